@@ -1,0 +1,20 @@
+# bw_layer(NAME DIRS dir... DEPS dep...)
+# One library per layer, made of the .cpp files directly inside the listed folders
+# (Main.cpp excepted: it is a program's entry). A layer with no code yet is an
+# interface library, so the layers above it can already name it.
+function(bw_layer name)
+    cmake_parse_arguments(ARG "" "" "DIRS;DEPS" ${ARGN})
+    set(sources)
+    foreach(dir ${ARG_DIRS})
+        file(GLOB found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.c)
+        list(FILTER found EXCLUDE REGEX "/Main\\.cpp$")
+        list(APPEND sources ${found})
+    endforeach()
+    if(sources)
+        add_library(${name} STATIC ${sources})
+        target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+    else()
+        add_library(${name} INTERFACE)
+        target_link_libraries(${name} INTERFACE ${ARG_DEPS})
+    endif()
+endfunction()

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+
+// The temporary folder a test program runs in. XDG_CONFIG_HOME, XDG_DATA_HOME,
+// XDG_RUNTIME_DIR and XDG_DESKTOP_DIR point below it; it is removed when the program ends.
+const std::string& TestHome();
+
+// A fresh, empty folder below TestHome() for one test.
+std::string MakeTestFolder(const std::string& name);
+
+// Writes a whole file, creating its folders. Returns false when it cannot.
+bool WriteTestFile(const std::string& path, const std::string& bytes);
+
+// Reads a whole file; empty when it cannot.
+std::string ReadTestFile(const std::string& path);
