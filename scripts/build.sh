@@ -5,4 +5,4 @@ cd "$(dirname "$0")/.."
 dir=$1
 shift
 cmake -S . -B "$dir" -G "Unix Makefiles" "$@" >/dev/null
-cmake --build "$dir" -j "$(nproc)"
+cmake --build "$dir" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
