@@ -15,6 +15,24 @@ using BOOL = int;
 using FLOAT = float;
 using HRESULT = std::int32_t;
 using LPVOID = void*;
+using LPCVOID = const void*;
+using CHAR = char;
+using LPSTR = char*;
+using LPCSTR = const char*;
+using LPBYTE = BYTE*;
+using LPDWORD = DWORD*;
+using LONGLONG = std::int64_t;
+using ULONGLONG = std::uint64_t;
+
+// Message parameters and results are pointer-sized, as on 64-bit Windows.
+using WPARAM = std::uintptr_t;
+using LPARAM = std::intptr_t;
+using LRESULT = std::intptr_t;
+using UINT_PTR = std::uintptr_t;
+using INT_PTR = std::intptr_t;
+using LONG_PTR = std::intptr_t;
+using ULONG_PTR = std::uintptr_t;
+using DWORD_PTR = std::uintptr_t;
 
 // Macros, as some C libraries (libjpeg) test for and define them too.
 #ifndef TRUE
@@ -24,10 +42,29 @@ using LPVOID = void*;
 #define FALSE 0
 #endif
 
+#define WINAPI
+#define CALLBACK
+
 // Handles are opaque pointers; the layer that makes them gives the structs their meaning.
+// Distinct types, so that a window passed where a cursor is expected does not compile.
 struct HWND__;
 using HWND = HWND__*;
 using HANDLE = void*;
+struct HINSTANCE__;
+using HINSTANCE = HINSTANCE__*;
+using HMODULE = HINSTANCE;
+struct HCURSOR__;
+using HCURSOR = HCURSOR__*;
+struct HICON__;
+using HICON = HICON__*;
+struct HKEY__;
+using HKEY = HKEY__*;
+struct HDC__;
+using HDC = HDC__*;
+struct HBRUSH__;
+using HBRUSH = HBRUSH__*;
+struct HMENU__;
+using HMENU = HMENU__*;
 
 struct RECT {
     LONG left;
@@ -35,14 +72,44 @@ struct RECT {
     LONG right;
     LONG bottom;
 };
+using LPRECT = RECT*;
 
 struct POINT {
     LONG x;
     LONG y;
 };
+using LPPOINT = POINT*;
+
+struct SIZE {
+    LONG cx;
+    LONG cy;
+};
+
+union LARGE_INTEGER {
+    struct {
+        DWORD LowPart;
+        LONG HighPart;
+    } u;
+    LONGLONG QuadPart;
+};
 
 // Region data; only ever passed as a null pointer.
 struct RGNDATA;
+
+// Packing of words into message parameters.
+#define MAKEWORD(lo, hi) ((WORD)(((BYTE)((lo) & 0xff)) | ((WORD)((BYTE)((hi) & 0xff))) << 8))
+#define MAKELONG(lo, hi) ((LONG)(((WORD)((lo) & 0xffff)) | ((DWORD)((WORD)((hi) & 0xffff))) << 16))
+#define LOWORD(l) ((WORD)(((DWORD_PTR)(l)) & 0xffff))
+#define HIWORD(l) ((WORD)((((DWORD_PTR)(l)) >> 16) & 0xffff))
+#define LOBYTE(w) ((BYTE)(((DWORD_PTR)(w)) & 0xff))
+#define HIBYTE(w) ((BYTE)((((DWORD_PTR)(w)) >> 8) & 0xff))
+#define MAKEWPARAM(lo, hi) ((WPARAM)(DWORD)MAKELONG(lo, hi))
+#define MAKELPARAM(lo, hi) ((LPARAM)(DWORD)MAKELONG(lo, hi))
+#define MAKELRESULT(lo, hi) ((LRESULT)(DWORD)MAKELONG(lo, hi))
+// Signed coordinates packed into a long parameter.
+#define GET_X_LPARAM(lp) ((int)(short)LOWORD(lp))
+#define GET_Y_LPARAM(lp) ((int)(short)HIWORD(lp))
+#define GET_WHEEL_DELTA_WPARAM(wp) ((short)HIWORD(wp))
 
 #define SUCCEEDED(hr) (static_cast<HRESULT>(hr) >= 0)
 #define FAILED(hr) (static_cast<HRESULT>(hr) < 0)

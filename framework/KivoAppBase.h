@@ -1,0 +1,352 @@
+#pragma once
+
+// The one application object of the process: main window, widget tree root, renderer,
+// sound, music and pack; start-up, the fixed-step main loop, window messages, settings and
+// command line. Almost every step is virtual so that the engine and the game can hook in.
+
+#include <atomic>
+#include <list>
+#include <map>
+#include <set>
+#include <string>
+
+#include "platform/win32/WinBase.h"
+#include "platform/win32/WinTypes.h"
+
+#if __has_include("framework/ButtonListener.h")
+#include "framework/ButtonListener.h"
+#else
+// Until the widget toolkit's own listener lands: the same seven operations, in order.
+class ButtonListener {
+public:
+    virtual ~ButtonListener() = default;
+    virtual void ButtonPress(int id, int clickCount) {
+        (void)clickCount;
+        ButtonPress(id);
+    }
+    virtual void ButtonPress(int) {}
+    virtual void ButtonDepress(int) {}
+    virtual void ButtonDownTick(int) {}
+    virtual void ButtonMouseEnter(int) {}
+    virtual void ButtonMouseLeave(int) {}
+    virtual void ButtonMouseMove(int, int, int) {}
+};
+#endif
+
+class WidgetManager;
+class Widget;
+class Image;
+class D3DInterface;
+class MusicInterface;
+class SoundManager;
+class PakInterface;
+class Buffer;
+
+class KivoAppBase : public ButtonListener {
+public:
+    // One window message copied by the window procedure for deferred handling.
+    struct DeferredMessage {
+        HWND mWindow = nullptr;
+        UINT mMessage = 0;
+        WPARAM mWParam = 0;
+        LPARAM mLParam = 0;
+    };
+
+    // A widget whose deletion waits until the loop step that asked for it has ended.
+    struct DeferredDelete {
+        int mStepDepth = 0;
+        Widget* mWidget = nullptr;
+    };
+
+    static constexpr int kNumCursors = 13;
+
+    // Fields, in the design's order. Cross-thread flags are atomics: the loading thread,
+    // the cursor thread and the crash reporter read or write them while the main thread runs.
+    unsigned int mRandomSeed = 0;
+    std::string mCompanyName;
+    std::string mProductName = "Product";
+    std::string mTitle = "KivoApp";
+    std::string mRegistryKey;                 // below mRegistryRoot; empty = no registry access
+    std::string mRegistryRoot = "SOFTWARE\\";
+    std::string mStartFolder;                 // folder of the executable; "-changedir" replaces it
+    std::string mExecutablePath;
+    int mDataVersion = 0;
+    int mPreferredX = -1;
+    int mPreferredY = -1;
+    int mWidth = 640;
+    int mHeight = 480;
+    bool mStretchFullscreen = false;
+    double mMusicVolume = 0.85;
+    double mSfxVolume = 0.85;
+    bool mNoSound = false;
+    int mGameMouseSpeed = 0;
+    int mSystemMouseSpeed = 10;
+    bool mCommandLineParsed = false;
+    HANDLE mInstanceMutex = nullptr;
+    bool mSingleInstance = true;
+    UINT mNotifyMessage = 0;
+    CRITICAL_SECTION mAppLock;                // guards mImageSet only
+    WidgetManager* mWidgetManager = nullptr;  // owned
+    std::map<int, Widget*> mDialogsById;      // not owned: the widget tree owns the dialogs
+    std::list<Widget*> mDialogList;
+    unsigned int mPrimaryThreadId = 0;
+    std::atomic<bool> mCrashed{false};
+    std::atomic<bool> mShuttingDown{false};
+    bool mLeaveLoops = false;
+    bool mWindowed = true;                    // requested screen mode
+    bool mWindowIsWindowed = true;            // mode of the window that exists now
+    bool mForcedFullScreen = false;
+    bool mColorDepthFailure = false;
+    bool mInitialized = false;
+    unsigned int mStartTick = 0;              // GetTickCount at construction
+    HWND mMainWindow = nullptr;
+    HWND mInvisibleWindow = nullptr;
+    HWND mPreviewParent = nullptr;
+    bool mScreenSaverMode = false;
+    bool mAllowMonitorPowerOff = true;
+    std::list<DeferredMessage> mMessageQueue; // oldest first; main thread only
+    bool mTablet = false;
+    D3DInterface* mRenderer = nullptr;        // owned
+    MusicInterface* mMusicInterface = nullptr; // owned
+    bool mRegistryRead = false;
+    std::string mProductVersion;
+    Image* mCursorImages[kNumCursors] = {};   // not owned
+    bool mUrlOpenPending = false;
+    bool mShutDownAfterUrl = false;
+    std::string mLastUrl;
+    unsigned int mUrlOpenTick = 0;
+    unsigned int mLastTimerTick = 0;
+    unsigned int mTimerGapTick = 0;
+    int mMuteCount = 0;
+    int mAutoMuteCount = 0;
+    bool mMuteWhenInactive = true;
+    std::set<Image*> mImageSet;               // every live image; guarded by mAppLock; not owned
+    int mUpdatesSinceDraw = 0;
+    int mUpdatePeriod = 10;                   // milliseconds per logic update
+    bool mDrawing = false;
+    bool mDrawSkipped = false;
+    bool mDrawPending = true;
+    double mFractionalUpdates = 0;
+    double mLag = 0;                          // real milliseconds not yet simulated
+    unsigned int mLastLagTick = 0;
+    unsigned int mLastInputTick = 0;
+    int mSleepCount = 0;
+    int mDrawCount = 0;
+    int mUpdateCount = 0;
+    int mLoopState = 0;                       // 0 pump messages, 1 time, 2 smooth, 3 end of step
+    int mStepDepth = 0;
+    double mSpeedFactor = 1.0;
+    bool mUpdatesPaused = false;
+    unsigned int mLastDrawTick = 0;
+    unsigned int mNextDrawTick = 0;
+    int mSingleStep = 0;                      // 0 off, 1 step requested, 2 waiting
+    int mCursorNumber = 0;
+    SoundManager* mSoundManager = nullptr;    // owned
+    HCURSOR mHandCursor = nullptr;
+    HCURSOR mDraggingCursor = nullptr;
+    std::list<DeferredDelete> mDeferredDeletes; // the widgets are owned by the list
+    PakInterface* mPak = nullptr;             // owned
+    bool mMouseInWindow = false;
+    bool mInMainLoop = false;
+    bool mActive = true;
+    bool mMinimized = false;
+    bool mWindowDisabled = false;
+    bool mFocused = true;
+    int mDrawTime = 0;
+    int mPresentCount = 0;
+    int mChangingUpdateCount = 0;
+    bool mOverlayOn = false;
+    int mOverlayMode = 0;
+    int mLastPresentTime = 0;
+    bool mAutoStartLoadingThread = true;
+    std::atomic<bool> mLoadingThreadStarted{false};
+    std::atomic<bool> mLoadingThreadDone{false};
+    bool mLoaded = false;
+    bool mLoadingYield = false;
+    std::atomic<bool> mShutdownRequested{false};
+    std::atomic<bool> mCursorThreadRunning{false};
+    bool mCustomCursors = false;
+    bool mForceDraw = false;
+    bool mLastRunEndedCleanly = true;
+    bool mUnicodeWindow = false;
+    std::atomic<int> mLoadingTotal{0};        // advanced by the loading thread
+    std::atomic<int> mLoadingDone{0};
+    bool mDebugKeys = false;
+    bool mAllowMaximize = true;
+    bool mControlDown = false;
+    bool mAltDown = false;
+    int mSyncRate = 100;
+    bool mVSyncBroken = false;
+    int mVSyncStrikes = 0;
+    unsigned int mVSyncCheckTick = 0;
+    int mUpdatesSinceVSyncCheck = 0;
+    bool mWaitForVSync = false;
+
+    // Process-wide loop state (main thread only).
+    static bool sIdlePaused;
+    static bool sDeviceLost;
+    static unsigned int sLastDeviceRecreateTick;
+    static unsigned int sLastIdleCheckTick;
+    static unsigned int sLastIdleSettingsTick;
+    static unsigned int sIdleTimeout;
+    static bool sScreenSaverEnabled;
+    static unsigned int sLastMonitorPowerTick;
+
+    KivoAppBase();
+
+    // Virtual operations, in the design's order (the ButtonListener ones come first).
+    virtual void KeyDown(int key);
+    virtual bool Process(bool maySleep);
+    virtual void UpdateFrames();
+    virtual bool DoUpdateFrames();
+    virtual void UpdateFramesSmooth(float updates);
+    virtual void MakeWindow();
+    virtual void EnforceCursor();
+    virtual void LoadingThreadCompleted();
+    virtual ~KivoAppBase();
+    virtual MusicInterface* CreateMusicInterface(HWND window);
+    virtual void InitDoneHook() {}
+    virtual void PreShutdownHook() {}
+    virtual void PostMainLoopHook() {}
+    virtual void LoadingThreadProc() {}
+    virtual void WriteToRegistry();
+    virtual void ReadFromRegistry();
+    virtual void PreDisplayHook() {}
+    virtual void URLOpenFailed(const std::string& url);
+    virtual void URLOpenSucceeded(const std::string& url);
+    virtual bool OpenURL(const std::string& url, bool shutDownAfter);
+    virtual std::string GetProductVersion(const std::string& path);
+    virtual void CrashOccurred();
+    virtual std::string GetCrashInfoText();
+    virtual void GetCrashReportFields(std::map<std::string, std::string>& fields) { (void)fields; }
+    virtual void Shutdown();
+    virtual void ParseCommandLine();
+    virtual void SplitCommandLine(const std::string& text);
+    virtual void HandleCommandLineParam(const std::string& name, const std::string& value);
+    virtual void HandleNotifyMessage(WPARAM wParam, LPARAM lParam);
+    virtual void HandleAlreadyRunning();
+    virtual void Start();
+    virtual void Init();
+    virtual void PreRendererInitHook() {}
+    virtual void PostRendererInitHook() {}
+    virtual bool ChangeDirHook(const std::string& folder) {
+        (void)folder;
+        return false;
+    }
+    virtual void PlaySamplePan(int id, int pan);
+    virtual void PlaySample(int id);
+    virtual double GetMasterVolume();
+    virtual double GetMusicVolume();
+    virtual double GetSfxVolume();
+    virtual bool IsMuted();
+    virtual void SetMasterVolume(double volume);
+    virtual void SetMusicVolume(double volume);
+    virtual void SetSfxVolume(double volume);
+    virtual void Mute(bool automatic);
+    virtual void Unmute(bool automatic);
+    virtual int GetMouseSpeed();
+    virtual void SetMouseSpeed(int speed);
+    virtual void ApplyMouseSpeed(bool restore);
+    virtual double GetLoadingThreadProgress();
+    // Loads an image file; null when it cannot be read. The caller owns the image.
+    virtual Image* GetImage(const std::string& path, bool premultiply = true, int columns = 1,
+                            int rows = 1, unsigned int flags = 0);
+    virtual void SwitchScreenMode(bool windowed, bool force = false);
+    virtual void ReapplyScreenMode();
+    virtual Widget* GetDialog(int id);
+    virtual bool AddDialogWidget(Widget* dialog);
+    virtual bool AddDialog(int id, Widget* dialog);
+    virtual bool KillDialogWidget(Widget* dialog);
+    virtual bool KillDialogById(int id);
+    virtual bool KillDialog(int id, bool remove, bool deleteIt);
+    virtual int GetDialogCount();
+    virtual void ModalDialogOpened() {}
+    virtual void ModalDialogClosed() {}
+    virtual void GotFocus();
+    virtual void LostFocus();
+    virtual bool IsAltKeyUsed(int character);
+    virtual bool DebugKeyDown(int key);
+    virtual void CloseRequested() {}
+    virtual std::string GetDemoFilePath() { return std::string(); }
+    virtual bool DrawIfDirty();
+    virtual void Redraw();
+    virtual void PreInitHook() {}
+    virtual void MainLoop();
+    virtual bool UpdateAppStep(bool* updated);
+    virtual bool UpdateApp();
+    virtual bool CanRestore() { return !mWindowDisabled; }
+
+    // Images register here from any thread (their constructor and destructor).
+    void AddImage(Image* image);
+    void RemoveImage(Image* image);
+    // A new image with a copy of the pixels; the caller owns it. Null for a null source.
+    Image* CopyImage(Image* image);
+    void CopyToClipboard(const std::string& text);
+    std::string GetClipboard();
+    bool ReadBufferFromFile(Buffer* buffer);
+
+    // Start-up, shut-down and error reporting.
+    int MsgBox(const std::string& caption, const std::string& text);
+    void ShowFatalError(const std::string& text);
+    void AfterMessageBox();
+    [[noreturn]] void ExitProcess(int exitCode);
+    void RestoreDisplay();
+    void MinimizeIfFullscreen();
+
+    // Main loop.
+    void DeferDeleteWidget(Widget* widget);
+    void FlushDeferredDeletes();
+    void ResetTiming();
+    void UpdateLag();
+
+    // Window procedure and deferred messages.
+    LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK StaticWindowProc(HWND window, UINT message, WPARAM wParam,
+                                             LPARAM lParam);
+    bool ProcessDeferredMessages();
+    void UpdateFocusState();
+    void ClearKeyStates();
+
+    // Settings. A value name with '\\' names a sub-key: "Test3D\\RuntimeError".
+    bool RegistryWrite(const std::string& valueName, DWORD type, const BYTE* data, DWORD size);
+    bool RegistryWriteString(const std::string& valueName, const std::string& value);
+    bool RegistryWriteInteger(const std::string& valueName, int value);
+    bool RegistryWriteBoolean(const std::string& valueName, bool value);
+    bool RegistryRead(const std::string& valueName, DWORD* type, BYTE* buffer, DWORD* size);
+    bool RegistryReadInteger(const std::string& valueName, int* value);
+    bool RegistryReadBoolean(const std::string& valueName, bool* value);
+
+    // Screen modes, cursors and the worker threads.
+    int InitDirect3D();
+    void SetStretchFullscreen(bool stretch);
+    void SetCursor(int number);
+    int GetCursor();
+    void ShowHiddenCursor();
+    void EnableCustomCursors(bool enabled);
+    void SetCursorImage(int number, Image* image);
+    void SetCursorWidget(Widget* widget);
+    void StartCursorThread();
+    void StartLoadingThread();
+    void WaitForLoadingThread();
+
+    // Debug services.
+    void TakeScreenshot();
+    void DumpImages();
+    void ShowVideoStats();
+
+private:
+    KivoAppBase(const KivoAppBase&) = delete;
+    KivoAppBase& operator=(const KivoAppBase&) = delete;
+};
+
+// The process's application; set by the constructor, cleared by the destructor.
+extern KivoAppBase* gKivoApp;
+
+// Appends one line to "ScrError.txt" in the working directory; the first line of a run
+// truncates the file.
+void LogScreenSaverError(const std::string& text);
+
+// The screen-saver message filter, called first by the window procedure in screen-saver mode.
+// True when the message is consumed and *result is to be returned.
+bool ScreenSaverFilterMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                              LRESULT* result);
