@@ -1,10 +1,11 @@
 #include "framework/Utilities.h"
 
+#include "platform/win32/WinBase.h"
+
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -41,12 +42,6 @@ int ToCp1252(wchar_t wc) {
     for (int i = 0; i < 32; ++i)
         if (kCp1252High[i] == code) return 0x80 + i;
     return -1;
-}
-
-void WriteDebugOutput(const std::string& text) {
-    if (!std::getenv("BRINDLEWICK_DEBUG_OUTPUT")) return;
-    std::fwrite(text.data(), 1, text.size(), stderr);
-    std::fflush(stderr);
 }
 
 // Empties and removes the folder open as dirFd (taken over and closed here); name is the
@@ -212,7 +207,7 @@ void DebugPrint(const char* format, ...) {
     va_start(args, format);
     const std::string text = FormatStringV(format, args);
     va_end(args);
-    WriteDebugOutput(text);
+    OutputDebugStringA(text.c_str());
 }
 
 std::string ResolveRelativePath(const std::string& folder, const std::string& path) {

@@ -32,8 +32,8 @@ std::string ToLowerCase(const std::string& text);
 // whole result empty.
 std::string WideToNarrow(const std::wstring& text);
 
-// Formats like FormatString and writes the text to the debugger output: standard error when
-// the environment variable BRINDLEWICK_DEBUG_OUTPUT is set, else nowhere.
+// Formats like FormatString and writes the text to the debugger output (OutputDebugStringA:
+// standard error when the environment variable BRINDLEWICK_DEBUG_OUTPUT is set, else nowhere).
 void DebugPrint(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Resolves the leading "." and ".." components of path against folder. A path with a drive

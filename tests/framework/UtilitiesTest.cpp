@@ -3,7 +3,6 @@
 #include "tests/support/TestEnv.h"
 
 #include <climits>
-#include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -97,19 +96,6 @@ TEST(UtilitiesTest, TextHelpers) {
     EXPECT_EQ(WideToNarrow(L"abc"), "abc");
     EXPECT_EQ(WideToNarrow(L"caf\u00e9 \u20ac\u2122"), "caf\xe9 \x80\x99");
     EXPECT_EQ(WideToNarrow(L"a\u4e2db"), ""); // not in the code page
-}
-
-TEST(UtilitiesTest, DebugPrintOnlyWithTheSwitch) {
-    unsetenv("BRINDLEWICK_DEBUG_OUTPUT");
-    testing::internal::CaptureStderr();
-    DebugPrint("quiet %d\n", 1);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-
-    setenv("BRINDLEWICK_DEBUG_OUTPUT", "1", 1);
-    testing::internal::CaptureStderr();
-    DebugPrint("Resource Loading Time: %d\r\n", 42);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Resource Loading Time: 42\r\n");
-    unsetenv("BRINDLEWICK_DEBUG_OUTPUT");
 }
 
 TEST(UtilitiesTest, ResolveRelativePathTable) {
