@@ -1,10 +1,10 @@
 #include "framework/Widget.h"
 
-#include <atomic>
-#include <vector>
-
 #include "framework/KivoAppBase.h"
 #include "framework/WidgetManager.h"
+
+#include <atomic>
+#include <vector>
 
 namespace {
 // Widgets are also made on loader threads, so the id counter is shared.
@@ -14,7 +14,7 @@ constexpr int kKeyTab = 9;
 constexpr int kKeyShift = 16;
 constexpr int kCursorArrow = 0;
 constexpr int kCursorHand = 1;
-}  // namespace
+} // namespace
 
 Widget::Widget() : mId(gNextWidgetId.fetch_add(1)) {}
 
@@ -49,15 +49,23 @@ void Widget::ShowHandCursor(bool show) {
         mManager->mApp->SetCursor(show ? kCursorHand : kCursorArrow);
 }
 
-bool Widget::WantsFocus() { return mWantsFocus; }
+bool Widget::WantsFocus() {
+    return mWantsFocus;
+}
 
-void Widget::DrawOverlayAt(Graphics* g, int) { DrawOverlay(g); }
+void Widget::DrawOverlayAt(Graphics* g, int) {
+    DrawOverlay(g);
+}
 
 void Widget::DrawOverlay(Graphics*) {}
 
-void Widget::GotFocus() { mHasFocus = true; }
+void Widget::GotFocus() {
+    mHasFocus = true;
+}
 
-void Widget::LostFocus() { mHasFocus = false; }
+void Widget::LostFocus() {
+    mHasFocus = false;
+}
 
 void Widget::KeyChar(char) {}
 
@@ -108,7 +116,9 @@ bool Widget::IsPointVisible(float x, float y) {
     return x >= 0 && x < static_cast<float>(mWidth) && y >= 0 && y < static_cast<float>(mHeight);
 }
 
-Rect Widget::GetLocalRect() { return Rect{0, 0, mWidth, mHeight}; }
+Rect Widget::GetLocalRect() {
+    return Rect{0, 0, mWidth, mHeight};
+}
 
 void Widget::AddedToManager(WidgetManager* manager) {
     const std::vector<Widget*> children(mChildren.begin(), mChildren.end());
@@ -152,7 +162,9 @@ void Widget::RemoveKeepAlive() {
     mDeleteOnRemove = deleteOnRemove;
 }
 
-bool Widget::Contains(int x, int y) { return x >= 0 && x < mWidth && y >= 0 && y < mHeight; }
+bool Widget::Contains(int x, int y) {
+    return x >= 0 && x < mWidth && y >= 0 && y < mHeight;
+}
 
 void Widget::Resize(float x, float y, int width, int height) {
     if (x == mX && y == mY && width == mWidth && height == mHeight) return;
@@ -178,7 +190,8 @@ void Widget::DetachFromManager() {
     WidgetManager* manager = mManager;
     if (manager == nullptr) return;
     const std::vector<Widget*> children(mChildren.begin(), mChildren.end());
-    for (Widget* child : children) child->DetachFromManager();
+    for (Widget* child : children)
+        child->DetachFromManager();
     manager->ForgetWidget(this);
     manager->ForgetSavedFocus(this);
     RemovedFromManager(manager);

@@ -60,16 +60,16 @@ public:
     // Ends every role this widget and its descendants have in the manager, deepest first.
     void DetachFromManager();
 
-    int mId;  // from a process-wide counter; the first widget is 1
+    int mId; // from a process-wide counter; the first widget is 1
     bool mVisible = true;
     bool mMouseVisible = true;
     bool mDisabled = false;
     bool mHasFocus = false;
-    bool mIsDown = false;  // a captured button went down on it and is not yet released
+    bool mIsDown = false; // a captured button went down on it and is not yet released
     bool mIsOver = false;
     bool mHandCursor = false;
     bool mWantsFocus = false;
-    bool mDeleteOnRemove = true;  // leaving its parent queues it for deferred deletion
+    bool mDeleteOnRemove = true; // leaving its parent queues it for deferred deletion
     bool mRemoveRequested = false;
     Widget* mTabPrev = nullptr;
     Widget* mTabNext = nullptr;

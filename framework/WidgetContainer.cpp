@@ -1,20 +1,22 @@
 #include "framework/WidgetContainer.h"
 
-#include <algorithm>
-#include <vector>
-
 #include "framework/Widget.h"
 #include "framework/WidgetManager.h"
 #include "graphics/Graphics.h"
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 // Set by the outermost add into a tree, so nested adds made by the added widgets' own
 // notifications leave the mouse-over recomputation to it. One flag for all trees.
 bool gAddInProgress = false;
 bool (*gAppPauseQuery)() = nullptr;
-}  // namespace
+} // namespace
 
-WidgetContainer::~WidgetContainer() { RemoveAllWidgets(false, false); }
+WidgetContainer::~WidgetContainer() {
+    RemoveAllWidgets(false, false);
+}
 
 void WidgetContainer::AddWidget(Widget* widget) {
     if (widget == nullptr || HasChild(widget)) return;
@@ -66,9 +68,13 @@ void WidgetContainer::RemoveWidget(Widget* widget) {
 
 void WidgetContainer::SetFocus(Widget*) {}
 
-WidgetPoint WidgetContainer::LocalToGlobal(float x, float y) { return {x + mX, y + mY}; }
+WidgetPoint WidgetContainer::LocalToGlobal(float x, float y) {
+    return {x + mX, y + mY};
+}
 
-WidgetPoint WidgetContainer::GlobalToLocal(float x, float y) { return {x - mX, y - mY}; }
+WidgetPoint WidgetContainer::GlobalToLocal(float x, float y) {
+    return {x - mX, y - mY};
+}
 
 void WidgetContainer::Update() {
     ++mUpdateCount;
@@ -92,7 +98,9 @@ bool WidgetContainer::IsPaused() {
     return gAppPauseQuery != nullptr && gAppPauseQuery();
 }
 
-void WidgetContainer::SetAppPauseQuery(bool (*query)()) { gAppPauseQuery = query; }
+void WidgetContainer::SetAppPauseQuery(bool (*query)()) {
+    gAppPauseQuery = query;
+}
 
 void WidgetContainer::RemoveAllWidgets(bool deleteThem, bool recursive) {
     while (!mChildren.empty()) {
@@ -114,7 +122,8 @@ bool WidgetContainer::HasChild(const Widget* widget) const {
 void WidgetContainer::SetPauseOwner(WidgetContainer* owner, bool force) {
     if (owner == mPauseOwner || (owner == nullptr && !force)) return;
     mPauseOwner = owner;
-    for (Widget* child : mChildren) child->SetPauseOwner(owner, force);
+    for (Widget* child : mChildren)
+        child->SetPauseOwner(owner, force);
 }
 
 void WidgetContainer::UnlinkChild(WidgetList::iterator it) {
@@ -130,10 +139,12 @@ void WidgetContainer::UnlinkChild(WidgetList::iterator it) {
 void WidgetContainer::InsertByZOrder(Widget* widget, WidgetList::iterator start) {
     const int z = widget->mZOrder;
     auto pos = start;
-    while (pos != mChildren.end() && (*pos)->mZOrder < z) ++pos;
+    while (pos != mChildren.end() && (*pos)->mZOrder < z)
+        ++pos;
     if (pos == mChildren.end() || (*pos)->mZOrder != z) {
         // A greater z-order or the end: go after the last child at or below z before it.
-        while (pos != mChildren.begin() && (*std::prev(pos))->mZOrder > z) --pos;
+        while (pos != mChildren.begin() && (*std::prev(pos))->mZOrder > z)
+            --pos;
     }
     mChildren.insert(pos, widget);
 }
@@ -182,7 +193,9 @@ WidgetPoint WidgetContainer::AbsoluteToLocal(float x, float y) {
     return GlobalToLocal(p.x, p.y);
 }
 
-void WidgetContainer::UpdateAll(WidgetFlagsState* state) { RunUpdateWalk(state, Walk::kUpdate, 0); }
+void WidgetContainer::UpdateAll(WidgetFlagsState* state) {
+    RunUpdateWalk(state, Walk::kUpdate, 0);
+}
 
 void WidgetContainer::UpdateSmoothAll(WidgetFlagsState* state, float steps) {
     RunUpdateWalk(state, Walk::kSmooth, steps);
@@ -322,11 +335,13 @@ int FindFirstOf(const WidgetContainer* container, const Widget* a, const Widget*
     }
     return 0;
 }
-}  // namespace
+} // namespace
 
 bool WidgetContainer::IsBelow(const Widget* a, const Widget* b) const {
     const WidgetContainer* root = mManager != nullptr ? mManager : this;
     return FindFirstOf(root, a, b) == 2;
 }
 
-bool WidgetContainer::ComparePriority(const Widget* a, const Widget* b) { return a->mZOrder < b->mZOrder; }
+bool WidgetContainer::ComparePriority(const Widget* a, const Widget* b) {
+    return a->mZOrder < b->mZOrder;
+}

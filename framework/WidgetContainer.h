@@ -1,8 +1,9 @@
 #pragma once
 
+#include "framework/WidgetFlagsState.h"
+
 #include <list>
 
-#include "framework/WidgetFlagsState.h"
 #if __has_include("graphics/Rect.h")
 #include "graphics/Rect.h"
 #elif !defined(BW_WIDGET_RECT_FALLBACK)
@@ -78,8 +79,8 @@ public:
 
     // Re-order one direct child by z-order from a starting place, then tell it
     // (Widget::OrderChanged). Nothing when it is not a child.
-    void BringToFront(Widget* widget);            // above all children of equal z-order
-    void SendToBack(Widget* widget);              // below all children of equal z-order
+    void BringToFront(Widget* widget);              // above all children of equal z-order
+    void SendToBack(Widget* widget);                // below all children of equal z-order
     void PutBehind(Widget* widget, Widget* other);  // just below other when z-orders are equal
     void PutInFront(Widget* other, Widget* widget); // just above other when z-orders are equal
 
@@ -112,21 +113,21 @@ public:
     // 0); until it installs a query nothing is paused.
     static void SetAppPauseQuery(bool (*query)());
 
-    WidgetList mChildren;                 // bottom first; owned (see the destructor)
-    WidgetManager* mManager = nullptr;    // root of the tree this is in; the manager itself for the root
+    WidgetList mChildren;              // bottom first; owned (see the destructor)
+    WidgetManager* mManager = nullptr; // root of the tree this is in; the manager itself for the root
     WidgetContainer* mParent = nullptr;
     WidgetContainer* mPauseOwner = nullptr;
-    int mLastUpdateCount = 0;  // manager update count when Update last ran here
-    int mUpdateCount = 0;      // incremented by every Update; numbers the walks at the manager
+    int mLastUpdateCount = 0; // manager update count when Update last ran here
+    int mUpdateCount = 0;     // incremented by every Update; numbers the walks at the manager
     float mX = 0;
     float mY = 0;
     int mWidth = 0;
     int mHeight = 0;
-    bool mClip = false;  // clip drawing and hit testing of the contents to (0, 0, width, height)
+    bool mClip = false; // clip drawing and hit testing of the contents to (0, 0, width, height)
     int mFlagsAddMask = 0;
     int mFlagsRemoveMask = 0;
-    int mPriority = 0;   // draw priority; deferred overlays below it are drawn first
-    int mZOrder = 0;     // sort key among siblings
+    int mPriority = 0; // draw priority; deferred overlays below it are drawn first
+    int mZOrder = 0;   // sort key among siblings
     int mBatchDepthStep = 0;
 
 protected:
@@ -145,5 +146,5 @@ protected:
     void RunUpdateWalk(WidgetFlagsState* state, Walk walk, float steps);
 
     WalkFrame* mWalks = nullptr;
-    int mLastSmoothCount = 0;  // manager smooth-walk number when UpdateSmooth last ran here
+    int mLastSmoothCount = 0; // manager smooth-walk number when UpdateSmooth last ran here
 };

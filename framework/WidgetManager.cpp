@@ -1,13 +1,13 @@
 #include "framework/WidgetManager.h"
 
-#include <algorithm>
-#include <cstdint>
-
 #include "framework/ClickListener.h"
 #include "framework/KivoAppBase.h"
 #include "framework/Widget.h"
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
+
+#include <algorithm>
+#include <cstdint>
 
 namespace {
 constexpr int kButtonLeft = 1;
@@ -20,10 +20,14 @@ int ButtonBit(int clickCount) {
     return clickCount > 0 ? kButtonLeft : clickCount < 0 ? kButtonRight : kButtonMiddle;
 }
 
-int Trunc(float v) { return static_cast<int>(v); }
-}  // namespace
+int Trunc(float v) {
+    return static_cast<int>(v);
+}
+} // namespace
 
-WidgetManager::WidgetManager(KivoAppBase* app) : mApp(app) { mManager = this; }
+WidgetManager::WidgetManager(KivoAppBase* app) : mApp(app) {
+    mManager = this;
+}
 
 WidgetManager::~WidgetManager() {
     // Removing a child calls back into the manager (forgetting, dirty flag, modal layers), so
@@ -209,8 +213,8 @@ void WidgetManager::SetMousePos(int x, int y) {
 void WidgetManager::RecomputeMouseOver() {
     if (mCaptureWidget != nullptr) {
         if (mOverWidget != nullptr &&
-            GetWidgetAt(static_cast<float>(mLastMouseX), static_cast<float>(mLastMouseY), nullptr,
-                        nullptr) != mCaptureWidget)
+            GetWidgetAt(static_cast<float>(mLastMouseX), static_cast<float>(mLastMouseY), nullptr, nullptr) !=
+                mCaptureWidget)
             LeaveOverWidget();
     } else if (mMouseInWindow) {
         SetMousePos(mLastMouseX, mLastMouseY);
@@ -314,8 +318,8 @@ void WidgetManager::SendMouseUps(Widget* widget, int bits) {
     for (int i = 0; i < 3; ++i) {
         if (!(bits & kBits[i])) continue;
         widget->mIsDown = false;
-        const WidgetPoint p = widget->AbsoluteToLocal(static_cast<float>(mLastMouseX),
-                                                      static_cast<float>(mLastMouseY));
+        const WidgetPoint p =
+            widget->AbsoluteToLocal(static_cast<float>(mLastMouseX), static_cast<float>(mLastMouseY));
         widget->MouseUpCount(Trunc(p.x), Trunc(p.y), kCounts[i]);
     }
 }

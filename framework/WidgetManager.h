@@ -1,9 +1,9 @@
 #pragma once
 
+#include "framework/WidgetContainer.h"
+
 #include <climits>
 #include <vector>
-
-#include "framework/WidgetContainer.h"
 
 class ClickListener;
 class Image;
@@ -16,12 +16,12 @@ class KivoAppBase;
 class WidgetManager : public WidgetContainer {
 public:
     struct DeferredOverlay {
-        Widget* widget;  // null once drawn or forgotten
+        Widget* widget; // null once drawn or forgotten
         int priority;
     };
     struct ModalLayer {
         Widget* widget;
-        Widget* savedFocus;  // focus to give back when the layer above this one is popped
+        Widget* savedFocus; // focus to give back when the layer above this one is popped
         int addMask;
         int removeMask;
     };
@@ -93,13 +93,13 @@ public:
     void RecomputeMouseOver();
     void SetMousePos(int x, int y);
 
-    Graphics* mCurrentGraphics = nullptr;  // the context of the draw in progress
+    Graphics* mCurrentGraphics = nullptr; // the context of the draw in progress
     bool mDirty = false;
     KivoAppBase* mApp;
-    Image* mScreenImage = nullptr;  // set by the application, not owned
+    Image* mScreenImage = nullptr; // set by the application, not owned
     std::vector<DeferredOverlay> mDeferredOverlays;
-    int mLowestOverlayPriority = INT_MAX;  // INT_MAX: none pending
-    bool mHasFocus = true;  // the application window has the input focus
+    int mLowestOverlayPriority = INT_MAX; // INT_MAX: none pending
+    bool mHasFocus = true;                // the application window has the input focus
     Widget* mFocusWidget = nullptr;
     Widget* mCaptureWidget = nullptr;
     Widget* mOverWidget = nullptr;
@@ -110,22 +110,22 @@ public:
     int mBelowModalRemoveMask = 0;
     int mDefaultBelowModalAddMask = 0;
     int mDefaultBelowModalRemoveMask = kWidgetFlagMouse | kWidgetFlagFocus;
-    std::vector<ModalLayer> mModalLayers;  // last entry on top
+    std::vector<ModalLayer> mModalLayers; // last entry on top
     Rect mMouseGameRect{0, 0, 0, 0};
     Rect mMouseWindowRect{0, 0, 0, 0};
     bool mMouseInWindow = false;
-    int mLastMouseX = 0;  // game coordinates
+    int mLastMouseX = 0; // game coordinates
     int mLastMouseY = 0;
-    int mHeldButtons = 0;     // 1 left, 2 right, 4 middle: presses routed to the capture widget
-    int mPressedButtons = 0;  // buttons physically down as reported
+    int mHeldButtons = 0;    // 1 left, 2 right, 4 middle: presses routed to the capture widget
+    int mPressedButtons = 0; // buttons physically down as reported
     int mLastInputUpdate = 0;
     bool mIgnoreRightAndMiddle = false;
     bool mMouseOverStale = false;
-    bool mKeyDown[255] = {};  // by virtual-key code
-    int mLastPressedButton = 0;  // 1 left, -1 right, 0 middle
+    bool mKeyDown[255] = {};    // by virtual-key code
+    int mLastPressedButton = 0; // 1 left, -1 right, 0 middle
     int mDefaultFlags = kWidgetFlagsDefault;
-    std::vector<ClickListener*> mClickListeners;  // not owned
-    int mSmoothWalkCount = 0;  // numbers the smooth-update walks
+    std::vector<ClickListener*> mClickListeners; // not owned
+    int mSmoothWalkCount = 0;                    // numbers the smooth-update walks
 
 private:
     void EnterWidget(Widget* widget);

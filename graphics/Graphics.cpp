@@ -1,8 +1,8 @@
 #include "graphics/Graphics.h"
 
-#include <algorithm>
-
 #include "graphics/ImageInterface.h"
+
+#include <algorithm>
 
 namespace {
 // The destination of a context made without one: every call on it is harmless.
@@ -20,7 +20,7 @@ FRect Intersect(const FRect& a, const FRect& b) {
     if (right < left || bottom < top) return FRect{0, 0, 0, 0};
     return FRect{left, top, right - left, bottom - top};
 }
-}  // namespace
+} // namespace
 
 Graphics::Graphics(ImageInterface* destination)
     : mDestination(destination != nullptr ? destination : &NullImage()) {
@@ -51,4 +51,6 @@ void Graphics::SetBatching(bool on, int depthDelta) {
     mBatching = on;
 }
 
-void Graphics::SetOffscreen(bool on) { mOffscreen = on; }
+void Graphics::SetOffscreen(bool on) {
+    mOffscreen = on;
+}

@@ -28,9 +28,9 @@ public:
     // Copies every field.
     void CopyFrom(const GraphicsState& other) { *this = other; }
 
-    float mTransX = 0;  // added to every coordinate given to a drawing call
+    float mTransX = 0; // added to every coordinate given to a drawing call
     float mTransY = 0;
-    FRect mClipRect{0, 0, 0, 0};  // destination coordinates (translation applied)
+    FRect mClipRect{0, 0, 0, 0}; // destination coordinates (translation applied)
     bool mBatching = false;
     int mBatchDepth = 0;
     bool mOffscreen = false;
@@ -54,5 +54,5 @@ public:
     void SetBatching(bool on, int depthDelta);
     void SetOffscreen(bool on);
 
-    ImageInterface* mDestination;  // not owned
+    ImageInterface* mDestination; // not owned
 };
