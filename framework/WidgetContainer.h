@@ -1,27 +1,9 @@
 #pragma once
 
 #include "framework/WidgetFlagsState.h"
+#include "graphics/Rect.h"
 
 #include <list>
-
-#if __has_include("graphics/Rect.h")
-#include "graphics/Rect.h"
-#elif !defined(BW_WIDGET_RECT_FALLBACK)
-// Until the rectangle value types land: the fields the widget tree and the drawing state use.
-#define BW_WIDGET_RECT_FALLBACK
-struct Rect {
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-};
-struct FRect {
-    float x = 0;
-    float y = 0;
-    float width = 0;
-    float height = 0;
-};
-#endif
 
 class Graphics;
 class Widget;

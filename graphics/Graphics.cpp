@@ -2,23 +2,11 @@
 
 #include "graphics/ImageInterface.h"
 
-#include <algorithm>
-
 namespace {
 // The destination of a context made without one: every call on it is harmless.
 ImageInterface& NullImage() {
     static ImageInterface image;
     return image;
-}
-
-// Half-open overlap; no overlap at all gives the empty rectangle.
-FRect Intersect(const FRect& a, const FRect& b) {
-    const float left = std::max(a.x, b.x);
-    const float top = std::max(a.y, b.y);
-    const float right = std::min(a.x + a.width, b.x + b.width);
-    const float bottom = std::min(a.y + a.height, b.y + b.height);
-    if (right < left || bottom < top) return FRect{0, 0, 0, 0};
-    return FRect{left, top, right - left, bottom - top};
 }
 } // namespace
 
@@ -43,7 +31,7 @@ void Graphics::Translate(float dx, float dy) {
 }
 
 void Graphics::ClipRect(float x, float y, float width, float height) {
-    mClipRect = Intersect(FRect{x + mTransX, y + mTransY, width, height}, mClipRect);
+    mClipRect = FRect(x + mTransX, y + mTransY, width, height).Intersection(mClipRect);
 }
 
 void Graphics::SetBatching(bool on, int depthDelta) {
