@@ -5,6 +5,7 @@
 #include "graphics/Graphics.h"
 
 #include <algorithm>
+#include <cassert>
 #include <vector>
 
 namespace {
