@@ -15,11 +15,13 @@
 #include <ctime>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "platform/win32/WinFolders.h"
+#include "platform/win32/WinInternal.h"
 
 namespace {
 
@@ -88,8 +90,8 @@ std::mutex& ModuleMutex() {
     static std::mutex m;
     return m;
 }
-std::map<std::string, ModuleRecord*>& Modules() {
-    static std::map<std::string, ModuleRecord*> m;
+std::map<std::string, std::unique_ptr<ModuleRecord>>& Modules() {
+    static std::map<std::string, std::unique_ptr<ModuleRecord>> m;
     return m;
 }
 
@@ -321,14 +323,16 @@ void RegisterBuiltinModule(const char* name, const BuiltinProc* procs, int count
     if (!name) return;
     std::lock_guard<std::mutex> lock(ModuleMutex());
     std::string key = LowerCase(name);
-    ModuleRecord*& record = Modules()[key];
-    if (!record) record = new ModuleRecord();
+    std::unique_ptr<ModuleRecord>& record = Modules()[key];
+    if (!record) record = std::make_unique<ModuleRecord>();
     record->mName = key;
     record->mProcs = procs;
     record->mCount = count;
 }
 
 HMODULE LoadLibraryA(LPCSTR name) {
+    static std::once_flag sSystemModules;
+    std::call_once(sSystemModules, win32::RegisterSystemModules);
     if (!name || !*name) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
@@ -338,7 +342,7 @@ HMODULE LoadLibraryA(LPCSTR name) {
     auto found = Modules().find(key);
     if (found != Modules().end() && (found->second->mProcs || found->second->mShared)) {
         found->second->mRefs++;
-        return reinterpret_cast<HMODULE>(found->second);
+        return reinterpret_cast<HMODULE>(found->second.get());
     }
     // A library that is a file: only a plain file name, looked for in the program's folder,
     // so a name can never reach outside it.
@@ -354,24 +358,24 @@ HMODULE LoadLibraryA(LPCSTR name) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return nullptr;
     }
-    auto* record = new ModuleRecord();
+    auto record = std::make_unique<ModuleRecord>();
     record->mName = key;
     record->mShared = shared;
     record->mRefs = 1;
-    Modules()[key] = record;
-    return reinterpret_cast<HMODULE>(record);
+    HMODULE handle = reinterpret_cast<HMODULE>(record.get());
+    Modules()[key] = std::move(record);
+    return handle;
 }
 
 BOOL FreeLibrary(HMODULE module) {
     if (!module) return FALSE;
     std::lock_guard<std::mutex> lock(ModuleMutex());
     for (auto it = Modules().begin(); it != Modules().end(); ++it) {
-        if (reinterpret_cast<HMODULE>(it->second) != module) continue;
-        ModuleRecord* record = it->second;
+        if (reinterpret_cast<HMODULE>(it->second.get()) != module) continue;
+        ModuleRecord* record = it->second.get();
         if (record->mRefs > 0) record->mRefs--;
         if (record->mShared && record->mRefs == 0) {
             dlclose(record->mShared);
-            delete record;
             Modules().erase(it);
         }
         return TRUE;
@@ -383,7 +387,7 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR name) {
     if (!module || !name) return nullptr;
     std::lock_guard<std::mutex> lock(ModuleMutex());
     for (auto& [key, record] : Modules()) {
-        if (reinterpret_cast<HMODULE>(record) != module) continue;
+        if (reinterpret_cast<HMODULE>(record.get()) != module) continue;
         for (int i = 0; i < record->mCount; ++i)
             if (std::strcmp(record->mProcs[i].mName, name) == 0) return record->mProcs[i].mProc;
         if (record->mShared) return reinterpret_cast<FARPROC>(dlsym(record->mShared, name));
@@ -398,7 +402,7 @@ HMODULE GetModuleHandleA(LPCSTR name) {
     std::lock_guard<std::mutex> lock(ModuleMutex());
     auto found = Modules().find(LowerCase(name));
     if (found == Modules().end() || found->second->mRefs == 0) return nullptr;
-    return reinterpret_cast<HMODULE>(found->second);
+    return reinterpret_cast<HMODULE>(found->second.get());
 }
 
 DWORD GetModuleFileNameA(HMODULE, LPSTR buffer, DWORD size) {

@@ -1,0 +1,41 @@
+#pragma once
+
+// Shared workings of the Win32 stand-in's own files; nothing outside platform/win32 uses it.
+
+#include <vector>
+
+#include "platform/win32/WinUser.h"
+
+namespace win32 {
+
+// Starts SDL's video (and event) subsystem once, on the calling thread; false when there is
+// no usable video driver. SDL's own signal handlers stay off: SIGTERM and SIGINT end the
+// session through WM_ENDSESSION instead.
+bool EnsureSdlVideo();
+bool SdlVideoRunning();
+// True when no message box may be shown: no display, a headless SDL driver, or
+// BRINDLEWICK_NO_MESSAGE_BOX set.
+bool Headless();
+
+// Installs the SIGTERM and SIGINT handlers once; the pump turns a signal into
+// WM_ENDSESSION for every top-level window.
+void InstallSessionEndHandlers();
+bool TakeSessionEndRequest();
+
+// Registered messages: the receiving side of broadcasts from other processes.
+void PollBroadcasts(std::vector<MSG>* out);
+void SendBroadcastToOtherProcesses(UINT message, WPARAM wParam, LPARAM lParam);
+bool IsRegisteredMessage(UINT message);
+
+// The tick of the last keyboard or mouse input (GetLastInputInfo).
+void RecordInput(DWORD tick);
+
+// The built-in system libraries ("user32.dll", "version.dll", "shell32.dll",
+// "shfolder.dll"), registered before the first LoadLibraryA looks for a module.
+void RegisterSystemModules();
+void RegisterVersionModule();
+
+// Applies the cursor last set with SetCursor (after SDL video starts, or a window appears).
+void ApplyCurrentCursor();
+
+} // namespace win32

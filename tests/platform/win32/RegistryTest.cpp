@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/win32/RegistryStore.h"
+#include "platform/win32/WinBase.h"
+#include "platform/win32/WinReg.h"
+#include "tests/support/TestEnv.h"
+
+namespace {
+
+RegistryStore::Value Dword(const std::string& name, uint32_t v) {
+    RegistryStore::Value value{name, REG_DWORD, {}};
+    for (int i = 0; i < 4; ++i) value.mData.push_back(static_cast<BYTE>(v >> (8 * i)));
+    return value;
+}
+
+RegistryStore::Value Sz(const std::string& name, const std::string& text) {
+    RegistryStore::Value value{name, REG_SZ, {text.begin(), text.end()}};
+    value.mData.push_back(0);
+    return value;
+}
+
+std::vector<std::string> FilesIn(const std::string& folder) {
+    std::vector<std::string> files;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (dirent* e = readdir(dir))
+            if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, "..")) files.push_back(e->d_name);
+        closedir(dir);
+    }
+    return files;
+}
+
+HKEY CreateKey(const char* path) {
+    HKEY key = nullptr;
+    EXPECT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
+                              &key, nullptr),
+              ERROR_SUCCESS);
+    return key;
+}
+
+} // namespace
+
+TEST(RegistryStore, FormatAndParseKeepEveryValueExactly) {
+    std::vector<RegistryStore::Value> values = {
+        Dword("MusicVolume", 85),
+        Dword("Big", 0xFFFFFFFFu),
+        Sz("RuntimeError", "Present: \"lost\" \\ 100%\tdone \xE9"),
+        Sz("", ""),
+        Sz("name with space=and\\slash", "x"),
+        {"Short", REG_DWORD, {1, 2, 3}},         // the wrong size survives as what it is
+        {"Blob", REG_BINARY, {0, 255, 10, 13}},
+        {"NoTerminator", REG_SZ, {'a', 'b'}},
+        {"Empty", REG_BINARY, {}},
+    };
+    std::string text = RegistryStore::Format(values);
+    std::vector<RegistryStore::Value> back;
+    ASSERT_TRUE(RegistryStore::Parse(text, &back)) << text;
+    ASSERT_EQ(back.size(), values.size());
+    for (size_t i = 0; i < values.size(); ++i) {
+        EXPECT_EQ(back[i].mName, values[i].mName);
+        EXPECT_EQ(back[i].mType, values[i].mType) << values[i].mName;
+        EXPECT_EQ(back[i].mData, values[i].mData) << values[i].mName;
+    }
+    EXPECT_NE(text.find("dword MusicVolume 85\n"), std::string::npos) << text;
+}
+
+TEST(RegistryStore, DamagedTextReadsAsEmpty) {
+    const char* damaged[] = {
+        "BWREG 2\n",                             // another format
+        "BWREG 1\ndword A 1\ndword B 2",         // cut short: no final line feed
+        "BWREG 1\ndword A 4294967296\n",         // does not fit 32 bits
+        "BWREG 1\ndword A -1\n",
+        "BWREG 1\nsz A \"open\n",
+        "BWREG 1\nsz A \"bad \\x4\"\n",
+        "BWREG 1\nhex:3 A abc\n",
+        "BWREG 1\nhex:3 A zz\n",
+        "BWREG 1\nqword A 1\n",
+        "BWREG 1\ndword\n",
+    };
+    for (const char* text : damaged) {
+        std::vector<RegistryStore::Value> values = {Dword("left", 1)};
+        EXPECT_FALSE(RegistryStore::Parse(text, &values)) << text;
+        EXPECT_TRUE(values.empty()) << text;
+    }
+    std::vector<RegistryStore::Value> values;
+    EXPECT_TRUE(RegistryStore::Parse("", &values));
+    EXPECT_TRUE(values.empty());
+}
+
+TEST(Registry, ValuesRoundTripThroughTheFileStore) {
+    HKEY key = CreateKey("SOFTWARE\\TestCo\\RoundTrip");
+    ASSERT_NE(key, nullptr);
+    DWORD volume = 57;
+    ASSERT_EQ(RegSetValueExA(key, "MusicVolume", 0, REG_DWORD, reinterpret_cast<BYTE*>(&volume), 4), ERROR_SUCCESS);
+    const char text[] = "hello";
+    ASSERT_EQ(RegSetValueExA(key, "Text", 0, REG_SZ, reinterpret_cast<const BYTE*>(text), sizeof(text)), ERROR_SUCCESS);
+    ASSERT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+
+    // The key lives in the settings folder without the "SOFTWARE" level; names ignore case.
+    std::string folder = TestHome() + "/config/TestCo/RoundTrip";
+    EXPECT_EQ(FilesIn(folder), std::vector<std::string>{"settings.reg"});
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "software\\testco\\roundtrip", 0, KEY_READ, &key), ERROR_SUCCESS);
+    DWORD type = 0, read = 0, size = 4;
+    EXPECT_EQ(RegQueryValueExA(key, "musicvolume", nullptr, &type, reinterpret_cast<BYTE*>(&read), &size), ERROR_SUCCESS);
+    EXPECT_EQ(type, REG_DWORD);
+    EXPECT_EQ(read, 57u);
+    EXPECT_EQ(size, 4u);
+
+    size = 0;
+    EXPECT_EQ(RegQueryValueExA(key, "Text", nullptr, &type, nullptr, &size), ERROR_SUCCESS);
+    EXPECT_EQ(size, sizeof(text));
+    char small[3];
+    size = sizeof(small);
+    EXPECT_EQ(RegQueryValueExA(key, "Text", nullptr, &type, reinterpret_cast<BYTE*>(small), &size), ERROR_MORE_DATA);
+    EXPECT_EQ(size, sizeof(text));
+    EXPECT_EQ(RegQueryValueExA(key, "Missing", nullptr, &type, nullptr, &size), ERROR_FILE_NOT_FOUND);
+    RegCloseKey(key);
+}
+
+TEST(Registry, KeysCannotLeaveTheSettingsFolder) {
+    HKEY key = nullptr;
+    EXPECT_NE(RegCreateKeyExA(HKEY_CURRENT_USER, "SOFTWARE\\..\\..\\escape", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                              &key, nullptr),
+              ERROR_SUCCESS);
+    EXPECT_NE(RegCreateKeyExA(HKEY_CURRENT_USER, "a/b", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    EXPECT_EQ(key, nullptr);
+    EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "SOFTWARE\\NoSuchCompany", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegSetValueExA(reinterpret_cast<HKEY>(0x1234), "x", 0, REG_DWORD, nullptr, 0), ERROR_INVALID_HANDLE);
+}
+
+TEST(Registry, DamagedFileReadsEmptyAndIsWrittenWholeAgain) {
+    std::string file = TestHome() + "/config/TestCo/Damaged/settings.reg";
+    ASSERT_TRUE(WriteTestFile(file, "BWREG 1\ndword Kept 5\ndword Cut"));
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "SOFTWARE\\TestCo\\Damaged", 0, KEY_READ, &key), ERROR_SUCCESS);
+    DWORD value = 0, size = 4;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(RegQueryValueExA(key, "Kept", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size),
+              ERROR_FILE_NOT_FOUND);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("damaged"), std::string::npos);
+    value = 7;
+    EXPECT_EQ(RegSetValueExA(key, "New", 0, REG_DWORD, reinterpret_cast<BYTE*>(&value), 4), ERROR_SUCCESS);
+    RegCloseKey(key);
+    EXPECT_EQ(ReadTestFile(file), "BWREG 1\ndword New 7\n");
+    EXPECT_EQ(FilesIn(TestHome() + "/config/TestCo/Damaged").size(), 1u); // no temporary left behind
+}
