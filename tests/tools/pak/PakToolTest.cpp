@@ -9,6 +9,7 @@
 
 #include "framework/PakFormat.h"
 #include "framework/PakInterface.h"
+#include "framework/XMLParser.h"
 #include "tests/support/TestEnv.h"
 
 extern char** environ;
@@ -180,4 +181,17 @@ TEST(PakTool, BuildPacksTheContentFolder) {
     ASSERT_TRUE(pak.AddPakFile(std::string(BW_GAME_DIR) + "/main.pak"));
     EXPECT_EQ(ReadEntry("properties\\config.xml"),
               ReadTestFile(std::string(BW_SOURCE_DIR) + "/content/data/properties/config.xml"));
+    // Every XML file of the content reads from the pack without an error.
+    for (const auto& [key, entry] : pak.GetEntries()) {
+        if (key.size() < 4 || key.compare(key.size() - 4, 4, ".XML") != 0) continue;
+        XMLParser parser;
+        ASSERT_TRUE(parser.OpenFile(entry.mName)) << entry.mName;
+        XMLElement element;
+        int items = 0;
+        while (parser.NextElement(&element)) ++items;
+        EXPECT_FALSE(parser.HasFailed()) << entry.mName << ": " << parser.GetErrorText() << " on line "
+                                         << parser.GetCurrentLineNum();
+        EXPECT_FALSE(parser.EndedInsideElement()) << entry.mName;
+        EXPECT_GT(items, 0) << entry.mName;
+    }
 }

@@ -1,0 +1,277 @@
+#include "framework/XMLParser.h"
+
+namespace {
+
+// White space for the instruction target, fixed so that the C locale cannot change it.
+bool IsSpace(char16_t c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
+
+bool IsIllegalControl(char16_t c) { return c <= 8 || c == 11 || c == 12 || (c >= 14 && c <= 31); }
+
+bool EndsWith(const std::string& text, const char* tail) {
+    const std::string t(tail);
+    return text.size() >= t.size() && text.compare(text.size() - t.size(), t.size(), t) == 0;
+}
+
+template <typename String>
+String DecodeEntities(const String& text) {
+    typedef typename String::value_type Char;
+    String out;
+    out.reserve(text.size());
+    size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] != Char('&')) {
+            out += text[i++];
+            continue;
+        }
+        const size_t end = text.find(Char(';'), i + 1);
+        if (end == String::npos) {
+            out.append(text, i, String::npos);
+            break;
+        }
+        const String name = text.substr(i + 1, end - i - 1);
+        auto is = [&name](const char* word) {
+            size_t k = 0;
+            for (; word[k]; ++k) {
+                if (k >= name.size() || name[k] != Char(word[k])) return false;
+            }
+            return k == name.size();
+        };
+        Char c = Char('&');
+        if (is("lt")) c = Char('<');
+        else if (is("amp")) c = Char('&');
+        else if (is("gt")) c = Char('>');
+        else if (is("quot")) c = Char('"');
+        else if (is("apos")) c = Char('\'');
+        else if (is("nbsp")) c = Char(' ');
+        else if (is("cr")) c = Char('\n');
+        out += c;
+        i = end + 1;
+    }
+    return out;
+}
+
+} // namespace
+
+std::string DecodeXmlEntities(const std::string& text) { return DecodeEntities(text); }
+
+std::wstring DecodeXmlEntitiesWide(const std::wstring& text) { return DecodeEntities(text); }
+
+std::string EncodeXmlEntities(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    bool afterSpace = false;
+    for (char c : text) {
+        if (c == ' ') {
+            out += afterSpace ? "&nbsp;" : " ";
+            afterSpace = true;
+            continue;
+        }
+        afterSpace = false;
+        switch (c) {
+        case '\n': out += "&cr;"; break;
+        case '"': out += "&quot;"; break;
+        case '&': out += "&amp;"; break;
+        case '\'': out += "&apos;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        default: out += c; break;
+        }
+    }
+    return out;
+}
+
+void XMLParser::Reset() {
+    EncodingParser::Reset();
+    mSection.clear();
+    mReachedEnd = false;
+}
+
+bool XMLParser::AddAttribute(const std::string& value, XMLElement* element, const std::string& name) {
+    auto [it, isNew] = element->mAttributes.insert_or_assign(name, value);
+    if (name != "/") element->mAttributeOrder.push_back(&*it);
+    return isNew;
+}
+
+bool XMLParser::NextElement(XMLElement* element) {
+    for (;;) {
+        element->mType = XMLElement::kNone;
+        element->mSection = mSection;
+        element->mName.clear();
+        element->mInstruction.clear();
+        element->mAttributeOrder.clear();
+        element->mAttributes.clear();
+
+        bool pendingSpace = false;
+        bool inQuote = false;
+        bool hadClosingQuote = false;
+        bool inAttributes = false;
+        bool inValue = false;
+        std::string attributeName;
+        std::string attributeValue;
+        std::string lastAttributeName;
+        std::string& name = element->mName;
+        std::string& instruction = element->mInstruction;
+        int& type = element->mType;
+
+        auto completeAttribute = [&]() {
+            AddAttribute(DecodeXmlEntities(attributeValue), element, DecodeXmlEntities(attributeName));
+            attributeName.clear();
+            attributeValue.clear();
+            lastAttributeName.clear();
+            inValue = false;
+        };
+
+        bool finished = false;
+        while (!finished) {
+            char16_t c = 0;
+            if (!GetChar(&c)) {
+                if (HasFailed()) return false; // a decoding error, already reported
+                if (type == XMLElement::kNone) {
+                    mReachedEnd = true;
+                    return false;
+                }
+                SetError("Unexpected End of File");
+                return false;
+            }
+            const char narrow = CharToCodePage(c);
+
+            if (type == XMLElement::kComment) {
+                instruction += narrow;
+                if (c == '>' && instruction.size() >= 3 && EndsWith(instruction, "-->")) {
+                    instruction.resize(instruction.size() - 3);
+                    finished = true;
+                }
+                continue;
+            }
+            if (type == XMLElement::kInstruction) {
+                std::string& target = (instruction.empty() && !IsSpace(c)) ? name : instruction;
+                target += narrow;
+                if (c == '>' && EndsWith(target, "?>")) {
+                    target.resize(target.size() - 2);
+                    finished = true;
+                }
+                continue;
+            }
+
+            const bool inTag = type == XMLElement::kStart || type == XMLElement::kEnd;
+            if (c == '"') {
+                inQuote = !inQuote;
+                if (!inQuote) hadClosingQuote = true;
+                if (inTag) continue; // a tag drops its quotes; text keeps them
+            } else if (!inQuote) {
+                if (c == '<') {
+                    if (type == XMLElement::kText) {
+                        PutChar(c);
+                        break;
+                    }
+                    if (type == XMLElement::kNone) {
+                        type = XMLElement::kStart;
+                        continue;
+                    }
+                    SetError("Unexpected '<'");
+                    return false;
+                }
+                if (c == '>') {
+                    if (type == XMLElement::kStart) {
+                        bool selfClosing = false;
+                        if (attributeName == "/") {
+                            selfClosing = true;
+                        } else {
+                            if (!attributeName.empty()) {
+                                const std::string completed = DecodeXmlEntities(attributeName);
+                                completeAttribute();
+                                lastAttributeName = completed;
+                            }
+                            if (!lastAttributeName.empty()) {
+                                auto it = element->mAttributes.find(lastAttributeName);
+                                if (it != element->mAttributes.end() && !it->second.empty() &&
+                                    it->second.back() == '/') {
+                                    it->second = DecodeXmlEntities(it->second.substr(0, it->second.size() - 1));
+                                    selfClosing = true;
+                                }
+                            } else if (!name.empty() && name.back() == '/') {
+                                name.pop_back();
+                                selfClosing = true;
+                            }
+                        }
+                        if (selfClosing) {
+                            // The next call returns the matching end tag.
+                            const std::string endTag = "</" + name + ">";
+                            for (size_t k = endTag.size(); k-- > 0;) {
+                                PutChar(static_cast<unsigned char>(endTag[k]));
+                            }
+                        }
+                        mSection += mSection.empty() ? name : "/" + name;
+                    } else if (type == XMLElement::kEnd) {
+                        const size_t slash = mSection.rfind('/');
+                        const std::string open = slash == std::string::npos ? mSection : mSection.substr(slash + 1);
+                        if (mSection.empty()) {
+                            SetError("Unexpected End");
+                            return false;
+                        }
+                        if (open != name) {
+                            SetError("End '" + name + "' Doesn't Match Start '" + open + "'");
+                            return false;
+                        }
+                        mSection.resize(slash == std::string::npos ? 0 : slash);
+                    } else {
+                        SetError("Unexpected '>'");
+                        return false;
+                    }
+                    finished = true;
+                    continue;
+                }
+                if (type == XMLElement::kStart && name.empty() && (c == '/' || c == '?')) {
+                    type = c == '/' ? XMLElement::kEnd : XMLElement::kInstruction;
+                    continue;
+                }
+                if (c == '\t' || c == '\n' || c == '\r' || c == ' ') {
+                    if (!name.empty()) pendingSpace = true;
+                    if (type == XMLElement::kStart && name == "!--") type = XMLElement::kComment;
+                    continue;
+                }
+                if (IsIllegalControl(c)) {
+                    SetError("Illegal Character");
+                    return false;
+                }
+            }
+
+            // Any other character, and every character inside quotes.
+            if (type == XMLElement::kNone) type = XMLElement::kText;
+            if (type == XMLElement::kStart) {
+                if (pendingSpace) {
+                    if (!inAttributes) {
+                        inAttributes = true;
+                    } else if ((inValue && (!attributeValue.empty() || hadClosingQuote)) ||
+                               (!inValue && c != '=')) {
+                        completeAttribute();
+                    }
+                    pendingSpace = false;
+                }
+                if (inAttributes) {
+                    if (c == '=' && !inQuote) {
+                        inValue = true;
+                        hadClosingQuote = false;
+                    } else if (inValue) {
+                        attributeValue += narrow;
+                    } else {
+                        attributeName += narrow;
+                    }
+                } else {
+                    name += narrow;
+                }
+            } else {
+                if (pendingSpace) {
+                    name += ' ';
+                    pendingSpace = false;
+                }
+                name += narrow;
+            }
+        }
+
+        if (!attributeName.empty()) completeAttribute();
+        name = DecodeXmlEntities(name);
+        if (type == XMLElement::kComment && !mReturnComments) continue;
+        return true;
+    }
+}
