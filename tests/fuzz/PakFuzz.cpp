@@ -1,0 +1,64 @@
+// The pack reader over arbitrary files: adding the pack, then reading every entry it took
+// in every way the file functions offer.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "framework/PakFormat.h"
+#include "framework/PakInterface.h"
+#include "tests/fuzz/FuzzFile.h"
+
+namespace {
+// The search goes on into the current folder once the pack is done: an empty one keeps
+// every run cheap, wherever the fuzzer was started.
+void EnterEmptyFolder() {
+    static bool entered = [] {
+        static std::string folder = FuzzFilePath() + "-cwd";
+        if (mkdir(folder.c_str(), 0700) != 0 || chdir(folder.c_str()) != 0) return false;
+        std::atexit([] { rmdir(folder.c_str()); });
+        return true;
+    }();
+    (void)entered;
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    EnterEmptyFolder();
+    std::vector<PakDirectoryEntry> directory;
+    std::string error;
+    const bool parsed = ParsePakDirectory(data, size, directory, error);
+    if (!WriteFuzzFile(data, size)) return 0;
+
+    PakInterface pak;
+    if (pak.AddPakFile(FuzzFilePath()) != parsed) __builtin_trap();
+    for (const auto& [key, entry] : pak.GetEntries()) {
+        // Stored names need not be in normal form, so the handle is made directly.
+        PakFileHandle* h = new PakFileHandle{const_cast<PackEntry*>(&entry), 0, nullptr};
+        char buffer[64];
+        while (PakFile::GetS(buffer, sizeof buffer, h)) {
+        }
+        PakFile::Seek(h, -3, SEEK_END);
+        while (PakFile::GetC(h) != EOF) {
+            PakFile::UnGetC('x', h);
+            PakFile::Seek(h, 2, SEEK_CUR);
+        }
+        PakFile::Seek(h, 0, SEEK_SET);
+        while (PakFile::Read(buffer, 3, 5, h) > 0) {
+        }
+        if (!PakFile::Eof(h)) __builtin_trap();
+        PakFile::Close(h);
+    }
+    WIN32_FIND_DATAA found;
+    HANDLE search = pak.FindFirstFile("*", &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        int n = 0;
+        while (n++ < 1000 && pak.FindNextFile(search, &found)) {
+        }
+        pak.FindClose(search);
+    }
+    return 0;
+}
