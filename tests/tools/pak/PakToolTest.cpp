@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
-#include <chrono>
 #include <filesystem>
 #include <map>
 
@@ -109,12 +109,12 @@ TEST(PakTool, RoundTripKeepsNamesCaseAndData) {
     RunResult extracted = RunPak({"extract", pack, back});
     EXPECT_EQ(extracted.status, 0) << extracted.err;
     EXPECT_EQ(ReadTree(back), files);
-    auto micros = [](const std::string& path) { // packs keep times in 100 ns steps
-        return std::chrono::duration_cast<std::chrono::microseconds>(
-                   std::filesystem::last_write_time(path).time_since_epoch())
-            .count();
+    auto ticks = [](const std::string& path) { // packs keep times in 100 ns steps
+        struct stat st;
+        EXPECT_EQ(stat(path.c_str(), &st), 0);
+        return static_cast<int64_t>(st.st_mtim.tv_sec) * 10000000 + st.st_mtim.tv_nsec / 100;
     };
-    EXPECT_EQ(micros(back + "/Readme.txt"), micros(src + "/Readme.txt"));
+    EXPECT_EQ(ticks(back + "/Readme.txt"), ticks(src + "/Readme.txt"));
 
     // Re-packing over an existing pack, with the pack inside the packed folder.
     RunResult again = RunPak({"create", src + "/self.pak", src});
