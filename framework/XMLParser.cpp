@@ -80,6 +80,21 @@ std::string EncodeXmlEntities(const std::string& text) {
     return out;
 }
 
+XMLElement& XMLElement::operator=(const XMLElement& other) {
+    if (this == &other) return *this;
+    mType = other.mType;
+    mSection = other.mSection;
+    mName = other.mName;
+    mInstruction = other.mInstruction;
+    mAttributes = other.mAttributes;
+    mAttributeOrder.clear();
+    for (const AttributeMap::value_type* entry : other.mAttributeOrder) {
+        auto it = mAttributes.find(entry->first);
+        if (it != mAttributes.end()) mAttributeOrder.push_back(&*it);
+    }
+    return *this;
+}
+
 void XMLParser::Reset() {
     EncodingParser::Reset();
     mSection.clear();

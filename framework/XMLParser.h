@@ -21,6 +21,13 @@ struct XMLElement {
     enum Type { kNone = 0, kStart = 1, kEnd = 2, kText = 3, kInstruction = 4, kComment = 5 };
     typedef std::map<std::string, std::string> AttributeMap;
 
+    XMLElement() = default;
+    // Copies point their reading order into their own attribute map.
+    XMLElement(const XMLElement& other) { *this = other; }
+    XMLElement& operator=(const XMLElement& other);
+    XMLElement(XMLElement&&) = default; // map nodes move with the map, so the order stays valid
+    XMLElement& operator=(XMLElement&&) = default;
+
     int mType = kNone;
     std::string mSection;     // the open elements when the item began, joined by '/'
     std::string mName;        // tags: the element name; text: the text; instructions: the target; comments: "!--"

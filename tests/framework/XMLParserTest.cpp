@@ -119,6 +119,20 @@ TEST(XMLParser, ResetForgetsOpenElements) {
     EXPECT_FALSE(parser.EndedInsideElement());
 }
 
+TEST(XMLParser, CopiedElementsKeepTheirOwnAttributeOrder) {
+    const std::string path = MakeTestFolder("xmlcopy") + "/c.xml";
+    ASSERT_TRUE(WriteTestFile(path, "<a y=\"1\" x=\"2\"/>"));
+    XMLParser parser;
+    ASSERT_TRUE(parser.OpenFile(path));
+    XMLElement e;
+    ASSERT_TRUE(parser.NextElement(&e));
+    XMLElement copy = e;
+    ASSERT_TRUE(parser.NextElement(&e)); // refills the original
+    ASSERT_EQ(copy.mAttributeOrder.size(), 2u);
+    EXPECT_EQ(copy.mAttributeOrder[0], &*copy.mAttributes.find("y"));
+    EXPECT_EQ(copy.mAttributeOrder[1]->second, "2");
+}
+
 TEST(XMLEntities, EncodeAndDecode) {
     struct {
         const char* text;
