@@ -1,0 +1,23 @@
+#pragma once
+// State a device shares with the resources it made: its one lock, its capabilities and
+// formats. Resources hold it by shared pointer, so they stay usable (locks, descriptions)
+// even when the device went first.
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "platform/d3d9/d3d9.h"
+
+struct D3D9Core {
+    std::recursive_mutex mutex; // every device and resource call holds it
+    IDirect3DDevice9* device = nullptr; // while the device lives; under the mutex
+    D3DCAPS9 caps{};
+    std::vector<D3DFORMAT> resourceFormats;
+
+    bool SupportsFormat(D3DFORMAT format) const {
+        for (D3DFORMAT f : resourceFormats)
+            if (f == format) return true;
+        return false;
+    }
+};

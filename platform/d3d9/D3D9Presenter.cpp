@@ -1,0 +1,99 @@
+#include "platform/d3d9/D3D9Presenter.h"
+
+#include <SDL.h>
+
+#include <thread>
+
+#include "platform/d3d9/D3D9Settings.h"
+
+D3D9Presenter::~D3D9Presenter() {
+    std::lock_guard<std::mutex> lock(mMutex);
+    SDL_Window* window = CurrentWindow();
+    if (window && mFullScreenSet) SDL_SetWindowFullscreen(window, 0);
+    if (window && mRenderer) SDL_DestroyRenderer(mRenderer);
+}
+
+void D3D9Presenter::WindowSize(SDL_Window* window, int* width, int* height) {
+    SDL_GetWindowSize(window, width, height);
+}
+
+void D3D9Presenter::Configure(HWND window, bool fullScreen, unsigned width, unsigned height, bool vsync,
+                              unsigned refreshRate) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    mWindowHandle = window;
+    mFullScreen = fullScreen;
+    mWidth = width;
+    mHeight = height;
+    mVsync = vsync;
+    mRefreshRate = refreshRate ? refreshRate : 60;
+}
+
+// The window, with the renderer and texture forgotten when the window layer replaced or
+// destroyed the window (SDL frees a window's renderer with it).
+SDL_Window* D3D9Presenter::CurrentWindow() {
+    SDL_Window* window = D3D9Settings::ResolveWindow(mWindowHandle);
+    if (window != mWindow || (window && mRenderer && SDL_GetRenderer(window) != mRenderer)) Forget();
+    mWindow = window;
+    return window;
+}
+
+void D3D9Presenter::Forget() {
+    mRenderer = nullptr;
+    mTexture = nullptr;
+    mFullScreenSet = false;
+}
+
+void D3D9Presenter::Stage(const std::uint32_t* pixels, int width, int height) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    mStaged = true;
+    SDL_Window* window = CurrentWindow();
+    if (!window) return; // presented into memory: the back buffer is the frame
+    if (mFullScreen && !mFullScreenSet) {
+        SDL_DisplayMode mode{SDL_PIXELFORMAT_ARGB8888, static_cast<int>(mWidth), static_cast<int>(mHeight),
+                             static_cast<int>(mRefreshRate), nullptr};
+        SDL_SetWindowDisplayMode(window, &mode);
+        SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN);
+        mFullScreenSet = true;
+    }
+    if (!mRenderer) {
+        mRenderer = SDL_CreateRenderer(window, -1, mVsync ? SDL_RENDERER_PRESENTVSYNC : 0);
+        if (!mRenderer) mRenderer = SDL_CreateRenderer(window, -1, 0);
+        if (!mRenderer) return;
+        SDL_RendererInfo info;
+        mRendererWaits = SDL_GetRendererInfo(mRenderer, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC);
+    }
+    if (mTexture) {
+        int w = 0, h = 0;
+        if (SDL_QueryTexture(mTexture, nullptr, nullptr, &w, &h) != 0 || w != width || h != height) {
+            SDL_DestroyTexture(mTexture);
+            mTexture = nullptr;
+        }
+    }
+    if (!mTexture)
+        mTexture = SDL_CreateTexture(mRenderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+    if (!mTexture) return;
+    SDL_SetTextureBlendMode(mTexture, SDL_BLENDMODE_NONE);
+    SDL_UpdateTexture(mTexture, nullptr, pixels, width * 4);
+}
+
+void D3D9Presenter::Show() {
+    std::lock_guard<std::mutex> lock(mMutex);
+    if (!mStaged) return;
+    mStaged = false;
+    if (!mWindow || !mRenderer || !mTexture) return; // into memory: nothing to wait for
+    SDL_RenderClear(mRenderer);
+    SDL_RenderCopy(mRenderer, mTexture, nullptr, nullptr);
+    SDL_RenderPresent(mRenderer);
+    if (mVsync && !mRendererWaits) Pace();
+}
+
+// Waits for the next refresh of an emulated display of mRefreshRate Hz.
+void D3D9Presenter::Pace() {
+    using Clock = std::chrono::steady_clock;
+    const auto period = std::chrono::nanoseconds(1000000000LL / mRefreshRate);
+    const auto now = Clock::now();
+    auto next = mLastShown + period;
+    if (next < now) next = now; // late: no catching up
+    else std::this_thread::sleep_until(next);
+    mLastShown = next;
+}

@@ -1,0 +1,66 @@
+#pragma once
+// How the software device runs programs of the shader stand-in. The stand-in registers a
+// loader; CreatePixelShader and CreateVertexShader hand it the code they were given and
+// keep the program it returns. Programs run on several threads at once (one per band of
+// rows), so Run must not change the program.
+//
+// Without a vertex program, vertices go through world, view and projection and the pixel
+// program receives the vertex colour and texture pairs. Without a pixel program, the
+// texture stages combine. Colours are floats from 0 to 1; outputs are clamped to 0..1.
+
+#include <memory>
+
+#include "platform/win32/WinTypes.h"
+
+inline constexpr int kD3D9ShaderConstants = 256; // float4 registers of each stage
+
+struct D3D9VertexInput {
+    float position[4]; // x, y, z, 1
+    float normal[4];   // x, y, z, 0 (zero for formats without a normal)
+    float color[4];    // r, g, b, a of the diffuse colour
+    float texcoord[2][4];
+};
+
+struct D3D9VertexOutput {
+    float position[4]; // clip space: x, y, z, w
+    float color[4];
+    float texcoord[2][4];
+};
+
+struct D3D9PixelInput {
+    float color[4];
+    float texcoord[2][4];
+};
+
+// Reads texture stage `sampler` with that stage's sampler states; opaque white without a
+// texture.
+class D3D9Sampler {
+public:
+    virtual void Sample(int sampler, float u, float v, float rgba[4]) const = 0;
+
+protected:
+    ~D3D9Sampler() = default;
+};
+
+class D3D9VertexProgram {
+public:
+    virtual ~D3D9VertexProgram() = default;
+    virtual void Run(const float (*constants)[4], const D3D9VertexInput& in, D3D9VertexOutput& out) const = 0;
+};
+
+class D3D9PixelProgram {
+public:
+    virtual ~D3D9PixelProgram() = default;
+    // False discards the pixel.
+    virtual bool Run(const float (*constants)[4], const D3D9Sampler& samplers, const D3D9PixelInput& in,
+                     float rgba[4]) const = 0;
+};
+
+struct D3D9ShaderLoader {
+    // Null when the code is not a program of that kind.
+    std::shared_ptr<const D3D9PixelProgram> (*pixel)(const DWORD* code) = nullptr;
+    std::shared_ptr<const D3D9VertexProgram> (*vertex)(const DWORD* code) = nullptr;
+};
+
+// Without a loader, shader creation answers D3DERR_INVALIDCALL.
+void D3D9SetShaderLoader(const D3D9ShaderLoader& loader);

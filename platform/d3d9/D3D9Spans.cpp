@@ -1,0 +1,259 @@
+#include "platform/d3d9/D3D9Spans.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/d3d9/D3D9PixelMath.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace D3D9Spans {
+
+namespace {
+
+using D3D9Pixel::Lerp;
+using D3D9Pixel::Mul255;
+
+inline std::int64_t Address(std::int64_t i, int size, bool wrap) {
+    if (wrap) {
+        if ((size & (size - 1)) == 0) return i & (size - 1);
+        const std::int64_t m = i % size;
+        return m < 0 ? m + size : m;
+    }
+    return i < 0 ? 0 : (i >= size ? size - 1 : i);
+}
+
+inline std::uint32_t Texel(const D3D9TextureView& tex, std::int64_t i, std::int64_t j) {
+    return tex.bits[static_cast<std::size_t>(j) * tex.pitch + static_cast<std::size_t>(i)];
+}
+
+// Rounds a 32.32 coordinate to 1/256: integer part and fraction 0..255.
+inline void Split(std::int64_t s, std::int64_t& i, std::uint32_t& f) {
+    const std::int64_t r = s + (std::int64_t{1} << 23);
+    i = r >> 32;
+    f = static_cast<std::uint32_t>(r >> 24) & 0xFF;
+}
+
+inline std::uint32_t Bilinear(std::uint32_t t00, std::uint32_t t10, std::uint32_t t01, std::uint32_t t11,
+                              std::uint32_t fx, std::uint32_t fy) {
+    return Lerp(Lerp(t00, t01, fy), Lerp(t10, t11, fy), fx);
+}
+
+#if defined(__SSE2__)
+inline __m128i Mul255x8(__m128i a, __m128i b) { // 16-bit lanes
+    __m128i t = _mm_add_epi16(_mm_mullo_epi16(a, b), _mm_set1_epi16(128));
+    return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+}
+
+inline __m128i AlphaOf(__m128i p16) { // broadcasts each pixel's alpha over its lanes
+    return _mm_shufflehi_epi16(_mm_shufflelo_epi16(p16, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+}
+#endif
+
+} // namespace
+
+std::uint32_t SamplePoint(const D3D9TextureView& tex, bool wrapU, bool wrapV, std::int64_t s, std::int64_t t) {
+    const std::int64_t half = std::int64_t{1} << 31;
+    const std::int64_t i = Address((s + half) >> 32, tex.width, wrapU);
+    const std::int64_t j = Address((t + half) >> 32, tex.height, wrapV);
+    return Texel(tex, i, j);
+}
+
+std::uint32_t SampleLinear(const D3D9TextureView& tex, bool wrapU, bool wrapV, std::int64_t s, std::int64_t t) {
+    std::int64_t i, j;
+    std::uint32_t fx, fy;
+    Split(s, i, fx);
+    Split(t, j, fy);
+    const std::int64_t i0 = Address(i, tex.width, wrapU);
+    const std::int64_t j0 = Address(j, tex.height, wrapV);
+    if (fx == 0 && fy == 0) return Texel(tex, i0, j0);
+    const std::int64_t i1 = Address(i + 1, tex.width, wrapU);
+    const std::int64_t j1 = Address(j + 1, tex.height, wrapV);
+    return Bilinear(Texel(tex, i0, j0), Texel(tex, i1, j0), Texel(tex, i0, j1), Texel(tex, i1, j1), fx, fy);
+}
+
+const std::uint32_t* SampleSpan(const TextureWalk& w, int n, std::uint32_t* out) {
+    const D3D9TextureView& tex = *w.texture;
+    // A row of texels at one texel per pixel: read the texture in place.
+    if (w.ds == kTexelOne && w.dt == 0) {
+        std::int64_t i, j;
+        bool aligned;
+        if (w.linear) {
+            std::uint32_t fx, fy;
+            Split(w.s, i, fx);
+            Split(w.t, j, fy);
+            aligned = fx == 0 && fy == 0;
+        } else {
+            const std::int64_t half = std::int64_t{1} << 31;
+            i = (w.s + half) >> 32;
+            j = (w.t + half) >> 32;
+            aligned = true;
+        }
+        if (aligned && j >= 0 && j < tex.height && i >= 0 && i + n <= tex.width)
+            return tex.bits + static_cast<std::size_t>(j) * tex.pitch + static_cast<std::size_t>(i);
+    }
+    std::int64_t s = w.s, t = w.t;
+    if (!w.linear) {
+        for (int k = 0; k < n; ++k, s += w.ds, t += w.dt) out[k] = SamplePoint(tex, w.wrapU, w.wrapV, s, t);
+        return out;
+    }
+    const std::uint64_t lastColumn = static_cast<std::uint64_t>(tex.width - 1);
+    const std::uint64_t lastRow = static_cast<std::uint64_t>(tex.height - 1);
+    for (int k = 0; k < n; ++k, s += w.ds, t += w.dt) {
+        std::int64_t i, j;
+        std::uint32_t fx, fy;
+        Split(s, i, fx);
+        Split(t, j, fy);
+        if (static_cast<std::uint64_t>(i) < lastColumn && static_cast<std::uint64_t>(j) < lastRow) {
+            const std::uint32_t* p = tex.bits + static_cast<std::size_t>(j) * tex.pitch + static_cast<std::size_t>(i);
+            out[k] = Bilinear(p[0], p[1], p[tex.pitch], p[tex.pitch + 1], fx, fy);
+        } else {
+            out[k] = SampleLinear(tex, w.wrapU, w.wrapV, s, t);
+        }
+    }
+    return out;
+}
+
+void ModulateSpan(const std::uint32_t* src, std::uint32_t color, int n, std::uint32_t* out) {
+    int k = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i c = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(color)), zero);
+    for (; k + 4 <= n; k += 4) {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + k));
+        const __m128i lo = Mul255x8(_mm_unpacklo_epi8(s, zero), c);
+        const __m128i hi = Mul255x8(_mm_unpackhi_epi8(s, zero), c);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_packus_epi16(lo, hi));
+    }
+#endif
+    for (; k < n; ++k) out[k] = D3D9Pixel::Modulate(src[k], color);
+}
+
+void FillSpan(std::uint32_t* dst, std::uint32_t color, int n) { std::fill(dst, dst + n, color); }
+
+void CopySpan(std::uint32_t* dst, const std::uint32_t* src, int n, bool opaque) {
+    if (!opaque) {
+        std::memcpy(dst, src, static_cast<std::size_t>(n) * 4);
+        return;
+    }
+    int k = 0;
+#if defined(__SSE2__)
+    const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    for (; k + 4 <= n; k += 4) {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + k));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + k), _mm_or_si128(s, alpha));
+    }
+#endif
+    for (; k < n; ++k) dst[k] = src[k] | 0xFF000000u;
+}
+
+void OverSpan(std::uint32_t* dst, const std::uint32_t* src, int n) {
+    int k = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i full = _mm_set1_epi16(255);
+    const __m128i alphaMask = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    for (; k + 4 <= n; k += 4) {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + k));
+        const __m128i sa = _mm_and_si128(s, alphaMask);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(sa, alphaMask)) == 0xFFFF) { // all opaque
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + k), s);
+            continue;
+        }
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(s, zero)) == 0xFFFF) continue; // all clear
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + k));
+        const __m128i slo = _mm_unpacklo_epi8(s, zero);
+        const __m128i shi = _mm_unpackhi_epi8(s, zero);
+        const __m128i lo = Mul255x8(_mm_unpacklo_epi8(d, zero), _mm_sub_epi16(full, AlphaOf(slo)));
+        const __m128i hi = Mul255x8(_mm_unpackhi_epi8(d, zero), _mm_sub_epi16(full, AlphaOf(shi)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + k), _mm_adds_epu8(s, _mm_packus_epi16(lo, hi)));
+    }
+#endif
+    for (; k < n; ++k) {
+        const std::uint32_t s = src[k];
+        const std::uint32_t inv = 255 - (s >> 24);
+        if (inv == 0) {
+            dst[k] = s;
+        } else if (s != 0) {
+            const std::uint32_t d = dst[k];
+            const std::uint32_t scaled = (Mul255(d >> 24, inv) << 24) | (Mul255((d >> 16) & 0xFF, inv) << 16) |
+                                         (Mul255((d >> 8) & 0xFF, inv) << 8) | Mul255(d & 0xFF, inv);
+            dst[k] = D3D9Pixel::AddSaturate(s, scaled);
+        }
+    }
+}
+
+void AddSpan(std::uint32_t* dst, const std::uint32_t* src, int n) {
+    int k = 0;
+#if defined(__SSE2__)
+    for (; k + 4 <= n; k += 4) {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + k));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + k));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + k), _mm_adds_epu8(s, d));
+    }
+#endif
+    for (; k < n; ++k) dst[k] = D3D9Pixel::AddSaturate(src[k], dst[k]);
+}
+
+namespace {
+
+inline std::uint32_t Factor(DWORD f, std::uint32_t sc, std::uint32_t sa, std::uint32_t dc, std::uint32_t da) {
+    switch (f) {
+    case D3DBLEND_ZERO: return 0;
+    case D3DBLEND_ONE: return 255;
+    case D3DBLEND_SRCCOLOR: return sc;
+    case D3DBLEND_INVSRCCOLOR: return 255 - sc;
+    case D3DBLEND_SRCALPHA: return sa;
+    case D3DBLEND_INVSRCALPHA: return 255 - sa;
+    case D3DBLEND_DESTALPHA: return da;
+    case D3DBLEND_INVDESTALPHA: return 255 - da;
+    case D3DBLEND_DESTCOLOR: return dc;
+    case D3DBLEND_INVDESTCOLOR: return 255 - dc;
+    default: return 0;
+    }
+}
+
+inline std::uint32_t Combine(DWORD op, DWORD sf, DWORD df, std::uint32_t sc, std::uint32_t sa, std::uint32_t dc,
+                             std::uint32_t da) {
+    switch (op) {
+    case D3DBLENDOP_MIN: return std::min(sc, dc);
+    case D3DBLENDOP_MAX: return std::max(sc, dc);
+    default: break;
+    }
+    const int s = static_cast<int>(Mul255(sc, Factor(sf, sc, sa, dc, da)));
+    const int d = static_cast<int>(Mul255(dc, Factor(df, sc, sa, dc, da)));
+    int v;
+    switch (op) {
+    case D3DBLENDOP_SUBTRACT: v = s - d; break;
+    case D3DBLENDOP_REVSUBTRACT: v = d - s; break;
+    default: v = s + d; break;
+    }
+    return static_cast<std::uint32_t>(std::clamp(v, 0, 255));
+}
+
+} // namespace
+
+void BlendSpan(std::uint32_t* dst, const std::uint32_t* src, int n, const D3D9Blend& b, bool opaque,
+               const std::uint8_t* keep) {
+    for (int k = 0; k < n; ++k) {
+        if (keep && !keep[k]) continue;
+        const std::uint32_t s = src[k];
+        std::uint32_t out;
+        if (!b.enabled) {
+            out = s;
+        } else {
+            const std::uint32_t d = opaque ? dst[k] | 0xFF000000u : dst[k];
+            const std::uint32_t sa = s >> 24, da = d >> 24;
+            out = Combine(b.opAlpha, b.srcAlpha, b.dstAlpha, sa, sa, da, da) << 24;
+            for (int shift = 0; shift < 24; shift += 8) {
+                const std::uint32_t sc = (s >> shift) & 0xFF, dc = (d >> shift) & 0xFF;
+                out |= Combine(b.op, b.src, b.dst, sc, sa, dc, da) << shift;
+            }
+        }
+        dst[k] = opaque ? out | 0xFF000000u : out;
+    }
+}
+
+} // namespace D3D9Spans

@@ -1,0 +1,42 @@
+#pragma once
+// Inner loops over one span of pixels: texture sampling, modulation and blending. The
+// vector versions give exactly the results of the rules in D3D9PixelMath.h.
+
+#include <cstdint>
+
+#include "platform/d3d9/D3D9Pipeline.h"
+
+namespace D3D9Spans {
+
+// 1.0 in the 32.32 texel coordinates.
+inline constexpr std::int64_t kTexelOne = std::int64_t{1} << 32;
+
+struct TextureWalk {
+    const D3D9TextureView* texture;
+    bool wrapU, wrapV, linear;
+    std::int64_t s, t;   // at the first pixel
+    std::int64_t ds, dt; // per pixel
+};
+
+std::uint32_t SamplePoint(const D3D9TextureView& tex, bool wrapU, bool wrapV, std::int64_t s, std::int64_t t);
+std::uint32_t SampleLinear(const D3D9TextureView& tex, bool wrapU, bool wrapV, std::int64_t s, std::int64_t t);
+
+// The n texels of a walk. Returns a pointer into the texture itself when the span is a
+// plain row of texels, else fills out.
+const std::uint32_t* SampleSpan(const TextureWalk& walk, int n, std::uint32_t* out);
+
+// out = src modulated by a constant colour.
+void ModulateSpan(const std::uint32_t* src, std::uint32_t color, int n, std::uint32_t* out);
+
+void FillSpan(std::uint32_t* dst, std::uint32_t color, int n);
+// Blending off; opaque: force alpha to 255.
+void CopySpan(std::uint32_t* dst, const std::uint32_t* src, int n, bool opaque);
+// ONE, INVSRCALPHA, ADD on all channels: dst = src + dst * (255 - src alpha).
+void OverSpan(std::uint32_t* dst, const std::uint32_t* src, int n);
+// ONE, ONE, ADD.
+void AddSpan(std::uint32_t* dst, const std::uint32_t* src, int n);
+// Any blend state. keep: null, or 0 for pixels to leave alone.
+void BlendSpan(std::uint32_t* dst, const std::uint32_t* src, int n, const D3D9Blend& blend, bool opaque,
+               const std::uint8_t* keep);
+
+} // namespace D3D9Spans

@@ -1,0 +1,62 @@
+#pragma once
+// A surface of the software device: 32-bit pixels in memory, rows of exactly width
+// pixels (pitch = width * 4 bytes), filled with 0 when made. X8R8G8B8 surfaces always hold
+// 0xFF in their unused byte, so their pixels read as opaque.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "platform/d3d9/D3D9Core.h"
+#include "platform/d3d9/d3d9.h"
+
+class D3D9Surface final : public IDirect3DSurface9 {
+public:
+    // Null with *result set when the memory cannot be had. container: a texture whose
+    // reference count the surface shares (its level), or null.
+    static D3D9Surface* Create(std::shared_ptr<D3D9Core> core, UINT width, UINT height, D3DFORMAT format,
+                               DWORD usage, D3DPOOL pool, IUnknown* container, HRESULT* result);
+    // Ours, or null.
+    static D3D9Surface* From(IDirect3DSurface9* surface);
+
+    ULONG AddRef() override;
+    ULONG Release() override;
+    HRESULT GetDevice(IDirect3DDevice9** device) override;
+    D3DRESOURCETYPE GetType() override { return D3DRTYPE_SURFACE; }
+    HRESULT GetDesc(D3DSURFACE_DESC* desc) override;
+    HRESULT LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) override;
+    HRESULT UnlockRect() override;
+
+    // For the device, under the core's lock.
+    std::uint32_t* Bits() const { return mBits.get(); }
+    std::uint32_t* Row(int y) const { return mBits.get() + static_cast<std::size_t>(y) * mWidth; }
+    int Width() const { return mWidth; }
+    int Height() const { return mHeight; }
+    D3DFORMAT Format() const { return mFormat; }
+    DWORD Usage() const { return mUsage; }
+    D3DPOOL Pool() const { return mPool; }
+    bool IsLocked() const { return mLocked; }
+    bool IsRenderTarget() const { return (mUsage & D3DUSAGE_RENDERTARGET) != 0; }
+    bool IsOpaqueFormat() const { return mFormat == D3DFMT_X8R8G8B8; }
+    const std::shared_ptr<D3D9Core>& Core() const { return mCore; }
+
+    // For the texture that owns its level.
+    void Destroy() { delete this; }
+
+private:
+    D3D9Surface() = default;
+    ~D3D9Surface() override = default;
+
+    std::shared_ptr<D3D9Core> mCore;
+    IUnknown* mContainer = nullptr; // not owned; shares its count
+    std::atomic<ULONG> mRefs{1};
+    std::unique_ptr<std::uint32_t[]> mBits;
+    int mWidth = 0;
+    int mHeight = 0;
+    D3DFORMAT mFormat = D3DFMT_UNKNOWN;
+    DWORD mUsage = 0;
+    D3DPOOL mPool = D3DPOOL_DEFAULT;
+    bool mLocked = false;
+    bool mLockedReadOnly = false;
+    RECT mLockedRect{};
+};

@@ -1,0 +1,124 @@
+#include "platform/d3d9/D3D9Workers.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/d3d9/D3D9Settings.h"
+
+namespace {
+
+// Below this many pixels a draw is not worth waking another thread for.
+constexpr long long kMinPixelsPerBand = 32 * 1024;
+constexpr int kMinRowsPerBand = 8;
+
+class Pool {
+public:
+    ~Pool() {
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            mStop = true;
+        }
+        mWake.notify_all();
+        for (std::thread& t : mThreads) t.join();
+    }
+
+    void Run(int bands, const std::function<void(int)>& task) {
+        std::unique_lock<std::mutex> job(mJobMutex, std::try_to_lock);
+        if (!job.owns_lock()) { // another device is drawing in bands: do it alone
+            for (int b = 0; b < bands; ++b) task(b);
+            return;
+        }
+        Grow(bands - 1);
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            mTask = &task;
+            mBands = bands;
+            mNext = 0;
+            mDone = 0;
+            ++mGeneration;
+        }
+        mWake.notify_all();
+        Work(task, mGeneration);
+        std::unique_lock<std::mutex> lock(mMutex);
+        mFinished.wait(lock, [&] { return mDone == mBands; });
+        mTask = nullptr;
+    }
+
+private:
+    void Grow(int wanted) {
+        while (static_cast<int>(mThreads.size()) < wanted) mThreads.emplace_back([this] { Loop(); });
+    }
+
+    // Takes bands of job `generation` until none is left. A band is only taken while its
+    // job is current, and the job cannot end before the band is done.
+    void Work(const std::function<void(int)>& task, unsigned generation) {
+        for (;;) {
+            int band;
+            {
+                std::lock_guard<std::mutex> lock(mMutex);
+                if (mGeneration != generation || mNext >= mBands) return;
+                band = mNext++;
+            }
+            task(band);
+            std::lock_guard<std::mutex> lock(mMutex);
+            if (++mDone == mBands) mFinished.notify_all();
+        }
+    }
+
+    void Loop() {
+        unsigned seen = 0;
+        for (;;) {
+            const std::function<void(int)>* task;
+            {
+                std::unique_lock<std::mutex> lock(mMutex);
+                mWake.wait(lock, [&] { return mStop || (mGeneration != seen && mTask); });
+                if (mStop) return;
+                seen = mGeneration;
+                task = mTask;
+            }
+            Work(*task, seen);
+        }
+    }
+
+    std::mutex mJobMutex; // one banded job at a time
+    std::mutex mMutex;
+    std::condition_variable mWake;
+    std::condition_variable mFinished;
+    std::vector<std::thread> mThreads;
+    const std::function<void(int)>* mTask = nullptr;
+    int mBands = 0;
+    int mNext = 0;
+    int mDone = 0;
+    unsigned mGeneration = 0;
+    bool mStop = false;
+};
+
+Pool& ThePool() {
+    static Pool pool;
+    return pool;
+}
+
+} // namespace
+
+namespace D3D9Workers {
+
+int BandsFor(long long pixels, int rows) {
+    const int threads = D3D9Settings::RenderThreads();
+    if (threads <= 1) return 1;
+    const long long byPixels = pixels / kMinPixelsPerBand;
+    const int byRows = rows / kMinRowsPerBand;
+    return static_cast<int>(std::max<long long>(1, std::min<long long>({threads, byPixels, byRows})));
+}
+
+void Run(int bands, const std::function<void(int band)>& task) {
+    if (bands <= 1) {
+        task(0);
+        return;
+    }
+    ThePool().Run(bands, task);
+}
+
+} // namespace D3D9Workers
