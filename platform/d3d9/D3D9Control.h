@@ -31,8 +31,9 @@ D3D9Adapter D3D9DefaultAdapter();
 // driver), the default adapter is used.
 void D3D9SetAdapters(std::vector<D3D9Adapter> adapters);
 
-// Set by the window layer: maps a window handle to its SDL window. Without it, or when it
-// answers null, frames are presented into memory only.
+// Maps a window handle to the SDL window frames are shown in; the window layer's
+// GetSdlWindow unless replaced here (null: back to it). A handle without an SDL window
+// (or no handle) presents into memory only.
 void D3D9SetWindowResolver(SDL_Window* (*resolver)(HWND window));
 
 // Threads that share one large draw, each taking a band of rows. 0: one per processor
@@ -41,7 +42,8 @@ void D3D9SetRenderThreads(int count);
 int D3D9GetRenderThreads();
 
 // The device is lost from now on: Present and TestCooperativeLevel answer
-// D3DERR_DEVICELOST, draws and clears do nothing. A new device works again.
+// D3DERR_DEVICELOST, draws and clears do nothing; copies and read-backs still work, so
+// pixels can be saved. A new device works again.
 // False when the pointer is not a device of ours.
 bool D3D9LoseDevice(IDirect3DDevice9* device);
 

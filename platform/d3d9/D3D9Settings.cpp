@@ -7,6 +7,8 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/win32/WinUser.h"
+
 namespace {
 
 std::mutex gMutex;
@@ -108,8 +110,9 @@ std::vector<D3D9Adapter> Adapters() {
 }
 
 SDL_Window* ResolveWindow(HWND window) {
+    if (!window) return nullptr;
     SDL_Window* (*resolver)(HWND) = gResolver;
-    return resolver && window ? resolver(window) : nullptr;
+    return resolver ? resolver(window) : GetSdlWindow(window);
 }
 
 int RenderThreads() {
