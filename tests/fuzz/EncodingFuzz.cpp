@@ -5,9 +5,10 @@
 #include "tests/fuzz/FuzzFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (!WriteFuzzFile(data, size)) return 0;
+    FuzzFile input(data, size);
+    if (!input.Ok()) return 0;
     EncodingParser parser;
-    if (!parser.OpenFile(FuzzFilePath())) return 0;
+    if (!parser.OpenFile(input.Path())) return 0;
     char16_t c;
     size_t count = 0;
     while (parser.GetChar(&c)) {

@@ -1,7 +1,7 @@
 #pragma once
 
-// The readers under test read files, so each fuzz input is written to one scratch file per
-// process (removed at exit) and read back from there.
+// The readers under test read files, so each fuzz input is written to a scratch file that
+// lives as long as this object (libFuzzer may end the process without running exit hooks).
 
 #include <unistd.h>
 
@@ -10,19 +10,24 @@
 #include <cstdlib>
 #include <string>
 
-inline const std::string& FuzzFilePath() {
-    static const std::string path = [] {
+class FuzzFile {
+public:
+    FuzzFile(const uint8_t* data, size_t size) {
         const char* tmp = std::getenv("TMPDIR");
-        std::string p = std::string(tmp && *tmp ? tmp : "/tmp") + "/brindlewick-fuzz-" + std::to_string(getpid());
-        std::atexit([] { unlink(FuzzFilePath().c_str()); });
-        return p;
-    }();
-    return path;
-}
+        mPath = std::string(tmp && *tmp ? tmp : "/tmp") + "/brindlewick-fuzz-" + std::to_string(getpid());
+        FILE* file = std::fopen(mPath.c_str(), "wb");
+        if (!file) return;
+        bool ok = size == 0 || std::fwrite(data, 1, size, file) == size;
+        mOk = std::fclose(file) == 0 && ok;
+    }
+    ~FuzzFile() { unlink(mPath.c_str()); }
+    FuzzFile(const FuzzFile&) = delete;
+    FuzzFile& operator=(const FuzzFile&) = delete;
 
-inline bool WriteFuzzFile(const uint8_t* data, size_t size) {
-    FILE* file = std::fopen(FuzzFilePath().c_str(), "wb");
-    if (!file) return false;
-    bool ok = size == 0 || std::fwrite(data, 1, size, file) == size;
-    return std::fclose(file) == 0 && ok;
-}
+    bool Ok() const { return mOk; }
+    const std::string& Path() const { return mPath; }
+
+private:
+    std::string mPath;
+    bool mOk = false;
+};

@@ -13,28 +13,36 @@
 #include "tests/fuzz/FuzzFile.h"
 
 namespace {
-// The search goes on into the current folder once the pack is done: an empty one keeps
-// every run cheap, wherever the fuzzer was started.
-void EnterEmptyFolder() {
-    static bool entered = [] {
-        static std::string folder = FuzzFilePath() + "-cwd";
-        if (mkdir(folder.c_str(), 0700) != 0 || chdir(folder.c_str()) != 0) return false;
-        std::atexit([] { rmdir(folder.c_str()); });
-        return true;
-    }();
-    (void)entered;
-}
+// The search goes on into the current folder once the pack is done: an empty one, made for
+// each input, keeps every run cheap wherever the fuzzer was started.
+class EmptyFolder {
+public:
+    explicit EmptyFolder(const std::string& path) : mPath(path) {
+        char old[4096];
+        mOld = getcwd(old, sizeof old) ? old : "/";
+        mOk = mkdir(mPath.c_str(), 0700) == 0 && chdir(mPath.c_str()) == 0;
+    }
+    ~EmptyFolder() {
+        if (chdir(mOld.c_str()) == 0) rmdir(mPath.c_str());
+    }
+    bool Ok() const { return mOk; }
+
+private:
+    std::string mPath, mOld;
+    bool mOk = false;
+};
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    EnterEmptyFolder();
     std::vector<PakDirectoryEntry> directory;
     std::string error;
     const bool parsed = ParsePakDirectory(data, size, directory, error);
-    if (!WriteFuzzFile(data, size)) return 0;
+    FuzzFile input(data, size);
+    EmptyFolder folder(input.Path() + "-cwd");
+    if (!input.Ok() || !folder.Ok()) return 0;
 
     PakInterface pak;
-    if (pak.AddPakFile(FuzzFilePath()) != parsed) __builtin_trap();
+    if (pak.AddPakFile(input.Path()) != parsed) __builtin_trap();
     for (const auto& [key, entry] : pak.GetEntries()) {
         // Stored names need not be in normal form, so the handle is made directly.
         PakFileHandle* h = new PakFileHandle{const_cast<PackEntry*>(&entry), 0, nullptr};

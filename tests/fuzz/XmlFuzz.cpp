@@ -6,10 +6,11 @@
 #include "tests/fuzz/FuzzFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (!WriteFuzzFile(data, size)) return 0;
+    FuzzFile input(data, size);
+    if (!input.Ok()) return 0;
     XMLParser parser;
     parser.SetReturnComments(size > 0 && (data[0] & 1));
-    if (parser.OpenFile(FuzzFilePath())) {
+    if (parser.OpenFile(input.Path())) {
         XMLElement element;
         while (parser.NextElement(&element)) {
         }
