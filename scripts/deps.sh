@@ -9,6 +9,8 @@ packages=(
     libfreetype-dev libfontconfig-dev fonts-liberation2
     libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev
     xvfb xdg-utils sox
+    # real-world images and independent decoders the image loader tests compare against
+    netpbm libjpeg-turbo-progs libsdl2-image-tests
 )
 
 missing=()

@@ -1,0 +1,22 @@
+#include "graphics/ImageData.h"
+
+#include <cstdlib>
+
+ImageData::~ImageData() {
+    std::free(mBits);
+}
+
+bool ImageData::Create(int width, int height) {
+    std::free(mBits);
+    mBits = nullptr;
+    mWidth = 0;
+    mHeight = 0;
+    if (width < 1 || height < 1 || int64_t(width) * height > kMaxPixels) return false;
+    // calloc rather than new[]: large blocks come zeroed from the system untouched, so an
+    // image whose data ends early costs only the pixels actually decoded.
+    mBits = static_cast<uint32_t*>(std::calloc(size_t(width) * size_t(height), sizeof(uint32_t)));
+    if (!mBits) return false;
+    mWidth = width;
+    mHeight = height;
+    return true;
+}
