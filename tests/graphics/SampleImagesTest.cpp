@@ -1,6 +1,9 @@
 // The sample content's images (made by tools/imagegen) load through the name search.
+#include "framework/PakInterface.h"
 #include "graphics/ImageFiles.h"
 #include "tests/graphics/ImageTestSupport.h"
+
+#include <filesystem>
 
 namespace {
 
@@ -30,6 +33,22 @@ TEST(SampleImages, EachLoadsWithItsSizeAndAlpha) {
     EXPECT_EQ(0u, GetImage(kImages + "sample_sparkle", true)->Bits()[0]);
     EXPECT_EQ(0xFFFFFFFFu, GetImage(kImages + "sample_sparkle", true)->Bits()[16 * 32 + 16]);
     EXPECT_EQ(0xFFu, GetImage(kImages + "sample_backdrop", true)->Bits()[0] >> 24);
+}
+
+TEST(SampleImages, LoadTheSameFromMainPak) {
+    const std::string pack = std::string(BW_GAME_DIR) + "/main.pak";
+    if (!std::filesystem::exists(pack)) GTEST_SKIP() << "main.pak is not built";
+    PakInterface pak;
+    ASSERT_TRUE(pak.AddPakFile(pack));
+    for (const char* name :
+         {"sample_logo", "sample_backdrop", "sample_vignette", "sample_glow", "sample_sparkle"}) {
+        auto loose = GetImage(kImages + name, true);
+        auto packed = GetImage(std::string("images\\") + name, true);
+        ASSERT_TRUE(loose && packed) << name;
+        EXPECT_TRUE(SamePixels(packed.get(), loose->Width(), loose->Height(),
+                               Pixels(loose->Bits(), loose->Bits() + loose->Width() * loose->Height())))
+            << name;
+    }
 }
 
 } // namespace
