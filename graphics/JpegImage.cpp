@@ -115,8 +115,8 @@ void DecodeRows(jpeg_decompress_struct* cinfo, ImageSource* source, ImageData* i
         cinfo->out_color_space = JCS_CMYK;
     // Refused before a progressive file's coefficients for the whole image are taken. With
     // Huffman coding every 8 x 8 block costs at least a bit, and a block covers at most
-    // 16 x 64 pixels (the largest sampling ratio), so a header promising more than the data
-    // left could describe belongs to a damaged or cut file.
+    // 1,024 pixels (64 samples stretched by a sampling ratio of at most 4 x 4), so a header
+    // promising more than the data left could describe belongs to a damaged or cut file.
     const int64_t pixels = int64_t(cinfo->image_width) * cinfo->image_height;
     if (pixels > ImageData::kMaxPixels ||
         (!cinfo->arith_code &&
