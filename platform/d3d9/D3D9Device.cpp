@@ -620,7 +620,7 @@ HRESULT D3D9Device::GetScissorRect(RECT* rect) {
 }
 
 HRESULT D3D9Device::SetFVF(DWORD fvf) {
-    if (!D3D9Renderer::SupportsFVF(fvf)) return D3DERR_INVALIDCALL;
+    if (fvf != 0 && !D3D9Renderer::SupportsFVF(fvf)) return D3DERR_INVALIDCALL; // 0: none, draws fail
     Lock lock(mCore->mutex);
     mFVF = fvf;
     return D3D_OK;

@@ -1,0 +1,283 @@
+// Texturing: exact copies, bilinear weights, addressing, the stages, perspective.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "tests/platform/d3d9/D3D9TestDevice.h"
+
+namespace {
+
+constexpr DWORD kWhite = 0xFFFFFFFFu;
+
+Pixels Noise(int count, std::uint32_t seed) {
+    Pixels p(static_cast<std::size_t>(count));
+    for (auto& v : p) {
+        seed = seed * 1664525u + 1013904223u;
+        v = seed;
+    }
+    return p;
+}
+
+// (a + b + 1) >> 1 per channel.
+std::uint32_t Average(std::uint32_t a, std::uint32_t b) {
+    std::uint32_t out = 0;
+    for (int s = 0; s < 32; s += 8) out |= ((((a >> s) & 0xFF) + ((b >> s) & 0xFF) + 1) >> 1) << s;
+    return out;
+}
+
+// The projection the renderer gives a w x h target: off-centre perspective after a shift
+// that puts the target's pixels at depth 2w, one unit per pixel.
+D3DMATRIX RendererProjection(float w, float h) {
+    const float l = -0.25f, r = 0.25f, b = 0.25f * h / w, t = -0.25f * h / w, zn = 1.0f, zf = 100 * w;
+    D3DMATRIX p{};
+    p._11 = 2 * zn / (r - l);
+    p._22 = 2 * zn / (t - b);
+    p._31 = (l + r) / (l - r);
+    p._32 = (t + b) / (b - t);
+    p._33 = zf / (zf - zn);
+    p._34 = 1;
+    p._43 = zn * zf / (zn - zf);
+    D3DMATRIX shift{};
+    shift._11 = shift._22 = shift._33 = shift._44 = 1;
+    shift._41 = -w / 2;
+    shift._42 = -h / 2;
+    shift._43 = 2 * w;
+    D3DMATRIX m{};
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            for (int k = 0; k < 4; ++k) m.m[i][j] += shift.m[i][k] * p.m[k][j];
+    return m;
+}
+
+class D3D9Texturing : public D3D9TestDevice {
+protected:
+    void SetUp() override {
+        D3D9TestDevice::SetUp();
+        mTarget = MakeTarget(16, 16);
+        Use2D(mTarget);
+    }
+    void TearDown() override {
+        mDevice->SetTexture(0, nullptr);
+        mDevice->SetTexture(1, nullptr);
+        mTarget->Release();
+        D3D9TestDevice::TearDown();
+    }
+    // The texels of a w x h texture drawn at (x, y), as the renderer places them.
+    void Blit(IDirect3DTexture9* t, int w, int h, float x, float y, DWORD color = kWhite) {
+        mDevice->SetTexture(0, t);
+        DrawQuad(x - 0.5f, y - 0.5f, x + w - 0.5f, y + h - 0.5f, color);
+    }
+    // Pixels (x, y)-(x + w, y + h) of the target.
+    Pixels Region(int x, int y, int w, int h) {
+        const Pixels all = Read(mTarget);
+        Pixels out;
+        for (int j = y; j < y + h; ++j)
+            for (int i = x; i < x + w; ++i) out.push_back(all[j * 16 + i]);
+        return out;
+    }
+    IDirect3DSurface9* mTarget = nullptr;
+};
+
+TEST_F(D3D9Texturing, CopiesAtIntegerPositionsAreExactWithBilinearFiltering) {
+    const Pixels texels = Noise(7 * 5, 1);
+    IDirect3DTexture9* t = MakeTexture(7, 5, texels);
+    mDevice->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    Blit(t, 7, 5, 3, 2);
+    EXPECT_EQ(Region(3, 2, 7, 5), texels);
+    const Pixels all = Read(mTarget);
+    EXPECT_EQ(all[2 * 16 + 2], 0u);
+    EXPECT_EQ(all[1 * 16 + 3], 0u);
+    EXPECT_EQ(all[7 * 16 + 10], 0u);
+
+    // The same through the renderer's perspective projection, the quad split into two
+    // separate triangles so that the triangle path is taken too.
+    mDevice->ColorFill(mTarget, nullptr, 0);
+    const D3DMATRIX projection = RendererProjection(16, 16);
+    mDevice->SetTransform(D3DTS_PROJECTION, &projection);
+    const float x0 = 4.5f, y0 = 7.5f, x1 = x0 + 7, y1 = y0 + 5;
+    Draw(D3DPT_TRIANGLELIST, {{x0, y0, 0, kWhite, 0, 0}, {x0, y1, 0, kWhite, 0, 1}, {x1, y0, 0, kWhite, 1, 0}}, 1);
+    Draw(D3DPT_TRIANGLELIST, {{x1, y0, 0, kWhite, 1, 0}, {x0, y1, 0, kWhite, 0, 1}, {x1, y1, 0, kWhite, 1, 1}}, 1);
+    EXPECT_EQ(Region(5, 8, 7, 5), texels);
+    t->Release();
+}
+
+TEST_F(D3D9Texturing, HalfTexelOffsetsAverageNeighbours) {
+    const Pixels texels = Noise(4 * 3, 7);
+    IDirect3DTexture9* t = MakeTexture(4, 3, texels);
+    mDevice->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    Blit(t, 4, 3, 2.5f, 1); // half a pixel right: pixel 3 sits between texels 0 and 1
+    const Pixels row = Region(2, 1, 5, 3);
+    for (int j = 0; j < 3; ++j) {
+        EXPECT_EQ(row[j * 5], texels[j * 4]) << "clamped at the left edge";
+        for (int i = 1; i < 4; ++i) EXPECT_EQ(row[j * 5 + i], Average(texels[j * 4 + i - 1], texels[j * 4 + i]));
+        EXPECT_EQ(row[j * 5 + 4], 0u);
+    }
+    mDevice->ColorFill(mTarget, nullptr, 0);
+    Blit(t, 4, 3, 2.5f, 1.5f);
+    const Pixels both = Region(3, 2, 3, 2);
+    for (int j = 0; j < 2; ++j)
+        for (int i = 0; i < 3; ++i) {
+            const std::uint32_t* r0 = &texels[j * 4 + i];
+            const std::uint32_t* r1 = &texels[(j + 1) * 4 + i];
+            // Rows first, then columns.
+            EXPECT_EQ(both[j * 3 + i], Average(Average(r0[0], r1[0]), Average(r0[1], r1[1])));
+        }
+    t->Release();
+}
+
+TEST_F(D3D9Texturing, MagnificationFiltersAndAddressing) {
+    IDirect3DTexture9* t = MakeTexture(2, 1, {0xFF000000u, 0xFFFFFFFFu});
+    mDevice->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    mDevice->SetTexture(0, t);
+    DrawQuad(-0.5f, -0.5f, 3.5f, 0.5f, kWhite); // two times wider
+    EXPECT_EQ(Region(0, 0, 4, 1), (Pixels{0xFF000000u, 0xFF404040u, 0xFFBFBFBFu, 0xFFFFFFFFu}));
+    mDevice->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
+    DrawQuad(-0.5f, -0.5f, 3.5f, 0.5f, kWhite);
+    EXPECT_EQ(Region(0, 0, 4, 1), (Pixels{0xFF000000u, 0xFF000000u, 0xFFFFFFFFu, 0xFFFFFFFFu}));
+    // Coordinates from -1 to 1: wrap repeats the texture, clamp stretches its edges.
+    mDevice->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP);
+    DrawQuad(-0.5f, 0.5f, 3.5f, 1.5f, kWhite, -1, 0, 1, 1);
+    EXPECT_EQ(Region(0, 1, 4, 1), (Pixels{0xFF000000u, 0xFFFFFFFFu, 0xFF000000u, 0xFFFFFFFFu}));
+    mDevice->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
+    DrawQuad(-0.5f, 1.5f, 3.5f, 2.5f, kWhite, -1, 0, 1, 1);
+    EXPECT_EQ(Region(0, 2, 4, 1), (Pixels{0xFF000000u, 0xFF000000u, 0xFF000000u, 0xFFFFFFFFu}));
+    t->Release();
+}
+
+TEST_F(D3D9Texturing, StagesModulateAndAMissingTextureReadsWhite) {
+    mDevice->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    DrawQuad(0, 0, 6, 1, 0x80402010u); // no texture: the vertex colour
+    EXPECT_EQ(Region(0, 0, 6, 1), Pixels(6, 0x80402010u));
+    mDevice->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    mDevice->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    DrawQuad(0, 1, 6, 2, 0x80402010u); // selecting the missing texture: white
+    EXPECT_EQ(Region(0, 1, 6, 1), Pixels(6, kWhite));
+    mDevice->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    mDevice->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+
+    IDirect3DTexture9* t = MakeTexture(9, 1, Pixels(9, 0xFF8040C0u));
+    Blit(t, 9, 1, 0, 2, 0x80FF8000u);
+    EXPECT_EQ(Region(0, 2, 9, 1), Pixels(9, 0x80802000u));
+
+    // A second texture on stage 1 multiplies what stage 0 gave.
+    IDirect3DTexture9* second = MakeTexture(9, 1, Pixels(9, 0x80FF8080u));
+    mDevice->SetTexture(0, t);
+    mDevice->SetTexture(1, second);
+    ASSERT_EQ(mDevice->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX2), D3D_OK);
+    const TestVertex2 v[] = {{-0.5f, 2.5f, 0, kWhite, 0, 0, 0, 0}, {-0.5f, 3.5f, 0, kWhite, 0, 1, 0, 1},
+                             {8.5f, 2.5f, 0, kWhite, 1, 0, 1, 0}, {8.5f, 3.5f, 0, kWhite, 1, 1, 1, 1}};
+    ASSERT_EQ(mDevice->BeginScene(), D3D_OK);
+    ASSERT_EQ(mDevice->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(TestVertex2)), D3D_OK);
+    ASSERT_EQ(mDevice->EndScene(), D3D_OK);
+    EXPECT_EQ(Region(0, 3, 9, 1), Pixels(9, 0x80802060u));
+    t->Release();
+    second->Release();
+}
+
+TEST_F(D3D9Texturing, BatchedQuadsOfOneTextureAreCopies) {
+    // The renderer's batches: indexed triangle lists, four vertices and six indices a quad.
+    const Pixels texels = Noise(16 * 16, 3);
+    IDirect3DTexture9* t = MakeTexture(16, 16, texels);
+    mDevice->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    mDevice->SetTexture(0, t);
+    std::vector<TestVertex> v;
+    std::vector<std::uint16_t> indices;
+    for (int q = 0; q < 16; ++q) {
+        const float x = static_cast<float>(q % 4 * 4), y = static_cast<float>(q / 4 * 4);
+        const auto base = static_cast<std::uint16_t>(v.size());
+        for (int k = 0; k < 4; ++k) {
+            const float dx = k >= 2 ? 4.0f : 0.0f, dy = k % 2 ? 4.0f : 0.0f;
+            v.push_back({x + dx - 0.5f, y + dy - 0.5f, 0, kWhite, (x + dx) / 16, (y + dy) / 16});
+        }
+        for (int i : {0, 1, 2, 2, 1, 3}) indices.push_back(static_cast<std::uint16_t>(base + i));
+    }
+    ASSERT_EQ(mDevice->BeginScene(), D3D_OK);
+    ASSERT_EQ(mDevice->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, static_cast<UINT>(v.size()), 32, indices.data(),
+                                              D3DFMT_INDEX16, v.data(), sizeof(TestVertex)),
+              D3D_OK);
+    ASSERT_EQ(mDevice->EndScene(), D3D_OK);
+    EXPECT_EQ(Read(mTarget), texels);
+    t->Release();
+}
+
+TEST_F(D3D9Texturing, PerspectiveIsCorrectOnAQuadTurnedAboutY) {
+    // A 2 x 2 quad turned 50 degrees about y, 3 units in front of a 90-degree camera. Each
+    // texel column has its own colour; every pixel well inside a texel shows the column
+    // that the pixel's ray meets.
+    IDirect3DSurface9* target = MakeTarget(64, 64);
+    Use2D(target);
+    mDevice->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    mDevice->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
+    mDevice->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
+    Pixels columns(16);
+    for (int k = 0; k < 16; ++k) columns[k] = 0xFF000000u | static_cast<std::uint32_t>(k * 16 + 8);
+    IDirect3DTexture9* t = MakeTexture(16, 1, columns);
+    mDevice->SetTexture(0, t);
+    const double angle = 50.0 * 3.14159265358979323846 / 180.0;
+    D3DMATRIX world{};
+    world._11 = static_cast<float>(std::cos(angle));
+    world._13 = static_cast<float>(-std::sin(angle));
+    world._22 = 1;
+    world._31 = static_cast<float>(std::sin(angle));
+    world._33 = static_cast<float>(std::cos(angle));
+    world._43 = 3;
+    world._44 = 1;
+    mDevice->SetTransform(D3DTS_WORLD, &world);
+    D3DMATRIX proj{};
+    proj._11 = proj._22 = 1;
+    proj._33 = 100.0f / 99.0f;
+    proj._34 = 1;
+    proj._43 = -100.0f / 99.0f;
+    mDevice->SetTransform(D3DTS_PROJECTION, &proj);
+    DrawQuad(-1, 1, 1, -1, kWhite, 0, 0, 1, 1);
+    const Pixels out = Read(target);
+    int checked = 0;
+    for (int j = 0; j < 64; ++j)
+        for (int i = 0; i < 64; ++i) {
+            const double nx = i / 32.0 - 1, ny = 1 - j / 32.0;
+            const double depth = 3 / (1 + nx * std::tan(angle));
+            const double x = depth * nx / std::cos(angle), y = depth * ny;
+            const double u = (x + 1) / 2 * 16;
+            if (std::fabs(x) > 0.98 || std::fabs(y) > 0.98) {
+                if (std::fabs(x) > 1.02 || std::fabs(y) > 1.02) {
+                    EXPECT_EQ(out[j * 64 + i], 0u) << i << ", " << j;
+                }
+                continue;
+            }
+            if (std::fabs(u - std::round(u)) < 0.01) continue;
+            EXPECT_EQ(out[j * 64 + i], columns[static_cast<int>(u)]) << i << ", " << j;
+            ++checked;
+        }
+    EXPECT_GT(checked, 250);
+    target->Release();
+    t->Release();
+}
+
+TEST_F(D3D9Texturing, PixelsDoNotDependOnTheNumberOfThreads) {
+    IDirect3DSurface9* target = MakeTarget(300, 200);
+    IDirect3DTexture9* t = MakeTexture(128, 128, Noise(128 * 128, 11));
+    auto draw = [&](int threads) {
+        D3D9SetRenderThreads(threads);
+        Use2D(target);
+        mDevice->ColorFill(target, nullptr, 0xFF102030u);
+        mDevice->SetTexture(0, t);
+        D3DMATRIX view{}; // rotated by 30 degrees, scaled by 1.7, moved
+        const float c = 1.7f * std::cos(0.5236f), s = 1.7f * std::sin(0.5236f);
+        view._11 = c, view._12 = s, view._21 = -s, view._22 = c, view._33 = 1, view._44 = 1;
+        view._41 = 120, view._42 = -20;
+        mDevice->SetTransform(D3DTS_VIEW, &view);
+        DrawQuad(-0.5f, -0.5f, 127.5f, 127.5f, 0xC0C0C0C0u);
+        D3DMATRIX identity{};
+        identity._11 = identity._22 = identity._33 = identity._44 = 1;
+        mDevice->SetTransform(D3DTS_VIEW, &identity);
+        mDevice->SetTexture(0, nullptr);
+        return Read(target);
+    };
+    const Pixels one = draw(1);
+    EXPECT_EQ(draw(4), one);
+    EXPECT_EQ(draw(3), one);
+    t->Release();
+    target->Release();
+}
+
+} // namespace
