@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the normal build (g++), then the
 # sanitizer build (clang, AddressSanitizer + UndefinedBehaviorSanitizer, with the fuzz
-# targets run over their corpora).
+# targets run over their corpora), then the software device's threaded tests under
+# ThreadSanitizer (clang, that one test program only).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -13,3 +14,9 @@ ctest --test-dir build --output-on-failure -j "$jobs"
 CC=clang CXX=clang++ scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DBW_SANITIZE=ON -DBW_FUZZ=ON
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir build-asan --output-on-failure -j "$jobs"
+
+CC=clang CXX=clang++ cmake -S . -B build-tsan -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DBW_TSAN=ON -DBW_BENCH=OFF >/dev/null
+cmake --build build-tsan --target platform_d3d9_tests -j "$jobs"
+TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/platform_d3d9_tests \
+    --gtest_filter='D3D9Threads.*:D3D9Texturing.PixelsDoNotDependOnTheNumberOfThreads'
