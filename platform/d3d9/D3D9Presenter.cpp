@@ -8,9 +8,7 @@
 
 D3D9Presenter::~D3D9Presenter() {
     std::lock_guard<std::mutex> lock(mMutex);
-    SDL_Window* window = CurrentWindow();
-    if (window && mFullScreenSet) SDL_SetWindowFullscreen(window, 0);
-    if (window && mRenderer) SDL_DestroyRenderer(mRenderer);
+    Drop();
 }
 
 void D3D9Presenter::WindowSize(SDL_Window* window, int* width, int* height) {
@@ -28,13 +26,29 @@ void D3D9Presenter::Configure(HWND window, bool fullScreen, unsigned width, unsi
     mRefreshRate = refreshRate ? refreshRate : 60;
 }
 
-// The window, with the renderer and texture forgotten when the window layer replaced or
-// destroyed the window (SDL frees a window's renderer with it).
+// The window. When the window layer no longer maps the handle to the same window, the
+// renderer and texture made on the old one are destroyed with it if it still exists, or
+// forgotten.
 SDL_Window* D3D9Presenter::CurrentWindow() {
     SDL_Window* window = D3D9Settings::ResolveWindow(mWindowHandle);
-    if (window != mWindow || (window && mRenderer && SDL_GetRenderer(window) != mRenderer)) Forget();
-    mWindow = window;
+    if (window != mWindow) {
+        Drop();
+        mWindow = window;
+        mWindowId = window ? SDL_GetWindowID(window) : 0;
+    } else if (window && mRenderer && SDL_GetRenderer(window) != mRenderer) {
+        Forget();
+    }
     return window;
+}
+
+// Destroys what was made on the window, unless the window is gone (it is only touched
+// while SDL still lists it).
+void D3D9Presenter::Drop() {
+    if (mWindow && mWindowId != 0 && SDL_GetWindowFromID(mWindowId) == mWindow) {
+        if (mFullScreenSet) SDL_SetWindowFullscreen(mWindow, 0);
+        if (mRenderer && SDL_GetRenderer(mWindow) == mRenderer) SDL_DestroyRenderer(mRenderer);
+    }
+    Forget();
 }
 
 void D3D9Presenter::Forget() {

@@ -1,6 +1,8 @@
 #pragma once
 // Shows a device's back buffer in its SDL window through a streaming texture, or keeps
 // frames in memory when the device has no window. Used from the thread that presents.
+// The device must go before its window: the renderer it made on the window is destroyed
+// with the device (a window that vanished earlier leaves it to SDL).
 
 #include <chrono>
 #include <cstdint>
@@ -32,6 +34,7 @@ public:
 
 private:
     SDL_Window* CurrentWindow();
+    void Drop();
     void Forget();
     void Pace();
 
@@ -45,7 +48,8 @@ private:
     unsigned mRefreshRate = 60;
     bool mStaged = false;
     SDL_Window* mWindow = nullptr;     // resolved from the handle at every present
-    SDL_Renderer* mRenderer = nullptr; // owned; dies with the window if that goes first
+    unsigned mWindowId = 0;
+    SDL_Renderer* mRenderer = nullptr; // owned
     SDL_Texture* mTexture = nullptr;   // owned by the renderer
     bool mRendererWaits = false;       // the renderer itself waits for the refresh
     std::chrono::steady_clock::time_point mLastShown{};

@@ -43,13 +43,18 @@ TEST_F(D3D9Presenting, LostDevicesFailPresentButKeepTheirPixels) {
     EXPECT_EQ(mDevice->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
 }
 
-TEST_F(D3D9Presenting, ShowsFramesInTheWindowAndSurvivesItsEnd) {
-    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software"); // headless GL takes long to start
+TEST_F(D3D9Presenting, ShowsFramesInTheWindowThroughItsRenderer) {
+    // SDL's dummy driver: windows and renderers without a GL stack, quick to start.
+    ReleaseDevice();
+    mD3D->Release();
+    mD3D = nullptr;
+    ASSERT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "dummy", SDL_HINT_OVERRIDE);
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
     gWindow = SDL_CreateWindow("d3d9", 0, 0, 48, 32, SDL_WINDOW_HIDDEN);
     ASSERT_NE(gWindow, nullptr) << SDL_GetError();
     D3D9SetWindowResolver(Resolve);
-    ReleaseDevice();
+    mD3D = Direct3DCreate9(D3D_SDK_VERSION);
     D3DPRESENT_PARAMETERS p{};
     p.BackBufferFormat = D3DFMT_UNKNOWN; // the display's
     p.SwapEffect = D3DSWAPEFFECT_DISCARD;
@@ -62,13 +67,20 @@ TEST_F(D3D9Presenting, ShowsFramesInTheWindowAndSurvivesItsEnd) {
     mDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF00FF00u, 1.0f, 0);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(mDevice->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
     EXPECT_NE(SDL_GetRenderer(gWindow), nullptr);
-    // The window goes first (its renderer with it); the device must not touch either.
-    SDL_DestroyWindow(gWindow);
-    gWindow = nullptr;
+    // A window the layer no longer knows is not presented into.
+    D3D9SetWindowResolver([](HWND) -> SDL_Window* { return nullptr; });
+    EXPECT_EQ(mDevice->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    D3D9SetWindowResolver(Resolve);
     EXPECT_EQ(mDevice->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
     ReleaseDevice();
+    EXPECT_EQ(SDL_GetRenderer(gWindow), nullptr) << "the device's renderer goes with it";
+    SDL_DestroyWindow(gWindow);
+    gWindow = nullptr;
+    mD3D->Release();
+    mD3D = nullptr;
     D3D9SetWindowResolver(nullptr);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
 }
 
 } // namespace
