@@ -9,7 +9,9 @@
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 
+#include "framework/CriticalSection.h"
 #include "platform/win32/WinBase.h"
 #include "platform/win32/WinTypes.h"
 
@@ -85,7 +87,7 @@ public:
     HANDLE mInstanceMutex = nullptr;
     bool mSingleInstance = true;
     UINT mNotifyMessage = 0;
-    CRITICAL_SECTION mAppLock;                // guards mImageSet only
+    CriticalSection mAppLock;                 // guards mImageSet only
     WidgetManager* mWidgetManager = nullptr;  // owned
     std::map<int, Widget*> mDialogsById;      // not owned: the widget tree owns the dialogs
     std::list<Widget*> mDialogList;
@@ -334,13 +336,36 @@ public:
     void DumpImages();
     void ShowVideoStats();
 
+    // A volume 0..1 as the setting stores it: hundredths, rounded, so that every stored value
+    // reads back and is written back unchanged.
+    static int VolumeToSetting(double volume);
+
+    // The custom cursors' masks, 32 x 32, one bit per pixel (AND mask, then XOR mask).
+    static void MakeHandCursorMasks(BYTE andMask[128], BYTE xorMask[128]);
+    static void MakeDraggingCursorMasks(BYTE andMask[128], BYTE xorMask[128]);
+
 private:
     KivoAppBase(const KivoAppBase&) = delete;
     KivoAppBase& operator=(const KivoAppBase&) = delete;
+
+    void CheckIdlePause(unsigned int now);
+    // The renderer and the sound manager's own classes plug in here.
+    bool PresentFrame();
+    void DestroyRenderer();
+    SoundManager* CreateSoundManager(HWND window);
+    void CursorThreadProc();
+    void JoinLoadingThread();
+
+    HMODULE mVersionLibrary = nullptr; // loaded at construction, freed at destruction
+    HMODULE mDSoundLibrary = nullptr;
+    std::thread mLoadingThread;
+    std::thread mCursorThread;
 };
 
 // The process's application; set by the constructor, cleared by the destructor.
 extern KivoAppBase* gKivoApp;
+// The program's instance handle, stored by the program entry.
+extern HINSTANCE gHInstance;
 
 // Appends one line to "ScrError.txt" in the working directory; the first line of a run
 // truncates the file.
@@ -350,3 +375,5 @@ void LogScreenSaverError(const std::string& text);
 // True when the message is consumed and *result is to be returned.
 bool ScreenSaverFilterMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
                               LRESULT* result);
+// Forgets what the filter recorded (the cursor position, the moves, a close in progress).
+void ResetScreenSaverFilter();

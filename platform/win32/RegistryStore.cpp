@@ -243,15 +243,11 @@ bool RegistryStore::Save(const std::string& path, const std::vector<Value>& valu
     if (fd < 0) return false;
     bool ok = WriteAll(fd, Format(values)) && fsync(fd) == 0;
     ok = close(fd) == 0 && ok;
+    // The rename replaces the old file in one step: a reader, a crash or a power loss sees
+    // either the old settings or the new ones, never a mixture.
     if (!ok || rename(temp.c_str(), path.c_str()) != 0) {
         unlink(temp.c_str());
         return false;
-    }
-    // The rename itself must reach the disk too.
-    int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        fsync(dir);
-        close(dir);
     }
     return true;
 }

@@ -1,0 +1,348 @@
+// The main window and screen modes, cursors, the worker threads, volumes, the mouse speed
+// and URLs. The renderer and the sound and music classes plug in where marked; until they
+// exist the window opens and the loop runs without drawing or sound.
+
+#include <algorithm>
+
+#include "framework/KivoAppBase.h"
+#include "framework/Utilities.h"
+#include "framework/Widget.h"
+#include "framework/WidgetManager.h"
+#include "platform/win32/WinShell.h"
+#include "platform/win32/WinUser.h"
+#include "sound/MusicInterface.h"
+#include "sound/SoundInstance.h"
+#include "sound/SoundManager.h"
+
+namespace {
+constexpr UINT_PTR kUpdateTimerId = 100;
+}
+
+// The devices.
+
+bool KivoAppBase::PresentFrame() { return mRenderer != nullptr; }
+
+void KivoAppBase::DestroyRenderer() { mRenderer = nullptr; }
+
+SoundManager* KivoAppBase::CreateSoundManager(HWND) { return nullptr; }
+
+int KivoAppBase::InitDirect3D() {
+    PreRendererInitHook();
+    int result = 0; // no renderer yet: the window stands without one
+    if (result == 0) PostRendererInitHook();
+    return result;
+}
+
+// The main window.
+
+void KivoAppBase::MakeWindow() {
+    if (mMainWindow) {
+        SetWindowLongPtrA(mMainWindow, GWLP_USERDATA, 0);
+        DestroyWindow(mMainWindow);
+        mMainWindow = nullptr;
+        mWidgetManager->mScreenImage = nullptr;
+    }
+
+    if (mPreviewParent) {
+        RECT parent{0, 0, 0, 0};
+        // A screen-saver host's window belongs to no process here: the preview gets a
+        // window of its own at the logical size.
+        if (!GetClientRect(mPreviewParent, &parent) || parent.right <= 0 || parent.bottom <= 0)
+            parent = RECT{0, 0, mWidth, mHeight};
+        mMainWindow = CreateWindowExA(0, "MainWindow", mTitle.c_str(), WS_CHILD | WS_VISIBLE, 0, 0, parent.right,
+                                      parent.bottom, mPreviewParent, nullptr, gHInstance, nullptr);
+        mWindowIsWindowed = true;
+    } else if (mWindowed) {
+        DWORD style = WS_POPUP | WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+        if (mAllowMaximize) style |= WS_MAXIMIZEBOX;
+        RECT outer{0, 0, mWidth, mHeight};
+        AdjustWindowRect(&outer, style, FALSE);
+        int w = outer.right - outer.left, h = outer.bottom - outer.top;
+        RECT work{0, 0, 0, 0};
+        SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+        int x, y;
+        if (mPreferredX == -1) {
+            x = work.left + (work.right - work.left - w) / 2;
+            y = work.top + static_cast<int>((work.bottom - work.top - h) * 0.382);
+        } else {
+            x = std::max(mPreferredX, static_cast<int>(work.left) + 4);
+            y = std::max(mPreferredY, static_cast<int>(work.top) + 4);
+            if (x + w >= work.right - 4) x = work.right - 4 - w;
+            if (y + h >= work.bottom - 4) y = work.bottom - 4 - h;
+        }
+        mMainWindow = CreateWindowExA(0, "MainWindow", mTitle.c_str(), style, 64, 64, w, h, nullptr, nullptr,
+                                      gHInstance, nullptr);
+        if (mMainWindow) MoveWindow(mMainWindow, x, y, w, h, FALSE);
+        mWindowIsWindowed = true;
+    } else {
+        mMainWindow = CreateWindowExA(WS_EX_TOPMOST, "MainWindow", mTitle.c_str(), WS_POPUP | WS_VISIBLE, 0, 0, mWidth,
+                                      mHeight, nullptr, nullptr, gHInstance, nullptr);
+        mWindowIsWindowed = false;
+    }
+    if (!mMainWindow) {
+        ShowFatalError("Failed to create the main window.");
+        ExitProcess(1);
+    }
+    SetWindowLongPtrA(mMainWindow, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+
+    const int result = InitDirect3D();
+    auto fatal = [this, result] {
+        ShowFatalError(FormatString("Failed to initialize Direct3D: %d", result));
+        ExitProcess(1);
+    };
+    if (mWindowed) {
+        if (result == 6) { // the desktop's colour depth
+            if (mColorDepthFailure) {
+                ShowFatalError("Please set your desktop color depth to 16 bit.");
+                ExitProcess(1);
+            }
+            mForcedFullScreen = true;
+            SwitchScreenMode(false);
+            return;
+        }
+        if (result != 0) fatal();
+    } else if (result == 4 || result == 5) { // exclusive mode or the display change refused
+        // Full screen was forced: there is no windowed mode to fall back to.
+        if (mForcedFullScreen) fatal();
+        mColorDepthFailure = true;
+        SwitchScreenMode(true);
+    } else if (result != 0) {
+        fatal();
+    }
+
+    bool wasActive = mActive;
+    mActive = GetActiveWindow() == mMainWindow;
+    if (mMinimized) {
+        mMinimized = false;
+        if (mMuteWhenInactive) Unmute(true);
+        UpdateFocusState();
+    } else if (mActive != wasActive) {
+        UpdateFocusState();
+    }
+    mWidgetManager->MarkDirty();
+
+    if (mGameMouseSpeed == 0) {
+        double scale = 1.0; // the renderer's enlargement of the logical screen
+        double speed = mSystemMouseSpeed;
+        if (scale > 1.2) speed = std::min(speed + (scale - 1.2) * 5, 20.0);
+        mGameMouseSpeed = static_cast<int>(speed);
+    }
+    ApplyMouseSpeed(false);
+    SetTimer(mMainWindow, kUpdateTimerId, static_cast<UINT>(mUpdatePeriod), nullptr);
+}
+
+void KivoAppBase::SwitchScreenMode(bool windowed, bool force) {
+    if (mForcedFullScreen) windowed = false;
+    if (windowed == mWindowed && !force) return;
+    mWindowed = windowed;
+    MakeWindow();
+    if (mUrlOpenPending) {
+        ShowWindow(mMainWindow, SW_SHOWNOACTIVATE);
+    } else {
+        ShowWindow(mMainWindow, SW_SHOWNORMAL);
+        SetForegroundWindow(mMainWindow);
+    }
+    if (mSoundManager) mSoundManager->SetCooperativeWindow(mMainWindow);
+}
+
+void KivoAppBase::ReapplyScreenMode() { SwitchScreenMode(mWindowed, true); }
+
+void KivoAppBase::SetStretchFullscreen(bool stretch) { mStretchFullscreen = stretch; }
+
+// Cursors.
+
+void KivoAppBase::EnforceCursor() {
+    if (!mRenderer) return; // the system's own arrow stays until a renderer draws
+}
+
+void KivoAppBase::SetCursor(int number) {
+    if (mScreenSaverMode) number = mPreviewParent ? 0 : 11;
+    mCursorNumber = number;
+    EnforceCursor();
+}
+
+int KivoAppBase::GetCursor() { return mCursorNumber; }
+
+void KivoAppBase::ShowHiddenCursor() {
+    if (mCursorNumber == 11) SetCursor(0);
+}
+
+void KivoAppBase::EnableCustomCursors(bool enabled) {
+    mCustomCursors = enabled;
+    EnforceCursor();
+}
+
+void KivoAppBase::SetCursorImage(int number, Image* image) {
+    if (number < 0 || number >= kNumCursors) return;
+    mCursorImages[number] = image;
+    EnforceCursor();
+}
+
+void KivoAppBase::SetCursorWidget(Widget* widget) {
+    mForceDraw = true;
+    if (widget) mCursorNumber = 11;
+    else if (mCursorNumber == 11) mCursorNumber = 0;
+    EnforceCursor();
+}
+
+// The worker threads.
+
+void KivoAppBase::StartCursorThread() {
+    if (mCursorThreadRunning || mCursorThread.joinable()) return;
+    mCursorThreadRunning = true;
+    SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_ABOVE_NORMAL);
+    mCursorThread = std::thread([this] { CursorThreadProc(); });
+}
+
+void KivoAppBase::CursorThreadProc() {
+    SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_ABOVE_NORMAL);
+    while (!mShuttingDown) {
+        POINT cursor;
+        GetCursorPos(&cursor);
+        ScreenToClient(mMainWindow, &cursor);
+        // The renderer's software cursor takes the position here.
+        Sleep(10);
+    }
+    mCursorThreadRunning = false;
+}
+
+void KivoAppBase::StartLoadingThread() {
+    if (mLoadingThreadStarted) return;
+    mLoadingYield = true;
+    SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_ABOVE_NORMAL);
+    mLoadingThreadStarted = true;
+    mLoadingThread = std::thread([this] {
+        LoadingThreadProc();
+        OutputDebugStringA(FormatString("Resource Loading Time: %d\r\n", static_cast<int>(GetTickCount() - mStartTick)).c_str());
+        mLoadingThreadDone = true;
+    });
+}
+
+void KivoAppBase::WaitForLoadingThread() {
+    while (mLoadingThreadStarted && !mLoadingThreadDone) Sleep(20);
+}
+
+void KivoAppBase::JoinLoadingThread() {
+    WaitForLoadingThread();
+    if (mLoadingThread.joinable()) mLoadingThread.join();
+}
+
+double KivoAppBase::GetLoadingThreadProgress() {
+    if (mLoaded) return 1.0;
+    if (!mLoadingThreadStarted) return 0.0;
+    int total = mLoadingTotal, done = mLoadingDone;
+    if (total == 0) return 0.0;
+    return std::min(static_cast<double>(done) / total, 1.0);
+}
+
+void KivoAppBase::LoadingThreadCompleted() {
+    // The renderer frees its vertex batches here.
+}
+
+// Sound.
+
+void KivoAppBase::PlaySample(int id) {
+    if (!mSoundManager) return;
+    if (SoundInstance* sound = mSoundManager->GetSoundInstance(id)) sound->Play(false, true);
+}
+
+void KivoAppBase::PlaySamplePan(int id, int pan) {
+    if (!mSoundManager) return;
+    if (SoundInstance* sound = mSoundManager->GetSoundInstance(id)) {
+        sound->SetPan(pan);
+        sound->Play(false, true);
+    }
+}
+
+double KivoAppBase::GetMasterVolume() { return mSoundManager ? mSoundManager->GetMasterVolume() : mSfxVolume; }
+double KivoAppBase::GetMusicVolume() { return mMusicVolume; }
+double KivoAppBase::GetSfxVolume() { return mSfxVolume; }
+bool KivoAppBase::IsMuted() { return mMuteCount > 0; }
+
+void KivoAppBase::SetMasterVolume(double volume) {
+    mSfxVolume = volume;
+    if (mSoundManager) mSoundManager->SetMasterVolume(volume);
+}
+
+void KivoAppBase::SetMusicVolume(double volume) {
+    mMusicVolume = volume;
+    if (mMusicInterface) mMusicInterface->SetVolume(IsMuted() ? 0.0 : volume);
+}
+
+void KivoAppBase::SetSfxVolume(double volume) {
+    mSfxVolume = volume;
+    if (mSoundManager) mSoundManager->SetVolume(IsMuted() ? 0.0 : volume);
+}
+
+void KivoAppBase::Mute(bool automatic) {
+    ++mMuteCount;
+    if (automatic) ++mAutoMuteCount;
+    SetMusicVolume(mMusicVolume);
+    SetSfxVolume(mSfxVolume);
+    if (mMusicInterface) mMusicInterface->PauseAllMusic();
+}
+
+void KivoAppBase::Unmute(bool automatic) {
+    if (mMuteCount <= 0) return;
+    --mMuteCount;
+    // Only an automatic mute can be undone automatically: the player's own mute stays.
+    if (automatic && mAutoMuteCount > 0) --mAutoMuteCount;
+    SetMusicVolume(mMusicVolume);
+    SetSfxVolume(mSfxVolume);
+    if (mMusicInterface) mMusicInterface->ResumeAllMusic();
+}
+
+// Mouse speed.
+
+int KivoAppBase::GetMouseSpeed() { return mGameMouseSpeed; }
+
+void KivoAppBase::SetMouseSpeed(int speed) {
+    mGameMouseSpeed = speed;
+    ApplyMouseSpeed(false);
+}
+
+void KivoAppBase::ApplyMouseSpeed(bool restore) {
+    int speed = restore || mWindowIsWindowed ? mSystemMouseSpeed : mGameMouseSpeed;
+    SystemParametersInfoA(SPI_SETMOUSESPEED, 0, reinterpret_cast<void*>(static_cast<intptr_t>(speed)), SPIF_SENDCHANGE);
+}
+
+void KivoAppBase::GotFocus() { ApplyMouseSpeed(false); }
+void KivoAppBase::LostFocus() { ApplyMouseSpeed(true); }
+
+// URLs.
+
+bool KivoAppBase::OpenURL(const std::string& url, bool shutDownAfter) {
+    if (mUrlOpenPending && url == mLastUrl) return true;
+    mShutDownAfterUrl = shutDownAfter;
+    mUrlOpenPending = true;
+    mLastUrl = url;
+    mUrlOpenTick = GetTickCount();
+    if (reinterpret_cast<uintptr_t>(ShellExecuteA(nullptr, "open", url.c_str(), nullptr, nullptr, SW_SHOWNORMAL)) > 32)
+        return true;
+    URLOpenFailed(url);
+    return false;
+}
+
+void KivoAppBase::URLOpenFailed(const std::string&) { mUrlOpenPending = false; }
+
+void KivoAppBase::URLOpenSucceeded(const std::string&) {
+    mUrlOpenPending = false;
+    if (mShutDownAfterUrl) Shutdown();
+}
+
+// Dialogs and debug services come with the menus and the renderer.
+
+Widget* KivoAppBase::GetDialog(int id) {
+    auto found = mDialogsById.find(id);
+    return found == mDialogsById.end() ? nullptr : found->second;
+}
+bool KivoAppBase::AddDialogWidget(Widget*) { return false; }
+bool KivoAppBase::AddDialog(int, Widget*) { return false; }
+bool KivoAppBase::KillDialogWidget(Widget*) { return false; }
+bool KivoAppBase::KillDialogById(int) { return false; }
+bool KivoAppBase::KillDialog(int, bool, bool) { return false; }
+int KivoAppBase::GetDialogCount() { return static_cast<int>(mDialogsById.size()); }
+bool KivoAppBase::DebugKeyDown(int) { return false; }
+void KivoAppBase::TakeScreenshot() {}
+void KivoAppBase::DumpImages() {}
+void KivoAppBase::ShowVideoStats() {}

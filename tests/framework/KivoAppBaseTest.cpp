@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+
+#include "framework/KivoAppBase.h"
+#include "framework/WidgetManager.h"
+#include "sound/MusicInterface.h"
+#include "tests/framework/AppTestSupport.h"
+#include "tests/support/TestEnv.h"
+
+namespace {
+
+class CountingApp : public KivoAppBase {
+public:
+    void PreShutdownHook() override {
+        ++mShutdowns;
+        mShutdownThread = GetCurrentThreadId();
+    }
+    int mShutdowns = 0;
+    DWORD mShutdownThread = 0;
+};
+
+} // namespace
+
+TEST(KivoAppBase, ConstructionPublishesTheOneApplication) {
+    EXPECT_EQ(gKivoApp, nullptr);
+    {
+        KivoAppBase app;
+        EXPECT_EQ(gKivoApp, &app);
+        EXPECT_NE(app.mWidgetManager, nullptr);
+        EXPECT_EQ(app.mWidgetManager->mApp, &app);
+        EXPECT_NE(app.mExecutablePath.find("framework_tests"), std::string::npos);
+        EXPECT_EQ(app.mStartFolder, app.mExecutablePath.substr(0, app.mExecutablePath.rfind('/') + 1));
+        EXPECT_EQ(app.mProductVersion, "1.0.0");
+        EXPECT_FALSE(app.mScreenSaverMode); // no ".scr"
+        EXPECT_EQ(app.mSystemMouseSpeed, 10);
+        EXPECT_EQ(app.mWidth, 640);
+        EXPECT_EQ(app.mUpdatePeriod, 10);
+        EXPECT_DOUBLE_EQ(app.mMusicVolume, 0.85);
+    }
+    EXPECT_EQ(gKivoApp, nullptr);
+}
+
+TEST(KivoAppBase, ShutdownFromAnotherThreadHappensOnceOnTheMainThread) {
+    FakeClock clock;
+    auto* app = new CountingApp();
+    app->mPrimaryThreadId = GetCurrentThreadId();
+    std::thread other([app] {
+        app->Shutdown();
+        app->Shutdown();
+    });
+    other.join();
+    EXPECT_FALSE(app->mShuttingDown);
+    EXPECT_TRUE(app->mShutdownRequested);
+    EXPECT_EQ(app->mShutdowns, 0);
+
+    app->Process(true); // the loop's next timing step performs it
+    EXPECT_TRUE(app->mShuttingDown);
+    EXPECT_TRUE(app->mLeaveLoops);
+    EXPECT_EQ(app->mShutdowns, 1);
+    EXPECT_EQ(app->mShutdownThread, GetCurrentThreadId());
+    app->Shutdown();
+    delete app; // the destructor does not shut down again
+    EXPECT_EQ(gKivoApp, nullptr);
+}
+
+TEST(KivoAppBase, DestructorWaitsForTheLoadingThreadBeforeFreeingWhatItUses) {
+    // Under the sanitizers, a thread still reading the music interface after it was freed
+    // is an error; the destructor has to join the loading thread first.
+    struct LoadingApp : KivoAppBase {
+        void LoadingThreadProc() override {
+            mStarted = true;
+            for (int i = 0; i < 20; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                mMusicInterface->IsPlaying(1);
+            }
+        }
+        std::atomic<bool> mStarted{false};
+    };
+    auto* app = new LoadingApp();
+    app->mMusicInterface = new MusicInterface();
+    app->StartLoadingThread();
+    while (!app->mStarted) std::this_thread::yield();
+    delete app;
+}
+
+TEST(KivoAppBase, ImageSetStaysWholeUnderTwoThreads) {
+    KivoAppBase app;
+    auto churn = [&app](uintptr_t base) {
+        for (uintptr_t i = 1; i <= 2000; ++i) {
+            auto* image = reinterpret_cast<Image*>(base + i * 16);
+            app.AddImage(image);
+            if (i % 2 == 0) app.RemoveImage(image);
+        }
+    };
+    std::thread a(churn, 0x100000), b(churn, 0x900000);
+    a.join();
+    b.join();
+    EXPECT_EQ(app.mImageSet.size(), 2000u);
+}
+
+TEST(KivoAppBase, CrashInformationText) {
+    FakeClock clock;
+    KivoAppBase app;
+    app.mProductName = "Brindlewick";
+    app.mProductVersion = "1.0.0";
+    app.mPrimaryThreadId = 0x1A2B;
+    app.mStartTick = clock.mNow - 3725000; // started 1 h 2 min 5 s ago
+    EXPECT_EQ(app.GetCrashInfoText(), "Product: Brindlewick\r\nVersion: 1.0.0\r\nTime Loaded: 01:02:05\r\n"
+                                      "Fullscreen: No\r\nPrimary ThreadId: 1A2B\r\n");
+    app.mWindowIsWindowed = false;
+    EXPECT_NE(app.GetCrashInfoText().find("Fullscreen: Yes\r\n"), std::string::npos);
+}
+
+TEST(KivoAppBase, ScreenSaverErrorsGoToTheFileAndEachRunStartsIt) {
+    std::string folder = MakeTestFolder("screen-saver-errors");
+    auto run = [&folder](const char* first, const char* second) {
+        pid_t pid = fork();
+        if (pid == 0) {
+            if (chdir(folder.c_str()) != 0) _exit(2);
+            KivoAppBase app;
+            app.mScreenSaverMode = true;
+            app.ShowFatalError(first);
+            int answer = app.MsgBox("Caption", second);
+            _exit(answer == 1 ? 0 : 1);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return WEXITSTATUS(status);
+    };
+    ASSERT_EQ(run("first run", "more"), 0);
+    ASSERT_EQ(run("second run", "again"), 0);
+    std::string text = ReadTestFile(folder + "/ScrError.txt");
+    EXPECT_EQ(text.find("first run"), std::string::npos) << text;
+    ASSERT_EQ(text.rfind("second run ", 0), 0u) << text;
+    EXPECT_NE(text.find("\nagain "), std::string::npos) << text;
+    // "%s %s %u\n": the text, the time of day, the tick count.
+    int h, m, s;
+    unsigned tick;
+    char rest[64];
+    EXPECT_EQ(std::sscanf(text.c_str(), "second run %d:%d:%d %u%63s", &h, &m, &s, &tick, rest), 5) << text;
+}
+
+TEST(KivoAppBase, FatalErrorShowsTheBoxAndReturns) {
+    KivoAppBase app;
+    testing::internal::CaptureStderr();
+    app.ShowFatalError("Something broke");
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("FATAL ERROR: Something broke"), std::string::npos);
+    app.mShuttingDown = true; // no box once shutting down
+    testing::internal::CaptureStderr();
+    app.ShowFatalError("Late");
+    EXPECT_EQ(testing::internal::GetCapturedStderr().find("Late"), std::string::npos);
+}

@@ -1,0 +1,142 @@
+// The real program, started headless in private folders.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/TestEnv.h"
+
+namespace {
+
+const std::string kProgram = std::string(BW_GAME_DIR) + "/brindlewick";
+
+struct Process {
+    pid_t mPid = -1;
+    std::string mErrorFile;
+};
+
+// Starts the program with its own XDG folders below home and standard error in a file.
+Process Start(const std::string& home, const std::vector<std::string>& args, const std::vector<std::string>& extraEnv,
+          const std::string& program = kProgram) {
+    for (const char* d : {"config", "data", "runtime", "work"}) std::filesystem::create_directories(home + "/" + d);
+    std::filesystem::permissions(home + "/runtime", std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace);
+    std::vector<std::string> env = {
+        "HOME=" + home,         "XDG_CONFIG_HOME=" + home + "/config", "XDG_DATA_HOME=" + home + "/data",
+        "XDG_RUNTIME_DIR=" + home + "/runtime", "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy",
+        "BRINDLEWICK_DEBUG_OUTPUT=1", "PATH=/usr/bin:/bin"};
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+    std::vector<char*> envp, argv;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> all = {program};
+    all.insert(all.end(), args.begin(), args.end());
+    for (std::string& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    Process run;
+    run.mErrorFile = home + "/stderr-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, run.mErrorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    EXPECT_EQ(posix_spawn(&run.mPid, program.c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    return run;
+}
+
+// The exit code, or -1 when the program had to be killed after the timeout.
+int Wait(const Process& run, int seconds = 30) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    int status = 0;
+    while (waitpid(run.mPid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > end) {
+            kill(run.mPid, SIGKILL);
+            waitpid(run.mPid, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+}
+
+template <typename Condition>
+bool WaitFor(Condition condition, int seconds = 30) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+std::string Settings(const std::string& home) { return ReadTestFile(home + "/config/Velmor/Brindlewick/settings.reg"); }
+
+} // namespace
+
+TEST(Program, RunsHeadlessAndWritesItsSettingsWhenTheWindowCloses) {
+    std::string home = MakeTestFolder("program-run");
+    Process run = Start(home, {}, {"BRINDLEWICK_CLOSE_AFTER_MS=600"});
+    EXPECT_EQ(Wait(run), 0) << ReadTestFile(run.mErrorFile);
+    std::string settings = Settings(home);
+    EXPECT_NE(settings.find("dword InProgress 0\n"), std::string::npos) << settings;
+    EXPECT_NE(settings.find("dword MusicVolume 40\n"), std::string::npos) << settings;
+    EXPECT_NE(settings.find("dword SfxVolume 85\n"), std::string::npos) << settings;
+    std::string err = ReadTestFile(run.mErrorFile);
+    EXPECT_NE(err.find("Update Count  = "), std::string::npos) << err;
+}
+
+TEST(Program, SecondInstanceRefusesToStartAndBringsTheFirstForward) {
+    std::string home = MakeTestFolder("program-twice");
+    Process first = Start(home, {}, {});
+    // The first holds the instance lock once it is past its single-instance check.
+    std::string lock = home + "/runtime/BrindlewickMutex.lock";
+    ASSERT_TRUE(WaitFor([&] {
+        int fd = open(lock.c_str(), O_RDWR | O_CLOEXEC);
+        if (fd < 0) return false;
+        bool held = flock(fd, LOCK_EX | LOCK_NB) != 0;
+        close(fd);
+        return held;
+    })) << ReadTestFile(first.mErrorFile);
+
+    Process second = Start(home, {}, {});
+    EXPECT_EQ(Wait(second), 0);
+    EXPECT_TRUE(WaitFor([&] {
+        return ReadTestFile(first.mErrorFile).find("Another instance asked for the window") != std::string::npos;
+    })) << ReadTestFile(first.mErrorFile);
+
+    kill(first.mPid, SIGTERM); // the session ends: a clean shut-down
+    EXPECT_EQ(Wait(first), 0);
+    EXPECT_NE(Settings(home).find("dword InProgress 0\n"), std::string::npos) << Settings(home);
+}
+
+TEST(Program, ScreenSaverByItsExtensionAnswersTheOptionsRequest) {
+    std::string home = MakeTestFolder("program-saver");
+    std::filesystem::create_directories(home + "/work");
+    std::string saver = home + "/work/brindlewick.SCR";
+    std::filesystem::copy_file(kProgram, saver);
+    Process run = Start(home, {"/c"}, {}, saver);
+    EXPECT_EQ(Wait(run), 0);
+    EXPECT_NE(ReadTestFile(run.mErrorFile).find("No Options: This screen saver has no options that you can set."),
+              std::string::npos)
+        << ReadTestFile(run.mErrorFile);
+    EXPECT_EQ(Settings(home), ""); // a screen saver writes no settings
+}
+
+TEST(Program, UnknownSwitchFailsWithItsMessage) {
+    std::string home = MakeTestFolder("program-bad-switch");
+    Process run = Start(home, {"-bogus"}, {});
+    EXPECT_EQ(Wait(run), 1);
+    EXPECT_NE(ReadTestFile(run.mErrorFile).find("FATAL ERROR: Invalid command line parameter: -bogus"), std::string::npos);
+}
