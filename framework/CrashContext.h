@@ -8,8 +8,8 @@
 #include <cstdint>
 
 struct CrashFrame {
-    uint64_t mFrame = 0;     // canonical frame address (unwinder) or saved frame pointer
-    uint64_t mPc = 0;        // the fault address for the first frame, return addresses after
+    uint64_t mFrame = 0;      // canonical frame address (unwinder) or saved frame pointer
+    uint64_t mPc = 0;         // the fault address for the first frame, return addresses after
     uint64_t mParams[4] = {}; // the four stack words above the return address
 };
 

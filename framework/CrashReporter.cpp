@@ -1,30 +1,5 @@
 #include "framework/CrashReporter.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/mman.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/syscall.h>
-#include <sys/utsname.h>
-#include <ucontext.h>
-#include <unistd.h>
-#include <unwind.h>
-
-#include <algorithm>
-#include <atomic>
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <ctime>
-#include <fstream>
-#include <iterator>
-#include <memory>
-#include <mutex>
-#include <thread>
-
 #include "framework/Buffer.h"
 #include "framework/CrashWindows.h"
 #include "framework/HTTPTransfer.h"
@@ -33,13 +8,38 @@
 #include "framework/ModuleMap.h"
 #include "framework/Utilities.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <mutex>
+#include <poll.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/utsname.h>
+#include <thread>
+#include <ucontext.h>
+#include <unistd.h>
+#include <unwind.h>
+
 extern char** environ;
 
 namespace {
 
 const char* const kHelperSwitch = "-crashreport";
 const char* const kHeaderText = "An unexpected error has occured!";
-const char* const kDetailsText = "Please help out by providing as much information as you can about this crash.";
+const char* const kDetailsText =
+    "Please help out by providing as much information as you can about this crash.";
 const char* const kFailedText = "Failed to connect to server.";
 const char* const kBoundary = "---------------------------7d3e1f30eec";
 constexpr int kMaxUserText = 8191;
@@ -113,7 +113,9 @@ std::atomic<int> gHandlingThread{0};
 // ---------------------------------------------------------------------------------------
 // Report text.
 
-std::string Hex(uint64_t value, int digits) { return FormatString("%0*llX", digits, static_cast<ull>(value)); }
+std::string Hex(uint64_t value, int digits) {
+    return FormatString("%0*llX", digits, static_cast<ull>(value));
+}
 
 std::string WalkStackImageHelp(const CrashContext& c, ModuleMap& modules) {
     if (c.mFrameCount <= 0) return FormatString("StackWalk failed (error %d)\r\n", c.mWalkError);
@@ -127,14 +129,15 @@ std::string WalkStackImageHelp(const CrashContext& c, ModuleMap& modules) {
         // instruction; the first frame is the faulting instruction itself.
         if (modules.FindSymbol(f.mPc, &name, &displacement, i == 0 ? 0 : 1)) {
             if (name.size() > 255) name.resize(255);
-            text += Hex(f.mFrame, 8) + " " + Hex(f.mPc, 8) + " " + name + FormatString("+%llX\r\n", static_cast<ull>(displacement));
+            text += Hex(f.mFrame, 8) + " " + Hex(f.mPc, 8) + " " + name +
+                    FormatString("+%llX\r\n", static_cast<ull>(displacement));
         } else {
             ModuleMap::Location where = modules.Locate(f.mPc);
-            text += Hex(f.mFrame, 8) + " " + Hex(f.mPc, 8) + " " + Hex(where.mSection, 4) + ":" + Hex(where.mOffset, 8) + " " +
-                    CrashReporter::GetFileName(where.mPath) + "\r\n";
+            text += Hex(f.mFrame, 8) + " " + Hex(f.mPc, 8) + " " + Hex(where.mSection, 4) + ":" +
+                    Hex(where.mOffset, 8) + " " + CrashReporter::GetFileName(where.mPath) + "\r\n";
         }
-        text += "Params: " + Hex(f.mParams[0], 8) + " " + Hex(f.mParams[1], 8) + " " + Hex(f.mParams[2], 8) + " " +
-                Hex(f.mParams[3], 8) + "\r\n\r\n";
+        text += "Params: " + Hex(f.mParams[0], 8) + " " + Hex(f.mParams[1], 8) + " " + Hex(f.mParams[2], 8) +
+                " " + Hex(f.mParams[3], 8) + "\r\n\r\n";
     }
     return text;
 }
@@ -144,8 +147,8 @@ std::string WalkStackManually(const CrashContext& c, ModuleMap& modules) {
     for (int i = 0; i < c.mChainCount && i < CrashContext::kMaxFrames; ++i) {
         const CrashFrame& f = c.mChain[i];
         ModuleMap::Location where = modules.Locate(f.mPc);
-        text += Hex(f.mPc, 8) + "  " + Hex(f.mFrame, 8) + "  " + Hex(where.mSection, 4) + ":" + Hex(where.mOffset, 8) + " " +
-                CrashReporter::GetFileName(where.mPath) + "\r\n";
+        text += Hex(f.mPc, 8) + "  " + Hex(f.mFrame, 8) + "  " + Hex(where.mSection, 4) + ":" +
+                Hex(where.mOffset, 8) + " " + CrashReporter::GetFileName(where.mPath) + "\r\n";
     }
     return text;
 }
@@ -161,8 +164,8 @@ std::string HostHeaderFor(const std::string& server) {
 }
 
 std::string FormPart(const std::string& name, const std::string& value) {
-    return std::string("--") + kBoundary + "\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" + value +
-           "\r\n";
+    return std::string("--") + kBoundary + "\r\nContent-Disposition: form-data; name=\"" + name +
+           "\"\r\n\r\n" + value + "\r\n";
 }
 
 std::string ProgramPath() {
@@ -177,7 +180,8 @@ void WriteCrashFile(const std::string& report) {
 }
 
 // Thread body: builds the request and hands it to the transfer.
-void PostReport(KivoAppBase* app, std::string server, std::string userText, std::string title, std::string report) {
+void PostReport(KivoAppBase* app, std::string server, std::string userText, std::string title,
+                std::string report) {
     std::map<std::string, std::string> fields;
     app->GetCrashReportFields(fields);
     std::string demo;
@@ -186,12 +190,13 @@ void PostReport(KivoAppBase* app, std::string server, std::string userText, std:
         Buffer buffer;
         if (app->ReadBufferFromFile(&buffer)) {
             hasDemo = true;
-            if (buffer.Bytes()) demo.assign(reinterpret_cast<const char*>(buffer.Bytes()), buffer.ByteLength());
+            if (buffer.Bytes())
+                demo.assign(reinterpret_cast<const char*>(buffer.Bytes()), buffer.ByteLength());
         }
     }
-    std::string request = CrashReporter::BuildReportRequest(fields, app->mProductName, app->mProductVersion, userText,
-                                                            title, report, hasDemo ? &demo : nullptr,
-                                                            HostHeaderFor(server));
+    std::string request =
+        CrashReporter::BuildReportRequest(fields, app->mProductName, app->mProductVersion, userText, title,
+                                          report, hasDemo ? &demo : nullptr, HostHeaderFor(server));
     gHTTPTransfer.SetServer(server);
     gHTTPTransfer.SendRaw(request);
 }
@@ -203,7 +208,8 @@ void PostReport(KivoAppBase* app, std::string server, std::string userText, std:
 uint32_t MonotonicMilliseconds() {
     timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<uint32_t>(static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u);
+    return static_cast<uint32_t>(static_cast<uint64_t>(ts.tv_sec) * 1000u +
+                                 static_cast<uint64_t>(ts.tv_nsec) / 1000000u);
 }
 
 // Copies size bytes (at most a pipe's worth) from an address that may not be mapped.
@@ -338,7 +344,8 @@ void HandOff() {
     int maps = open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
     char block[4096];
     ssize_t n;
-    while (sent && maps >= 0 && (n = read(maps, block, sizeof block)) > 0) sent = SendAll(pair[0], block, static_cast<size_t>(n));
+    while (sent && maps >= 0 && (n = read(maps, block, sizeof block)) > 0)
+        sent = SendAll(pair[0], block, static_cast<size_t>(n));
     if (maps >= 0) close(maps);
     shutdown(pair[0], SHUT_WR);
     if (sent) {
@@ -358,14 +365,15 @@ void Handler(int signal, siginfo_t* info, void* ucontext) {
     if (!gHandlingThread.compare_exchange_strong(expected, self)) {
         if (expected == self) {
             // A fault inside the handler: let it end the process.
-            struct sigaction plain{};
+            struct sigaction plain {};
             plain.sa_handler = SIG_DFL;
             sigaction(signal, &plain, nullptr);
             raise(signal);
             return;
         }
         // Another thread is reporting; the process ends when it is done.
-        for (;;) pause();
+        for (;;)
+            pause();
     }
 
     gContext = CrashContext();
@@ -405,7 +413,7 @@ void Handler(int signal, siginfo_t* info, void* ucontext) {
     // the default action) ends the process.
     sigaction(signal, &gPrevious[signal], nullptr);
     if (gPrevious[signal].sa_handler == SIG_IGN) {
-        struct sigaction plain{};
+        struct sigaction plain {};
         plain.sa_handler = SIG_DFL;
         sigaction(signal, &plain, nullptr);
     }
@@ -442,7 +450,8 @@ bool ReadHandOff() {
         return true;
     };
     if (!readAll(&gHelperContext, sizeof gHelperContext)) return false;
-    if (gHelperContext.mMagic != CrashContext::kMagic || gHelperContext.mSize != sizeof(CrashContext)) return false;
+    if (gHelperContext.mMagic != CrashContext::kMagic || gHelperContext.mSize != sizeof(CrashContext))
+        return false;
     gHelperContext.mServer[sizeof gHelperContext.mServer - 1] = 0;
     char block[4096];
     ssize_t n;
@@ -503,17 +512,19 @@ void InstallFilter() {
         gAltStack = nullptr;
     }
 
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_sigaction = Handler;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK;
     sigemptyset(&action.sa_mask);
-    for (int s : kSignals) sigaction(s, &action, &gPrevious[s]);
+    for (int s : kSignals)
+        sigaction(s, &action, &gPrevious[s]);
     gInstalled = true;
 }
 
 void RestoreFilter() {
     if (!gInstalled) return;
-    for (int s : kSignals) sigaction(s, &gPrevious[s], nullptr);
+    for (int s : kSignals)
+        sigaction(s, &gPrevious[s], nullptr);
     gInstalled = false;
 }
 
@@ -538,7 +549,9 @@ std::string GetServer() {
     return gServer;
 }
 
-std::string GetDemoFilePath() { return gDemoFilePath; }
+std::string GetDemoFilePath() {
+    return gDemoFilePath;
+}
 
 bool IsHelperProcess() {
     CheckHelper();
@@ -575,14 +588,22 @@ uint32_t GetExceptionCode(int signal, int signalCode, uint64_t faultAddress, uin
         return signalCode == ILL_PRVOPC || signalCode == ILL_PRVREG ? 0xC0000096 : 0xC000001D;
     case SIGFPE:
         switch (signalCode) {
-        case FPE_INTDIV: return 0xC0000094;
-        case FPE_INTOVF: return 0xC0000095;
-        case FPE_FLTDIV: return 0xC000008E;
-        case FPE_FLTOVF: return 0xC0000091;
-        case FPE_FLTUND: return 0xC0000093;
-        case FPE_FLTRES: return 0xC000008F;
-        case FPE_FLTSUB: return 0xC000008C;
-        default: return 0xC0000090;
+        case FPE_INTDIV:
+            return 0xC0000094;
+        case FPE_INTOVF:
+            return 0xC0000095;
+        case FPE_FLTDIV:
+            return 0xC000008E;
+        case FPE_FLTOVF:
+            return 0xC0000091;
+        case FPE_FLTUND:
+            return 0xC0000093;
+        case FPE_FLTRES:
+            return 0xC000008F;
+        case FPE_FLTSUB:
+            return 0xC000008C;
+        default:
+            return 0xC0000090;
         }
     case SIGABRT:
         return 0x40000015;
@@ -600,11 +621,13 @@ std::string BuildReport(const CrashContext& c, ModuleMap& modules, std::string* 
     std::string report;
     const char* name = GetExceptionName(c.mExceptionCode);
     if (name) {
-        report += FormatString("Exception: %s (code 0x%x) at address %08llX in thread %llX\r\n", name, c.mExceptionCode,
-                               static_cast<ull>(c.mExceptionAddress), static_cast<ull>(c.mThreadId));
+        report += FormatString("Exception: %s (code 0x%x) at address %08llX in thread %llX\r\n", name,
+                               c.mExceptionCode, static_cast<ull>(c.mExceptionAddress),
+                               static_cast<ull>(c.mThreadId));
     } else {
-        report += FormatString("Unknown exception: (code 0x%x) at address %08llX in thread %llX\r\n", c.mExceptionCode,
-                               static_cast<ull>(c.mExceptionAddress), static_cast<ull>(c.mThreadId));
+        report += FormatString("Unknown exception: (code 0x%x) at address %08llX in thread %llX\r\n",
+                               c.mExceptionCode, static_cast<ull>(c.mExceptionAddress),
+                               static_cast<ull>(c.mThreadId));
     }
 
     ModuleMap::Location where = modules.Locate(c.mExceptionAddress);
@@ -619,11 +642,11 @@ std::string BuildReport(const CrashContext& c, ModuleMap& modules, std::string* 
     if (stack.empty()) stack = WalkStackManually(c, modules);
     report += stack + "\r\n";
 
-    report += "EAX:" + Hex(c.mAx, 8) + " EBX:" + Hex(c.mBx, 8) + " ECX:" + Hex(c.mCx, 8) + " EDX:" + Hex(c.mDx, 8) +
-              " ESI:" + Hex(c.mSi, 8) + " EDI:" + Hex(c.mDi, 8) + "\r\n";
+    report += "EAX:" + Hex(c.mAx, 8) + " EBX:" + Hex(c.mBx, 8) + " ECX:" + Hex(c.mCx, 8) +
+              " EDX:" + Hex(c.mDx, 8) + " ESI:" + Hex(c.mSi, 8) + " EDI:" + Hex(c.mDi, 8) + "\r\n";
     report += "EIP:" + Hex(c.mIp, 8) + " ESP:" + Hex(c.mSp, 8) + "  EBP:" + Hex(c.mBp, 8) + "\r\n";
-    report += FormatString("CS:%04X SS:%04X DS:%04X ES:%04X FS:%04X GS:%04X\r\n", c.mCs, c.mSs, c.mDs, c.mEs, c.mFs,
-                           c.mGs);
+    report += FormatString("CS:%04X SS:%04X DS:%04X ES:%04X FS:%04X GS:%04X\r\n", c.mCs, c.mSs, c.mDs, c.mEs,
+                           c.mFs, c.mGs);
     report += "Flags:" + Hex(c.mFlags, 8) + "\r\n\r\n";
     return report;
 }
@@ -634,8 +657,8 @@ std::string GetSystemInfo(KivoAppBase* app) {
     if (uname(&name) == 0) {
         int major = 0, minor = 0, build = 0;
         std::sscanf(name.release, "%d.%d.%d", &major, &minor, &build);
-        text += std::string("Windows Ver: ") + name.sysname + " " + FormatString("%d.%d", major, minor) + " " +
-                name.version + " " + FormatString("Build %d", build) + "\r\n";
+        text += std::string("Windows Ver: ") + name.sysname + " " + FormatString("%d.%d", major, minor) +
+                " " + name.version + " " + FormatString("Build %d", build) + "\r\n";
     }
     if (app) {
         // The Direct3D and DirectSound stand-ins are part of the program itself.
@@ -648,16 +671,18 @@ std::string GetSystemInfo(KivoAppBase* app) {
 
 std::string GetProgressText(int count) {
     std::string text = "Please Wait";
-    for (int i = 0; i < count % 10; ++i) text += " .";
+    for (int i = 0; i < count % 10; ++i)
+        text += " .";
     return text;
 }
 
 std::string BuildReportRequest(const std::map<std::string, std::string>& fields, const std::string& product,
-                               const std::string& version, const std::string& userText, const std::string& title,
-                               const std::string& report, const std::string* demoFile,
-                               const std::string& hostHeader) {
+                               const std::string& version, const std::string& userText,
+                               const std::string& title, const std::string& report,
+                               const std::string* demoFile, const std::string& hostHeader) {
     std::string body;
-    for (const auto& [name, value] : fields) body += FormPart(name, value);
+    for (const auto& [name, value] : fields)
+        body += FormPart(name, value);
     body += FormPart("prod", product);
     body += FormPart("version", version);
     body += FormPart("usertext", userText);
@@ -670,13 +695,14 @@ std::string BuildReportRequest(const std::map<std::string, std::string>& fields,
                 *demoFile + "\r\n";
     }
     body += std::string("--") + kBoundary + "--\r\n";
-    return std::string("POST /kortal_error.php HTTP/1.1\r\nContent-Type: multipart/form-data; boundary=") + kBoundary +
-           "\r\nUser-Agent: Mozilla/4.0 (compatible; Orvane)\r\nHost: " + hostHeader + "\r\n" +
-           FormatString("Content-Length: %d\r\n", static_cast<int>(body.size())) + "Connection: close\r\n\r\n" + body;
+    return std::string("POST /kortal_error.php HTTP/1.1\r\nContent-Type: multipart/form-data; boundary=") +
+           kBoundary + "\r\nUser-Agent: Mozilla/4.0 (compatible; Orvane)\r\nHost: " + hostHeader + "\r\n" +
+           FormatString("Content-Length: %d\r\n", static_cast<int>(body.size())) +
+           "Connection: close\r\n\r\n" + body;
 }
 
-void HandleException(const CrashContext& context, const std::string& maps, KivoAppBase* app, CrashWindows& windows,
-                     const std::function<void()>& afterFileWritten) {
+void HandleException(const CrashContext& context, const std::string& maps, KivoAppBase* app,
+                     CrashWindows& windows, const std::function<void()>& afterFileWritten) {
     ModuleMap modules(maps);
     std::string title;
     std::string report = BuildReport(context, modules, &title);
@@ -706,14 +732,17 @@ void HandleException(const CrashContext& context, const std::string& maps, KivoA
     ShowMainWindow(report, title, app, windows);
 }
 
-void ShowMainWindow(const std::string& report, const std::string& title, KivoAppBase* app, CrashWindows& windows) {
+void ShowMainWindow(const std::string& report, const std::string& title, KivoAppBase* app,
+                    CrashWindows& windows) {
     std::string server = GetServer();
     // Without an application there is nothing to fill the form with: sending is disabled.
-    if (windows.RunCrashWindow(kHeaderText, report, !server.empty(), app != nullptr) != CrashWindows::kSendReport ||
+    if (windows.RunCrashWindow(kHeaderText, report, !server.empty(), app != nullptr) !=
+            CrashWindows::kSendReport ||
         !app || server.empty())
         return;
     std::string userText;
-    if (windows.RunDetailsWindow(kDetailsText, app != nullptr, kMaxUserText, &userText) != CrashWindows::kContinue)
+    if (windows.RunDetailsWindow(kDetailsText, app != nullptr, kMaxUserText, &userText) !=
+        CrashWindows::kContinue)
         return;
     if (userText.size() > static_cast<size_t>(kMaxUserText)) userText.resize(kMaxUserText);
 

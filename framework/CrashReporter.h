@@ -18,12 +18,12 @@
 // RunHelper(this) first thing (IsHelperProcess() tells it to); otherwise RunHelper(nullptr)
 // runs during static initialisation.
 
+#include "framework/CrashContext.h"
+
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
-
-#include "framework/CrashContext.h"
 
 class CrashWindows;
 class KivoAppBase;
@@ -73,9 +73,9 @@ std::string GetProgressText(int count);
 // text, report title and text and, when demoFile is set, the demo file; posted to
 // "/kortal_error.php" with hostHeader as its Host.
 std::string BuildReportRequest(const std::map<std::string, std::string>& fields, const std::string& product,
-                               const std::string& version, const std::string& userText, const std::string& title,
-                               const std::string& report, const std::string* demoFile,
-                               const std::string& hostHeader);
+                               const std::string& version, const std::string& userText,
+                               const std::string& title, const std::string& report,
+                               const std::string* demoFile, const std::string& hostHeader);
 
 // The report process's work: steps after the capture, in order (report, system lines, the
 // application's crash text and clipboard copy, map-file names, "crash.txt"), then the

@@ -1,18 +1,17 @@
 #include "framework/HTTPTransfer.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <algorithm>
-#include <cctype>
-#include <cerrno>
-#include <chrono>
-#include <cstring>
 
 HTTPTransfer gHTTPTransfer;
 
@@ -22,7 +21,9 @@ constexpr int kReceiveStep = 256;
 // A chunk-size line longer than this is not HTTP.
 constexpr size_t kMaxChunkLine = 1024;
 
-void SleepStep() { std::this_thread::sleep_for(std::chrono::milliseconds(20)); }
+void SleepStep() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
 
 bool StartsWith(const std::string& text, const char* prefix) {
     return text.compare(0, std::strlen(prefix), prefix) == 0;
@@ -57,10 +58,14 @@ long long ParseChunkSize(const std::string& text) {
     for (; i < text.size(); ++i) {
         char c = text[i];
         int digit;
-        if (c >= '0' && c <= '9') digit = c - '0';
-        else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-        else break;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        else
+            break;
         if (value < (1LL << 40)) value = value * 16 + digit;
     }
     return i == 0 ? -1 : value;
@@ -80,7 +85,8 @@ bool EqualsIgnoringCase(const std::string& a, const char* b) {
 
 HTTPTransfer::~HTTPTransfer() {
     RequestStop();
-    while (mThreadStarted.load()) SleepStep();
+    while (mThreadStarted.load())
+        SleepStep();
     if (mThread.joinable()) mThread.join();
 }
 
@@ -111,7 +117,8 @@ void HTTPTransfer::RequestStop() {
 }
 
 void HTTPTransfer::WaitDone() {
-    while (mWorkerAlive.load()) SleepStep();
+    while (mWorkerAlive.load())
+        SleepStep();
 }
 
 void HTTPTransfer::SetResult(int code) {
@@ -178,7 +185,8 @@ bool HTTPTransfer::WaitSocket(bool readable, bool writable) {
         // An error or hang-up makes the socket readable and writable, as select reports it;
         // the next call on it tells what happened.
         const short errorBits = POLLERR | POLLHUP;
-        if ((readable && (p.revents & (POLLIN | errorBits))) || (writable && (p.revents & (POLLOUT | errorBits))))
+        if ((readable && (p.revents & (POLLIN | errorBits))) ||
+            (writable && (p.revents & (POLLOUT | errorBits))))
             return true;
     }
     return true;
@@ -311,8 +319,10 @@ void HTTPTransfer::Receive() {
             if (StartsWith(line, "HTTP/1.")) {
                 // "HTTP/1.1 200": the status is the three characters from position 9.
                 std::string status = line.size() >= 12 ? line.substr(9, 3) : std::string();
-                if (status == "404") SetResult(kResultNotFound);
-                else if (status != "200") SetResult(kResultBadStatus);
+                if (status == "404")
+                    SetResult(kResultNotFound);
+                else if (status != "200")
+                    SetResult(kResultBadStatus);
             } else if (line == "Transfer-Encoding: chunked" ||
                        (StartsWith(line, "Transfer-Encoding: ") && line.substr(19) != "identity")) {
                 chunked = true;

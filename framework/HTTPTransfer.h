@@ -69,7 +69,7 @@ protected:
     void Send();
     void Receive();
 
-    int mSocket = -1; // open only while the worker runs
+    int mSocket = -1;     // open only while the worker runs
     std::string mRequest; // what is still to send; sent bytes are cut from its front
     std::string mURL;
     std::string mProtocol;

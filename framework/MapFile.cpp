@@ -1,15 +1,14 @@
 #include "framework/MapFile.h"
 
-#include <cxxabi.h>
+#include "framework/Utilities.h"
 
 #include <algorithm>
 #include <cstdlib>
+#include <cxxabi.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
-
-#include "framework/Utilities.h"
 
 namespace {
 
@@ -27,14 +26,15 @@ bool ParseLineNumber(const std::string& text, int* value) {
     size_t i = text.find_first_not_of(' ');
     if (i == std::string::npos || text[i] < '0' || text[i] > '9') return false;
     long long v = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) v = std::min(v * 10 + (text[i] - '0'), 0x7FFFFFFFLL);
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+        v = std::min(v * 10 + (text[i] - '0'), 0x7FFFFFFFLL);
     *value = static_cast<int>(v);
     return true;
 }
 
 template <typename T>
 const typename std::map<MapFile::Key, T>::value_type* FindAtOrBelow(const std::map<MapFile::Key, T>& table,
-                                                                      const MapFile::Key& key) {
+                                                                    const MapFile::Key& key) {
     auto it = table.upper_bound(key);
     if (it == table.begin()) return nullptr;
     --it;
@@ -48,10 +48,14 @@ bool MapFile::ParseHex(const std::string& text, uint32_t* value) {
     uint32_t v = 0;
     for (char c : text) {
         int digit;
-        if (c >= '0' && c <= '9') digit = c - '0';
-        else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-        else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-        else return false;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        else if (c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else
+            return false;
         v = v * 16 + static_cast<uint32_t>(digit);
     }
     *value = v;
@@ -69,7 +73,8 @@ void MapFile::Parse(const std::string& text, const std::vector<ModuleMap::Sectio
 
         if (line.size() > 22 && line[5] == ':') {
             uint32_t segment, offset;
-            if (ParseHex(line.substr(1, 4), &segment) && ParseHex(line.substr(6, 8), &offset) && line[20] == ' ') {
+            if (ParseHex(line.substr(1, 4), &segment) && ParseHex(line.substr(6, 8), &offset) &&
+                line[20] == ' ') {
                 size_t blank = line.find(' ', 21);
                 if (blank != std::string::npos) mSymbols[{segment, offset}] = line.substr(21, blank - 21);
             }
@@ -79,7 +84,8 @@ void MapFile::Parse(const std::string& text, const std::vector<ModuleMap::Sectio
                 currentFile = -1; // a block for a file we cannot name
             } else {
                 size_t close = line.rfind(')');
-                size_t length = close != std::string::npos && close > open ? close - open - 1 : std::string::npos;
+                size_t length =
+                    close != std::string::npos && close > open ? close - open - 1 : std::string::npos;
                 mFiles.push_back(line.substr(open + 1, length));
                 currentFile = static_cast<int>(mFiles.size()) - 1;
             }
@@ -87,8 +93,8 @@ void MapFile::Parse(const std::string& text, const std::vector<ModuleMap::Sectio
             for (size_t p = 0; p < 80; p += 20) {
                 int number;
                 uint32_t segment, offset;
-                if (ParseLineNumber(line.substr(p, 6), &number) && ParseHex(line.substr(p + 7, 4), &segment) &&
-                    ParseHex(line.substr(p + 12, 8), &offset))
+                if (ParseLineNumber(line.substr(p, 6), &number) &&
+                    ParseHex(line.substr(p + 7, 4), &segment) && ParseHex(line.substr(p + 12, 8), &offset))
                     mLines[{segment, offset}] = {currentFile, number};
             }
         } else if (!sections.empty()) {
@@ -113,12 +119,14 @@ void MapFile::ParseGnuSymbolLine(const std::string& line, const std::vector<Modu
     if (nameStart == std::string::npos) return;
     std::string name = line.substr(nameStart);
     // Sizes of wrapped input sections, and linker-script assignments, are no symbols.
-    if (name.compare(0, 2, "0x") == 0 || name.find('=') != std::string::npos || name.compare(0, 7, "PROVIDE") == 0)
+    if (name.compare(0, 2, "0x") == 0 || name.find('=') != std::string::npos ||
+        name.compare(0, 7, "PROVIDE") == 0)
         return;
     for (const ModuleMap::Section& s : sections) {
         if (s.mAddress != 0 && address >= s.mAddress && address < s.mAddress + s.mSize) {
             uint64_t offset = address - s.mAddress;
-            if (offset <= 0xFFFFFFFFu) mSymbols[{static_cast<uint32_t>(s.mIndex), static_cast<uint32_t>(offset)}] = name;
+            if (offset <= 0xFFFFFFFFu)
+                mSymbols[{static_cast<uint32_t>(s.mIndex), static_cast<uint32_t>(offset)}] = name;
             return;
         }
     }
@@ -128,7 +136,8 @@ bool MapFile::Load(const std::string& folder, const std::vector<ModuleMap::Secti
     namespace fs = std::filesystem;
     std::error_code ec;
     std::vector<fs::path> found;
-    for (fs::directory_iterator it(folder.empty() ? "." : folder, ec), end; !ec && it != end; it.increment(ec)) {
+    for (fs::directory_iterator it(folder.empty() ? "." : folder, ec), end; !ec && it != end;
+         it.increment(ec)) {
         std::string extension = ToLowerCase(it->path().extension().string());
         if (extension == ".map" && it->is_regular_file(ec)) found.push_back(it->path());
     }
@@ -175,8 +184,8 @@ std::string MapFile::AddMapFileLines(const std::string& report, const std::strin
     // A pair is 13 characters; a ':' nearer the end than that starts none.
     while (i + 13 <= out.size()) {
         uint32_t segment, offset;
-        if (out[i + 4] != ':' || !ParseHex(out.substr(i, 4), &segment) || !ParseHex(out.substr(i + 5, 8), &offset) ||
-            (!module.empty() && !BelongsTo(out, i, module))) {
+        if (out[i + 4] != ':' || !ParseHex(out.substr(i, 4), &segment) ||
+            !ParseHex(out.substr(i + 5, 8), &offset) || (!module.empty() && !BelongsTo(out, i, module))) {
             ++i;
             continue;
         }
@@ -189,8 +198,9 @@ std::string MapFile::AddMapFileLines(const std::string& report, const std::strin
         uint32_t distance = offset - symbol->first.second;
         if (distance != 0) text += FormatString("+0x%X", distance);
         if (const auto* line = FindAtOrBelow(mLines, {segment, offset})) {
-            text += FormatString("\r\n    %s line %d +0x%X", mFiles[static_cast<size_t>(line->second.mFile)].c_str(),
-                                 line->second.mLine, offset - line->first.second);
+            text += FormatString("\r\n    %s line %d +0x%X",
+                                 mFiles[static_cast<size_t>(line->second.mFile)].c_str(), line->second.mLine,
+                                 offset - line->first.second);
         }
         out.replace(i, 13, text);
         i += text.size();

@@ -9,13 +9,13 @@
 // listing our build writes (-Wl,-Map), whose link-time addresses are turned into
 // (ELF section number, offset) with the program's section table.
 
+#include "framework/ModuleMap.h"
+
 #include <cstdint>
 #include <map>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include "framework/ModuleMap.h"
 
 class MapFile {
 public:

@@ -1,11 +1,10 @@
 #include "framework/ModuleMap.h"
 
-#include <cxxabi.h>
-#include <elf.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <cxxabi.h>
+#include <elf.h>
 #include <fstream>
 #include <sstream>
 
@@ -49,14 +48,16 @@ namespace {
 
 // Fills sections, loads and (when symbols is set) the function symbols of a 64-bit ELF file.
 bool ReadElf(const std::string& path, std::vector<ModuleMap::Section>* sections,
-             std::vector<std::pair<uint64_t, std::pair<uint64_t, uint64_t>>>* loads, std::vector<Symbol>* symbols) {
+             std::vector<std::pair<uint64_t, std::pair<uint64_t, uint64_t>>>* loads,
+             std::vector<Symbol>* symbols) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
     in.seekg(0, std::ios::end);
     uint64_t fileSize = static_cast<uint64_t>(in.tellg());
     Elf64_Ehdr header;
     if (!ReadAt(in, fileSize, 0, sizeof header, &header)) return false;
-    if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64) return false;
+    if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64)
+        return false;
 
     if (loads && header.e_phentsize == sizeof(Elf64_Phdr)) {
         for (unsigned i = 0; i < header.e_phnum; ++i) {
@@ -94,7 +95,8 @@ bool ReadElf(const std::string& path, std::vector<ModuleMap::Section>* sections,
     // a stripped file.
     for (uint32_t wanted : {uint32_t(SHT_SYMTAB), uint32_t(SHT_DYNSYM)}) {
         for (const Elf64_Shdr& s : shdrs) {
-            if (s.sh_type != wanted || s.sh_entsize != sizeof(Elf64_Sym) || s.sh_link >= shdrs.size()) continue;
+            if (s.sh_type != wanted || s.sh_entsize != sizeof(Elf64_Sym) || s.sh_link >= shdrs.size())
+                continue;
             std::string table, strings;
             if (!readBlock(s, &table) || !readBlock(shdrs[s.sh_link], &strings)) continue;
             size_t count = table.size() / sizeof(Elf64_Sym);
@@ -102,7 +104,8 @@ bool ReadElf(const std::string& path, std::vector<ModuleMap::Section>* sections,
                 Elf64_Sym sym;
                 std::memcpy(&sym, table.data() + k * sizeof sym, sizeof sym);
                 int type = ELF64_ST_TYPE(sym.st_info);
-                if ((type != STT_FUNC && type != STT_GNU_IFUNC) || sym.st_shndx == SHN_UNDEF || sym.st_value == 0)
+                if ((type != STT_FUNC && type != STT_GNU_IFUNC) || sym.st_shndx == SHN_UNDEF ||
+                    sym.st_value == 0)
                     continue;
                 symbols->push_back({sym.st_value, sym.st_size, nameAt(strings, sym.st_name)});
             }
@@ -135,7 +138,8 @@ ModuleMap::ModuleMap(const std::string& mapsText) {
         size_t first = m.mPath.find_first_not_of(' ');
         m.mPath = first == std::string::npos ? std::string() : m.mPath.substr(first);
         const std::string deleted = " (deleted)";
-        if (m.mPath.size() > deleted.size() && m.mPath.compare(m.mPath.size() - deleted.size(), deleted.size(), deleted) == 0)
+        if (m.mPath.size() > deleted.size() &&
+            m.mPath.compare(m.mPath.size() - deleted.size(), deleted.size(), deleted) == 0)
             m.mPath.resize(m.mPath.size() - deleted.size());
         if (m.mPath.empty()) continue;
         mMappings.push_back(m);
@@ -157,7 +161,8 @@ ModuleMap::ElfInfo* ModuleMap::GetElf(const std::string& path) {
     auto info = std::make_unique<ElfInfo>();
     std::vector<std::pair<uint64_t, std::pair<uint64_t, uint64_t>>> loads;
     if (path[0] == '/') info->mValid = ReadElf(path, &info->mSections, &loads, &info->mSymbols);
-    for (auto& l : loads) info->mLoads.push_back({l.first, l.second.first, l.second.second});
+    for (auto& l : loads)
+        info->mLoads.push_back({l.first, l.second.first, l.second.second});
     ElfInfo* result = info.get();
     mElfs[path] = std::move(info);
     return result;

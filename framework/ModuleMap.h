@@ -21,10 +21,10 @@ public:
     };
 
     struct Location {
-        std::string mPath;    // file of the module; empty when no module holds the address
+        std::string mPath;         // file of the module; empty when no module holds the address
         uint64_t mLinkAddress = 0; // the address as the linker placed it
-        int mSection = 0;     // 0 when no section holds it
-        uint64_t mOffset = 0; // in the section; the absolute address when there is no module
+        int mSection = 0;          // 0 when no section holds it
+        uint64_t mOffset = 0;      // in the section; the absolute address when there is no module
     };
 
     // Parses the lines of a maps listing; lines it cannot read are skipped.

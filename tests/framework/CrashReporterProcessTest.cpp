@@ -2,23 +2,22 @@
 // purpose; the child's handler starts the report process (this program again, with
 // "-crashreport"), which writes "crash.txt" before the child is let die by its signal.
 
-#include <fcntl.h>
-#include <gtest/gtest.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <cstdlib>
-#include <cstring>
-#include <regex>
-#include <thread>
-#include <vector>
-
 #include "framework/CrashReporter.h"
 #include "framework/KivoAppBase.h"
 #include "framework/Utilities.h"
 #include "tests/support/TestEnv.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <regex>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
@@ -58,17 +57,20 @@ ChildResult RunCrashingChild(const std::string& mode) {
     std::string folder = MakeTestFolder("crash-child-" + mode);
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
-        if (std::strncmp(*e, "GTEST_", 6) != 0 && std::strncmp(*e, "ASAN_OPTIONS=", 13) != 0) env.push_back(*e);
+        if (std::strncmp(*e, "GTEST_", 6) != 0 && std::strncmp(*e, "ASAN_OPTIONS=", 13) != 0)
+            env.push_back(*e);
     }
     const char* asan = std::getenv("ASAN_OPTIONS");
     // The sanitizer's own fault handler would take the signal's end; the default one is
     // what the child is to meet.
-    env.push_back(std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") + "handle_segv=0:handle_abort=0");
+    env.push_back(std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") +
+                  "handle_segv=0:handle_abort=0");
     env.push_back("GTEST_FILTER=CrashChild.Run");
     env.push_back("BW_CRASH_CHILD=" + mode);
     env.push_back("TMPDIR=" + folder);
     std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
+    for (std::string& e : env)
+        envp.push_back(e.data());
     envp.push_back(nullptr);
     std::string output = folder + "/output.txt";
     char exe[] = "/proc/self/exe";
@@ -102,20 +104,22 @@ TEST(CrashReporterProcess, CrashWritesTheReportAndEndsWithTheSignal) {
 
     const std::string& r = child.report;
     std::smatch m;
-    ASSERT_TRUE(std::regex_search(r, m, std::regex("^Exception: Access Violation \\(code 0xc0000005\\) at address "
-                                                   "[0-9A-F]{8,16} in thread ([0-9A-F]+)\r\n"
-                                                   "Module: framework_tests\r\n"
-                                                   "Logical Address: [0-9A-F]{4}:[0-9A-F]{8}\r\n\r\n")))
+    ASSERT_TRUE(std::regex_search(r, m,
+                                  std::regex("^Exception: Access Violation \\(code 0xc0000005\\) at address "
+                                             "[0-9A-F]{8,16} in thread ([0-9A-F]+)\r\n"
+                                             "Module: framework_tests\r\n"
+                                             "Logical Address: [0-9A-F]{4}:[0-9A-F]{8}\r\n\r\n")))
         << r;
     EXPECT_EQ(std::stoi(m[1].str(), nullptr, 16), child.pid); // the main thread
     // Symbol names from the program's own symbol table.
     EXPECT_NE(r.find(" CrashReporter::SimulateCrash()+"), std::string::npos) << r;
     EXPECT_NE(r.find("\r\nParams: "), std::string::npos);
-    EXPECT_TRUE(std::regex_search(r, std::regex("\r\nEAX:[0-9A-F]{8,} EBX:[0-9A-F]{8,} ECX:[0-9A-F]{8,} EDX:[0-9A-F]{8,} "
-                                                "ESI:[0-9A-F]{8,} EDI:[0-9A-F]{8,}\r\n"
-                                                "EIP:[0-9A-F]{8,} ESP:[0-9A-F]{8,}  EBP:[0-9A-F]{8,}\r\n"
-                                                "CS:0033 SS:[0-9A-F]{4} DS:[0-9A-F]{4} ES:[0-9A-F]{4} FS:[0-9A-F]{4} "
-                                                "GS:[0-9A-F]{4}\r\nFlags:[0-9A-F]{8,}\r\n\r\nWindows Ver: Linux ")));
+    EXPECT_TRUE(std::regex_search(
+        r, std::regex("\r\nEAX:[0-9A-F]{8,} EBX:[0-9A-F]{8,} ECX:[0-9A-F]{8,} EDX:[0-9A-F]{8,} "
+                      "ESI:[0-9A-F]{8,} EDI:[0-9A-F]{8,}\r\n"
+                      "EIP:[0-9A-F]{8,} ESP:[0-9A-F]{8,}  EBP:[0-9A-F]{8,}\r\n"
+                      "CS:0033 SS:[0-9A-F]{4} DS:[0-9A-F]{4} ES:[0-9A-F]{4} FS:[0-9A-F]{4} "
+                      "GS:[0-9A-F]{4}\r\nFlags:[0-9A-F]{8,}\r\n\r\nWindows Ver: Linux ")));
     // Without an application: no version lines, no crash text.
     EXPECT_EQ(r.find("DX9 Ver: "), std::string::npos);
     EXPECT_EQ(r.find("Product: "), std::string::npos);
@@ -130,7 +134,8 @@ TEST(CrashReporterProcess, ReportCarriesTheCrashedApplicationsValues) {
     EXPECT_NE(r.find("\r\nDX9 Ver: "), std::string::npos) << r;
     EXPECT_NE(r.find("\r\nDSound Ver: "), std::string::npos);
     // The report process's own application shows the crashed one's values.
-    EXPECT_NE(r.find(FormatString("\r\n\r\nProduct: Brindlewick\r\nFullscreen: Yes\r\nPrimary ThreadId: %X\r\n", child.pid)),
+    EXPECT_NE(r.find(FormatString(
+                  "\r\n\r\nProduct: Brindlewick\r\nFullscreen: Yes\r\nPrimary ThreadId: %X\r\n", child.pid)),
               std::string::npos)
         << r;
     std::smatch m;

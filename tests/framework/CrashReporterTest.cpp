@@ -1,17 +1,16 @@
 #include "framework/CrashReporter.h"
 
-#include <elf.h>
-#include <gtest/gtest.h>
-#include <signal.h>
-
-#include <cstring>
-
 #include "framework/CrashWindows.h"
 #include "framework/HTTPTransfer.h"
 #include "framework/KivoAppBase.h"
 #include "framework/ModuleMap.h"
 #include "tests/framework/HTTPTestServer.h"
 #include "tests/support/TestEnv.h"
+
+#include <cstring>
+#include <elf.h>
+#include <gtest/gtest.h>
+#include <signal.h>
 
 namespace {
 
@@ -136,7 +135,8 @@ TEST_F(CrashReport, ExceptionLineFollowsTheCode) {
         uint32_t code;
         const char* line;
     } cases[] = {
-        {0xC0000094, "Exception: Integer Divide by Zero (code 0xc0000094) at address 7F0000400130 in thread 1F2E\r\n"},
+        {0xC0000094,
+         "Exception: Integer Divide by Zero (code 0xc0000094) at address 7F0000400130 in thread 1F2E\r\n"},
         {0x00000000, "Exception: Wait 0 (code 0x0) at address 7F0000400130 in thread 1F2E\r\n"},
         {0xC000013A, "Exception: Ctrl+C Exit (code 0xc000013a) at address 7F0000400130 in thread 1F2E\r\n"},
         {0x40000015, "Unknown exception: (code 0x40000015) at address 7F0000400130 in thread 1F2E\r\n"},
@@ -177,8 +177,8 @@ TEST(CrashReporter, SignalsMapToExceptionCodes) {
     } cases[] = {
         {SIGSEGV, SEGV_MAPERR, 0, 0xC0000005},
         {SIGSEGV, SEGV_ACCERR, 0x7f0000400000, 0xC0000005},
-        {SIGSEGV, SEGV_MAPERR, sp - 8, 0xC00000FD},     // the push that found no stack
-        {SIGSEGV, SEGV_ACCERR, sp - 4096, 0xC00000FD},  // the guard page
+        {SIGSEGV, SEGV_MAPERR, sp - 8, 0xC00000FD},    // the push that found no stack
+        {SIGSEGV, SEGV_ACCERR, sp - 4096, 0xC00000FD}, // the guard page
         {SIGBUS, BUS_ADRALN, 0, 0x80000002},
         {SIGBUS, BUS_ADRERR, 0, 0xC0000006},
         {SIGILL, ILL_ILLOPN, 0, 0xC000001D},

@@ -1,15 +1,14 @@
-#include <gtest/gtest.h>
-
-#include <chrono>
-#include <thread>
-#include <utility>
-#include <vector>
-
 #include "framework/CrashReporter.h"
 #include "framework/CrashWindows.h"
 #include "framework/HTTPTransfer.h"
 #include "framework/KivoAppBase.h"
 #include "tests/framework/HTTPTestServer.h"
+
+#include <chrono>
+#include <gtest/gtest.h>
+#include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -18,13 +17,15 @@ const std::string kBoundary = "---------------------------7d3e1f30eec";
 // Plays the user: its answers are set before the flow runs; it records what it was shown.
 class ScriptedWindows : public CrashWindows {
 public:
-    Choice RunCrashWindow(const std::string& header, const std::string&, bool showSend, bool sendEnabled) override {
+    Choice RunCrashWindow(const std::string& header, const std::string&, bool showSend,
+                          bool sendEnabled) override {
         mCrashHeader = header;
         mShowSend = showSend;
         mSendEnabled = sendEnabled;
         return mCrashChoice;
     }
-    Choice RunDetailsWindow(const std::string&, bool continueEnabled, int maxLength, std::string* userText) override {
+    Choice RunDetailsWindow(const std::string&, bool continueEnabled, int maxLength,
+                            std::string* userText) override {
         mDetailsShown = true;
         mContinueEnabled = continueEnabled;
         mMaxLength = maxLength;
@@ -95,7 +96,8 @@ TEST_F(CrashUpload, ServerReceivesTheFormFieldByField) {
     app.mProductName = "Brindlewick";
     app.mProductVersion = "v1.0";
     ScriptedWindows windows;
-    const std::string report = "Exception: Access Violation (code 0xc0000005) at address 00401000 in thread 1A\r\nEnd\r\n";
+    const std::string report =
+        "Exception: Access Violation (code 0xc0000005) at address 00401000 in thread 1A\r\nEnd\r\n";
     CrashReporter::ShowMainWindow(report, "Exception at 0001:00000030", &app, windows);
 
     EXPECT_EQ(windows.mCrashHeader, "An unexpected error has occured!");
@@ -109,17 +111,24 @@ TEST_F(CrashUpload, ServerReceivesTheFormFieldByField) {
     size_t headEnd = request.find("\r\n\r\n");
     ASSERT_NE(headEnd, std::string::npos);
     std::string body = request.substr(headEnd + 4);
-    EXPECT_EQ(request.substr(0, headEnd + 4),
-              "POST /kortal_error.php HTTP/1.1\r\n"
-              "Content-Type: multipart/form-data; boundary=" + kBoundary + "\r\n"
-              "User-Agent: Mozilla/4.0 (compatible; Orvane)\r\n"
-              "Host: " + server.Address() + "\r\n"
-              "Content-Length: " + std::to_string(body.size()) + "\r\n"
-              "Connection: close\r\n\r\n");
+    EXPECT_EQ(request.substr(0, headEnd + 4), "POST /kortal_error.php HTTP/1.1\r\n"
+                                              "Content-Type: multipart/form-data; boundary=" +
+                                                  kBoundary +
+                                                  "\r\n"
+                                                  "User-Agent: Mozilla/4.0 (compatible; Orvane)\r\n"
+                                                  "Host: " +
+                                                  server.Address() +
+                                                  "\r\n"
+                                                  "Content-Length: " +
+                                                  std::to_string(body.size()) +
+                                                  "\r\n"
+                                                  "Connection: close\r\n\r\n");
 
     bool closed = false;
     auto parts = Parts(body, &closed);
-    auto field = [](const char* name) { return std::string("Content-Disposition: form-data; name=\"") + name + "\""; };
+    auto field = [](const char* name) {
+        return std::string("Content-Disposition: form-data; name=\"") + name + "\"";
+    };
     std::vector<std::pair<std::string, std::string>> expected = {
         {field("build"), "1234"},
         {field("zeta"), "last"},
@@ -135,7 +144,8 @@ TEST_F(CrashUpload, ServerReceivesTheFormFieldByField) {
 
 TEST(CrashReporter, RequestCarriesTheDemoFileUnchanged) {
     std::string demo("\x00\x01\r\n--\xff", 7);
-    std::string request = CrashReporter::BuildReportRequest({}, "P", "V", "", "T", "R", &demo, "crash.example:8080");
+    std::string request =
+        CrashReporter::BuildReportRequest({}, "P", "V", "", "T", "R", &demo, "crash.example:8080");
     EXPECT_NE(request.find("\r\nHost: crash.example:8080\r\n"), std::string::npos);
     std::string body = request.substr(request.find("\r\n\r\n") + 4);
     bool closed = false;

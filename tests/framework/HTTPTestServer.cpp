@@ -1,15 +1,14 @@
 #include "tests/framework/HTTPTestServer.h"
 
 #include <arpa/inet.h>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <chrono>
-#include <cstdlib>
-#include <cstring>
 
 namespace {
 
@@ -53,7 +52,9 @@ HTTPTestServer::~HTTPTestServer() {
     close(mListen);
 }
 
-std::string HTTPTestServer::Address() const { return "127.0.0.1:" + std::to_string(mPort); }
+std::string HTTPTestServer::Address() const {
+    return "127.0.0.1:" + std::to_string(mPort);
+}
 
 std::string HTTPTestServer::Request() {
     if (mThread.joinable()) mThread.join();
@@ -69,7 +70,8 @@ void HTTPTestServer::Serve() {
     mAccepted = true;
 
     if (mScript.neverRead) {
-        while (!mStop) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        while (!mStop)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         close(client);
         return;
     }

@@ -11,11 +11,11 @@
 class HTTPTestServer {
 public:
     struct Script {
-        std::string response;        // sent once the whole request arrived
-        bool dribble = false;        // send the response one byte at a time
-        size_t resetAfterBytes = 0;  // when not 0: read this much, then reset the connection
-        bool neverRead = false;      // accept, then read nothing until stopped
-        size_t streamBytes = 0;      // after the response, send this many more bytes
+        std::string response;       // sent once the whole request arrived
+        bool dribble = false;       // send the response one byte at a time
+        size_t resetAfterBytes = 0; // when not 0: read this much, then reset the connection
+        bool neverRead = false;     // accept, then read nothing until stopped
+        size_t streamBytes = 0;     // after the response, send this many more bytes
     };
 
     explicit HTTPTestServer(Script script);

@@ -1,15 +1,14 @@
 #include "framework/HTTPTransfer.h"
 
+#include "tests/framework/HTTPTestServer.h"
+
 #include <arpa/inet.h>
+#include <chrono>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <chrono>
-
-#include "tests/framework/HTTPTestServer.h"
 
 namespace {
 
@@ -58,13 +57,16 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         AnswerCase{"Length", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello", 0, "hello"},
         AnswerCase{"LengthStopsReading", "HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nabcdef", 0, "abc"},
-        AnswerCase{"NoLengthReadsToClose", "HTTP/1.0 200 OK\r\nServer: t\r\n\r\nuntil close", 0, "until close"},
+        AnswerCase{"NoLengthReadsToClose", "HTTP/1.0 200 OK\r\nServer: t\r\n\r\nuntil close", 0,
+                   "until close"},
         AnswerCase{"Chunked", kChunkedHead + "4\r\nWiki\r\n0\r\n\r\n", 0, "Wiki"},
         // Byte by byte, so a chunk's data often ends before its CRLF has arrived.
-        AnswerCase{"ChunkedInPieces", kChunkedHead + "4\r\nWiki\r\n5;ext=1\r\npedia\r\nA\r\n0123456789\r\n0\r\n\r\n",
-                   0, "Wikipedia0123456789", true},
-        AnswerCase{"NotIdentityIsChunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\n\r\n2\r\nok\r\n0\r\n\r\n",
-                   0, "ok"},
+        AnswerCase{"ChunkedInPieces",
+                   kChunkedHead + "4\r\nWiki\r\n5;ext=1\r\npedia\r\nA\r\n0123456789\r\n0\r\n\r\n", 0,
+                   "Wikipedia0123456789", true},
+        AnswerCase{"NotIdentityIsChunked",
+                   "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\n\r\n2\r\nok\r\n0\r\n\r\n", 0,
+                   "ok"},
         AnswerCase{"HeaderCaseMatters", "HTTP/1.1 200 OK\r\ncontent-length: 2\r\n\r\nabcd", 0, "abcd"},
         AnswerCase{"NotFound", "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n", 3, ""},
         AnswerCase{"ServerError", "HTTP/1.1 500 Internal Server Error\r\n\r\n", 4, ""},
@@ -163,7 +165,8 @@ TEST(HTTPTransfer, StopDuringConnectOrSendEndsWithStopped) {
     HTTPTestServer server(script);
     transfer.SetServer(server.Address());
     transfer.SendRaw(std::string(32u << 20, 'r'));
-    while (!server.Accepted()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    while (!server.Accepted())
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     EXPECT_EQ(transfer.GetResult(), HTTPTransfer::kResultRunning);
     transfer.RequestStop();
