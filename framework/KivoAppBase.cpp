@@ -55,17 +55,22 @@ struct Box {
     int x0, y0, x1, y1; // inclusive
 };
 
-void MakeMasks(const std::vector<Box>& boxes, BYTE andMask[128], BYTE xorMask[128]) {
+// lines: black strokes inside the shape (the gaps between the fingers).
+void MakeMasks(const std::vector<Box>& boxes, const std::vector<Box>& lines, BYTE andMask[128], BYTE xorMask[128]) {
     bool inside[32][32] = {};
+    bool stroke[32][32] = {};
     for (const Box& b : boxes)
         for (int y = b.y0; y <= b.y1; ++y)
             for (int x = b.x0; x <= b.x1; ++x) inside[y][x] = true;
+    for (const Box& b : lines)
+        for (int y = b.y0; y <= b.y1; ++y)
+            for (int x = b.x0; x <= b.x1; ++x) stroke[y][x] = true;
     for (int i = 0; i < 128; ++i) andMask[i] = 0xFF, xorMask[i] = 0;
     for (int y = 0; y < 32; ++y) {
         for (int x = 0; x < 32; ++x) {
             if (!inside[y][x]) continue;
             bool edge = x == 0 || y == 0 || x == 31 || y == 31 || !inside[y][x - 1] || !inside[y][x + 1] ||
-                        !inside[y - 1][x] || !inside[y + 1][x];
+                        !inside[y - 1][x] || !inside[y + 1][x] || stroke[y][x];
             BYTE bit = static_cast<BYTE>(0x80 >> (x & 7));
             andMask[y * 4 + x / 8] &= static_cast<BYTE>(~bit);
             if (!edge) xorMask[y * 4 + x / 8] |= bit;
@@ -85,6 +90,7 @@ void KivoAppBase::MakeHandCursorMasks(BYTE andMask[128], BYTE xorMask[128]) {
                {6, 14, 9, 19},    // thumb
                {8, 16, 22, 24},   // palm
                {10, 25, 20, 28}}, // wrist
+              {{13, 11, 13, 17}, {16, 12, 16, 17}, {19, 13, 19, 18}, {10, 17, 12, 17}, {9, 20, 9, 21}},
               andMask, xorMask);
 }
 
@@ -97,6 +103,7 @@ void KivoAppBase::MakeDraggingCursorMasks(BYTE andMask[128], BYTE xorMask[128]) 
                {6, 12, 9, 17},    // thumb
                {8, 13, 23, 22},   // palm
                {10, 23, 21, 26}}, // wrist
+              {{12, 8, 12, 13}, {15, 8, 15, 13}, {18, 8, 18, 13}, {10, 17, 13, 17}},
               andMask, xorMask);
 }
 
@@ -154,6 +161,7 @@ KivoAppBase::~KivoAppBase() {
     mPak = nullptr;
 
     if (mMainWindow) {
+        mCursorWindow = nullptr;
         SetWindowLongPtrA(mMainWindow, GWLP_USERDATA, 0);
         DestroyWindow(mMainWindow);
         mMainWindow = nullptr;

@@ -360,6 +360,7 @@ private:
     HMODULE mDSoundLibrary = nullptr;
     std::thread mLoadingThread;
     std::thread mCursorThread;
+    std::atomic<HWND> mCursorWindow{nullptr}; // the main window, as the cursor thread reads it
 };
 
 // The process's application; set by the constructor, cleared by the destructor.

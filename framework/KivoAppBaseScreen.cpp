@@ -37,6 +37,7 @@ int KivoAppBase::InitDirect3D() {
 
 void KivoAppBase::MakeWindow() {
     if (mMainWindow) {
+        mCursorWindow = nullptr;
         SetWindowLongPtrA(mMainWindow, GWLP_USERDATA, 0);
         DestroyWindow(mMainWindow);
         mMainWindow = nullptr;
@@ -84,6 +85,7 @@ void KivoAppBase::MakeWindow() {
         ExitProcess(1);
     }
     SetWindowLongPtrA(mMainWindow, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    mCursorWindow = mMainWindow;
 
     const int result = InitDirect3D();
     auto fatal = [this, result] {
@@ -199,7 +201,7 @@ void KivoAppBase::CursorThreadProc() {
     while (!mShuttingDown) {
         POINT cursor;
         GetCursorPos(&cursor);
-        ScreenToClient(mMainWindow, &cursor);
+        ScreenToClient(mCursorWindow, &cursor);
         // The renderer's software cursor takes the position here.
         Sleep(10);
     }

@@ -105,12 +105,16 @@ HWND Handle(WindowObject* object) { return reinterpret_cast<HWND>(object); }
 
 bool HasFrame(DWORD style) { return (style & WS_CAPTION) == WS_CAPTION; }
 
-// Reads the SDL window's client position and size into the object.
+// Reads the SDL window's client position and size into the object. The position is
+// written under the lock: ScreenToClient reads it from the cursor thread.
 void Refresh(WindowObject* object) {
     if (!object->mSdl) return;
-    SDL_GetWindowPosition(object->mSdl, &object->mX, &object->mY);
-    SDL_GetWindowSize(object->mSdl, &object->mWidth, &object->mHeight);
+    int x, y, width, height;
+    SDL_GetWindowPosition(object->mSdl, &x, &y);
+    SDL_GetWindowSize(object->mSdl, &width, &height);
     Uint32 flags = SDL_GetWindowFlags(object->mSdl);
+    std::lock_guard<std::recursive_mutex> lock(gLock);
+    object->mX = x, object->mY = y, object->mWidth = width, object->mHeight = height;
     object->mMinimized = (flags & SDL_WINDOW_MINIMIZED) != 0;
     object->mMaximized = (flags & SDL_WINDOW_MAXIMIZED) != 0;
 }
@@ -635,7 +639,10 @@ BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL) {
     WindowObject* object = Find(window);
     if (!object) return FALSE;
     ClientFromOuter(object->mStyle, &x, &y, &width, &height);
-    object->mX = x, object->mY = y, object->mWidth = width, object->mHeight = height;
+    {
+        std::lock_guard<std::recursive_mutex> lock(gLock);
+        object->mX = x, object->mY = y, object->mWidth = width, object->mHeight = height;
+    }
     if (object->mSdl) {
         SDL_SetWindowPosition(object->mSdl, x, y);
         if (width > 0 && height > 0) SDL_SetWindowSize(object->mSdl, width, height);
@@ -713,15 +720,18 @@ BOOL ClientToScreen(HWND window, POINT* point) {
     WindowObject* object = Find(window);
     if (!object || !point) return FALSE;
     Refresh(object);
+    std::lock_guard<std::recursive_mutex> lock(gLock);
     point->x += object->mX;
     point->y += object->mY;
     return TRUE;
 }
 
 BOOL ScreenToClient(HWND window, POINT* point) {
+    // Reads only what the main thread last stored, under the lock, so that the cursor
+    // thread may call it while the window is moved or destroyed.
+    std::lock_guard<std::recursive_mutex> lock(gLock);
     WindowObject* object = Find(window);
     if (!object || !point) return FALSE;
-    // Reads only what the pump last stored, so that the cursor thread may call it.
     point->x -= object->mX;
     point->y -= object->mY;
     return TRUE;
