@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "platform/audio/AudioOutput.h"
+#include "platform/audio/WaveOutMixer.h"
+#include "tests/platform/audio/AudioTestUtil.h"
+
+extern "C" AudioOutput* BwSharedAudioOutput();
+
+namespace {
+
+// A constant level on both channels for a number of frames, then done.
+class ConstantSource : public AudioSource {
+public:
+    ConstantSource(float level, int frames) : mLevel(level), mLeft(frames) {}
+    bool MixInto(float* out, int frames) override {
+        mCalls++;
+        const int n = std::min(frames, mLeft);
+        for (int i = 0; i < n * 2; ++i) out[i] += mLevel;
+        mLeft -= n;
+        return mLeft > 0;
+    }
+    std::atomic<int> mCalls{0};
+
+private:
+    float mLevel;
+    int mLeft;
+};
+
+class AudioOutputTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        audiotest::UseNullOutput();
+        AudioOutput::Shared().SetWaveOutVolume(AudioOutput::kMaxWaveOutVolume);
+    }
+};
+
+TEST_F(AudioOutputTest, TheProgramPublishesItsOutput) { EXPECT_EQ(BwSharedAudioOutput(), &AudioOutput::Shared()); }
+
+TEST_F(AudioOutputTest, SourcesAddUpSaturateAndAreDroppedWhenDone) {
+    AudioOutput& output = AudioOutput::Shared();
+    ConstantSource quarter(0.25f, 100000), loud(0.9f, 300);
+    output.AddSource(&quarter);
+    output.AddSource(&quarter); // once only
+    output.AddSource(&loud);
+    EXPECT_EQ(output.GetSourceCount(), 2);
+
+    auto mixed = audiotest::Render(200);
+    EXPECT_EQ(mixed[0], 32767); // 1.15 saturates
+    auto rest = audiotest::Render(200);
+    EXPECT_EQ(rest[2 * 99], 32767); // the loud one plays 100 more frames
+    EXPECT_EQ(rest[2 * 199], 8192);
+    EXPECT_EQ(output.GetSourceCount(), 1); // the loud one finished and was dropped
+    EXPECT_FALSE(output.HasSource(&loud));
+
+    output.SetWaveOutVolume(AudioOutput::kMaxWaveOutVolume / 2);
+    EXPECT_NEAR(audiotest::Render(10)[0], 4096, 1);
+
+    output.RemoveSource(&quarter);
+    EXPECT_EQ(audiotest::Peak(audiotest::Render(10), 0), 0.0);
+}
+
+TEST_F(AudioOutputTest, TheMixerVolumeIsTheWaveOutVolume) {
+    HMIXER mixer = nullptr;
+    ASSERT_EQ(mixerOpen(&mixer, 0, 0, 0, MIXER_OBJECTF_MIXER), MMSYSERR_NOERROR);
+    MIXERLINEA line{};
+    line.cbStruct = sizeof(line);
+    line.dwComponentType = MIXERLINE_COMPONENTTYPE_SRC_WAVEOUT;
+    ASSERT_EQ(mixerGetLineInfoA(mixer, &line, MIXER_GETLINEINFOF_COMPONENTTYPE), MMSYSERR_NOERROR);
+    MIXERCONTROLA control{};
+    MIXERLINECONTROLSA controls{sizeof(controls), line.dwLineID, MIXERCONTROL_CONTROLTYPE_VOLUME, 1, sizeof(control),
+                                &control};
+    ASSERT_EQ(mixerGetLineControlsA(mixer, &controls, MIXER_GETLINECONTROLSF_ONEBYTYPE), MMSYSERR_NOERROR);
+    MIXERCONTROLDETAILS_UNSIGNED value{20000};
+    MIXERCONTROLDETAILS details{sizeof(details), control.dwControlID, 1, 0, sizeof(value), &value};
+    ASSERT_EQ(mixerSetControlDetails(mixer, &details, MIXER_SETCONTROLDETAILSF_VALUE), MMSYSERR_NOERROR);
+    EXPECT_EQ(AudioOutput::Shared().GetWaveOutVolume(), 20000u);
+    value.dwValue = 0;
+    ASSERT_EQ(mixerGetControlDetailsA(mixer, &details, MIXER_GETCONTROLDETAILSF_VALUE), MMSYSERR_NOERROR);
+    EXPECT_EQ(value.dwValue, 20000u);
+    EXPECT_EQ(mixerClose(mixer), MMSYSERR_NOERROR);
+
+    // Closed, foreign and missing handles are refused, other mixers and lines do not exist.
+    EXPECT_EQ(mixerGetControlDetailsA(mixer, &details, MIXER_GETCONTROLDETAILSF_VALUE), MMSYSERR_INVALHANDLE);
+    EXPECT_EQ(mixerClose(mixer), MMSYSERR_INVALHANDLE);
+    HMIXER other = nullptr;
+    EXPECT_EQ(mixerOpen(&other, 1, 0, 0, MIXER_OBJECTF_MIXER), MMSYSERR_BADDEVICEID);
+    ASSERT_EQ(mixerOpen(&other, 0, 0, 0, MIXER_OBJECTF_MIXER), MMSYSERR_NOERROR);
+    line.dwComponentType = 0x1234;
+    EXPECT_EQ(mixerGetLineInfoA(other, &line, MIXER_GETLINEINFOF_COMPONENTTYPE), MIXERR_INVALLINE);
+    mixerClose(other);
+}
+
+TEST_F(AudioOutputTest, TheDeviceBackEndPullsSourcesAndClosesCleanly) {
+    AudioOutput& output = AudioOutput::Shared();
+    output.SelectBackEnd(AudioOutput::BackEnd::Device); // SDL's dummy driver under tests
+    output.Acquire();
+    ConstantSource source(0.1f, 1 << 30);
+    output.AddSource(&source);
+    for (int i = 0; i < 200 && source.mCalls == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_GT(source.mCalls.load(), 0);
+    output.RemoveSource(&source);
+    output.Release();
+    EXPECT_EQ(output.GetUserCount(), 0);
+    output.SelectBackEnd(AudioOutput::BackEnd::Null);
+}
+
+} // namespace
