@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+
+#include "platform/bass/BassDecoder.h"
+
+// Tracker modules through libxmp, rendered at the output rate in 16-bit stereo. The module
+// is parsed at load and does not read from the memory block afterwards.
+class ModuleDecoder : public BassDecoder {
+public:
+    static std::unique_ptr<ModuleDecoder> Open(const uint8_t* data, size_t size, uint32_t rate);
+    ~ModuleDecoder() override;
+
+    int GetChannels() const override { return 2; }
+    uint32_t GetRate() const override { return mRate; }
+    // Plays on past the song's end when looping; otherwise stops there.
+    int Decode(int16_t* out, int frames) override;
+    // By time: a frame of the output at the output rate.
+    bool Seek(uint64_t frame) override;
+    uint64_t GetLength() const override { return mFrames; }
+
+    void SetLooping(bool loop);
+    // Jumps to an order at a row; false for an order the module does not have.
+    bool SetOrder(int order, int row);
+    void Restart();
+    int GetOrderCount() const { return mOrders; }
+    int GetOrder() const;
+    int GetRow() const;
+
+private:
+    void *mContext = nullptr; // xmp_context
+    bool mPlaying = false;    // the player is started
+    bool mLoop = false;
+    bool mEnded = false;
+    int mLoopLimit = 1;       // loop count at which a non-looping song ends
+    uint32_t mRate = 0;
+    uint64_t mFrames = 0;
+    int mOrders = 0;
+};
