@@ -1,10 +1,10 @@
 #include "sound/BASS_INSTANCE.h"
 
 #include <atomic>
-#include <cstdio>
 #include <mutex>
 
 #include "framework/Utilities.h"
+#include "platform/win32/WinUser.h"
 
 std::string BASS_INSTANCE::sFileName = "bass.dll";
 
@@ -17,7 +17,7 @@ BASS_INSTANCE* gInstance = nullptr;
 // The program cannot play music without the library: it says so and ends. The exit code
 // is 1, a failure, so whatever started the program is not told it ran fine.
 [[noreturn]] void FatalLibraryError(const std::string& text) {
-    std::fprintf(stderr, "Error: %s\n", text.c_str());
+    MessageBoxA(nullptr, text.c_str(), "Error", MB_ICONERROR);
     ExitProcess(1);
 }
 
