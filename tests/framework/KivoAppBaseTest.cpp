@@ -155,3 +155,10 @@ TEST(KivoAppBase, FatalErrorShowsTheBoxAndReturns) {
     app.ShowFatalError("Late");
     EXPECT_EQ(testing::internal::GetCapturedStderr().find("Late"), std::string::npos);
 }
+
+TEST(KivoAppBase, ClipboardKeepsTheProgramsEightBitText) {
+    KivoAppBase app;
+    const std::string text = "caf\xE9 \x80 5"; // Windows-1252: e acute, euro sign
+    app.CopyToClipboard(text);
+    EXPECT_EQ(app.GetClipboard(), text);
+}
