@@ -18,6 +18,7 @@
 #include "platform/win32/WinFolders.h"
 #include "platform/win32/WinUser.h"
 #include "platform/win32/WinVersion.h"
+#include "sound/BassMusicInterface.h"
 #include "sound/MusicInterface.h"
 #include "sound/SoundManager.h"
 
@@ -356,9 +357,9 @@ void KivoAppBase::Init() {
     mInitialized = true;
 }
 
-MusicInterface* KivoAppBase::CreateMusicInterface(HWND) {
-    // The silent interface; the music library's interface replaces it once it exists.
-    return new MusicInterface();
+MusicInterface* KivoAppBase::CreateMusicInterface(HWND window) {
+    if (mNoSound) return new MusicInterface(); // every operation does nothing
+    return new BassMusicInterface(window);
 }
 
 void KivoAppBase::HandleAlreadyRunning() {

@@ -10,6 +10,7 @@
 #include "framework/WidgetManager.h"
 #include "platform/win32/WinShell.h"
 #include "platform/win32/WinUser.h"
+#include "sound/DSoundManager.h"
 #include "sound/MusicInterface.h"
 #include "sound/SoundInstance.h"
 #include "sound/SoundManager.h"
@@ -24,7 +25,8 @@ bool KivoAppBase::PresentFrame() { return mRenderer != nullptr; }
 
 void KivoAppBase::DestroyRenderer() { mRenderer = nullptr; }
 
-SoundManager* KivoAppBase::CreateSoundManager(HWND) { return nullptr; }
+// Without a window the manager stays silent: no sound was asked for.
+SoundManager* KivoAppBase::CreateSoundManager(HWND window) { return new DSoundManager(window); }
 
 int KivoAppBase::InitDirect3D() {
     PreRendererInitHook();
