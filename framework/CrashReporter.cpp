@@ -215,7 +215,9 @@ uint32_t MonotonicMilliseconds() {
 // Copies size bytes (at most a pipe's worth) from an address that may not be mapped.
 bool SafeRead(const void* address, void* out, size_t size) {
     if (gProbe[1] < 0 || address == nullptr) return false;
-    ssize_t written = write(gProbe[1], address, size);
+    // Straight to the kernel: a sanitizer's write() would check the bytes itself and report
+    // the stack's guard zones, which are exactly what this may touch.
+    ssize_t written = syscall(SYS_write, gProbe[1], address, size);
     if (written != static_cast<ssize_t>(size)) {
         if (written > 0) {
             char drain[64];

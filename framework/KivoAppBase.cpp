@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "framework/Buffer.h"
+#include "framework/CrashReporter.h"
 #include "framework/MTRand.h"
 #include "framework/PakInterface.h"
 #include "framework/Utilities.h"
@@ -258,6 +259,8 @@ std::string KivoAppBase::GetCrashInfoText() {
 }
 
 void KivoAppBase::Init() {
+    // A process started to report another one's crash does that and ends, touching nothing.
+    if (CrashReporter::IsHelperProcess()) CrashReporter::RunHelper(this);
     mPrimaryThreadId = GetCurrentThreadId();
     if (mShuttingDown) return;
 

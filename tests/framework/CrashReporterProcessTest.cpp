@@ -53,7 +53,8 @@ struct ChildResult {
     std::string report;
 };
 
-ChildResult RunCrashingChild(const std::string& mode) {
+ChildResult RunCrashingChild(const std::string& mode, const std::string& program = "/proc/self/exe",
+                             const std::string& argument = std::string()) {
     std::string folder = MakeTestFolder("crash-child-" + mode);
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
@@ -73,8 +74,8 @@ ChildResult RunCrashingChild(const std::string& mode) {
         envp.push_back(e.data());
     envp.push_back(nullptr);
     std::string output = folder + "/output.txt";
-    char exe[] = "/proc/self/exe";
-    char* argv[] = {exe, nullptr};
+    std::string exe = program, arg = argument;
+    char* argv[] = {exe.data(), arg.empty() ? nullptr : arg.data(), nullptr};
 
     prctl(PR_SET_CHILD_SUBREAPER, 1);
     ChildResult result;
@@ -84,7 +85,7 @@ ChildResult RunCrashingChild(const std::string& mode) {
         int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(out, 1);
         dup2(out, 2);
-        execve(exe, argv, envp.data());
+        execve(exe.c_str(), argv, envp.data());
         _exit(127);
     }
     waitpid(result.pid, &result.status, 0);
@@ -141,6 +142,19 @@ TEST(CrashReporterProcess, ReportCarriesTheCrashedApplicationsValues) {
     std::smatch m;
     ASSERT_TRUE(std::regex_search(r, m, std::regex("Loaded ms: ([0-9]+)")));
     EXPECT_GE(std::stoul(m[1].str()), 5000u);
+}
+
+TEST(CrashReporterProcess, GameCrashSwitchReportsThroughTheApplication) {
+    std::string game = std::string(BW_GAME_DIR) + "/brindlewick";
+    if (access(game.c_str(), X_OK) != 0) GTEST_SKIP() << "the game is not built";
+    ChildResult child = RunCrashingChild("game", game, "-crash");
+    ASSERT_TRUE(WIFSIGNALED(child.status)) << child.status;
+    EXPECT_EQ(WTERMSIG(child.status), SIGSEGV);
+    const std::string& r = child.report;
+    EXPECT_EQ(r.compare(0, 30, "Exception: Access Violation (c"), 0) << r;
+    EXPECT_NE(r.find(" KivoAppBase::Init()+"), std::string::npos) << r;
+    EXPECT_NE(r.find(FormatString("\r\n\r\nProduct: Brindlewick\r\n")), std::string::npos) << r;
+    EXPECT_NE(r.find(FormatString("\r\nPrimary ThreadId: %X\r\n", child.pid)), std::string::npos) << r;
 }
 
 } // namespace
