@@ -58,14 +58,17 @@ ChildResult RunCrashingChild(const std::string& mode, const std::string& program
     std::string folder = MakeTestFolder("crash-child-" + mode);
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
-        if (std::strncmp(*e, "GTEST_", 6) != 0 && std::strncmp(*e, "ASAN_OPTIONS=", 13) != 0)
+        if (std::strncmp(*e, "GTEST_", 6) != 0 && std::strncmp(*e, "ASAN_OPTIONS=", 13) != 0 &&
+            std::strncmp(*e, "TSAN_OPTIONS=", 13) != 0)
             env.push_back(*e);
     }
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    // The sanitizer's own fault handler would take the signal's end; the default one is
-    // what the child is to meet.
-    env.push_back(std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") +
-                  "handle_segv=0:handle_abort=0");
+    // A sanitizer's own fault handler would take the signal's end; the default one is what
+    // the child is to meet.
+    for (const char* name : {"ASAN_OPTIONS", "TSAN_OPTIONS"}) {
+        const char* options = std::getenv(name);
+        env.push_back(std::string(name) + "=" + (options ? std::string(options) + ":" : "") +
+                      "handle_segv=0:handle_abort=0");
+    }
     env.push_back("GTEST_FILTER=CrashChild.Run");
     env.push_back("BW_CRASH_CHILD=" + mode);
     env.push_back("TMPDIR=" + folder);
