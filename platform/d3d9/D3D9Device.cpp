@@ -182,6 +182,7 @@ void D3D9Device::ResetStates() {
         sa[D3DSAMP_MIPFILTER] = D3DTEXF_NONE;
     }
     mWorld = mView = mProjection = Identity();
+    mTransformDirty = true;
     mBackBuffer->AddRef();
     mRenderTarget = mBackBuffer;
     mViewport = {0, 0, static_cast<DWORD>(mBackBuffer->Width()), static_cast<DWORD>(mBackBuffer->Height()), 0.0f, 1.0f};
@@ -463,6 +464,7 @@ HRESULT D3D9Device::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* m
     case D3DTS_PROJECTION: mProjection = *matrix; break;
     default: return D3DERR_INVALIDCALL;
     }
+    mTransformDirty = true;
     ++mStats.transformChanges;
     return D3D_OK;
 }
@@ -651,8 +653,12 @@ bool D3D9Device::BuildPipeline(D3D9Pipeline& pipe) {
     pipe.vpY = mViewport.Y;
     pipe.vpWidth = mViewport.Width;
     pipe.vpHeight = mViewport.Height;
-    Multiply(mWorld, mView, pipe.transform);
-    Multiply(pipe.transform, mProjection, pipe.transform);
+    if (mTransformDirty) {
+        Multiply(mWorld, mView, mTransform);
+        Multiply(mTransform, mProjection, mTransform);
+        mTransformDirty = false;
+    }
+    std::memcpy(pipe.transform, mTransform, sizeof mTransform);
     pipe.fvf = mFVF;
     pipe.cull = mRenderState[D3DRS_CULLMODE];
     pipe.antialiasedLines = mRenderState[D3DRS_ANTIALIASEDLINEENABLE] != 0;
@@ -666,6 +672,8 @@ bool D3D9Device::BuildPipeline(D3D9Pipeline& pipe) {
         stage.alphaArg1 = st[D3DTSS_ALPHAARG1];
         stage.alphaArg2 = st[D3DTSS_ALPHAARG2];
         stage.texcoordIndex = static_cast<int>(st[D3DTSS_TEXCOORDINDEX]);
+        // Without a pixel shader, a disabled stage ends the stages: the ones after it are unused.
+        if (stage.colorOp == D3DTOP_DISABLE && !mPixelShader) break;
         const DWORD* sa = mSamplerState[s];
         stage.wrapU = sa[D3DSAMP_ADDRESSU] == D3DTADDRESS_WRAP;
         stage.wrapV = sa[D3DSAMP_ADDRESSV] == D3DTADDRESS_WRAP;

@@ -125,6 +125,8 @@ private:
     D3DMATRIX mWorld{};
     D3DMATRIX mView{};
     D3DMATRIX mProjection{};
+    double mTransform[4][4] = {}; // world * view * projection
+    bool mTransformDirty = true;
     D3DVIEWPORT9 mViewport{};
     RECT mScissor{};
     DWORD mFVF = 0;

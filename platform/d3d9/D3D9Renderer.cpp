@@ -256,9 +256,17 @@ double Distance(const DrawCtx& ctx, const ClipVertex& v, int plane) {
 }
 
 unsigned Outcode(const DrawCtx& ctx, const ClipVertex& v) {
+    const double x = v.p[0], y = v.p[1], z = v.p[2], w = v.p[3];
     unsigned code = 0;
-    for (int k = 0; k < kPlanes; ++k)
-        if (!(Distance(ctx, v, k) >= 0)) code |= 1u << k;
+    code |= !(x - ctx.gxLow * w >= 0) ? 1u : 0u;
+    code |= !(ctx.gxHigh * w - x >= 0) ? 2u : 0u;
+    code |= !(y - ctx.gyLow * w >= 0) ? 4u : 0u;
+    code |= !(ctx.gyHigh * w - y >= 0) ? 8u : 0u;
+    if (!ctx.layout.rhw) {
+        code |= !(z >= 0) ? 16u : 0u;
+        code |= !(w - z >= 0) ? 32u : 0u;
+    }
+    code |= !(w - kMinW >= 0) ? 64u : 0u;
     return code;
 }
 
@@ -567,62 +575,63 @@ void D3D9Renderer::Impl::Maps(D3D9Prim& p, double width, double height) {
 // once, one span per row.
 bool D3D9Renderer::Impl::TryRect(UINT a0, UINT a1, UINT a2, UINT b0, UINT b1, UINT b2) {
     if (pipe->pixelProgram) return false;
-    const UINT slots[6] = {a0, a1, a2, b0, b1, b2};
-    for (UINT s : slots) {
-        Fetch(s);
+    const UINT first[3] = {a0, a1, a2}, second[3] = {b0, b1, b2};
+    for (UINT s : first) Fetch(s);
+    for (UINT s : second) Fetch(s);
+    for (UINT s : first)
         if (code[s] != 0) return false;
-    }
-    const ScreenVertex* t0[3] = {&screen[a0], &screen[a1], &screen[a2]};
-    const ScreenVertex* t1[3] = {&screen[b0], &screen[b1], &screen[b2]};
-    // The second triangle shares two vertices with the first; its third is the new corner.
-    int shared = 0;
+    for (UINT s : second)
+        if (code[s] != 0) return false;
+    // The second triangle shares two vertices with the first (the same slots, or equal
+    // vertices); its third is the new corner.
     const ScreenVertex* fourth = nullptr;
-    const ScreenVertex* sharedVertex[2] = {};
-    for (const ScreenVertex* v : t1) {
-        bool found = false;
-        for (const ScreenVertex* u : t0)
-            if (SameVertex(*u, *v)) found = true;
+    const ScreenVertex* shared[2] = {};
+    int sharedCount = 0;
+    for (UINT v : second) {
+        bool found = v == a0 || v == a1 || v == a2;
+        for (int i = 0; i < 3 && !found; ++i) found = SameVertex(screen[first[i]], screen[v]);
         if (found) {
-            if (shared == 2) return false;
-            sharedVertex[shared++] = v;
+            if (sharedCount == 2) return false;
+            shared[sharedCount++] = &screen[v];
         } else {
             if (fourth) return false;
-            fourth = v;
+            fourth = &screen[v];
         }
     }
-    if (shared != 2 || !fourth) return false;
-    // The shared edge must be the diagonal.
-    if (sharedVertex[0]->fx == sharedVertex[1]->fx || sharedVertex[0]->fy == sharedVertex[1]->fy) return false;
-    const ScreenVertex* c[4] = {t0[0], t0[1], t0[2], fourth};
+    if (sharedCount != 2 || !fourth) return false;
+    const ScreenVertex* c[4] = {&screen[a0], &screen[a1], &screen[a2], fourth};
     const std::int64_t left = std::min({c[0]->fx, c[1]->fx, c[2]->fx, c[3]->fx});
-    const std::int64_t right = std::max({c[0]->fx, c[1]->fx, c[2]->fx, c[3]->fx});
     const std::int64_t top = std::min({c[0]->fy, c[1]->fy, c[2]->fy, c[3]->fy});
-    const std::int64_t bottom = std::max({c[0]->fy, c[1]->fy, c[2]->fy, c[3]->fy});
-    if (left == right || top == bottom) return false;
-    int seen = 0;
+    // Sorted into corners: top left, top right, bottom left, bottom right.
+    const ScreenVertex* corner[4] = {};
     for (const ScreenVertex* v : c) {
-        if ((v->fx != left && v->fx != right) || (v->fy != top && v->fy != bottom)) return false;
-        seen |= 1 << ((v->fx == right ? 1 : 0) + (v->fy == bottom ? 2 : 0));
-        if (v->q != c[0]->q || std::memcmp(v->v + kColor, c[0]->v + kColor, 4 * sizeof(double)) != 0) return false;
+        const int k = (v->fx == left ? 0 : 1) + (v->fy == top ? 0 : 2);
+        if (corner[k]) return false;
+        corner[k] = v;
     }
-    if (seen != 15) return false;
-    for (const ScreenVertex* v : c)
-        for (const ScreenVertex* w : c)
-            for (int s = 0; s < 2; ++s) {
-                const double* tv = v->v + kTex + 4 * s;
-                const double* tw = w->v + kTex + 4 * s;
-                if ((v->fx == w->fx && tv[0] != tw[0]) || (v->fy == w->fy && tv[1] != tw[1])) return false;
-                if (tv[2] != tw[2] || tv[3] != tw[3]) return false;
-            }
-    auto area = [](const ScreenVertex* const* t) {
-        return (t[1]->fx - t[0]->fx) * (t[2]->fy - t[0]->fy) - (t[2]->fx - t[0]->fx) * (t[1]->fy - t[0]->fy);
+    const ScreenVertex &tl = *corner[0], &tr = *corner[1], &bl = *corner[2], &br = *corner[3];
+    if (tl.fx != bl.fx || tr.fx != br.fx || tl.fy != tr.fy || bl.fy != br.fy || tl.fx == tr.fx || tl.fy == bl.fy)
+        return false;
+    // The shared edge must be a diagonal.
+    if (shared[0]->fx == shared[1]->fx || shared[0]->fy == shared[1]->fy) return false;
+    for (const ScreenVertex* v : corner) {
+        if (v->q != tl.q || std::memcmp(v->v + kColor, tl.v + kColor, 4 * sizeof(double)) != 0) return false;
+        for (int set = 0; set < 2; ++set)
+            if (v->v[kTex + 4 * set + 2] != tl.v[kTex + 4 * set + 2] || v->v[kTex + 4 * set + 3] != tl.v[kTex + 4 * set + 3])
+                return false;
+    }
+    for (int set = 0; set < 2; ++set) {
+        const int u = kTex + 4 * set, v = u + 1;
+        if (tl.v[u] != bl.v[u] || tr.v[u] != br.v[u] || tl.v[v] != tr.v[v] || bl.v[v] != br.v[v]) return false;
+    }
+    auto area = [](const ScreenVertex* p0, const ScreenVertex* p1, const ScreenVertex* p2) {
+        return (p1->fx - p0->fx) * (p2->fy - p0->fy) - (p2->fx - p0->fx) * (p1->fy - p0->fy);
     };
-    const std::int64_t area0 = area(t0), area1 = area(t1);
+    const std::int64_t area0 = area(&screen[a0], &screen[a1], &screen[a2]);
+    const std::int64_t area1 = area(&screen[b0], &screen[b1], &screen[b2]);
     if ((area0 > 0) != (area1 > 0)) return false; // overlapping, not a tiling
     if ((area0 > 0 && pipe->cull == D3DCULL_CW) || (area0 < 0 && pipe->cull == D3DCULL_CCW)) return true;
-    const ScreenVertex* corners[4];
-    for (const ScreenVertex* v : c) corners[(v->fx == right ? 1 : 0) + (v->fy == bottom ? 2 : 0)] = v;
-    SetupRect(corners);
+    SetupRect(corner);
     return true;
 }
 
@@ -968,14 +977,44 @@ void RasterLine(const DrawCtx& ctx, const D3D9Prim& p, int top, int bottom) {
     }
 }
 
+// A rectangle that shows its texture at one texel per pixel, texel centres on pixel
+// centres, all inside the texture: its rows are rows of texels, blended where they lie.
+// first: the texel of the rectangle's top-left pixel.
+bool PlainTexels(const DrawCtx& ctx, const D3D9Prim& p, const std::uint32_t*& first) {
+    if (ctx.source != Source::TexSelect && !(ctx.source == Source::TexModulate && p.color == 0xFFFFFFFFu)) return false;
+    if (ctx.pipe->alphaTest) return false;
+    const int si = ctx.stages[0];
+    const StageMap& m = p.map[si];
+    if (m.sdx != kTexelOne || m.tdy != kTexelOne || m.sdy != 0 || m.tdx != 0) return false;
+    const std::int64_t s = m.s0 + std::int64_t{p.left - p.ax} * kTexelOne;
+    const std::int64_t t = m.t0 + std::int64_t{p.top - p.ay} * kTexelOne;
+    const std::int64_t half = m.linear ? std::int64_t{1} << 23 : std::int64_t{1} << 31;
+    if (m.linear && (((s + half) >> 24) & 0xFF || ((t + half) >> 24) & 0xFF)) return false;
+    const std::int64_t i = (s + half) >> 32, j = (t + half) >> 32;
+    const D3D9TextureView& tex = ctx.pipe->stages[si].texture;
+    if (i < 0 || j < 0 || i + (p.right - p.left) > tex.width || j + (p.bottom - p.top) > tex.height) return false;
+    first = tex.bits + static_cast<std::size_t>(j) * tex.pitch + static_cast<std::size_t>(i);
+    return true;
+}
+
 void RasterBand(const DrawCtx& ctx, const std::vector<D3D9Prim>& prims, int top, int bottom) {
+    const D3D9Pipeline& pipe = *ctx.pipe;
     for (const D3D9Prim& p : prims) {
         const int from = std::max(p.top, top), to = std::min(p.bottom, bottom);
         if (from >= to) continue;
         switch (p.kind) {
-        case Kind::Rect:
-            for (int y = from; y < to; ++y) ShadeSpan(ctx, p, y, p.left, p.right, -1);
+        case Kind::Rect: {
+            const std::uint32_t* texels;
+            if (PlainTexels(ctx, p, texels)) {
+                const std::size_t pitch = static_cast<std::size_t>(pipe.stages[ctx.stages[0]].texture.pitch);
+                for (int y = from; y < to; ++y)
+                    BlendInto(ctx, pipe.target + static_cast<std::size_t>(y) * pipe.targetPitch + p.left,
+                              texels + static_cast<std::size_t>(y - p.top) * pitch, p.right - p.left, nullptr);
+            } else {
+                for (int y = from; y < to; ++y) ShadeSpan(ctx, p, y, p.left, p.right, -1);
+            }
             break;
+        }
         case Kind::Triangle: RasterTriangle(ctx, p, from, to); break;
         case Kind::Line: RasterLine(ctx, p, from, to); break;
         }
@@ -1049,6 +1088,10 @@ void D3D9Renderer::Draw(const D3D9Pipeline& pipe, D3DPRIMITIVETYPE type, UINT pr
     const int rows = bottom - top;
     const int bands = D3D9Workers::BandsFor(pixels, rows);
     const DrawCtx& ctx = im.ctx;
+    if (bands == 1) {
+        RasterBand(ctx, im.prims, top, bottom);
+        return;
+    }
     D3D9Workers::Run(bands, [&](int band) {
         const int from = top + static_cast<int>(static_cast<long long>(rows) * band / bands);
         const int to = top + static_cast<int>(static_cast<long long>(rows) * (band + 1) / bands);

@@ -118,8 +118,9 @@ SDL_Window* ResolveWindow(HWND window) {
 int RenderThreads() {
     const int set = gRenderThreads;
     if (set > 0) return set;
-    const unsigned cores = std::thread::hardware_concurrency();
-    return static_cast<int>(std::clamp(cores, 1u, 4u));
+    // Asking the system reads files: once is enough.
+    static const int cores = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+    return cores;
 }
 
 D3D9ShaderLoader ShaderLoader() {

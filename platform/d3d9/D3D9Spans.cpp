@@ -42,9 +42,37 @@ inline std::uint32_t Bilinear(std::uint32_t t00, std::uint32_t t10, std::uint32_
 }
 
 #if defined(__SSE2__)
-inline __m128i Mul255x8(__m128i a, __m128i b) { // 16-bit lanes
-    __m128i t = _mm_add_epi16(_mm_mullo_epi16(a, b), _mm_set1_epi16(128));
-    return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+// Mul255 on 16-bit lanes: ((t + (t >> 8)) >> 8 equals (t * 257) >> 16 for t < 65536.
+inline __m128i Mul255x8(__m128i a, __m128i b) {
+    const __m128i t = _mm_add_epi16(_mm_mullo_epi16(a, b), _mm_set1_epi16(128));
+    return _mm_mulhi_epu16(t, _mm_set1_epi16(0x0101));
+}
+
+// Lerp on 16-bit lanes, f (0..255) per lane: p * 256 + (q - p) * f + 128 lies in
+// 0..65408, so the wrapping 16-bit arithmetic gives it exactly.
+inline __m128i Lerp16(__m128i p, __m128i q, __m128i f) {
+    const __m128i t = _mm_add_epi16(_mm_slli_epi16(p, 8), _mm_mullo_epi16(_mm_sub_epi16(q, p), f));
+    return _mm_srli_epi16(_mm_add_epi16(t, _mm_set1_epi16(128)), 8);
+}
+
+// Bilinear samples of two pixels whose top-left texels are at a and b (both with their
+// right and lower neighbours inside the texture). Low 64 bits: the two pixels.
+inline __m128i Bilinear2(const std::uint32_t* a, const std::uint32_t* b, std::size_t pitch, std::uint32_t fxA,
+                         std::uint32_t fyA, std::uint32_t fxB, std::uint32_t fyB) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i aTop = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a)), zero);
+    const __m128i aBottom = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a + pitch)), zero);
+    const __m128i bTop = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(b)), zero);
+    const __m128i bBottom = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + pitch)), zero);
+    __m128i fy = _mm_cvtsi32_si128(static_cast<int>(fyA | (fyB << 16)));
+    fy = _mm_unpacklo_epi16(fy, fy);
+    const __m128i vA = Lerp16(aTop, aBottom, _mm_shuffle_epi32(fy, 0x00));
+    const __m128i vB = Lerp16(bTop, bBottom, _mm_shuffle_epi32(fy, 0x55));
+    __m128i fx = _mm_cvtsi32_si128(static_cast<int>(fxA | (fxB << 16)));
+    fx = _mm_unpacklo_epi16(fx, fx);
+    fx = _mm_unpacklo_epi32(fx, fx); // A A A A B B B B
+    const __m128i h = Lerp16(_mm_unpacklo_epi64(vA, vB), _mm_unpackhi_epi64(vA, vB), fx);
+    return _mm_packus_epi16(h, h);
 }
 
 inline __m128i AlphaOf(__m128i p16) { // broadcasts each pixel's alpha over its lanes
@@ -101,17 +129,36 @@ const std::uint32_t* SampleSpan(const TextureWalk& w, int n, std::uint32_t* out)
     }
     const std::uint64_t lastColumn = static_cast<std::uint64_t>(tex.width - 1);
     const std::uint64_t lastRow = static_cast<std::uint64_t>(tex.height - 1);
-    for (int k = 0; k < n; ++k, s += w.ds, t += w.dt) {
+    const std::size_t pitch = static_cast<std::size_t>(tex.pitch);
+    // The texel at the top left of pixel k's 2 x 2, and its weights; false at the edges.
+    auto place = [&](std::int64_t ps, std::int64_t pt, const std::uint32_t*& p, std::uint32_t& fx, std::uint32_t& fy) {
         std::int64_t i, j;
-        std::uint32_t fx, fy;
-        Split(s, i, fx);
-        Split(t, j, fy);
-        if (static_cast<std::uint64_t>(i) < lastColumn && static_cast<std::uint64_t>(j) < lastRow) {
-            const std::uint32_t* p = tex.bits + static_cast<std::size_t>(j) * tex.pitch + static_cast<std::size_t>(i);
-            out[k] = Bilinear(p[0], p[1], p[tex.pitch], p[tex.pitch + 1], fx, fy);
+        Split(ps, i, fx);
+        Split(pt, j, fy);
+        if (static_cast<std::uint64_t>(i) >= lastColumn || static_cast<std::uint64_t>(j) >= lastRow) return false;
+        p = tex.bits + static_cast<std::size_t>(j) * pitch + static_cast<std::size_t>(i);
+        return true;
+    };
+    int k = 0;
+#if defined(__SSE2__)
+    for (; k + 2 <= n; k += 2, s += 2 * w.ds, t += 2 * w.dt) {
+        const std::uint32_t *a, *b;
+        std::uint32_t fxA, fyA, fxB, fyB;
+        const bool insideA = place(s, t, a, fxA, fyA);
+        const bool insideB = place(s + w.ds, t + w.dt, b, fxB, fyB);
+        if (insideA && insideB) {
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + k), Bilinear2(a, b, pitch, fxA, fyA, fxB, fyB));
         } else {
             out[k] = SampleLinear(tex, w.wrapU, w.wrapV, s, t);
+            out[k + 1] = SampleLinear(tex, w.wrapU, w.wrapV, s + w.ds, t + w.dt);
         }
+    }
+#endif
+    for (; k < n; ++k, s += w.ds, t += w.dt) {
+        const std::uint32_t* p;
+        std::uint32_t fx, fy;
+        out[k] = place(s, t, p, fx, fy) ? Bilinear(p[0], p[1], p[pitch], p[pitch + 1], fx, fy)
+                                        : SampleLinear(tex, w.wrapU, w.wrapV, s, t);
     }
     return out;
 }
@@ -149,40 +196,67 @@ void CopySpan(std::uint32_t* dst, const std::uint32_t* src, int n, bool opaque) 
     for (; k < n; ++k) dst[k] = src[k] | 0xFF000000u;
 }
 
+namespace {
+
+inline void OverPixel(std::uint32_t* dst, std::uint32_t s) {
+    const std::uint32_t inv = 255 - (s >> 24);
+    if (inv == 0) {
+        *dst = s;
+    } else if (s != 0) {
+        const std::uint32_t d = *dst;
+        const std::uint32_t scaled = (Mul255(d >> 24, inv) << 24) | (Mul255((d >> 16) & 0xFF, inv) << 16) |
+                                     (Mul255((d >> 8) & 0xFF, inv) << 8) | Mul255(d & 0xFF, inv);
+        *dst = D3D9Pixel::AddSaturate(s, scaled);
+    }
+}
+
+} // namespace
+
+#if defined(__SSE2__)
+namespace {
+
+// dst = s + d * (255 - alpha of s), four pixels.
+inline __m128i Over4(__m128i s, __m128i d) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i full = _mm_set1_epi16(255);
+    const __m128i slo = _mm_unpacklo_epi8(s, zero);
+    const __m128i shi = _mm_unpackhi_epi8(s, zero);
+    const __m128i lo = Mul255x8(_mm_unpacklo_epi8(d, zero), _mm_sub_epi16(full, AlphaOf(slo)));
+    const __m128i hi = Mul255x8(_mm_unpackhi_epi8(d, zero), _mm_sub_epi16(full, AlphaOf(shi)));
+    return _mm_adds_epu8(s, _mm_packus_epi16(lo, hi));
+}
+
+} // namespace
+#endif
+
 void OverSpan(std::uint32_t* dst, const std::uint32_t* src, int n) {
     int k = 0;
 #if defined(__SSE2__)
+    // Eight pixels at a time: all opaque are stored, all clear skipped, others blended.
     const __m128i zero = _mm_setzero_si128();
-    const __m128i full = _mm_set1_epi16(255);
     const __m128i alphaMask = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-    for (; k + 4 <= n; k += 4) {
-        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + k));
-        const __m128i sa = _mm_and_si128(s, alphaMask);
-        if (_mm_movemask_epi8(_mm_cmpeq_epi32(sa, alphaMask)) == 0xFFFF) { // all opaque
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + k), s);
+    for (; k + 8 <= n; k += 8) {
+        const __m128i s0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + k));
+        const __m128i s1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + k + 4));
+        __m128i* d0 = reinterpret_cast<__m128i*>(dst + k);
+        __m128i* d1 = reinterpret_cast<__m128i*>(dst + k + 4);
+        const __m128i alpha = _mm_and_si128(_mm_and_si128(s0, s1), alphaMask);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, alphaMask)) == 0xFFFF) {
+            _mm_storeu_si128(d0, s0);
+            _mm_storeu_si128(d1, s1);
             continue;
         }
-        if (_mm_movemask_epi8(_mm_cmpeq_epi32(s, zero)) == 0xFFFF) continue; // all clear
-        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + k));
-        const __m128i slo = _mm_unpacklo_epi8(s, zero);
-        const __m128i shi = _mm_unpackhi_epi8(s, zero);
-        const __m128i lo = Mul255x8(_mm_unpacklo_epi8(d, zero), _mm_sub_epi16(full, AlphaOf(slo)));
-        const __m128i hi = Mul255x8(_mm_unpackhi_epi8(d, zero), _mm_sub_epi16(full, AlphaOf(shi)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + k), _mm_adds_epu8(s, _mm_packus_epi16(lo, hi)));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_or_si128(s0, s1), zero)) == 0xFFFF) continue;
+        _mm_storeu_si128(d0, Over4(s0, _mm_loadu_si128(d0)));
+        _mm_storeu_si128(d1, Over4(s1, _mm_loadu_si128(d1)));
+    }
+    for (; k + 4 <= n; k += 4) {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + k));
+        __m128i* d = reinterpret_cast<__m128i*>(dst + k);
+        _mm_storeu_si128(d, Over4(s, _mm_loadu_si128(d)));
     }
 #endif
-    for (; k < n; ++k) {
-        const std::uint32_t s = src[k];
-        const std::uint32_t inv = 255 - (s >> 24);
-        if (inv == 0) {
-            dst[k] = s;
-        } else if (s != 0) {
-            const std::uint32_t d = dst[k];
-            const std::uint32_t scaled = (Mul255(d >> 24, inv) << 24) | (Mul255((d >> 16) & 0xFF, inv) << 16) |
-                                         (Mul255((d >> 8) & 0xFF, inv) << 8) | Mul255(d & 0xFF, inv);
-            dst[k] = D3D9Pixel::AddSaturate(s, scaled);
-        }
-    }
+    for (; k < n; ++k) OverPixel(dst + k, src[k]);
 }
 
 void AddSpan(std::uint32_t* dst, const std::uint32_t* src, int n) {

@@ -1,0 +1,309 @@
+// The software device against a peer doing the same work: memcpy for the full-screen
+// copy the renderer makes at every present, pixman for premultiplied sprites blended at
+// integer positions and for scaled and rotated bilinear sprites. Each case is a pair
+// "<case>/ours" and "<case>/peer"; the "_mt" cases let the device use two threads.
+#include <benchmark/benchmark.h>
+#include <pixman.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "platform/d3d9/D3D9Control.h"
+#include "platform/d3d9/d3d9.h"
+
+namespace {
+
+constexpr int kWidth = 1280, kHeight = 720, kSprite = 128;
+constexpr int kSprites = 200, kRotated = 50, kImages = 8;
+
+struct Vertex {
+    float x, y, z;
+    DWORD color;
+    float u, v;
+};
+
+struct Placement {
+    int x, y;
+    float angle, scale;
+};
+
+std::vector<Placement> Placements(int count, std::uint32_t seed) {
+    std::vector<Placement> out;
+    for (int i = 0; i < count; ++i) {
+        auto next = [&] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
+        const int x = static_cast<int>(next() % (kWidth - kSprite));
+        const int y = static_cast<int>(next() % (kHeight - kSprite));
+        const float angle = static_cast<float>(next() % 628) / 100.0f;
+        const float scale = 1.0f + static_cast<float>(next() % 100) / 100.0f;
+        out.push_back({x, y, angle, scale});
+    }
+    return out;
+}
+
+// A premultiplied round sprite: opaque inside, a soft rim, transparent corners.
+std::vector<std::uint32_t> SpritePixels(int index) {
+    std::vector<std::uint32_t> p(kSprite * kSprite);
+    for (int y = 0; y < kSprite; ++y)
+        for (int x = 0; x < kSprite; ++x) {
+            const double d = std::hypot(x + 0.5 - kSprite / 2.0, y + 0.5 - kSprite / 2.0);
+            const double a = std::clamp((kSprite / 2.0 - d) / 8.0, 0.0, 1.0);
+            const auto alpha = static_cast<std::uint32_t>(a * 255 + 0.5);
+            const std::uint32_t r = (x * 2 + index * 30) & 0xFF, g = (y * 2) & 0xFF, b = (x + y + index * 50) & 0xFF;
+            p[y * kSprite + x] = (alpha << 24) | ((r * alpha / 255) << 16) | ((g * alpha / 255) << 8) | (b * alpha / 255);
+        }
+    return p;
+}
+
+D3DMATRIX Multiply(const D3DMATRIX& a, const D3DMATRIX& b) {
+    D3DMATRIX m{};
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            for (int k = 0; k < 4; ++k) m.m[i][j] += a.m[i][k] * b.m[k][j];
+    return m;
+}
+
+D3DMATRIX Identity() {
+    D3DMATRIX m{};
+    m._11 = m._22 = m._33 = m._44 = 1;
+    return m;
+}
+
+// The renderer's projection of a render target: one unit per pixel at depth 2w.
+D3DMATRIX Projection(float w, float h) {
+    const float l = -0.25f, r = 0.25f, b = 0.25f * h / w, t = -0.25f * h / w, zn = 1.0f, zf = 100 * w;
+    D3DMATRIX p{};
+    p._11 = 2 * zn / (r - l);
+    p._22 = 2 * zn / (t - b);
+    p._31 = (l + r) / (l - r);
+    p._32 = (t + b) / (b - t);
+    p._33 = zf / (zf - zn);
+    p._34 = 1;
+    p._43 = zn * zf / (zn - zf);
+    D3DMATRIX shift = Identity();
+    shift._41 = -w / 2;
+    shift._42 = -h / 2;
+    shift._43 = 2 * w;
+    return Multiply(shift, p);
+}
+
+// Local (x, y) of a sprite to the screen: about its centre, turned, scaled, placed.
+D3DMATRIX SpriteView(const Placement& p) {
+    const float c = std::cos(p.angle) * p.scale, s = std::sin(p.angle) * p.scale;
+    D3DMATRIX m = Identity();
+    m._11 = c, m._12 = s, m._21 = -s, m._22 = c;
+    m._41 = p.x + kSprite / 2.0f - (c * kSprite / 2 - s * kSprite / 2);
+    m._42 = p.y + kSprite / 2.0f - (s * kSprite / 2 + c * kSprite / 2);
+    return m;
+}
+
+struct Scene {
+    IDirect3D9* d3d = nullptr;
+    IDirect3DDevice9* device = nullptr;
+    IDirect3DSurface9* backBuffer = nullptr;
+    IDirect3DTexture9* screenTexture = nullptr; // the screen image, copied at present
+    IDirect3DSurface9* screen = nullptr;        // the target sprites are drawn into
+    IDirect3DTexture9* sprites[kImages] = {};
+    std::vector<std::uint32_t> spritePixels[kImages];
+    std::vector<Placement> placed = Placements(kSprites, 7), turned = Placements(kRotated, 11);
+
+    Scene() {
+        D3D9SetAdapters({D3D9DefaultAdapter()});
+        d3d = Direct3DCreate9(D3D_SDK_VERSION);
+        D3DPRESENT_PARAMETERS p{};
+        p.BackBufferWidth = kWidth;
+        p.BackBufferHeight = kHeight;
+        p.BackBufferFormat = D3DFMT_X8R8G8B8;
+        p.BackBufferCount = 1;
+        p.SwapEffect = D3DSWAPEFFECT_DISCARD;
+        p.Windowed = TRUE;
+        if (!d3d || d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr,
+                                      D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_MULTITHREADED, &p,
+                                      &device) != D3D_OK)
+            std::abort();
+        device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &backBuffer);
+        device->CreateTexture(kWidth, kHeight, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT,
+                              &screenTexture, nullptr);
+        screenTexture->GetSurfaceLevel(0, &screen);
+        device->ColorFill(screen, nullptr, 0xFF405060u);
+        for (int i = 0; i < kImages; ++i) {
+            spritePixels[i] = SpritePixels(i);
+            device->CreateTexture(kSprite, kSprite, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &sprites[i], nullptr);
+            D3DLOCKED_RECT locked;
+            sprites[i]->LockRect(0, &locked, nullptr, D3DLOCK_DISCARD);
+            for (int y = 0; y < kSprite; ++y)
+                std::memcpy(static_cast<std::uint8_t*>(locked.pBits) + y * locked.Pitch, &spritePixels[i][y * kSprite],
+                            kSprite * 4);
+            sprites[i]->UnlockRect(0);
+        }
+        // The renderer's fixed states.
+        for (DWORD s = 0; s < 2; ++s) {
+            device->SetSamplerState(s, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+            device->SetSamplerState(s, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+            device->SetSamplerState(s, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
+            device->SetSamplerState(s, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
+        }
+        device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+        device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE);
+        device->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+        device->SetRenderState(D3DRS_LIGHTING, FALSE);
+        device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+        device->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+    }
+
+    void Target(IDirect3DSurface9* target) {
+        device->SetRenderTarget(0, target);
+        const D3DMATRIX projection = Projection(kWidth, kHeight);
+        device->SetTransform(D3DTS_PROJECTION, &projection);
+    }
+
+    // A textured quad as the renderer draws one: a strip, shifted by half a pixel.
+    void Quad(float x, float y, float w, float h) {
+        const Vertex v[4] = {{x - 0.5f, y - 0.5f, 0, 0xFFFFFFFF, 0, 0},
+                             {x - 0.5f, y + h - 0.5f, 0, 0xFFFFFFFF, 0, 1},
+                             {x + w - 0.5f, y - 0.5f, 0, 0xFFFFFFFF, 1, 0},
+                             {x + w - 0.5f, y + h - 0.5f, 0, 0xFFFFFFFF, 1, 1}};
+        device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(Vertex));
+    }
+
+    void Copy() {
+        Target(backBuffer);
+        device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+        const D3DMATRIX view = Identity();
+        device->SetTransform(D3DTS_VIEW, &view);
+        device->SetTexture(0, screenTexture);
+        device->BeginScene();
+        Quad(0, 0, kWidth, kHeight);
+        device->EndScene();
+        device->SetTexture(0, nullptr);
+    }
+
+    void Blend(bool rotated) {
+        Target(screen);
+        device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+        device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
+        device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+        device->BeginScene();
+        const std::vector<Placement>& list = rotated ? turned : placed;
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            device->SetTexture(0, sprites[i % kImages]);
+            const D3DMATRIX view = rotated ? SpriteView(list[i]) : Identity();
+            device->SetTransform(D3DTS_VIEW, &view);
+            if (rotated) Quad(0, 0, kSprite, kSprite);
+            else Quad(static_cast<float>(list[i].x), static_cast<float>(list[i].y), kSprite, kSprite);
+        }
+        device->EndScene();
+        device->SetTexture(0, nullptr);
+    }
+};
+
+Scene& TheScene() {
+    static Scene scene;
+    return scene;
+}
+
+struct Peer {
+    std::vector<std::uint32_t> from = std::vector<std::uint32_t>(kWidth * kHeight, 0xFF405060u);
+    std::vector<std::uint32_t> to = std::vector<std::uint32_t>(kWidth * kHeight);
+    pixman_image_t* screen = nullptr;
+    pixman_image_t* sprites[kImages] = {};
+
+    Peer() {
+        screen = pixman_image_create_bits(PIXMAN_a8r8g8b8, kWidth, kHeight, from.data(), kWidth * 4);
+        Scene& scene = TheScene();
+        for (int i = 0; i < kImages; ++i) {
+            sprites[i] = pixman_image_create_bits(PIXMAN_a8r8g8b8, kSprite, kSprite, scene.spritePixels[i].data(),
+                                                  kSprite * 4);
+            pixman_image_set_filter(sprites[i], PIXMAN_FILTER_BILINEAR, nullptr, 0);
+        }
+    }
+
+    void Blend(bool rotated) {
+        Scene& scene = TheScene();
+        const std::vector<Placement>& list = rotated ? scene.turned : scene.placed;
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            pixman_image_t* src = sprites[i % kImages];
+            const Placement& p = list[i];
+            if (!rotated) {
+                pixman_image_set_transform(src, nullptr);
+                pixman_image_composite32(PIXMAN_OP_OVER, src, nullptr, screen, 0, 0, 0, 0, p.x, p.y, kSprite, kSprite);
+                continue;
+            }
+            // Screen to sprite: the inverse of SpriteView.
+            const double c = std::cos(p.angle) / p.scale, s = std::sin(p.angle) / p.scale;
+            const double cx = p.x + kSprite / 2.0, cy = p.y + kSprite / 2.0;
+            pixman_f_transform f;
+            pixman_f_transform_init_identity(&f);
+            f.m[0][0] = c, f.m[0][1] = s, f.m[0][2] = kSprite / 2.0 - (c * cx + s * cy);
+            f.m[1][0] = -s, f.m[1][1] = c, f.m[1][2] = kSprite / 2.0 - (-s * cx + c * cy);
+            pixman_transform t;
+            pixman_transform_from_pixman_f_transform(&t, &f);
+            pixman_image_set_transform(src, &t);
+            const double half = kSprite / 2.0 * p.scale * (std::fabs(std::cos(p.angle)) + std::fabs(std::sin(p.angle)));
+            const int x0 = std::max(0, static_cast<int>(std::floor(cx - half)));
+            const int y0 = std::max(0, static_cast<int>(std::floor(cy - half)));
+            const int x1 = std::min(kWidth, static_cast<int>(std::ceil(cx + half)));
+            const int y1 = std::min(kHeight, static_cast<int>(std::ceil(cy + half)));
+            pixman_image_composite32(PIXMAN_OP_OVER, src, nullptr, screen, x0, y0, 0, 0, x0, y0, x1 - x0, y1 - y0);
+        }
+    }
+};
+
+Peer& ThePeer() {
+    static Peer peer;
+    return peer;
+}
+
+void Ours(benchmark::State& state, int threads, void (*work)(Scene&)) {
+    D3D9SetRenderThreads(threads);
+    Scene& scene = TheScene();
+    for (auto _ : state) {
+        work(scene);
+        benchmark::ClobberMemory();
+    }
+}
+
+void CopyPeer(benchmark::State& state) {
+    Peer& peer = ThePeer();
+    for (auto _ : state) {
+        std::memcpy(peer.to.data(), peer.from.data(), peer.to.size() * 4);
+        benchmark::ClobberMemory();
+    }
+}
+
+void BlendPeer(benchmark::State& state, bool rotated) {
+    Peer& peer = ThePeer();
+    for (auto _ : state) {
+        peer.Blend(rotated);
+        benchmark::ClobberMemory();
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    benchmark::Initialize(&argc, argv);
+    auto copy = [](Scene& s) { s.Copy(); };
+    auto sprites = [](Scene& s) { s.Blend(false); };
+    auto rotated = [](Scene& s) { s.Blend(true); };
+    for (int threads : {1, 2}) {
+        const std::string suffix = threads == 1 ? "" : "_mt";
+        benchmark::RegisterBenchmark(("copy" + suffix + "/ours").c_str(), Ours, threads, +copy)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(("copy" + suffix + "/peer").c_str(), CopyPeer)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(("sprites" + suffix + "/ours").c_str(), Ours, threads, +sprites)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(("sprites" + suffix + "/peer").c_str(), BlendPeer, false)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(("rotated" + suffix + "/ours").c_str(), Ours, threads, +rotated)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(("rotated" + suffix + "/peer").c_str(), BlendPeer, true)
+            ->Unit(benchmark::kMicrosecond);
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
