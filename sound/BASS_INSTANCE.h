@@ -1,9 +1,9 @@
 #pragma once
 
-#include <string>
-
 #include "platform/bass/BassApi.h"
 #include "platform/win32/WinBase.h"
+
+#include <string>
 
 // The music library "bass.dll", loaded at run time and shared by every music interface of
 // the process (music and voices) through one reference count. The library is looked for in

@@ -1,12 +1,13 @@
 #include "sound/BassMusicInterface.h"
 
-#include <algorithm>
-#include <cctype>
-#include <cstdio>
-
 #include "framework/PakInterface.h"
 #include "sound/BASS_INSTANCE.h"
 #include "sound/WaveOutVolume.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -15,7 +16,8 @@ bool IsStreamFile(const std::string& fileName) {
     const size_t dot = fileName.rfind('.');
     if (dot == std::string::npos) return false;
     std::string ext = fileName.substr(dot + 1);
-    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : ext)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return ext == "wav" || ext == "ogg" || ext == "mp3";
 }
 
@@ -33,6 +35,15 @@ std::shared_ptr<std::vector<uint8_t>> ReadWholeFile(const std::string& fileName)
     }
     PakFile::Close(file);
     return data;
+}
+
+// (int)(value) as the library is given it, for any value: truncated toward zero, with
+// values no volume reaches (and NaN) held inside the range of an int.
+int TruncateToInt(double value) {
+    if (std::isnan(value)) return 0;
+    if (value < -1e9) return -1000000000;
+    if (value > 1e9) return 1000000000;
+    return static_cast<int>(value);
 }
 
 constexpr uint64_t ModuleOrderPosition(int order) {
@@ -70,7 +81,8 @@ BassMusicInterface::~BassMusicInterface() {
     mBass->BASS_Stop();
     // The other interface may keep the library's output alive, so its songs would outlive
     // the memory blocks freed with the map: free them here first.
-    for (auto& entry : mMusicMap) FreeSong(entry.second);
+    for (auto& entry : mMusicMap)
+        FreeSong(entry.second);
     mBass->BASS_Free();
     ReleaseBassInstance();
     mMusicMap.clear();
@@ -93,7 +105,7 @@ int BassMusicInterface::GetMasterVolume() {
 
 void BassMusicInterface::SendVolume(const MusicInfo& info) {
     mBass->BASS_ChannelSetAttributes(info.GetHandle(), BASS_KEEP_FREQUENCY,
-                                     static_cast<int>(mMasterVolume * info.mVolume), BASS_KEEP_PAN);
+                                     TruncateToInt(mMasterVolume * info.mVolume), BASS_KEEP_PAN);
 }
 
 void BassMusicInterface::FreeSong(MusicInfo& info) {
@@ -148,7 +160,8 @@ void BassMusicInterface::PlayStream(BASSHANDLE handle, uint32_t flags, bool rest
 
 void BassMusicInterface::StartStream(const MusicInfo& info, int offset, bool noLoop) {
     PlayStream(info.mHStream, noLoop ? 0 : BASS_FLAG_LOOP, offset != -1);
-    if (offset > 0) mBass->BASS_ChannelSetPosition(info.mHStream, static_cast<uint64_t>(static_cast<int64_t>(offset)));
+    if (offset > 0)
+        mBass->BASS_ChannelSetPosition(info.mHStream, static_cast<uint64_t>(static_cast<int64_t>(offset)));
 }
 
 void BassMusicInterface::PlayMusic(int songId, int offset, bool noLoop) {
@@ -180,7 +193,8 @@ void BassMusicInterface::StopMusic(int songId) {
 
 void BassMusicInterface::StopAllMusic() {
     ScopedLock lock(mLock);
-    for (auto& entry : mMusicMap) StopSong(entry.second);
+    for (auto& entry : mMusicMap)
+        StopSong(entry.second);
 }
 
 void BassMusicInterface::UnloadMusic(int songId) {
@@ -194,8 +208,10 @@ void BassMusicInterface::UnloadMusic(int songId) {
 
 void BassMusicInterface::UnloadAllMusic() {
     ScopedLock lock(mLock);
-    for (auto& entry : mMusicMap) StopSong(entry.second);
-    for (auto& entry : mMusicMap) FreeSong(entry.second);
+    for (auto& entry : mMusicMap)
+        StopSong(entry.second);
+    for (auto& entry : mMusicMap)
+        FreeSong(entry.second);
     mMusicMap.clear();
 }
 
@@ -286,15 +302,17 @@ bool BassMusicInterface::IsPlaying(int songId) {
 
 void BassMusicInterface::SetVolume(double volume) {
     ScopedLock lock(mLock);
-    mMasterVolume = static_cast<int>(volume * 100);
-    for (auto& entry : mMusicMap) SendVolume(entry.second);
+    mMasterVolume = TruncateToInt(volume * 100);
+    for (auto& entry : mMusicMap)
+        SendVolume(entry.second);
 }
 
 void BassMusicInterface::SetMusicAmplify(int songId, double amplify) {
     ScopedLock lock(mLock);
     MusicInfo* info = Find(songId);
     if (!info) return;
-    mBass->BASS_MusicSetAttribute(info->GetHandle(), BASS_MUSIC_ATTRIB_AMPLIFY, static_cast<uint32_t>(static_cast<int>(amplify * 100)));
+    mBass->BASS_MusicSetAttribute(info->GetHandle(), BASS_MUSIC_ATTRIB_AMPLIFY,
+                                  static_cast<uint32_t>(TruncateToInt(amplify * 100)));
 }
 
 void BassMusicInterface::Update() {

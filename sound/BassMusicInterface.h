@@ -1,12 +1,12 @@
 #pragma once
 
-#include <map>
-#include <string>
-
 #include "framework/CriticalSection.h"
 #include "platform/win32/WinTypes.h"
 #include "sound/MusicInfo.h"
 #include "sound/MusicInterface.h"
+
+#include <map>
+#include <string>
 
 class BASS_INSTANCE;
 

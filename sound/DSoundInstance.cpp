@@ -1,8 +1,8 @@
 #include "sound/DSoundInstance.h"
 
-#include <cmath>
-
 #include "sound/DSoundManager.h"
+
+#include <cmath>
 
 DSoundInstance::DSoundInstance(DSoundManager* manager, int soundId, IDirectSoundBuffer* sourceBuffer)
     : mManager(manager), mSourceBuffer(sourceBuffer), mSoundId(soundId) {
@@ -42,7 +42,9 @@ void DSoundInstance::SetPan(int pan) {
     if (!mBuffer) return;
     // The sum of two pans can leave DirectSound's range, which the buffer would refuse.
     const long total = static_cast<long>(mPan) + mBasePan;
-    mBuffer->SetPan(static_cast<LONG>(total < DSBPAN_LEFT ? DSBPAN_LEFT : total > DSBPAN_RIGHT ? DSBPAN_RIGHT : total));
+    mBuffer->SetPan(static_cast<LONG>(total < DSBPAN_LEFT    ? DSBPAN_LEFT
+                                      : total > DSBPAN_RIGHT ? DSBPAN_RIGHT
+                                                             : total));
 }
 
 void DSoundInstance::SetBasePan(int pan) {
@@ -74,7 +76,7 @@ void DSoundInstance::Release() {
 void DSoundInstance::AdjustPitch(double semitones) {
     if (!mBuffer) return;
     double frequency = mBaseFrequency * std::pow(1.0594630943592953, semitones);
-    if (frequency < DSBFREQUENCY_MIN) frequency = DSBFREQUENCY_MIN;
+    if (!(frequency >= DSBFREQUENCY_MIN)) frequency = DSBFREQUENCY_MIN; // also NaN
     if (frequency > DSBFREQUENCY_MAX) frequency = DSBFREQUENCY_MAX;
     mBuffer->SetFrequency(static_cast<DWORD>(frequency));
 }
@@ -90,4 +92,6 @@ bool DSoundInstance::IsReleased() {
     return mReleased;
 }
 
-double DSoundInstance::GetVolume() { return mVolume; }
+double DSoundInstance::GetVolume() {
+    return mVolume;
+}

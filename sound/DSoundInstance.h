@@ -1,9 +1,9 @@
 #pragma once
 
-#include <cstdint>
-
 #include "platform/dsound/DSound.h"
 #include "sound/SoundInstance.h"
+
+#include <cstdint>
 
 class DSoundManager;
 
@@ -39,7 +39,7 @@ public:
 
 private:
     DSoundManager* mManager;
-    IDirectSoundBuffer* mSourceBuffer; // not owned: the id's buffer at creation
+    IDirectSoundBuffer* mSourceBuffer;     // not owned: the id's buffer at creation
     IDirectSoundBuffer* mBuffer = nullptr; // the duplicate that plays; one reference
     bool mAutoRelease = false;
     bool mHasPlayed = false;

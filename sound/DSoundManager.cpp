@@ -1,14 +1,5 @@
 #include "sound/DSoundManager.h"
 
-#include <sys/stat.h>
-#include <tremor/ivorbisfile.h>
-
-#include <cmath>
-#include <cstdio>
-#include <cstring>
-#include <new>
-#include <vector>
-
 #include "framework/PakInterface.h"
 #include "framework/Utilities.h"
 #include "platform/win32/LooseFile.h"
@@ -16,13 +7,21 @@
 #include "sound/DSoundInstance.h"
 #include "sound/WaveOutVolume.h"
 
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <sys/stat.h>
+#include <tremor/ivorbisfile.h>
+#include <vector>
+
 namespace {
 
 // "dsound.dll" is built in: it must be known before the application loads it at start-up.
 const bool kDirectSoundRegistered = (RegisterDirectSoundModule(), true);
 
-constexpr DWORD kSecondaryFlags = DSBCAPS_STATIC | DSBCAPS_LOCSOFTWARE | DSBCAPS_CTRLFREQUENCY | DSBCAPS_CTRLPAN |
-                                  DSBCAPS_CTRLVOLUME | DSBCAPS_GLOBALFOCUS;
+constexpr DWORD kSecondaryFlags = DSBCAPS_STATIC | DSBCAPS_LOCSOFTWARE | DSBCAPS_CTRLFREQUENCY |
+                                  DSBCAPS_CTRLPAN | DSBCAPS_CTRLVOLUME | DSBCAPS_GLOBALFOCUS;
 
 const char* DirectSoundErrorName(HRESULT result) {
     if (result == DSERR_OUTOFMEMORY) return "DSERR_OUTOFMEMORY";
@@ -92,7 +91,8 @@ long FileSize(PakFileHandle* file) {
 
 // "xor " chunks: a non-zero key scrambles every sample byte as byte ^ key.
 void Unscramble(uint8_t* bytes, size_t size, uint8_t key) {
-    for (size_t i = 0; i < size; ++i) bytes[i] ^= key;
+    for (size_t i = 0; i < size; ++i)
+        bytes[i] ^= key;
 }
 
 // Sun audio 8-bit mu-law to 16-bit PCM. The magnitude rows are the loader's own table; the
@@ -102,14 +102,22 @@ int16_t MuLawToPcm(uint8_t b) {
     const int s = b >= 0x80 ? 1 : -1;
     const int u = b | 0x80;
     int m;
-    if (u >= 0xF0) m = (0xFF - u) * 2;
-    else if (u >= 0xE0) m = (0xF7 - u) * 4;
-    else if (u >= 0xD0) m = (0xEB - u) * 8;
-    else if (u >= 0xC0) m = (0xDD - u) * 16;
-    else if (u >= 0xB0) m = (0xCE - u) * 32;
-    else if (u >= 0xA0) m = 0x2FA0 - u * 64;
-    else if (u >= 0x90) m = 0x5760 - u * 128;
-    else m = 0x9EE0 - u * 256; // 0x80..0x8F
+    if (u >= 0xF0)
+        m = (0xFF - u) * 2;
+    else if (u >= 0xE0)
+        m = (0xF7 - u) * 4;
+    else if (u >= 0xD0)
+        m = (0xEB - u) * 8;
+    else if (u >= 0xC0)
+        m = (0xDD - u) * 16;
+    else if (u >= 0xB0)
+        m = (0xCE - u) * 32;
+    else if (u >= 0xA0)
+        m = 0x2FA0 - u * 64;
+    else if (u >= 0x90)
+        m = 0x5760 - u * 128;
+    else
+        m = 0x9EE0 - u * 256; // 0x80..0x8F
     return static_cast<int16_t>(s * m * 4);
 }
 
@@ -123,10 +131,15 @@ size_t OggRead(void* buffer, size_t size, size_t count, void* source) {
 int OggSeek(void* source, ogg_int64_t offset, int whence) {
     if (!source) return -1;
     // Only the low 32 bits of the offset reach the file functions.
-    return PakFile::Seek(static_cast<PakFileHandle*>(source), static_cast<long>(static_cast<int32_t>(offset)), whence);
+    return PakFile::Seek(static_cast<PakFileHandle*>(source), static_cast<long>(static_cast<int32_t>(offset)),
+                         whence);
 }
-int OggClose(void* source) { return source ? PakFile::Close(static_cast<PakFileHandle*>(source)) : 0; }
-long OggTell(void* source) { return source ? PakFile::Tell(static_cast<PakFileHandle*>(source)) : -1; }
+int OggClose(void* source) {
+    return source ? PakFile::Close(static_cast<PakFileHandle*>(source)) : 0;
+}
+long OggTell(void* source) {
+    return source ? PakFile::Tell(static_cast<PakFileHandle*>(source)) : -1;
+}
 
 void PutLe16(std::vector<uint8_t>& out, uint32_t v) {
     out.push_back(static_cast<uint8_t>(v & 0xFF));
@@ -168,12 +181,14 @@ uint64_t GetFileWriteTime(const std::string& path) {
 
 DSoundManager::DSoundManager(HWND window) {
     (void)kDirectSoundRegistered;
-    for (double& v : mBaseVolumes) v = 1.0;
+    for (double& v : mBaseVolumes)
+        v = 1.0;
     if (!window) return;
     // The application loaded "dsound.dll" at start-up; without it sound stays off.
     HMODULE library = GetModuleHandleA("dsound.dll");
-    auto create = library ? reinterpret_cast<DirectSoundCreate_Proc>(GetProcAddress(library, "DirectSoundCreate"))
-                          : nullptr;
+    auto create = library
+                      ? reinterpret_cast<DirectSoundCreate_Proc>(GetProcAddress(library, "DirectSoundCreate"))
+                      : nullptr;
     if (!create || FAILED(create(nullptr, &mDirectSound, nullptr))) {
         mDirectSound = nullptr;
         return;
@@ -198,14 +213,16 @@ DSoundManager::~DSoundManager() {
     if (mDirectSound) mDirectSound->Release();
 }
 
-bool DSoundManager::Initialized() { return mDirectSound != nullptr; }
+bool DSoundManager::Initialized() {
+    return mDirectSound != nullptr;
+}
 
 int DSoundManager::VolumeToDirectSound(double volume) {
     if (!(volume > 0.0)) return DSBVOLUME_MIN; // also NaN
+    if (volume >= 1.0) return 0;               // full level is the most a buffer takes
     const int a = static_cast<int>((std::log10(9.0 * volume + 1.0) - 1.0) * 2333.0);
     if (a < -2000) return DSBVOLUME_MIN;
-    // Volumes multiplied above 1 would ask for more than full level, which DirectSound refuses.
-    return a > 0 ? 0 : a;
+    return a;
 }
 
 double DSoundManager::GetVolume() {
@@ -429,12 +446,13 @@ int DSoundManager::GetNumSounds() {
 }
 
 // Creates the static buffer the way every reader does, outside the manager's lock.
-static IDirectSoundBuffer* CreateStaticBuffer(IDirectSound* directSound, int channels, uint32_t rate, int bits,
-                                              uint32_t size) {
+static IDirectSoundBuffer* CreateStaticBuffer(IDirectSound* directSound, int channels, uint32_t rate,
+                                              int bits, uint32_t size) {
     if (!directSound || size == 0) return nullptr;
     // Header values of any size reach here; DirectSound takes only these, and the sums below
     // must not overflow on the others.
-    if (channels < 1 || channels > 2 || (bits != 8 && bits != 16) || rate < DSBFREQUENCY_MIN || rate > DSBFREQUENCY_MAX)
+    if (channels < 1 || channels > 2 || (bits != 8 && bits != 16) || rate < DSBFREQUENCY_MIN ||
+        rate > DSBFREQUENCY_MAX)
         return nullptr;
     WAVEFORMATEX format{};
     format.wFormatTag = WAVE_FORMAT_PCM;
@@ -450,7 +468,8 @@ static IDirectSoundBuffer* CreateStaticBuffer(IDirectSound* directSound, int cha
     return buffer;
 }
 
-bool DSoundManager::InstallBuffer(int id, int channels, uint32_t rate, int bits, const uint8_t* pcm, uint32_t size) {
+bool DSoundManager::InstallBuffer(int id, int channels, uint32_t rate, int bits, const uint8_t* pcm,
+                                  uint32_t size) {
     IDirectSoundBuffer* buffer = CreateStaticBuffer(mDirectSound, channels, rate, bits, size);
     if (!buffer) return false;
     void* region = nullptr;
@@ -479,8 +498,8 @@ bool DSoundManager::LoadWav(int id, const std::string& path) {
     const long fileSize = FileSize(h);
     char magic[4];
     uint32_t riffSize = 0;
-    if (fileSize < 12 || !ReadBytes(h, magic, 4) || std::memcmp(magic, "RIFF", 4) != 0 || !ReadLe32(h, &riffSize) ||
-        !ReadBytes(h, magic, 4) || std::memcmp(magic, "WAVE", 4) != 0)
+    if (fileSize < 12 || !ReadBytes(h, magic, 4) || std::memcmp(magic, "RIFF", 4) != 0 ||
+        !ReadLe32(h, &riffSize) || !ReadBytes(h, magic, 4) || std::memcmp(magic, "WAVE", 4) != 0)
         return false;
 
     uint32_t channels = 1, rate = 22050, bits = 16;
@@ -508,14 +527,17 @@ bool DSoundManager::LoadWav(int id, const std::string& path) {
             uint8_t stored[8];
             if (!ReadBytes(h, name.data(), nameLength) || !ReadBytes(h, stored, 8)) return false;
             if (name.size() > 255) name.resize(255);
+            // Written as a C string, perhaps with its terminator counted.
+            name.resize(std::strlen(name.c_str()));
             uint64_t storedTime = 0;
-            for (int i = 7; i >= 0; --i) storedTime = (storedTime << 8) | stored[i];
+            for (int i = 7; i >= 0; --i)
+                storedTime = (storedTime << 8) | stored[i];
             if (GetFileWriteTime(name) != storedTime) return false;
         } else if (std::memcmp(id4, "xor ", 4) == 0) {
             if (chunkSize < 1 || !ReadBytes(h, &xorKey, 1)) return false;
         } else if (std::memcmp(id4, "data", 4) == 0) {
-            IDirectSoundBuffer* buffer =
-                CreateStaticBuffer(mDirectSound, static_cast<int>(channels), rate, static_cast<int>(bits), chunkSize);
+            IDirectSoundBuffer* buffer = CreateStaticBuffer(mDirectSound, static_cast<int>(channels), rate,
+                                                            static_cast<int>(bits), chunkSize);
             if (!buffer) return false;
             void* region = nullptr;
             DWORD regionBytes = 0;
@@ -561,7 +583,7 @@ bool DSoundManager::LoadOgg(int id, const std::string& path) {
         const int channels = info->channels;
         const uint32_t rate = static_cast<uint32_t>(info->rate);
         const uint64_t blockAlign = static_cast<uint64_t>(channels) * 2;
-        const uint64_t size = static_cast<uint64_t>(frames) * blockAlign;
+        const uint64_t size = frames <= DSBSIZE_MAX ? static_cast<uint64_t>(frames) * blockAlign : ~0ull;
         if (channels >= 1 && channels <= 2 && size <= DSBSIZE_MAX) {
             // The stream's stated length is only a claim: memory grows with what really
             // decodes, never beyond the claim.
@@ -597,8 +619,9 @@ bool DSoundManager::LoadSnd(int id, const std::string& path) {
     const long fileSize = FileSize(h);
     char magic[4];
     uint32_t offset = 0, dataSize = 0, encoding = 0, rate = 0, channels = 0;
-    if (fileSize < 24 || !ReadBytes(h, magic, 4) || std::memcmp(magic, ".snd", 4) != 0 || !ReadBe32(h, &offset) ||
-        !ReadBe32(h, &dataSize) || !ReadBe32(h, &encoding) || !ReadBe32(h, &rate) || !ReadBe32(h, &channels))
+    if (fileSize < 24 || !ReadBytes(h, magic, 4) || std::memcmp(magic, ".snd", 4) != 0 ||
+        !ReadBe32(h, &offset) || !ReadBe32(h, &dataSize) || !ReadBe32(h, &encoding) || !ReadBe32(h, &rate) ||
+        !ReadBe32(h, &channels))
         return false;
     if (offset < 24 || offset > static_cast<uint64_t>(fileSize)) return false;
     const uint64_t available = static_cast<uint64_t>(fileSize) - offset;
@@ -606,9 +629,12 @@ bool DSoundManager::LoadSnd(int id, const std::string& path) {
     if (dataSize == 0xFFFFFFFFu) dataSize = static_cast<uint32_t>(available);
     if (dataSize == 0 || dataSize > available) return false;
     int bits;
-    if (encoding == 1) bits = 16;
-    else if (encoding == 2) bits = 8;
-    else return false;
+    if (encoding == 1)
+        bits = 16;
+    else if (encoding == 2)
+        bits = 8;
+    else
+        return false;
     const uint64_t pcmSize = static_cast<uint64_t>(bits) * dataSize / 8;
     if (pcmSize > DSBSIZE_MAX) return false;
 
@@ -620,7 +646,8 @@ bool DSoundManager::LoadSnd(int id, const std::string& path) {
     std::vector<uint8_t> pcm(static_cast<size_t>(pcmSize));
     if (encoding == 2) {
         // The format's 8-bit data is signed; the buffer plays 8-bit data unsigned.
-        for (size_t i = 0; i < dataSize; ++i) pcm[i] = data[i] ^ 0x80;
+        for (size_t i = 0; i < dataSize; ++i)
+            pcm[i] = data[i] ^ 0x80;
     } else {
         for (size_t i = 0; i < dataSize; ++i) {
             const int16_t s = MuLawToPcm(data[i]);
@@ -628,7 +655,8 @@ bool DSoundManager::LoadSnd(int id, const std::string& path) {
             pcm[i * 2 + 1] = static_cast<uint8_t>((s >> 8) & 0xFF);
         }
     }
-    return InstallBuffer(id, static_cast<int>(channels), rate, bits, pcm.data(), static_cast<uint32_t>(pcmSize));
+    return InstallBuffer(id, static_cast<int>(channels), rate, bits, pcm.data(),
+                         static_cast<uint32_t>(pcmSize));
 }
 
 bool DSoundManager::WriteCachedWav(int id, const std::string& path) {

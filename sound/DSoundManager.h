@@ -1,11 +1,11 @@
 #pragma once
 
-#include <cstdint>
-#include <string>
-
 #include "framework/CriticalSection.h"
 #include "platform/dsound/DSound.h"
 #include "sound/SoundManager.h"
+
+#include <cstdint>
+#include <string>
 
 class DSoundInstance;
 

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "platform/bass/BassApi.h"
+
 #include <cstdint>
 #include <memory>
 #include <vector>
-
-#include "platform/bass/BassApi.h"
 
 // One loaded song of a BassMusicInterface: a module or a stream of the music library, and
 // the memory block the library reads it from (kept as long as the song exists).

@@ -1,6 +1,8 @@
 #include "sound/MusicInterface.h"
 
-bool MusicInterface::LoadMusic(int, const std::string&) { return false; }
+bool MusicInterface::LoadMusic(int, const std::string&) {
+    return false;
+}
 void MusicInterface::PlayMusic(int, int, bool) {}
 void MusicInterface::StopMusic(int) {}
 void MusicInterface::PauseMusic(int) {}
@@ -15,7 +17,9 @@ void MusicInterface::FadeOut(int, bool, double) {}
 void MusicInterface::FadeOutAll(bool, double) {}
 void MusicInterface::SetSongVolume(int, double) {}
 void MusicInterface::SetSongMaxVolume(int, double) {}
-bool MusicInterface::IsPlaying(int) { return false; }
+bool MusicInterface::IsPlaying(int) {
+    return false;
+}
 void MusicInterface::SetVolume(double) {}
 void MusicInterface::SetMusicAmplify(int, double) {}
 void MusicInterface::Update() {}

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <string>
-
 #include "sound/SoundInstance.h"
+
+#include <string>
 
 // Window handle as the platform layer declares it.
 typedef struct HWND__* HWND;

@@ -51,6 +51,10 @@ bool Transfer(DWORD* value, bool write) {
 
 } // namespace
 
-bool ReadWaveOutVolume(DWORD* value) { return Transfer(value, false); }
+bool ReadWaveOutVolume(DWORD* value) {
+    return Transfer(value, false);
+}
 
-bool WriteWaveOutVolume(DWORD value) { return Transfer(&value, true); }
+bool WriteWaveOutVolume(DWORD value) {
+    return Transfer(&value, true);
+}

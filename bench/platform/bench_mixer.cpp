@@ -1,14 +1,13 @@
 // What mixing costs: 32 voices into the shared output, per block of 1024 frames. The
 // "audio_s" counter is seconds of 44100 Hz stereo output mixed per second of CPU time, so
 // 1 / audio_s is the share of one core the mixer needs while 32 voices play.
-#include <benchmark/benchmark.h>
-
-#include <cmath>
-#include <vector>
-
 #include "platform/audio/AudioOutput.h"
 #include "platform/audio/PcmMixer.h"
 #include "platform/dsound/DSound.h"
+
+#include <benchmark/benchmark.h>
+#include <cmath>
+#include <vector>
 
 namespace {
 
@@ -17,15 +16,15 @@ constexpr int kBlock = 1024;
 
 std::vector<int16_t> Tone(int frames, int channels) {
     std::vector<int16_t> pcm(static_cast<size_t>(frames) * channels);
-    for (size_t i = 0; i < pcm.size(); ++i) pcm[i] = static_cast<int16_t>(8000 * std::sin(i * 0.05));
+    for (size_t i = 0; i < pcm.size(); ++i)
+        pcm[i] = static_cast<int16_t>(8000 * std::sin(i * 0.05));
     return pcm;
 }
 
 void Count(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kBlock);
-    state.counters["audio_s"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * kBlock / AudioOutput::kRate,
-                           benchmark::Counter::kIsRate);
+    state.counters["audio_s"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * kBlock / AudioOutput::kRate, benchmark::Counter::kIsRate);
 }
 
 // The inner loop alone: args are channels and the source rate.
@@ -39,7 +38,8 @@ void BM_PcmMixer32Voices(benchmark::State& state) {
     const uint64_t step = PcmMixer::StepFor(rate, AudioOutput::kRate);
     for (auto _ : state) {
         std::fill(out.begin(), out.end(), 0.0f);
-        for (PcmVoiceState& voice : voices) PcmMixer::Mix(data, step, true, 0.5f, 0.4f, voice, out.data(), kBlock);
+        for (PcmVoiceState& voice : voices)
+            PcmMixer::Mix(data, step, true, 0.5f, 0.4f, voice, out.data(), kBlock);
         benchmark::DoNotOptimize(out.data());
     }
     Count(state);
@@ -56,7 +56,8 @@ void BM_Output32DirectSoundBuffers(benchmark::State& state) {
     device->SetCooperativeLevel(reinterpret_cast<HWND>(1), DSSCL_NORMAL);
     const std::vector<int16_t> pcm = Tone(22050, 1);
     WAVEFORMATEX format{WAVE_FORMAT_PCM, 1, 22050, 44100, 2, 16, 0};
-    DSBUFFERDESC d{kDSBufferDescSize, DSBCAPS_STATIC | DSBCAPS_CTRLFREQUENCY | DSBCAPS_CTRLPAN | DSBCAPS_CTRLVOLUME,
+    DSBUFFERDESC d{kDSBufferDescSize,
+                   DSBCAPS_STATIC | DSBCAPS_CTRLFREQUENCY | DSBCAPS_CTRLPAN | DSBCAPS_CTRLVOLUME,
                    static_cast<DWORD>(pcm.size() * 2), 0, &format};
     std::vector<IDirectSoundBuffer*> buffers;
     for (int i = 0; i < kVoices; ++i) {
@@ -78,7 +79,8 @@ void BM_Output32DirectSoundBuffers(benchmark::State& state) {
         output.Render(out.data(), kBlock);
         benchmark::DoNotOptimize(out.data());
     }
-    for (IDirectSoundBuffer* buffer : buffers) buffer->Release();
+    for (IDirectSoundBuffer* buffer : buffers)
+        buffer->Release();
     device->Release();
     Count(state);
 }

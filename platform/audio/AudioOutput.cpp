@@ -1,11 +1,10 @@
 #include "platform/audio/AudioOutput.h"
 
 #include <SDL.h>
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <dlfcn.h>
 
 // Published by the program so that the music library, loaded at run time, mixes into the
 // same output (see AudioOutput.h); the build exports it from the executable. The music
@@ -19,7 +18,9 @@ AudioOutput& OwnOutput() {
 }
 } // namespace
 
-AudioOutput* BwSharedAudioOutput() { return &OwnOutput(); }
+AudioOutput* BwSharedAudioOutput() {
+    return &OwnOutput();
+}
 
 AudioOutput& AudioOutput::Shared() {
     static AudioOutput* shared = [] {
@@ -34,7 +35,9 @@ AudioOutput& AudioOutput::Shared() {
 
 AudioOutput::AudioOutput() = default;
 
-AudioOutput::~AudioOutput() { CloseDevice(DetachBackEnd()); }
+AudioOutput::~AudioOutput() {
+    CloseDevice(DetachBackEnd());
+}
 
 void AudioOutput::SelectBackEnd(BackEnd backEnd) {
     OpenDevice old{};
@@ -73,8 +76,12 @@ int AudioOutput::GetUserCount() {
     return mUsers;
 }
 
-void AudioOutput::Lock() { mMutex.lock(); }
-void AudioOutput::Unlock() { mMutex.unlock(); }
+void AudioOutput::Lock() {
+    mMutex.lock();
+}
+void AudioOutput::Unlock() {
+    mMutex.unlock();
+}
 
 void AudioOutput::AddSource(AudioSource* source) {
     if (!source) return;

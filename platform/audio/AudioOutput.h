@@ -1,10 +1,10 @@
 #pragma once
 
+#include "platform/audio/AudioSource.h"
+
 #include <cstdint>
 #include <mutex>
 #include <vector>
-
-#include "platform/audio/AudioSource.h"
 
 // The one sound output of the process: every sound buffer and music channel mixes into it
 // in software, and the result goes to one SDL audio device (44100 Hz, 16-bit stereo).
@@ -38,8 +38,8 @@ public:
     virtual BackEnd GetBackEnd();
 
     // Users (the DirectSound device, the music library) attach while they exist; the first
-    // opens the back end, the last closes it. Release must not be called with the lock held. A device that cannot be opened gives SDL's
-    // silent driver, so playback still advances in real time.
+    // opens the back end, the last closes it. Release must not be called with the lock held. A device that
+    // cannot be opened gives SDL's silent driver, so playback still advances in real time.
     virtual void Acquire();
     virtual void Release();
     virtual int GetUserCount();

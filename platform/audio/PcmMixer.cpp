@@ -6,7 +6,9 @@ namespace {
 
 constexpr float kFracScale = 1.0f / 4294967296.0f;
 
-inline float Sample(const int16_t* p, uint32_t index) { return p[index] * (1.0f / 32768.0f); }
+inline float Sample(const int16_t* p, uint32_t index) {
+    return p[index] * (1.0f / 32768.0f);
+}
 inline float Sample(const uint8_t* p, uint32_t index) {
     return (static_cast<int>(p[index]) - 128) * (1.0f / 128.0f);
 }
@@ -76,9 +78,11 @@ int MixTyped(const T* src, uint32_t frames, bool hasNextFrame, uint64_t step, bo
         const float stepL = rampNow ? dgl : 0.0f;
         const float stepR = rampNow ? dgr : 0.0f;
         if (step == PcmMixer::kUnitStep && (pos & 0xFFFFFFFFu) == 0) {
-            MixRun<T, Channels, false>(src, pos, step, nextOfLast, lastIndex, out, count, gl, gr, stepL, stepR);
+            MixRun<T, Channels, false>(src, pos, step, nextOfLast, lastIndex, out, count, gl, gr, stepL,
+                                       stepR);
         } else {
-            MixRun<T, Channels, true>(src, pos, step, nextOfLast, lastIndex, out, count, gl, gr, stepL, stepR);
+            MixRun<T, Channels, true>(src, pos, step, nextOfLast, lastIndex, out, count, gl, gr, stepL,
+                                      stepR);
         }
         if (rampNow) {
             ramp -= count;
@@ -113,9 +117,10 @@ int PcmMixer::Mix(const PcmData& data, uint64_t step, bool loop, float targetLef
     const bool next = data.hasNextFrame;
     if (data.bits == 16) {
         const auto* src = reinterpret_cast<const int16_t*>(data.bytes);
-        return data.channels == 2
-                   ? MixTyped<int16_t, 2>(src, n, next, step, loop, targetLeft, targetRight, state, out, frames)
-                   : MixTyped<int16_t, 1>(src, n, next, step, loop, targetLeft, targetRight, state, out, frames);
+        return data.channels == 2 ? MixTyped<int16_t, 2>(src, n, next, step, loop, targetLeft, targetRight,
+                                                         state, out, frames)
+                                  : MixTyped<int16_t, 1>(src, n, next, step, loop, targetLeft, targetRight,
+                                                         state, out, frames);
     }
     const uint8_t* src = data.bytes;
     return data.channels == 2

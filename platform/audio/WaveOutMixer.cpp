@@ -1,10 +1,10 @@
 #include "platform/audio/WaveOutMixer.h"
 
+#include "platform/audio/AudioOutput.h"
+
 #include <cstring>
 #include <mutex>
 #include <set>
-
-#include "platform/audio/AudioOutput.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 struct HWND__;
 typedef HWND__* HWND;
 
-typedef int BASSBOOL;       // 0 false, 1 true
+typedef int BASSBOOL;        // 0 false, 1 true
 typedef uint32_t BASSHANDLE; // module or stream; 0 = none or failure
 
 // Channel states (BASS_ChannelIsActive).
@@ -98,13 +98,14 @@ typedef BASSBOOL (*BASS_ChannelStop_Proc)(BASSHANDLE handle);
 typedef BASSBOOL (*BASS_ChannelPlay_Proc)(BASSHANDLE handle, BASSBOOL restart);
 typedef BASSBOOL (*BASS_ChannelPause_Proc)(BASSHANDLE handle);
 typedef BASSBOOL (*BASS_ChannelSetAttributes_Proc)(BASSHANDLE handle, int freq, int volume, int pan);
-typedef BASSBOOL (*BASS_ChannelGetAttributes_Proc)(BASSHANDLE handle, uint32_t* freq, uint32_t* volume, int* pan);
+typedef BASSBOOL (*BASS_ChannelGetAttributes_Proc)(BASSHANDLE handle, uint32_t* freq, uint32_t* volume,
+                                                   int* pan);
 typedef BASSBOOL (*BASS_ChannelSetPosition_Proc)(BASSHANDLE handle, uint64_t position);
 typedef uint64_t (*BASS_ChannelGetPosition_Proc)(BASSHANDLE handle);
 typedef uint32_t (*BASS_ChannelIsActive_Proc)(BASSHANDLE handle);
 typedef BASSBOOL (*BASS_ChannelSetFlags_Proc)(BASSHANDLE handle, uint32_t flags);
 typedef BASSBOOL (*BASS_ChannelSlideAttributes_Proc)(BASSHANDLE handle, int freq, int volume, int pan,
-                                                       uint32_t time);
+                                                     uint32_t time);
 typedef uint32_t (*BASS_ChannelIsSliding_Proc)(BASSHANDLE handle);
 typedef uint32_t (*BASS_ChannelGetLevel_Proc)(BASSHANDLE handle);
 typedef void (*BASS_SyncCallback)(uint32_t sync, BASSHANDLE handle, uint32_t data, void* user);
@@ -119,8 +120,8 @@ typedef BASSBOOL (*BASS_ChannelRemoveFX_Proc)(BASSHANDLE handle, uint32_t fx);
 typedef BASSBOOL (*BASS_MusicFree_Proc)(BASSHANDLE handle);
 typedef uint32_t (*BASS_MusicGetAttribute_Proc)(BASSHANDLE handle, uint32_t attribute);
 typedef BASSBOOL (*BASS_MusicSetAttribute_Proc)(BASSHANDLE handle, uint32_t attribute, uint32_t value);
-typedef BASSHANDLE (*BASS_StreamCreateFile_Proc)(BASSBOOL mem, const void* file, uint64_t offset, uint64_t length,
-                                                 uint32_t flags);
+typedef BASSHANDLE (*BASS_StreamCreateFile_Proc)(BASSBOOL mem, const void* file, uint64_t offset,
+                                                 uint64_t length, uint32_t flags);
 typedef BASSBOOL (*BASS_StreamFree_Proc)(BASSHANDLE handle);
 typedef uint32_t (*BASS_MusicGetOrders_Proc)(BASSHANDLE handle);
 typedef uint32_t (*BASS_MusicGetOrderPosition_Proc)(BASSHANDLE handle);

@@ -35,7 +35,8 @@ void BassChannel::Refill() {
     if (mBlockFrames > 0) {
         // Carry the last frame over as frame 0 of the new block.
         const uint32_t last = mBlockFrames - 1;
-        for (int c = 0; c < channels; ++c) mBlock[c] = mBlock[static_cast<size_t>(last) * channels + c];
+        for (int c = 0; c < channels; ++c)
+            mBlock[c] = mBlock[static_cast<size_t>(last) * channels + c];
         mBlockStart += last;
         mVoice.position -= static_cast<uint64_t>(last) << 32;
         keep = 1;
@@ -70,7 +71,9 @@ bool BassChannel::MixInto(float* out, int frames) {
         // Until the data ends, the last frame waits for the next block, which follows it.
         data.frames = mEndOfData ? mBlockFrames : mBlockFrames - 1;
         data.hasNextFrame = !mEndOfData;
-        const int n = data.frames ? PcmMixer::Mix(data, step, false, left, right, mVoice, out + done * 2, frames - done) : 0;
+        const int n =
+            data.frames ? PcmMixer::Mix(data, step, false, left, right, mVoice, out + done * 2, frames - done)
+                        : 0;
         done += n;
         if (done >= frames) break;
         if (!mEndOfData) continue;
@@ -98,7 +101,9 @@ void BassChannel::Play(bool restart) {
     mState = BASS_ACTIVE_PLAYING;
 }
 
-void BassChannel::Stop() { mState = BASS_ACTIVE_STOPPED; }
+void BassChannel::Stop() {
+    mState = BASS_ACTIVE_STOPPED;
+}
 
 bool BassChannel::Pause() {
     if (mState != BASS_ACTIVE_PLAYING) return false;
@@ -133,7 +138,8 @@ uint64_t BassChannel::GetLength() const {
 }
 
 bool BassChannel::SetAttributes(int frequency, int volume, int pan) {
-    if (frequency != BASS_KEEP_FREQUENCY && frequency != 0 && (frequency < 100 || frequency > 100000)) return false;
+    if (frequency != BASS_KEEP_FREQUENCY && frequency != 0 && (frequency < 100 || frequency > 100000))
+        return false;
     if (frequency != BASS_KEEP_FREQUENCY) mFrequency = static_cast<uint32_t>(frequency);
     // Volumes and pans out of range are taken at their limit.
     if (volume != BASS_KEEP_VOLUME) mVolume = volume < 0 ? 0 : volume > 100 ? 100 : volume;
@@ -141,4 +147,6 @@ bool BassChannel::SetAttributes(int frequency, int volume, int pan) {
     return true;
 }
 
-uint32_t BassChannel::GetFrequency() const { return mFrequency ? mFrequency : mDecoder->GetRate(); }
+uint32_t BassChannel::GetFrequency() const {
+    return mFrequency ? mFrequency : mDecoder->GetRate();
+}

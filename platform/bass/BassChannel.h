@@ -1,13 +1,13 @@
 #pragma once
 
+#include "platform/audio/AudioSource.h"
+#include "platform/audio/PcmMixer.h"
+#include "platform/bass/BassDecoder.h"
+
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
-
-#include "platform/audio/AudioSource.h"
-#include "platform/audio/PcmMixer.h"
-#include "platform/bass/BassDecoder.h"
 
 class ModuleDecoder;
 

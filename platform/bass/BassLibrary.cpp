@@ -15,6 +15,12 @@
 // - the services the program resolves but never calls (samples, effects, syncs, slides,
 //   levels, sample data, plug-ins) are not offered: they fail with BASS_ERROR_NOTAVAIL.
 
+#include "platform/audio/AudioOutput.h"
+#include "platform/bass/BassApi.h"
+#include "platform/bass/BassChannel.h"
+#include "platform/bass/ModuleDecoder.h"
+#include "platform/bass/StreamRecognizer.h"
+
 #include <atomic>
 #include <cinttypes>
 #include <cstdarg>
@@ -23,12 +29,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-
-#include "platform/audio/AudioOutput.h"
-#include "platform/bass/BassApi.h"
-#include "platform/bass/BassChannel.h"
-#include "platform/bass/ModuleDecoder.h"
-#include "platform/bass/StreamRecognizer.h"
 
 #define BASS_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -43,7 +43,8 @@ struct Library {
     ~Library() {
         // Unloading with channels left: the output must never call into unmapped code.
         std::lock_guard<std::mutex> lock(mutex);
-        for (auto& entry : channels) output.RemoveSource(entry.second.get());
+        for (auto& entry : channels)
+            output.RemoveSource(entry.second.get());
         channels.clear();
         if (initCount > 0) output.Release();
     }
@@ -55,7 +56,8 @@ struct Library {
     // With the library's mutex held.
     void ApplyGains() {
         AudioOutputLock outputLock(output);
-        for (auto& entry : channels) entry.second->SetGlobalGain(GainFor(entry.second->GetKind()));
+        for (auto& entry : channels)
+            entry.second->SetGlobalGain(GainFor(entry.second->GetKind()));
     }
 
     AudioOutput& output;
@@ -105,14 +107,12 @@ __attribute__((format(printf, 1, 2))) void Record(const char* format, ...) {
 }
 #define RECORD(...) Record(__VA_ARGS__)
 #else
-template <typename... Args>
-inline void RecordNothing(const char*, const Args&...) {}
+template <typename... Args> inline void RecordNothing(const char*, const Args&...) {}
 #define RECORD(...) RecordNothing(__VA_ARGS__)
 #endif
 
 // Runs `action` on the channel with the output's lock held; a missing handle fails.
-template <typename Action>
-int WithChannel(BASSHANDLE handle, Action action) {
+template <typename Action> int WithChannel(BASSHANDLE handle, Action action) {
     Library& lib = Lib();
     std::lock_guard<std::mutex> lock(lib.mutex);
     auto it = lib.channels.find(handle);
@@ -190,7 +190,8 @@ BASS_EXPORT BASSBOOL BASS_Init(int device, uint32_t freq, uint32_t flags, HWND w
 }
 BASS_EXPORT BASSHANDLE BASS_MusicLoad(BASSBOOL mem, const void* file, uint64_t offset, uint32_t length,
                                       uint32_t flags, uint32_t freq) {
-    RECORD("BASS_MusicLoad(%d, %s, %" PRIu64 ", %u, %u, %u)", mem, file ? "block" : "0", offset, length, flags, freq);
+    RECORD("BASS_MusicLoad(%d, %s, %" PRIu64 ", %u, %u, %u)", mem, file ? "block" : "0", offset, length,
+           flags, freq);
     return LoadModule(mem, file, offset, length, flags, freq);
 }
 BASS_EXPORT BASSBOOL BASS_SetConfig(uint32_t option, uint32_t value) {
@@ -267,7 +268,8 @@ BASS_EXPORT BASSBOOL BASS_Free() {
         if (lib.initCount == 0) return Fail(BASS_ERROR_INIT);
         if (--lib.initCount > 0) return Ok();
         // The last user is gone: everything it left goes with it.
-        for (auto& entry : lib.channels) lib.output.RemoveSource(entry.second.get());
+        for (auto& entry : lib.channels)
+            lib.output.RemoveSource(entry.second.get());
         freed.swap(lib.channels);
         lib.startCount = 0;
         lib.started = false;
@@ -374,7 +376,8 @@ BASS_EXPORT BASSBOOL BASS_ChannelSetAttributes(BASSHANDLE handle, int freq, int 
     });
 }
 
-BASS_EXPORT BASSBOOL BASS_ChannelGetAttributes(BASSHANDLE handle, uint32_t* freq, uint32_t* volume, int* pan) {
+BASS_EXPORT BASSBOOL BASS_ChannelGetAttributes(BASSHANDLE handle, uint32_t* freq, uint32_t* volume,
+                                               int* pan) {
     RECORD("BASS_ChannelGetAttributes(%u)", handle);
     return WithChannel(handle, [&](BassChannel& c) {
         if (freq) *freq = c.GetFrequency();
@@ -386,9 +389,8 @@ BASS_EXPORT BASSBOOL BASS_ChannelGetAttributes(BASSHANDLE handle, uint32_t* freq
 
 BASS_EXPORT BASSBOOL BASS_ChannelSetPosition(BASSHANDLE handle, uint64_t position) {
     RECORD("BASS_ChannelSetPosition(%u, 0x%" PRIX64 ")", handle, position);
-    return WithChannel(handle, [&](BassChannel& c) {
-        return c.SetPosition(position) ? Ok() : Fail(BASS_ERROR_POSITION);
-    });
+    return WithChannel(
+        handle, [&](BassChannel& c) { return c.SetPosition(position) ? Ok() : Fail(BASS_ERROR_POSITION); });
 }
 
 BASS_EXPORT uint64_t BASS_ChannelGetPosition(BASSHANDLE handle) {
@@ -419,7 +421,8 @@ BASS_EXPORT BASSBOOL BASS_ChannelSetFlags(BASSHANDLE handle, uint32_t flags) {
     });
 }
 
-BASS_EXPORT BASSBOOL BASS_ChannelSlideAttributes(BASSHANDLE handle, int freq, int volume, int pan, uint32_t time) {
+BASS_EXPORT BASSBOOL BASS_ChannelSlideAttributes(BASSHANDLE handle, int freq, int volume, int pan,
+                                                 uint32_t time) {
     RECORD("BASS_ChannelSlideAttributes(%u, %d, %d, %d, %u)", handle, freq, volume, pan, time);
     return Fail(BASS_ERROR_NOTAVAIL);
 }
@@ -435,8 +438,8 @@ BASS_EXPORT uint32_t BASS_ChannelGetLevel(BASSHANDLE handle) {
     return 0xFFFFFFFFu;
 }
 
-BASS_EXPORT uint32_t BASS_ChannelSetSync(BASSHANDLE handle, uint32_t type, uint64_t param, BASS_SyncCallback callback,
-                                         void* user) {
+BASS_EXPORT uint32_t BASS_ChannelSetSync(BASSHANDLE handle, uint32_t type, uint64_t param,
+                                         BASS_SyncCallback callback, void* user) {
     RECORD("BASS_ChannelSetSync(%u, %u, %" PRIu64 ")", handle, type, param);
     (void)callback;
     (void)user;
@@ -508,15 +511,16 @@ BASS_EXPORT BASSBOOL BASS_MusicSetAttribute(BASSHANDLE handle, uint32_t attribut
 
 BASS_EXPORT BASSHANDLE BASS_StreamCreateFile(BASSBOOL mem, const void* file, uint64_t offset, uint64_t length,
                                              uint32_t flags) {
-    RECORD("BASS_StreamCreateFile(%d, %s, %" PRIu64 ", %" PRIu64 ", %u)", mem, file ? "block" : "0", offset, length,
-           flags);
+    RECORD("BASS_StreamCreateFile(%d, %s, %" PRIu64 ", %" PRIu64 ", %u)", mem, file ? "block" : "0", offset,
+           length, flags);
     if (!mem || !file || length == 0 || length > SIZE_MAX) return Fail(BASS_ERROR_ILLPARAM);
     {
         std::lock_guard<std::mutex> lock(Lib().mutex);
         if (Lib().initCount == 0) return Fail(BASS_ERROR_INIT);
     }
     // The format comes from the bytes, whatever the file was called.
-    auto decoder = StreamRecognizer::Open(static_cast<const uint8_t*>(file) + offset, static_cast<size_t>(length));
+    auto decoder =
+        StreamRecognizer::Open(static_cast<const uint8_t*>(file) + offset, static_cast<size_t>(length));
     if (!decoder) return Fail(BASS_ERROR_FILEFORM);
     return AddChannel(BassChannel::Kind::Stream, std::move(decoder), flags);
 }
@@ -552,9 +556,10 @@ BASS_EXPORT uint32_t BASS_MusicGetOrderPosition(BASSHANDLE handle) {
     return position;
 }
 
-BASS_EXPORT uint32_t BASS_SampleLoad(BASSBOOL mem, const void* file, uint64_t offset, uint32_t length, uint32_t max,
-                                     uint32_t flags) {
-    RECORD("BASS_SampleLoad(%d, %s, %" PRIu64 ", %u, %u, %u)", mem, file ? "block" : "0", offset, length, max, flags);
+BASS_EXPORT uint32_t BASS_SampleLoad(BASSBOOL mem, const void* file, uint64_t offset, uint32_t length,
+                                     uint32_t max, uint32_t flags) {
+    RECORD("BASS_SampleLoad(%d, %s, %" PRIu64 ", %u, %u, %u)", mem, file ? "block" : "0", offset, length, max,
+           flags);
     return Fail(BASS_ERROR_NOTAVAIL);
 }
 
@@ -585,7 +590,9 @@ BASS_EXPORT BASSBOOL BASS_SampleStop(uint32_t sample) {
     return Fail(BASS_ERROR_NOTAVAIL);
 }
 
-BASS_EXPORT int BASS_ErrorGetCode() { return tLastError; }
+BASS_EXPORT int BASS_ErrorGetCode() {
+    return tLastError;
+}
 
 #ifdef BW_BASS_RECORDING
 // Test hook of the recording variant: the calls since the last take, one per line.

@@ -3,7 +3,9 @@
 #include <xmp.h>
 
 namespace {
-xmp_context Ctx(void* c) { return static_cast<xmp_context>(c); }
+xmp_context Ctx(void* c) {
+    return static_cast<xmp_context>(c);
+}
 } // namespace
 
 std::unique_ptr<ModuleDecoder> ModuleDecoder::Open(const uint8_t* data, size_t size, uint32_t rate) {

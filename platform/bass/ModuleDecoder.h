@@ -1,9 +1,9 @@
 #pragma once
 
+#include "platform/bass/BassDecoder.h"
+
 #include <cstddef>
 #include <memory>
-
-#include "platform/bass/BassDecoder.h"
 
 // Tracker modules through libxmp, rendered at the output rate in 16-bit stereo. The module
 // is parsed at load and does not read from the memory block afterwards.
@@ -29,11 +29,11 @@ public:
     int GetRow() const;
 
 private:
-    void *mContext = nullptr; // xmp_context
+    void* mContext = nullptr; // xmp_context
     bool mPlaying = false;    // the player is started
     bool mLoop = false;
     bool mEnded = false;
-    int mLoopLimit = 1;       // loop count at which a non-looping song ends
+    int mLoopLimit = 1; // loop count at which a non-looping song ends
     uint32_t mRate = 0;
     uint64_t mFrames = 0;
     int mOrders = 0;

@@ -1,9 +1,8 @@
 #include "platform/bass/Mp3StreamDecoder.h"
 
+#include <cstring>
 #include <mpg123.h>
 #include <sys/types.h>
-
-#include <cstring>
 
 namespace {
 
@@ -17,7 +16,9 @@ ssize_t ReadSource(void* handle, void* buffer, size_t bytes) {
 
 off_t SeekSource(void* handle, off_t offset, int whence) {
     auto* s = static_cast<Mp3StreamDecoder::Source*>(handle);
-    off_t base = whence == SEEK_CUR ? static_cast<off_t>(s->pos) : whence == SEEK_END ? static_cast<off_t>(s->size) : 0;
+    off_t base = whence == SEEK_CUR   ? static_cast<off_t>(s->pos)
+                 : whence == SEEK_END ? static_cast<off_t>(s->size)
+                                      : 0;
     const off_t target = base + offset;
     if (target < 0 || target > static_cast<off_t>(s->size)) return -1;
     s->pos = static_cast<size_t>(target);

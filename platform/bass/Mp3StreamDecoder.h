@@ -1,9 +1,9 @@
 #pragma once
 
+#include "platform/bass/BassDecoder.h"
+
 #include <cstddef>
 #include <memory>
-
-#include "platform/bass/BassDecoder.h"
 
 struct mpg123_handle_struct;
 

@@ -14,7 +14,7 @@ size_t OggStreamDecoder::Read(void* buffer, size_t size, size_t count, void* sou
 
 int OggStreamDecoder::SeekSource(void* source, ogg_int64_t offset, int whence) {
     auto* s = static_cast<Source*>(source);
-    ogg_int64_t base = whence == SEEK_CUR ? static_cast<ogg_int64_t>(s->pos)
+    ogg_int64_t base = whence == SEEK_CUR   ? static_cast<ogg_int64_t>(s->pos)
                        : whence == SEEK_END ? static_cast<ogg_int64_t>(s->size)
                                             : 0;
     const ogg_int64_t target = base + offset;
@@ -23,13 +23,16 @@ int OggStreamDecoder::SeekSource(void* source, ogg_int64_t offset, int whence) {
     return 0;
 }
 
-long OggStreamDecoder::Tell(void* source) { return static_cast<long>(static_cast<Source*>(source)->pos); }
+long OggStreamDecoder::Tell(void* source) {
+    return static_cast<long>(static_cast<Source*>(source)->pos);
+}
 
 std::unique_ptr<OggStreamDecoder> OggStreamDecoder::Open(const uint8_t* data, size_t size) {
     if (!data || size == 0) return nullptr;
     auto decoder = std::unique_ptr<OggStreamDecoder>(new OggStreamDecoder());
     decoder->mSource = Source{data, size, 0};
-    ov_callbacks callbacks{&OggStreamDecoder::Read, &OggStreamDecoder::SeekSource, nullptr, &OggStreamDecoder::Tell};
+    ov_callbacks callbacks{&OggStreamDecoder::Read, &OggStreamDecoder::SeekSource, nullptr,
+                           &OggStreamDecoder::Tell};
     if (ov_open_callbacks(&decoder->mSource, &decoder->mFile, nullptr, 0, callbacks) != 0) return nullptr;
     decoder->mOpen = true;
     vorbis_info* info = ov_info(&decoder->mFile, -1);

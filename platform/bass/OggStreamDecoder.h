@@ -1,11 +1,10 @@
 #pragma once
 
-#include <tremor/ivorbisfile.h>
+#include "platform/bass/BassDecoder.h"
 
 #include <cstddef>
 #include <memory>
-
-#include "platform/bass/BassDecoder.h"
+#include <tremor/ivorbisfile.h>
 
 // Ogg Vorbis streams through the integer decoder, read straight from the memory block.
 class OggStreamDecoder : public BassDecoder {

@@ -1,10 +1,10 @@
 #include "platform/bass/StreamRecognizer.h"
 
-#include <cstring>
-
 #include "platform/bass/Mp3StreamDecoder.h"
 #include "platform/bass/OggStreamDecoder.h"
 #include "platform/bass/WavStreamDecoder.h"
+
+#include <cstring>
 
 bool StreamRecognizer::IsMpegFrameHeader(const uint8_t* p) {
     if (p[0] != 0xFF || (p[1] & 0xE0) != 0xE0) return false;
@@ -17,7 +17,8 @@ bool StreamRecognizer::IsMpegFrameHeader(const uint8_t* p) {
 
 StreamRecognizer::Kind StreamRecognizer::Recognize(const uint8_t* data, size_t size) {
     if (!data) return Kind::Unknown;
-    if (size >= 12 && std::memcmp(data, "RIFF", 4) == 0 && std::memcmp(data + 8, "WAVE", 4) == 0) return Kind::Wav;
+    if (size >= 12 && std::memcmp(data, "RIFF", 4) == 0 && std::memcmp(data + 8, "WAVE", 4) == 0)
+        return Kind::Wav;
     if (size >= 4 && std::memcmp(data, "OggS", 4) == 0) return Kind::Ogg;
     // An ID3v2 tag: "ID3", a version below 0xFF, then a size of four 7-bit bytes.
     if (size >= 10 && std::memcmp(data, "ID3", 3) == 0 && data[3] != 0xFF && data[4] != 0xFF &&

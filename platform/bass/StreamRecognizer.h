@@ -1,10 +1,10 @@
 #pragma once
 
+#include "platform/bass/BassDecoder.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-
-#include "platform/bass/BassDecoder.h"
 
 // Tells a stream's format by its first bytes, whatever its file was called, and opens the
 // matching decoder.

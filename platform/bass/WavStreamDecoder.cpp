@@ -3,8 +3,12 @@
 #include <cstring>
 
 namespace {
-uint32_t Le32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
-uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint32_t Le32(const uint8_t* p) {
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+uint16_t Le16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 } // namespace
 
 std::unique_ptr<WavStreamDecoder> WavStreamDecoder::Open(const uint8_t* data, size_t size) {
@@ -55,7 +59,8 @@ int WavStreamDecoder::Decode(int16_t* out, int frames) {
         std::memcpy(out, mSamples + mPosition * mChannels * 2, samples * 2);
     } else {
         const uint8_t* src = mSamples + mPosition * mChannels;
-        for (size_t i = 0; i < samples; ++i) out[i] = static_cast<int16_t>((src[i] - 128) << 8);
+        for (size_t i = 0; i < samples; ++i)
+            out[i] = static_cast<int16_t>((src[i] - 128) << 8);
     }
     mPosition += count;
     return count;

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "platform/bass/BassDecoder.h"
+
 #include <cstddef>
 #include <memory>
-
-#include "platform/bass/BassDecoder.h"
 
 // RIFF WAVE streams: PCM, 8 or 16 bits, mono or stereo. Chunks are walked as the format
 // defines them (odd sizes padded); every size is checked against the block.

@@ -93,8 +93,8 @@ struct IDirectSoundBuffer : IUnknown {
     virtual HRESULT SetCurrentPosition(DWORD position) = 0;
     virtual HRESULT Play(DWORD reserved, DWORD priority, DWORD flags) = 0;
     virtual HRESULT Stop() = 0;
-    virtual HRESULT Lock(DWORD offset, DWORD bytes, LPVOID* audio1, DWORD* bytes1, LPVOID* audio2, DWORD* bytes2,
-                         DWORD flags) = 0;
+    virtual HRESULT Lock(DWORD offset, DWORD bytes, LPVOID* audio1, DWORD* bytes1, LPVOID* audio2,
+                         DWORD* bytes2, DWORD flags) = 0;
     virtual HRESULT Unlock(LPVOID audio1, DWORD bytes1, LPVOID audio2, DWORD bytes2) = 0;
 };
 typedef IDirectSoundBuffer* LPDIRECTSOUNDBUFFER;

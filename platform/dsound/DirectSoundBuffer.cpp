@@ -1,11 +1,11 @@
 #include "platform/dsound/DirectSoundBuffer.h"
 
-#include <cmath>
-#include <new>
-
 #include "platform/audio/AudioOutput.h"
 #include "platform/dsound/DirectSoundDevice.h"
 #include "platform/dsound/DirectSoundFaults.h"
+
+#include <cmath>
+#include <new>
 
 namespace {
 bool ValidFormat(const WAVEFORMATEX& f) {
@@ -32,7 +32,8 @@ DirectSoundBuffer::~DirectSoundBuffer() {
     mDevice->Release();
 }
 
-HRESULT DirectSoundBuffer::Create(DirectSoundDevice* device, const DSBUFFERDESC& d, DirectSoundBuffer** buffer) {
+HRESULT DirectSoundBuffer::Create(DirectSoundDevice* device, const DSBUFFERDESC& d,
+                                  DirectSoundBuffer** buffer) {
     *buffer = nullptr;
     if (d.dwSize < kDSBufferDescSize) return DSERR_INVALIDPARAM;
     if (d.dwFlags & DSBCAPS_PRIMARYBUFFER) {
@@ -41,8 +42,8 @@ HRESULT DirectSoundBuffer::Create(DirectSoundDevice* device, const DSBUFFERDESC&
         if (FAILED(fault)) return fault;
         auto* primary = new DirectSoundBuffer(device, d.dwFlags, true);
         // The output's own format until someone sets another.
-        primary->mFormat = WAVEFORMATEX{WAVE_FORMAT_PCM, AudioOutput::kChannels, AudioOutput::kRate,
-                                        AudioOutput::kRate * 4, 4, 16, 0};
+        primary->mFormat = WAVEFORMATEX{
+            WAVE_FORMAT_PCM, AudioOutput::kChannels, AudioOutput::kRate, AudioOutput::kRate * 4, 4, 16, 0};
         primary->mFrequency = AudioOutput::kRate;
         *buffer = primary;
         return DS_OK;
@@ -78,7 +79,9 @@ HRESULT DirectSoundBuffer::Duplicate(DirectSoundBuffer** duplicate) {
     return DS_OK;
 }
 
-ULONG DirectSoundBuffer::AddRef() { return ++mRefs; }
+ULONG DirectSoundBuffer::AddRef() {
+    return ++mRefs;
+}
 
 ULONG DirectSoundBuffer::Release() {
     const ULONG left = --mRefs;

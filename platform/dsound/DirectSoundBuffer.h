@@ -1,13 +1,13 @@
 #pragma once
 
+#include "platform/audio/AudioSource.h"
+#include "platform/audio/PcmMixer.h"
+#include "platform/dsound/DSound.h"
+
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
-
-#include "platform/audio/AudioSource.h"
-#include "platform/audio/PcmMixer.h"
-#include "platform/dsound/DSound.h"
 
 class DirectSoundDevice;
 
@@ -18,7 +18,8 @@ class DirectSoundDevice;
 class DirectSoundBuffer : public IDirectSoundBuffer, public AudioSource {
 public:
     // Validates the description; on success *buffer holds one reference.
-    static HRESULT Create(DirectSoundDevice* device, const DSBUFFERDESC& description, DirectSoundBuffer** buffer);
+    static HRESULT Create(DirectSoundDevice* device, const DSBUFFERDESC& description,
+                          DirectSoundBuffer** buffer);
     HRESULT Duplicate(DirectSoundBuffer** duplicate);
 
     ULONG AddRef() override;

@@ -5,11 +5,17 @@
 #include "platform/dsound/DirectSoundFaults.h"
 #include "platform/win32/WinBase.h"
 
-DirectSoundDevice::DirectSoundDevice() { AudioOutput::Shared().Acquire(); }
+DirectSoundDevice::DirectSoundDevice() {
+    AudioOutput::Shared().Acquire();
+}
 
-DirectSoundDevice::~DirectSoundDevice() { AudioOutput::Shared().Release(); }
+DirectSoundDevice::~DirectSoundDevice() {
+    AudioOutput::Shared().Release();
+}
 
-ULONG DirectSoundDevice::AddRef() { return ++mRefs; }
+ULONG DirectSoundDevice::AddRef() {
+    return ++mRefs;
+}
 
 ULONG DirectSoundDevice::Release() {
     const ULONG left = --mRefs;
@@ -40,7 +46,8 @@ HRESULT DirectSoundDevice::CreateSoundBuffer(const DSBUFFERDESC* description, ID
     return result;
 }
 
-HRESULT DirectSoundDevice::DuplicateSoundBuffer(IDirectSoundBuffer* original, IDirectSoundBuffer** duplicate) {
+HRESULT DirectSoundDevice::DuplicateSoundBuffer(IDirectSoundBuffer* original,
+                                                IDirectSoundBuffer** duplicate) {
     if (!duplicate) return DSERR_INVALIDPARAM;
     *duplicate = nullptr;
     if (!original) return DSERR_INVALIDPARAM;

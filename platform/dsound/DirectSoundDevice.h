@@ -1,8 +1,8 @@
 #pragma once
 
-#include <atomic>
-
 #include "platform/dsound/DSound.h"
+
+#include <atomic>
 
 // The DirectSound object. It keeps the shared output open while it exists.
 class DirectSoundDevice : public IDirectSound {
@@ -13,7 +13,8 @@ public:
     ULONG Release() override;
 
     HRESULT SetCooperativeLevel(HWND window, DWORD level) override;
-    HRESULT CreateSoundBuffer(const DSBUFFERDESC* description, IDirectSoundBuffer** buffer, IUnknown* outer) override;
+    HRESULT CreateSoundBuffer(const DSBUFFERDESC* description, IDirectSoundBuffer** buffer,
+                              IUnknown* outer) override;
     HRESULT DuplicateSoundBuffer(IDirectSoundBuffer* original, IDirectSoundBuffer** duplicate) override;
 
     DWORD GetCooperativeLevel() const { return mLevel; }

@@ -10,7 +10,7 @@ std::atomic<HRESULT> DirectSoundFaults::sLock{0};
 std::atomic<HRESULT> DirectSoundFaults::sUnlock{0};
 
 void DirectSoundFaults::Reset() {
-    for (auto* fault : {&sCreate, &sPriorityLevel, &sNormalLevel, &sCreatePrimary, &sCreateSecondary, &sDuplicate,
-                        &sLock, &sUnlock})
+    for (auto* fault : {&sCreate, &sPriorityLevel, &sNormalLevel, &sCreatePrimary, &sCreateSecondary,
+                        &sDuplicate, &sLock, &sUnlock})
         fault->store(0);
 }

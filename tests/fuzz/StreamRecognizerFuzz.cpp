@@ -1,12 +1,12 @@
 // The music library's stream recogniser and its decoders over arbitrary bytes: a stream
 // opens or is refused; an open one decodes, seeks and decodes again without reading
 // outside the block.
+#include "platform/bass/StreamRecognizer.h"
+
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <vector>
-
-#include "platform/bass/StreamRecognizer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A copy of exactly the input's size, so any read past it is caught.

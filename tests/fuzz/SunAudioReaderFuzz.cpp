@@ -1,11 +1,11 @@
 // The sound loader's Sun audio reader over arbitrary bytes: it loads or refuses, and its
 // PCM is at most twice the file (mu-law widens to 16 bits).
-#include <cstdint>
-
 #include "platform/audio/AudioOutput.h"
 #include "platform/win32/WinBase.h"
 #include "sound/DSoundManager.h"
 #include "tests/fuzz/FuzzFile.h"
+
+#include <cstdint>
 
 namespace {
 DSoundManager& Manager() {

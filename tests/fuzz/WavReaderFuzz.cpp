@@ -1,11 +1,11 @@
 // The sound loader's WAV reader over arbitrary bytes: it loads or refuses, and never
 // allocates more than the file holds.
-#include <cstdint>
-
 #include "platform/audio/AudioOutput.h"
 #include "platform/win32/WinBase.h"
 #include "sound/DSoundManager.h"
 #include "tests/fuzz/FuzzFile.h"
+
+#include <cstdint>
 
 namespace {
 DSoundManager& Manager() {

@@ -1,11 +1,11 @@
-#include <gtest/gtest.h>
-
-#include <memory>
+#include "sound/BassMusicInterface.h"
 
 #include "sound/BASS_INSTANCE.h"
-#include "sound/BassMusicInterface.h"
 #include "tests/platform/bass/BassTestUtil.h"
 #include "tests/sound/SoundTestUtil.h"
+
+#include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -40,7 +40,8 @@ class RecordedMusicTest : public MusicTest {
 protected:
     void OpenRecording(bool older) {
         Open(older ? "bass-recording-older.dll" : "bass-recording.dll");
-        mTakeCalls = reinterpret_cast<const char* (*)()>(GetProcAddress(GetBassInstance()->mModule, "BwBassTestTakeCalls"));
+        mTakeCalls = reinterpret_cast<const char* (*)()>(
+            GetProcAddress(GetBassInstance()->mModule, "BwBassTestTakeCalls"));
         ASSERT_NE(mTakeCalls, nullptr);
     }
     std::string Calls() { return mTakeCalls(); }
@@ -49,12 +50,11 @@ protected:
 
 TEST_F(RecordedMusicTest, NewerInterfaceCalls) {
     OpenRecording(false);
-    EXPECT_EQ(Calls(),
-              "BASS_Init(1, 44100, 0, 0x1234, (nil))\n"
-              "BASS_SetConfig(0, 2000)\n"
-              "BASS_Start()\n"
-              "BASS_SetConfig(6, 4000)\n"
-              "BASS_SetConfig(5, 4000)\n");
+    EXPECT_EQ(Calls(), "BASS_Init(1, 44100, 0, 0x1234, (nil))\n"
+                       "BASS_SetConfig(0, 2000)\n"
+                       "BASS_Start()\n"
+                       "BASS_SetConfig(6, 4000)\n"
+                       "BASS_SetConfig(5, 4000)\n");
 
     const std::string mod = basstest::Content("music/tune.mod");
     ASSERT_TRUE(mMusic->LoadMusic(3, "tune.mod"));
@@ -67,42 +67,37 @@ TEST_F(RecordedMusicTest, NewerInterfaceCalls) {
     EXPECT_EQ(Info(4).mHStream, 2u);
 
     mMusic->PlayMusic(3, 1, false);
-    EXPECT_EQ(Calls(),
-              "BASS_ChannelSetAttributes(1, -1, 100, -101)\n"
-              "BASS_ChannelStop(1)\n"
-              "BASS_ChannelStop(1)\n"
-              "BASS_ChannelSetPosition(1, 0xFFFFFFFF80000001)\n"
-              "BASS_ChannelSetFlags(1, 0x8204)\n"
-              "BASS_ChannelPlay(1, 0)\n");
+    EXPECT_EQ(Calls(), "BASS_ChannelSetAttributes(1, -1, 100, -101)\n"
+                       "BASS_ChannelStop(1)\n"
+                       "BASS_ChannelStop(1)\n"
+                       "BASS_ChannelSetPosition(1, 0xFFFFFFFF80000001)\n"
+                       "BASS_ChannelSetFlags(1, 0x8204)\n"
+                       "BASS_ChannelPlay(1, 0)\n");
     mMusic->PlayMusic(4, 1000, true);
-    EXPECT_EQ(Calls(),
-              "BASS_ChannelSetAttributes(2, -1, 100, -101)\n"
-              "BASS_ChannelStop(2)\n"
-              "BASS_ChannelSetFlags(2, 0x0)\n"
-              "BASS_ChannelPlay(2, 1)\n"
-              "BASS_ChannelSetPosition(2, 0x3E8)\n");
+    EXPECT_EQ(Calls(), "BASS_ChannelSetAttributes(2, -1, 100, -101)\n"
+                       "BASS_ChannelStop(2)\n"
+                       "BASS_ChannelSetFlags(2, 0x0)\n"
+                       "BASS_ChannelPlay(2, 1)\n"
+                       "BASS_ChannelSetPosition(2, 0x3E8)\n");
     mMusic->PlayMusic(4, -1, false); // a stream continues
-    EXPECT_EQ(Calls(),
-              "BASS_ChannelSetAttributes(2, -1, 100, -101)\n"
-              "BASS_ChannelStop(2)\n"
-              "BASS_ChannelSetFlags(2, 0x4)\n"
-              "BASS_ChannelPlay(2, 0)\n");
+    EXPECT_EQ(Calls(), "BASS_ChannelSetAttributes(2, -1, 100, -101)\n"
+                       "BASS_ChannelStop(2)\n"
+                       "BASS_ChannelSetFlags(2, 0x4)\n"
+                       "BASS_ChannelPlay(2, 0)\n");
 
     mMusic->StopMusic(3);
     EXPECT_EQ(Calls(), "BASS_ChannelStop(1)\n");
     mMusic->FadeIn(3, -1, 0.25, false);
-    EXPECT_EQ(Calls(),
-              "BASS_ChannelStop(1)\n"
-              "BASS_ChannelSetAttributes(1, -1, 0, -101)\n"
-              "BASS_ChannelPlay(1, 1)\n");
+    EXPECT_EQ(Calls(), "BASS_ChannelStop(1)\n"
+                       "BASS_ChannelSetAttributes(1, -1, 0, -101)\n"
+                       "BASS_ChannelPlay(1, 1)\n");
     mMusic->FadeIn(3, 2, 0.25, true);
-    EXPECT_EQ(Calls(),
-              "BASS_ChannelStop(1)\n"
-              "BASS_ChannelSetAttributes(1, -1, 0, -101)\n"
-              "BASS_ChannelStop(1)\n"
-              "BASS_ChannelSetPosition(1, 0xFFFFFFFF80000002)\n"
-              "BASS_ChannelSetFlags(1, 0x200)\n"
-              "BASS_ChannelPlay(1, 0)\n");
+    EXPECT_EQ(Calls(), "BASS_ChannelStop(1)\n"
+                       "BASS_ChannelSetAttributes(1, -1, 0, -101)\n"
+                       "BASS_ChannelStop(1)\n"
+                       "BASS_ChannelSetPosition(1, 0xFFFFFFFF80000002)\n"
+                       "BASS_ChannelSetFlags(1, 0x200)\n"
+                       "BASS_ChannelPlay(1, 0)\n");
     mMusic->Update();
     EXPECT_EQ(Calls(), "BASS_ChannelSetAttributes(1, -1, 25, -101)\n"); // only the fading song
 
@@ -110,23 +105,20 @@ TEST_F(RecordedMusicTest, NewerInterfaceCalls) {
     EXPECT_EQ(Calls(), "BASS_MusicSetAttribute(1, 0, 75)\n");
     mMusic->SetVolume(0.855);
     EXPECT_EQ(mMusic->GetMasterVolume(), 85);
-    EXPECT_EQ(Calls(),
-              "BASS_ChannelSetAttributes(1, -1, 21, -101)\n"
-              "BASS_ChannelSetAttributes(2, -1, 85, -101)\n");
+    EXPECT_EQ(Calls(), "BASS_ChannelSetAttributes(1, -1, 21, -101)\n"
+                       "BASS_ChannelSetAttributes(2, -1, 85, -101)\n");
 
     mMusic->PauseAllMusic(); // only playing songs are paused
-    EXPECT_EQ(Calls(),
-              "BASS_ChannelIsActive(1)\n"
-              "BASS_ChannelPause(1)\n"
-              "BASS_ChannelIsActive(2)\n"
-              "BASS_ChannelPause(2)\n");
+    EXPECT_EQ(Calls(), "BASS_ChannelIsActive(1)\n"
+                       "BASS_ChannelPause(1)\n"
+                       "BASS_ChannelIsActive(2)\n"
+                       "BASS_ChannelPause(2)\n");
     mMusic->StopMusic(4);
     Calls();
     mMusic->ResumeAllMusic(); // only paused ones resume
-    EXPECT_EQ(Calls(),
-              "BASS_ChannelIsActive(1)\n"
-              "BASS_ChannelPlay(1, 0)\n"
-              "BASS_ChannelIsActive(2)\n");
+    EXPECT_EQ(Calls(), "BASS_ChannelIsActive(1)\n"
+                       "BASS_ChannelPlay(1, 0)\n"
+                       "BASS_ChannelIsActive(2)\n");
     EXPECT_TRUE(mMusic->IsPlaying(3));
     EXPECT_FALSE(mMusic->IsPlaying(4));
     EXPECT_FALSE(mMusic->IsPlaying(99));
@@ -134,50 +126,65 @@ TEST_F(RecordedMusicTest, NewerInterfaceCalls) {
 
     // Loading again under an id frees the song it held.
     ASSERT_TRUE(mMusic->LoadMusic(4, "voice.wav"));
-    EXPECT_EQ(Calls(),
-              "BASS_StreamCreateFile(1, block, 0, 88244, 0)\n"
-              "BASS_ChannelStop(2)\n"
-              "BASS_StreamFree(2)\n");
+    EXPECT_EQ(Calls(), "BASS_StreamCreateFile(1, block, 0, 88244, 0)\n"
+                       "BASS_ChannelStop(2)\n"
+                       "BASS_StreamFree(2)\n");
     mMusic->UnloadMusic(3);
-    EXPECT_EQ(Calls(),
-              "BASS_ChannelStop(1)\n"
-              "BASS_MusicFree(1)\n");
+    EXPECT_EQ(Calls(), "BASS_ChannelStop(1)\n"
+                       "BASS_MusicFree(1)\n");
     EXPECT_EQ(mMusic->GetMusicInfo(3), nullptr);
 
     HMODULE keep = LoadLibraryA("bass-recording.dll"); // so the log outlives the interface
     mMusic.reset();
-    EXPECT_EQ(Calls(),
-              "BASS_Stop()\n"
-              "BASS_StreamFree(3)\n"
-              "BASS_Free()\n");
+    EXPECT_EQ(Calls(), "BASS_Stop()\n"
+                       "BASS_StreamFree(3)\n"
+                       "BASS_Free()\n");
     FreeLibrary(keep);
 }
 
 TEST_F(RecordedMusicTest, OlderInterfaceCalls) {
     OpenRecording(true);
-    EXPECT_EQ(Calls(),
-              "BASS_Init(-1, 44100, 0, 0x1234)\n"
-              "BASS_Start()\n"
-              "BASS_SetGlobalVolumes(40, 40, 40)\n");
+    EXPECT_EQ(Calls(), "BASS_Init(-1, 44100, 0, 0x1234)\n"
+                       "BASS_Start()\n"
+                       "BASS_SetGlobalVolumes(40, 40, 40)\n");
     const std::string mod = basstest::Content("music/tune.mod");
     ASSERT_TRUE(mMusic->LoadMusic(1, "tune.mod"));
     EXPECT_EQ(Calls(), "BASS_MusicLoad(1, block, 0, " + std::to_string(mod.size()) + ", 4)\n");
     mMusic->PlayMusic(1, 0, true);
-    EXPECT_EQ(Calls(),
-              "BASS_ChannelSetAttributes(1, -1, 100, -101)\n"
-              "BASS_ChannelStop(1)\n"
-              "BASS_ChannelStop(1)\n"
-              "BASS_ChannelSetPosition(1, 0xFFFFFFFF80000000)\n"
-              "BASS_ChannelSetFlags(1, 0x0)\n"
-              "BASS_ChannelPlay(1, 0)\n");
+    EXPECT_EQ(Calls(), "BASS_ChannelSetAttributes(1, -1, 100, -101)\n"
+                       "BASS_ChannelStop(1)\n"
+                       "BASS_ChannelStop(1)\n"
+                       "BASS_ChannelSetPosition(1, 0xFFFFFFFF80000000)\n"
+                       "BASS_ChannelSetFlags(1, 0x0)\n"
+                       "BASS_ChannelPlay(1, 0)\n");
     mMusic->FadeIn(1, 1, 0.5, false);
-    EXPECT_EQ(Calls(),
-              "BASS_ChannelStop(1)\n"
-              "BASS_ChannelSetAttributes(1, -1, 100, -101)\n"
-              "BASS_ChannelStop(1)\n"
-              "BASS_ChannelSetPosition(1, 0xFFFFFFFF80000001)\n"
-              "BASS_ChannelSetFlags(1, 0x4)\n"
-              "BASS_ChannelPlay(1, 0)\n");
+    EXPECT_EQ(Calls(), "BASS_ChannelStop(1)\n"
+                       "BASS_ChannelSetAttributes(1, -1, 100, -101)\n"
+                       "BASS_ChannelStop(1)\n"
+                       "BASS_ChannelSetPosition(1, 0xFFFFFFFF80000001)\n"
+                       "BASS_ChannelSetFlags(1, 0x4)\n"
+                       "BASS_ChannelPlay(1, 0)\n");
+    ASSERT_TRUE(mMusic->LoadMusic(2, "theme.ogg"));
+    Calls();
+    mMusic->SetSongVolume(2, 0.5);
+    mMusic->SetSongMaxVolume(2, 0.25);
+    mMusic->PauseMusic(1);
+    mMusic->ResumeMusic(1);
+    EXPECT_EQ(Calls(), "BASS_ChannelSetAttributes(2, -1, 50, -101)\n"
+                       "BASS_ChannelSetAttributes(2, -1, 25, -101)\n"
+                       "BASS_ChannelPause(1)\n"
+                       "BASS_ChannelPlay(1, 0)\n");
+    mMusic->StopAllMusic();
+    EXPECT_EQ(Calls(), "BASS_ChannelStop(1)\n"
+                       "BASS_ChannelStop(2)\n");
+    mMusic->UnloadAllMusic();
+    EXPECT_EQ(Calls(), "BASS_ChannelStop(1)\n"
+                       "BASS_ChannelStop(2)\n"
+                       "BASS_MusicFree(1)\n"
+                       "BASS_StreamFree(2)\n");
+    EXPECT_EQ(mMusic->GetMusicInfo(1), nullptr);
+    mMusic->PlayMusic(1, 0, false); // nothing loaded: nothing called
+    EXPECT_EQ(Calls(), "");
 }
 
 TEST_F(RecordedMusicTest, ExtensionsDecideStreamOrModule) {
@@ -297,7 +304,8 @@ TEST_F(MusicTest, AModuleAndAStreamPlayLoopPauseResumeAndFadeOut) {
         audiotest::Render(4410);
 
         mMusic->FadeOut(id, true, 0.1);
-        for (int update = 0; update < 12; ++update) mMusic->Update();
+        for (int update = 0; update < 12; ++update)
+            mMusic->Update();
         EXPECT_FALSE(mMusic->IsPlaying(id));
         audiotest::Render(256);
         EXPECT_EQ(audiotest::Peak(audiotest::Render(4410), 0), 0.0) << id;

@@ -1,12 +1,11 @@
-#include <gtest/gtest.h>
+#include "sound/DSoundInstance.h"
+#include "tests/sound/SoundTestUtil.h"
 
 #include <atomic>
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
 #include <thread>
-
-#include "sound/DSoundInstance.h"
-#include "tests/sound/SoundTestUtil.h"
 
 namespace {
 
@@ -31,9 +30,11 @@ TEST(VolumeToDirectSoundTest, LogarithmicWithASilenceFloor) {
     const struct {
         double volume;
         int expected;
-    } cases[] = {{1.0, 0},      {0.5, -605},     {0.05, -1956},   {0.0432, -2000}, {0.04, -10000},
-                 {0.0, -10000}, {-1.0, -10000},  {2.0, 0},        {std::numeric_limits<double>::quiet_NaN(), -10000}};
-    for (const auto& c : cases) EXPECT_EQ(DSoundManager::VolumeToDirectSound(c.volume), c.expected) << c.volume;
+    } cases[] = {{1.0, 0},        {0.5, -605},    {0.05, -1956},
+                 {0.0432, -2000}, {0.04, -10000}, {0.0, -10000},
+                 {-1.0, -10000},  {2.0, 0},       {std::numeric_limits<double>::quiet_NaN(), -10000}};
+    for (const auto& c : cases)
+        EXPECT_EQ(DSoundManager::VolumeToDirectSound(c.volume), c.expected) << c.volume;
 }
 
 TEST_F(DSoundManagerTest, WithoutDirectSoundEverythingIsSilent) {
@@ -55,6 +56,16 @@ TEST_F(DSoundManagerTest, WithoutDirectSoundEverythingIsSilent) {
         instance->SetVolume(0.5);
         instance->AdjustPitch(3);
     }
+}
+
+TEST_F(DSoundManagerTest, WithoutThePriorityLevelSoundStillPlays) {
+    DirectSoundFaults::sPriorityLevel = DSERR_ALLOCATED;
+    DSoundManager manager(FakeWindow());
+    ASSERT_TRUE(manager.Initialized());
+    ASSERT_TRUE(manager.LoadSound(1, "tone"));
+    SoundInstance* instance = manager.GetSoundInstance(1);
+    ASSERT_TRUE(instance->Play(false, true));
+    EXPECT_GT(audiotest::Peak(audiotest::Render(441), 0), 16000);
 }
 
 TEST_F(DSoundManagerTest, NamesGetIdsFromTheTopAndAreLoadedOnce) {
@@ -125,7 +136,8 @@ TEST_F(DSoundManagerTest, InstanceVolumePanAndPitchAreHeard) {
     const struct {
         double semitones;
         DWORD expected;
-    } pitches[] = {{12, 88200}, {36, 100000}, {-120, 100}, {-12, 22049} /* 22049.99..., truncated */, {0, 44100}};
+    } pitches[] = {
+        {12, 88200}, {36, 100000}, {-120, 100}, {-12, 22049} /* 22049.99..., truncated */, {0, 44100}};
     for (const auto& p : pitches) {
         instance->AdjustPitch(p.semitones);
         dsInstance->GetBuffer()->GetFrequency(&frequency);
@@ -176,13 +188,14 @@ TEST_F(DSoundManagerTest, StoppedAutoReleaseInstancesAreReclaimed) {
     ASSERT_TRUE(manager.LoadSound(2, "click"));
     SoundInstance* looping = manager.GetSoundInstance(1);
     looping->Play(true, true);
-    for (int i = 1; i < 32; ++i) ASSERT_NE(manager.GetSoundInstance(1), nullptr);
+    for (int i = 1; i < 32; ++i)
+        ASSERT_NE(manager.GetSoundInstance(1), nullptr);
     EXPECT_EQ(manager.GetSoundInstance(2), nullptr);
 
     manager.StopAllSounds();
     EXPECT_FALSE(looping->IsPlaying());
     EXPECT_TRUE(static_cast<DSoundInstance*>(looping)->GetAutoRelease()); // kept through the stop
-    EXPECT_NE(manager.GetSoundInstance(2), nullptr); // its slot was reclaimed
+    EXPECT_NE(manager.GetSoundInstance(2), nullptr);                      // its slot was reclaimed
 
     // A finished one-shot with auto-release is purged once a second has passed.
     manager.ReleaseChannels();
@@ -191,7 +204,8 @@ TEST_F(DSoundManagerTest, StoppedAutoReleaseInstancesAreReclaimed) {
     audiotest::Render(200);
     EXPECT_FALSE(once->IsPlaying());
     now += 1001;
-    for (int i = 0; i < 32; ++i) EXPECT_NE(manager.GetSoundInstance(2), nullptr) << i;
+    for (int i = 0; i < 32; ++i)
+        EXPECT_NE(manager.GetSoundInstance(2), nullptr) << i;
 }
 
 TEST_F(DSoundManagerTest, AFailedDuplicatePlaysNothingAndTheGameGoesOn) {
@@ -209,7 +223,8 @@ TEST_F(DSoundManagerTest, AFailedDuplicatePlaysNothingAndTheGameGoesOn) {
     ::testing::internal::CaptureStderr();
     manager.GetSoundInstance(1);
     EXPECT_EQ(::testing::internal::GetCapturedStderr().find("not played"), std::string::npos);
-    for (int i = 1; i < 32; ++i) EXPECT_NE(manager.GetSoundInstance(1), nullptr); // no slot was lost
+    for (int i = 1; i < 32; ++i)
+        EXPECT_NE(manager.GetSoundInstance(1), nullptr); // no slot was lost
 }
 
 TEST_F(DSoundManagerTest, APlayingInstanceOutlivesTheReleaseOfItsSound) {

@@ -1,8 +1,7 @@
-#include <gtest/gtest.h>
+#include "tests/sound/SoundTestUtil.h"
 
 #include <filesystem>
-
-#include "tests/sound/SoundTestUtil.h"
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -20,7 +19,8 @@ std::string ContentFile(const std::string& name) {
     return ReadTestFile(std::string(BW_SOURCE_DIR) + "/content/data/" + name);
 }
 
-std::string Sun(uint32_t encoding, const std::string& data, uint32_t size, uint32_t offset = 24, int channels = 1) {
+std::string Sun(uint32_t encoding, const std::string& data, uint32_t size, uint32_t offset = 24,
+                int channels = 1) {
     std::string header = ".snd" + Be32(offset) + Be32(size) + Be32(encoding) + Be32(8000) + Be32(channels);
     header.resize(offset, '\0');
     return header + data;
@@ -28,7 +28,8 @@ std::string Sun(uint32_t encoding, const std::string& data, uint32_t size, uint3
 
 std::string WindowsTime(uint64_t t) {
     std::string s;
-    for (int i = 0; i < 8; ++i) s.push_back(static_cast<char>((t >> (8 * i)) & 0xFF));
+    for (int i = 0; i < 8; ++i)
+        s.push_back(static_cast<char>((t >> (8 * i)) & 0xFF));
     return s;
 }
 
@@ -78,7 +79,7 @@ TEST_F(SoundFilesTest, DamagedWavFilesAreRefused) {
     } cases[] = {
         {"format tag 3", Riff(FmtChunk(1, 22050, 16, 3) + Chunk("data", pcm))},
         {"data running past the end", Riff(FmtChunk(1, 22050, 16)) + "data" + Le32(201) + pcm},
-        {"chunk size past the end", Riff(Chunk("fmt ", "x") .substr(0, 4) + Le32(0xFFFFFFF0u) + pcm)},
+        {"chunk size past the end", Riff(Chunk("fmt ", "x").substr(0, 4) + Le32(0xFFFFFFF0u) + pcm)},
         {"short format chunk", Riff(Chunk("fmt ", Le16(1) + Le16(1)) + Chunk("data", pcm))},
         {"no data chunk", Riff(FmtChunk(1, 22050, 16) + Chunk("junk", pcm))},
         {"24-bit samples", Riff(FmtChunk(1, 22050, 24) + Chunk("data", pcm))},
@@ -116,11 +117,13 @@ TEST_F(SoundFilesTest, DepAndXorChunks) {
     EXPECT_EQ(BufferFormat(*mManager, 1).wBitsPerSample, 8);
 
     std::string scrambled = pcm;
-    for (char& c : scrambled) c = static_cast<char>(c ^ 0x5A);
+    for (char& c : scrambled)
+        c = static_cast<char>(c ^ 0x5A);
     Write("xor.wav", Riff(FmtChunk(1, 22050, 16) + Chunk("xor ", "\x5A") + Chunk("data", scrambled)));
     ASSERT_TRUE(Load("xor"));
     EXPECT_EQ(BufferBytes(*mManager, 1), pcm);
-    Write("zero.wav", Riff(Chunk("xor ", std::string(1, '\0')) + FmtChunk(1, 22050, 16) + Chunk("data", pcm)));
+    Write("zero.wav",
+          Riff(Chunk("xor ", std::string(1, '\0')) + FmtChunk(1, 22050, 16) + Chunk("data", pcm)));
     ASSERT_TRUE(Load("zero"));
     EXPECT_EQ(BufferBytes(*mManager, 1), pcm);
 }
@@ -155,7 +158,8 @@ TEST_F(SoundFilesTest, DamagedOggIsRefused) {
         EXPECT_FALSE(Load("cut")) << size;
     }
     std::string corrupt = ogg;
-    for (size_t i = 4000; i < corrupt.size(); i += 7) corrupt[i] = static_cast<char>(corrupt[i] ^ 0xA5);
+    for (size_t i = 4000; i < corrupt.size(); i += 7)
+        corrupt[i] = static_cast<char>(corrupt[i] ^ 0xA5);
     Write("corrupt.ogg", corrupt);
     Load("corrupt"); // may decode with gaps or fail; it must not crash
 }
@@ -169,7 +173,8 @@ TEST_F(SoundFilesTest, SunAudioMuLawAndLinear) {
     ASSERT_EQ(mu.size(), 14u);
     const int16_t expected[] = {0, 0, -31616, 31616, 30592, -30592, 120};
     for (int i = 0; i < 7; ++i) {
-        const auto v = static_cast<int16_t>(static_cast<uint8_t>(mu[i * 2]) | (static_cast<uint8_t>(mu[i * 2 + 1]) << 8));
+        const auto v = static_cast<int16_t>(static_cast<uint8_t>(mu[i * 2]) |
+                                            (static_cast<uint8_t>(mu[i * 2 + 1]) << 8));
         EXPECT_EQ(v, expected[i]) << i;
     }
     EXPECT_EQ(BufferFormat(*mManager, 1).nSamplesPerSec, 8000u);
@@ -199,8 +204,10 @@ TEST_F(SoundFilesTest, DamagedSunAudioIsRefused) {
         {"encoding 3", Sun(3, std::string(8, '\0'), 8)},
         {"size past the end", Sun(1, std::string(8, '\0'), 9)},
         {"huge size", Sun(1, std::string(8, '\0'), 0x7FFFFFFF)},
-        {"offset past the end", ".snd" + Be32(1000) + Be32(8) + Be32(1) + Be32(8000) + Be32(1) + std::string(8, '\0')},
-        {"offset inside the header", ".snd" + Be32(8) + Be32(8) + Be32(1) + Be32(8000) + Be32(1) + std::string(8, '\0')},
+        {"offset past the end",
+         ".snd" + Be32(1000) + Be32(8) + Be32(1) + Be32(8000) + Be32(1) + std::string(8, '\0')},
+        {"offset inside the header",
+         ".snd" + Be32(8) + Be32(8) + Be32(1) + Be32(8000) + Be32(1) + std::string(8, '\0')},
         {"three channels", Sun(1, std::string(9, '\0'), 9, 24, 3)},
         {"no data", Sun(1, "", 0)},
         {"wrong magic", ".sne" + Sun(1, std::string(8, '\0'), 8).substr(4)},

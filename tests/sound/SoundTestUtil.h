@@ -4,11 +4,6 @@
 // and the data folder and working directory in a fresh test folder, so relative sound
 // names and the sound cache land there.
 
-#include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <string>
-
 #include "framework/Utilities.h"
 #include "platform/dsound/DirectSoundFaults.h"
 #include "platform/win32/WinBase.h"
@@ -16,9 +11,15 @@
 #include "tests/platform/audio/AudioTestUtil.h"
 #include "tests/support/TestEnv.h"
 
+#include <gtest/gtest.h>
+#include <string>
+#include <unistd.h>
+
 namespace soundtest {
 
-inline HWND FakeWindow() { return reinterpret_cast<HWND>(0x1234); }
+inline HWND FakeWindow() {
+    return reinterpret_cast<HWND>(0x1234);
+}
 
 class SoundTest : public ::testing::Test {
 protected:
@@ -42,7 +43,9 @@ protected:
         if (mLibrary) FreeLibrary(mLibrary);
     }
     // A file in the working folder.
-    void Write(const std::string& name, const std::string& bytes) { ASSERT_TRUE(WriteTestFile(mFolder + "/" + name, bytes)); }
+    void Write(const std::string& name, const std::string& bytes) {
+        ASSERT_TRUE(WriteTestFile(mFolder + "/" + name, bytes));
+    }
 
     HMODULE mLibrary = nullptr;
     std::string mFolder;
@@ -64,7 +67,8 @@ inline std::string BufferBytes(DSoundManager& manager, int id) {
 
 inline WAVEFORMATEX BufferFormat(DSoundManager& manager, int id) {
     WAVEFORMATEX format{};
-    if (IDirectSoundBuffer* buffer = manager.GetSourceBuffer(id)) buffer->GetFormat(&format, sizeof format, nullptr);
+    if (IDirectSoundBuffer* buffer = manager.GetSourceBuffer(id))
+        buffer->GetFormat(&format, sizeof format, nullptr);
     return format;
 }
 

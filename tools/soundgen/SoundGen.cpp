@@ -82,7 +82,8 @@ std::vector<double> Chime(int rate) {
         const double t = static_cast<double>(i) / rate;
         const double attack = t < 0.005 ? t / 0.005 : 1.0;
         s[i] = 0.5 * attack *
-               (std::exp(-t * 4.0) * std::sin(2 * kPi * 880 * t) + 0.5 * std::exp(-t * 6.0) * std::sin(2 * kPi * 1320 * t) +
+               (std::exp(-t * 4.0) * std::sin(2 * kPi * 880 * t) +
+                0.5 * std::exp(-t * 6.0) * std::sin(2 * kPi * 1320 * t) +
                 0.25 * std::exp(-t * 9.0) * std::sin(2 * kPi * 1760 * t));
     }
     return s;
@@ -119,8 +120,8 @@ std::vector<double> Page(int rate) {
 
 // Six seconds of stereo pad over four chords; it ends where it begins, so it loops.
 std::vector<double> Theme(int rate) {
-    const double chords[4][3] = {{220.0, 277.18, 329.63}, {196.0, 246.94, 293.66}, {174.61, 220.0, 261.63},
-                                 {196.0, 246.94, 293.66}};
+    const double chords[4][3] = {
+        {220.0, 277.18, 329.63}, {196.0, 246.94, 293.66}, {174.61, 220.0, 261.63}, {196.0, 246.94, 293.66}};
     const int n = rate * 6;
     const int perChord = n / 4;
     std::vector<double> s(static_cast<size_t>(n) * 2);
@@ -179,15 +180,16 @@ std::vector<uint8_t> Module() {
         const std::vector<int8_t>* data = i == 0 ? &lead : i == 1 ? &bass : nullptr;
         putName(i == 0 ? "lead" : i == 1 ? "bass" : "", 22);
         putBe16(data ? static_cast<int>(data->size() / 2) : 0);
-        out.push_back(0);                 // finetune
-        out.push_back(data ? 48 : 0);     // volume
-        putBe16(0);                       // loop start (words)
+        out.push_back(0);                                       // finetune
+        out.push_back(data ? 48 : 0);                           // volume
+        putBe16(0);                                             // loop start (words)
         putBe16(data ? static_cast<int>(data->size() / 2) : 1); // loop length (words; 1 = none)
     }
     const int orders = 2;
     out.push_back(orders);
     out.push_back(127);
-    for (int i = 0; i < 128; ++i) out.push_back(i < orders ? static_cast<uint8_t>(i) : 0);
+    for (int i = 0; i < 128; ++i)
+        out.push_back(i < orders ? static_cast<uint8_t>(i) : 0);
     out.insert(out.end(), {'M', '.', 'K', '.'});
 
     // Pattern 0 climbs an arpeggio, pattern 1 answers it a step lower.
@@ -210,8 +212,10 @@ std::vector<uint8_t> Module() {
             }
         }
     }
-    for (int8_t v : lead) out.push_back(static_cast<uint8_t>(v));
-    for (int8_t v : bass) out.push_back(static_cast<uint8_t>(v));
+    for (int8_t v : lead)
+        out.push_back(static_cast<uint8_t>(v));
+    for (int8_t v : bass)
+        out.push_back(static_cast<uint8_t>(v));
     return out;
 }
 

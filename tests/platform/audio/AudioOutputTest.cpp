@@ -1,12 +1,12 @@
-#include <gtest/gtest.h>
+#include "platform/audio/AudioOutput.h"
+
+#include "platform/audio/WaveOutMixer.h"
+#include "tests/platform/audio/AudioTestUtil.h"
 
 #include <atomic>
 #include <chrono>
+#include <gtest/gtest.h>
 #include <thread>
-
-#include "platform/audio/AudioOutput.h"
-#include "platform/audio/WaveOutMixer.h"
-#include "tests/platform/audio/AudioTestUtil.h"
 
 extern "C" AudioOutput* BwSharedAudioOutput();
 
@@ -19,7 +19,8 @@ public:
     bool MixInto(float* out, int frames) override {
         mCalls++;
         const int n = std::min(frames, mLeft);
-        for (int i = 0; i < n * 2; ++i) out[i] += mLevel;
+        for (int i = 0; i < n * 2; ++i)
+            out[i] += mLevel;
         mLeft -= n;
         return mLeft > 0;
     }
@@ -38,7 +39,9 @@ protected:
     }
 };
 
-TEST_F(AudioOutputTest, TheProgramPublishesItsOutput) { EXPECT_EQ(BwSharedAudioOutput(), &AudioOutput::Shared()); }
+TEST_F(AudioOutputTest, TheProgramPublishesItsOutput) {
+    EXPECT_EQ(BwSharedAudioOutput(), &AudioOutput::Shared());
+}
 
 TEST_F(AudioOutputTest, SourcesAddUpSaturateAndAreDroppedWhenDone) {
     AudioOutput& output = AudioOutput::Shared();
@@ -71,8 +74,8 @@ TEST_F(AudioOutputTest, TheMixerVolumeIsTheWaveOutVolume) {
     line.dwComponentType = MIXERLINE_COMPONENTTYPE_SRC_WAVEOUT;
     ASSERT_EQ(mixerGetLineInfoA(mixer, &line, MIXER_GETLINEINFOF_COMPONENTTYPE), MMSYSERR_NOERROR);
     MIXERCONTROLA control{};
-    MIXERLINECONTROLSA controls{sizeof(controls), line.dwLineID, MIXERCONTROL_CONTROLTYPE_VOLUME, 1, sizeof(control),
-                                &control};
+    MIXERLINECONTROLSA controls{sizeof(controls), line.dwLineID, MIXERCONTROL_CONTROLTYPE_VOLUME, 1,
+                                sizeof(control),  &control};
     ASSERT_EQ(mixerGetLineControlsA(mixer, &controls, MIXER_GETLINECONTROLSF_ONEBYTYPE), MMSYSERR_NOERROR);
     MIXERCONTROLDETAILS_UNSIGNED value{20000};
     MIXERCONTROLDETAILS details{sizeof(details), control.dwControlID, 1, 0, sizeof(value), &value};
@@ -100,7 +103,8 @@ TEST_F(AudioOutputTest, TheDeviceBackEndPullsSourcesAndClosesCleanly) {
     output.Acquire();
     ConstantSource source(0.1f, 1 << 30);
     output.AddSource(&source);
-    for (int i = 0; i < 200 && source.mCalls == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 200 && source.mCalls == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_GT(source.mCalls.load(), 0);
     output.RemoveSource(&source);
     output.Release();

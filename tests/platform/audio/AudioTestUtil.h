@@ -3,16 +3,18 @@
 // Measuring what the shared output would play: render on the null back end, then peak,
 // RMS and frequency of one channel. Also small builders of PCM and WAV bytes for fixtures.
 
+#include "platform/audio/AudioOutput.h"
+
 #include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "platform/audio/AudioOutput.h"
-
 namespace audiotest {
 
-inline void UseNullOutput() { AudioOutput::Shared().SelectBackEnd(AudioOutput::BackEnd::Null); }
+inline void UseNullOutput() {
+    AudioOutput::Shared().SelectBackEnd(AudioOutput::BackEnd::Null);
+}
 
 // Interleaved stereo.
 inline std::vector<int16_t> Render(int frames) {
@@ -23,14 +25,16 @@ inline std::vector<int16_t> Render(int frames) {
 
 inline double Peak(const std::vector<int16_t>& s, int channel) {
     double peak = 0;
-    for (size_t i = channel; i < s.size(); i += 2) peak = std::max(peak, std::fabs(static_cast<double>(s[i])));
+    for (size_t i = channel; i < s.size(); i += 2)
+        peak = std::max(peak, std::fabs(static_cast<double>(s[i])));
     return peak;
 }
 
 inline double Rms(const std::vector<int16_t>& s, int channel) {
     double sum = 0;
     size_t n = 0;
-    for (size_t i = channel; i < s.size(); i += 2, ++n) sum += static_cast<double>(s[i]) * s[i];
+    for (size_t i = channel; i < s.size(); i += 2, ++n)
+        sum += static_cast<double>(s[i]) * s[i];
     return n ? std::sqrt(sum / n) : 0.0;
 }
 
@@ -54,7 +58,8 @@ inline double Frequency(const std::vector<int16_t>& s, int channel) {
 inline std::string Sine16(int frames, int channels, double frequency, int rate, double amplitude = 0.5) {
     std::string bytes;
     for (int i = 0; i < frames; ++i) {
-        const auto v = static_cast<int16_t>(std::lround(amplitude * 32767 * std::sin(2 * M_PI * frequency * i / rate)));
+        const auto v =
+            static_cast<int16_t>(std::lround(amplitude * 32767 * std::sin(2 * M_PI * frequency * i / rate)));
         for (int c = 0; c < channels; ++c) {
             bytes.push_back(static_cast<char>(v & 0xFF));
             bytes.push_back(static_cast<char>((v >> 8) & 0xFF));
@@ -63,22 +68,31 @@ inline std::string Sine16(int frames, int channels, double frequency, int rate, 
     return bytes;
 }
 
-inline std::string Le16(uint32_t v) { return std::string{static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)}; }
-inline std::string Le32(uint32_t v) { return Le16(v & 0xFFFF) + Le16(v >> 16); }
+inline std::string Le16(uint32_t v) {
+    return std::string{static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)};
+}
+inline std::string Le32(uint32_t v) {
+    return Le16(v & 0xFFFF) + Le16(v >> 16);
+}
 inline std::string Be32(uint32_t v) {
-    return std::string{static_cast<char>(v >> 24), static_cast<char>((v >> 16) & 0xFF), static_cast<char>((v >> 8) & 0xFF),
-                       static_cast<char>(v & 0xFF)};
+    return std::string{static_cast<char>(v >> 24), static_cast<char>((v >> 16) & 0xFF),
+                       static_cast<char>((v >> 8) & 0xFF), static_cast<char>(v & 0xFF)};
 }
 
-inline std::string Chunk(const std::string& id, const std::string& body) { return id + Le32(static_cast<uint32_t>(body.size())) + body; }
+inline std::string Chunk(const std::string& id, const std::string& body) {
+    return id + Le32(static_cast<uint32_t>(body.size())) + body;
+}
 
 inline std::string FmtChunk(int channels, int rate, int bits, int tag = 1) {
     const int align = channels * bits / 8;
-    return Chunk("fmt ", Le16(tag) + Le16(channels) + Le32(rate) + Le32(rate * align) + Le16(align) + Le16(bits));
+    return Chunk("fmt ",
+                 Le16(tag) + Le16(channels) + Le32(rate) + Le32(rate * align) + Le16(align) + Le16(bits));
 }
 
 // "RIFF" + size + "WAVE" + the chunks given.
-inline std::string Riff(const std::string& chunks) { return "RIFF" + Le32(static_cast<uint32_t>(chunks.size() + 4)) + "WAVE" + chunks; }
+inline std::string Riff(const std::string& chunks) {
+    return "RIFF" + Le32(static_cast<uint32_t>(chunks.size() + 4)) + "WAVE" + chunks;
+}
 
 inline std::string Wav(int channels, int rate, int bits, const std::string& pcm) {
     return Riff(FmtChunk(channels, rate, bits) + Chunk("data", pcm));

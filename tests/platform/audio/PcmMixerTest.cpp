@@ -1,14 +1,13 @@
-#include <gtest/gtest.h>
+#include "platform/audio/PcmMixer.h"
 
 #include <cstring>
+#include <gtest/gtest.h>
 #include <vector>
-
-#include "platform/audio/PcmMixer.h"
 
 namespace {
 
-std::vector<float> MixAll(const PcmData& data, uint64_t step, bool loop, float left, float right, PcmVoiceState& state,
-                          int frames, int* produced = nullptr) {
+std::vector<float> MixAll(const PcmData& data, uint64_t step, bool loop, float left, float right,
+                          PcmVoiceState& state, int frames, int* produced = nullptr) {
     std::vector<float> out(static_cast<size_t>(frames) * 2, 0.0f);
     const int n = PcmMixer::Mix(data, step, loop, left, right, state, out.data(), frames);
     if (produced) *produced = n;
@@ -30,7 +29,8 @@ TEST(PcmMixerTest, EveryFormatReadsFullScaleExactly) {
         {u8, 2, 8, 0.5f, -0.5f, 0.0f, -1.0f},
     };
     for (const Case& c : cases) {
-        PcmData data{static_cast<const uint8_t*>(c.bytes), static_cast<uint32_t>(4 / c.channels), c.channels, c.bits};
+        PcmData data{static_cast<const uint8_t*>(c.bytes), static_cast<uint32_t>(4 / c.channels), c.channels,
+                     c.bits};
         PcmVoiceState state;
         auto out = MixAll(data, PcmMixer::kUnitStep, false, 1.0f, 1.0f, state, 2);
         EXPECT_FLOAT_EQ(out[0], c.left0) << c.bits << " bits, " << c.channels << " channels";
@@ -48,7 +48,8 @@ TEST(PcmMixerTest, HalfRateInterpolatesBetweenFrames) {
     auto out = MixAll(data, PcmMixer::StepFor(22050, 44100), false, 1.0f, 1.0f, state, 8, &produced);
     EXPECT_EQ(produced, 6); // 3 source frames at half speed
     const float expected[] = {0.0f, 0.25f, 0.5f, 0.25f, 0.0f, 0.0f};
-    for (int i = 0; i < 6; ++i) EXPECT_FLOAT_EQ(out[i * 2], expected[i]) << i;
+    for (int i = 0; i < 6; ++i)
+        EXPECT_FLOAT_EQ(out[i * 2], expected[i]) << i;
     EXPECT_EQ(out[12], 0.0f); // nothing past the end
 }
 

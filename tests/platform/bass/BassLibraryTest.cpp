@@ -1,25 +1,60 @@
-#include <gtest/gtest.h>
-
-#include <random>
-
 #include "tests/platform/bass/BassTestUtil.h"
+
+#include <gtest/gtest.h>
+#include <random>
 
 namespace {
 
 using basstest::Library;
 
-const char* const kEntryPoints[] = {
-    "BASS_Init", "BASS_Free", "BASS_Stop", "BASS_Start", "BASS_SetGlobalVolumes", "BASS_SetVolume",
-    "BASS_SetConfig", "BASS_GetConfig", "BASS_GetVolume", "BASS_GetInfo", "BASS_GetVersion",
-    "BASS_ChannelStop", "BASS_ChannelPlay", "BASS_ChannelPause", "BASS_ChannelSetAttributes",
-    "BASS_ChannelGetAttributes", "BASS_ChannelSetPosition", "BASS_ChannelGetPosition", "BASS_ChannelIsActive",
-    "BASS_ChannelSetFlags", "BASS_ChannelSlideAttributes", "BASS_ChannelIsSliding", "BASS_ChannelGetLevel",
-    "BASS_ChannelSetSync", "BASS_ChannelRemoveSync", "BASS_ChannelGetData", "BASS_FXSetParameters",
-    "BASS_FXGetParameters", "BASS_ChannelSetFX", "BASS_ChannelRemoveFX", "BASS_MusicLoad", "BASS_MusicFree",
-    "BASS_MusicGetAttribute", "BASS_MusicSetAttribute", "BASS_StreamCreateFile", "BASS_StreamFree",
-    "BASS_MusicGetOrders", "BASS_MusicGetOrderPosition", "BASS_SampleLoad", "BASS_SampleFree",
-    "BASS_SampleSetInfo", "BASS_SampleGetInfo", "BASS_SampleGetChannel", "BASS_SampleStop", "BASS_ErrorGetCode",
-    "BASS_PluginLoad", "BASS_ChannelGetLength", "BASS_ChannelPreBuf"};
+const char* const kEntryPoints[] = {"BASS_Init",
+                                    "BASS_Free",
+                                    "BASS_Stop",
+                                    "BASS_Start",
+                                    "BASS_SetGlobalVolumes",
+                                    "BASS_SetVolume",
+                                    "BASS_SetConfig",
+                                    "BASS_GetConfig",
+                                    "BASS_GetVolume",
+                                    "BASS_GetInfo",
+                                    "BASS_GetVersion",
+                                    "BASS_ChannelStop",
+                                    "BASS_ChannelPlay",
+                                    "BASS_ChannelPause",
+                                    "BASS_ChannelSetAttributes",
+                                    "BASS_ChannelGetAttributes",
+                                    "BASS_ChannelSetPosition",
+                                    "BASS_ChannelGetPosition",
+                                    "BASS_ChannelIsActive",
+                                    "BASS_ChannelSetFlags",
+                                    "BASS_ChannelSlideAttributes",
+                                    "BASS_ChannelIsSliding",
+                                    "BASS_ChannelGetLevel",
+                                    "BASS_ChannelSetSync",
+                                    "BASS_ChannelRemoveSync",
+                                    "BASS_ChannelGetData",
+                                    "BASS_FXSetParameters",
+                                    "BASS_FXGetParameters",
+                                    "BASS_ChannelSetFX",
+                                    "BASS_ChannelRemoveFX",
+                                    "BASS_MusicLoad",
+                                    "BASS_MusicFree",
+                                    "BASS_MusicGetAttribute",
+                                    "BASS_MusicSetAttribute",
+                                    "BASS_StreamCreateFile",
+                                    "BASS_StreamFree",
+                                    "BASS_MusicGetOrders",
+                                    "BASS_MusicGetOrderPosition",
+                                    "BASS_SampleLoad",
+                                    "BASS_SampleFree",
+                                    "BASS_SampleSetInfo",
+                                    "BASS_SampleGetInfo",
+                                    "BASS_SampleGetChannel",
+                                    "BASS_SampleStop",
+                                    "BASS_ErrorGetCode",
+                                    "BASS_PluginLoad",
+                                    "BASS_ChannelGetLength",
+                                    "BASS_ChannelPreBuf"};
 
 // The real library with its entry points typed, initialised and started on the null output.
 class BassLibraryTest : public ::testing::Test {
@@ -89,7 +124,8 @@ protected:
 TEST(BassLibraryExportsTest, EachVariantExportsWhatItShould) {
     Library real(basstest::RealLibrary());
     ASSERT_TRUE(real.Loaded());
-    for (const char* name : kEntryPoints) EXPECT_NE(real.Symbol(name), nullptr) << name;
+    for (const char* name : kEntryPoints)
+        EXPECT_NE(real.Symbol(name), nullptr) << name;
     // Nothing else: its own copy of the output stays private.
     EXPECT_EQ(real.Symbol("BwSharedAudioOutput"), nullptr);
     EXPECT_EQ(real.Symbol("BwBassTestTakeCalls"), nullptr);
@@ -146,8 +182,8 @@ TEST_F(BassLibraryTest, StreamsAreRecognisedByTheirBytes) {
         {"8-bit WAV", audiotest::Wav(1, 8000, 8, std::string(800, '\x80')), true},
         {"Ogg Vorbis", basstest::Content("music/theme.ogg"), true},
         {"MP3", basstest::SilentMp3(20), true},
-        {"MP3 after an ID3 tag", std::string("ID3\x03\x00\x00\x00\x00\x00\x0A", 10) + std::string(10, '\0') +
-                                     basstest::SilentMp3(20),
+        {"MP3 after an ID3 tag",
+         std::string("ID3\x03\x00\x00\x00\x00\x00\x0A", 10) + std::string(10, '\0') + basstest::SilentMp3(20),
          true},
         {"module", basstest::Content("music/tune.mod"), false},
         {"text", std::string("just some text, long enough to be looked at"), false},
@@ -214,14 +250,16 @@ TEST_F(BassLibraryTest, VolumesAreLinearAndPanIsABalance) {
         uint32_t global;
         double left, right;
     } cases[] = {{50, 0, 10000, 0.5, 0.5}, {100, -100, 10000, 1.0, 0.0}, {100, 50, 10000, 0.5, 1.0},
-                 {100, 0, 4000, 0.4, 0.4}, {0, 0, 10000, 0.0, 0.0},       {100, 0, 10000, 1.0, 1.0}};
+                 {100, 0, 4000, 0.4, 0.4}, {0, 0, 10000, 0.0, 0.0},      {100, 0, 10000, 1.0, 1.0}};
     for (const Case& c : cases) {
         SetAttributes(stream, BASS_KEEP_FREQUENCY, c.volume, c.pan);
         SetConfig(BASS_CONFIG_GVOL_STREAM, c.global);
         audiotest::Render(256);
         auto s = audiotest::Render(4410);
-        EXPECT_NEAR(audiotest::Peak(s, 0) / full, c.left, 0.003) << c.volume << " " << c.pan << " " << c.global;
-        EXPECT_NEAR(audiotest::Peak(s, 1) / full, c.right, 0.003) << c.volume << " " << c.pan << " " << c.global;
+        EXPECT_NEAR(audiotest::Peak(s, 0) / full, c.left, 0.003)
+            << c.volume << " " << c.pan << " " << c.global;
+        EXPECT_NEAR(audiotest::Peak(s, 1) / full, c.right, 0.003)
+            << c.volume << " " << c.pan << " " << c.global;
     }
     // Frequency -1 and pan -101 leave them; volume out of range is taken at its limit.
     EXPECT_TRUE(SetAttributes(stream, BASS_KEEP_FREQUENCY, 250, BASS_KEEP_PAN));
@@ -278,7 +316,8 @@ TEST_F(BassLibraryTest, ModulesPlayPauseResumeAndJumpToOrders) {
 TEST_F(BassLibraryTest, BadModulesAreRefused) {
     std::mt19937 random(7);
     std::string noise(5000, '\0');
-    for (char& c : noise) c = static_cast<char>(random());
+    for (char& c : noise)
+        c = static_cast<char>(random());
     const std::string mod = basstest::Content("music/tune.mod");
     const std::string cases[] = {noise, mod.substr(0, 600), std::string("M.K.") + noise.substr(0, 100),
                                  basstest::Content("music/theme.ogg")};

@@ -3,13 +3,12 @@
 // Loading our music library directly (dlopen) for tests of its entry points, and the
 // content and fixtures they play.
 
-#include <dlfcn.h>
-
-#include <string>
-
 #include "platform/bass/BassApi.h"
 #include "tests/platform/audio/AudioTestUtil.h"
 #include "tests/support/TestEnv.h"
+
+#include <dlfcn.h>
+#include <string>
 
 namespace basstest {
 
@@ -23,18 +22,19 @@ public:
     Library& operator=(const Library&) = delete;
     bool Loaded() const { return mHandle != nullptr; }
     void* Symbol(const char* name) const { return mHandle ? dlsym(mHandle, name) : nullptr; }
-    template <typename Proc>
-    Proc Get(const char* name) const {
-        return reinterpret_cast<Proc>(Symbol(name));
-    }
+    template <typename Proc> Proc Get(const char* name) const { return reinterpret_cast<Proc>(Symbol(name)); }
 
 private:
     void* mHandle;
 };
 
-inline std::string RealLibrary() { return std::string(BW_GAME_DIR) + "/bass.dll"; }
+inline std::string RealLibrary() {
+    return std::string(BW_GAME_DIR) + "/bass.dll";
+}
 // The test variants lie next to the test programs: "bass-" + name + ".dll".
-inline std::string Variant(const std::string& name) { return std::string(BW_BINARY_DIR) + "/tests/bass-" + name + ".dll"; }
+inline std::string Variant(const std::string& name) {
+    return std::string(BW_BINARY_DIR) + "/tests/bass-" + name + ".dll";
+}
 
 inline std::string Content(const std::string& name) {
     return ReadTestFile(std::string(BW_SOURCE_DIR) + "/content/data/" + name);
@@ -49,7 +49,8 @@ inline std::string SilentMp3(int frames) {
     frame[2] = static_cast<char>(0x90);
     frame[3] = 0x00;
     std::string out;
-    for (int i = 0; i < frames; ++i) out += frame;
+    for (int i = 0; i < frames; ++i)
+        out += frame;
     return out;
 }
 

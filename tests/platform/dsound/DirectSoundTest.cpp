@@ -1,16 +1,17 @@
-#include <gtest/gtest.h>
-
-#include <cstring>
-#include <string>
-
 #include "platform/dsound/DSound.h"
 #include "platform/dsound/DirectSoundFaults.h"
 #include "platform/win32/WinBase.h"
 #include "tests/platform/audio/AudioTestUtil.h"
 
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+
 namespace {
 
-HWND FakeWindow() { return reinterpret_cast<HWND>(0x1000); }
+HWND FakeWindow() {
+    return reinterpret_cast<HWND>(0x1000);
+}
 
 class DirectSoundTest : public ::testing::Test {
 protected:
@@ -26,10 +27,15 @@ protected:
     }
 
     // A static buffer holding `pcm`, made the way the sound loader makes them.
-    IDirectSoundBuffer* MakeBuffer(const std::string& pcm, int channels = 1, DWORD rate = 44100, int bits = 16) {
-        WAVEFORMATEX format{WAVE_FORMAT_PCM, static_cast<WORD>(channels), rate,
-                            rate * channels * bits / 8, static_cast<WORD>(channels * bits / 8),
-                            static_cast<WORD>(bits), 0};
+    IDirectSoundBuffer* MakeBuffer(const std::string& pcm, int channels = 1, DWORD rate = 44100,
+                                   int bits = 16) {
+        WAVEFORMATEX format{WAVE_FORMAT_PCM,
+                            static_cast<WORD>(channels),
+                            rate,
+                            rate * channels * bits / 8,
+                            static_cast<WORD>(channels * bits / 8),
+                            static_cast<WORD>(bits),
+                            0};
         DSBUFFERDESC d{kDSBufferDescSize,
                        DSBCAPS_STATIC | DSBCAPS_LOCSOFTWARE | DSBCAPS_CTRLFREQUENCY | DSBCAPS_CTRLPAN |
                            DSBCAPS_CTRLVOLUME | DSBCAPS_GLOBALFOCUS,
@@ -68,8 +74,8 @@ TEST_F(DirectSoundTest, VolumeAndPanFollowTheDecibelLaw) {
         LONG volume, pan;
         double left, right; // expected fraction of full level
     } cases[] = {
-        {-600, 0, 0.501, 0.501},      {0, -10000, 1.0, 0.0},       {0, 10000, 0.0, 1.0},
-        {0, 600, 0.501, 1.0},         {-600, -600, 0.501, 0.251}, {-10000, 0, 0.0, 0.0},
+        {-600, 0, 0.501, 0.501}, {0, -10000, 1.0, 0.0},      {0, 10000, 0.0, 1.0},
+        {0, 600, 0.501, 1.0},    {-600, -600, 0.501, 0.251}, {-10000, 0, 0.0, 0.0},
     };
     for (const Case& c : cases) {
         ASSERT_EQ(buffer->SetVolume(c.volume), DS_OK);
