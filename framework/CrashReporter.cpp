@@ -395,12 +395,17 @@ void Handler(int signal, siginfo_t* info, void* ucontext) {
     if (gContext.mFrameCount == 0) gContext.mWalkError = reason;
     WalkFramePointers();
 
+    // The report process can use an application only where the program runs the
+    // application's start-up (which hands it over): an application whose start-up has begun,
+    // as its primary thread shows.
     KivoAppBase* app = gKivoApp;
-    if (app) {
+    if (app &&
+        SafeRead(&app->mPrimaryThreadId, &gContext.mAppPrimaryThreadId,
+                 sizeof gContext.mAppPrimaryThreadId) &&
+        gContext.mAppPrimaryThreadId != 0) {
         gContext.mHasApp = 1;
         bool windowed = true, windowIsWindowed = true;
         SafeRead(&app->mStartTick, &gContext.mAppStartTick, sizeof gContext.mAppStartTick);
-        SafeRead(&app->mPrimaryThreadId, &gContext.mAppPrimaryThreadId, sizeof gContext.mAppPrimaryThreadId);
         SafeRead(&app->mWindowed, &windowed, sizeof windowed);
         SafeRead(&app->mWindowIsWindowed, &windowIsWindowed, sizeof windowIsWindowed);
         gContext.mAppWindowed = windowed;

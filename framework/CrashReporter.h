@@ -14,9 +14,9 @@
 // windows and the upload, and exits.
 //
 // The report process enters here in one of two ways: when the crashed process had an
-// application object, the program's own start-up creates one and KivoAppBase::Init calls
-// RunHelper(this) first thing (IsHelperProcess() tells it to); otherwise RunHelper(nullptr)
-// runs during static initialisation.
+// application whose start-up had begun, the program's own start-up creates one and
+// KivoAppBase::Init calls RunHelper(this) first thing (IsHelperProcess() tells it to);
+// otherwise RunHelper(nullptr) runs during static initialisation.
 
 #include "framework/CrashContext.h"
 
@@ -45,8 +45,8 @@ void RestoreFilter();
 void SetServer(const std::string& server);
 std::string GetServer();
 
-// The file attached to the report (from KivoAppBase::GetDemoFilePath), or empty; what
-// KivoAppBase::ReadBufferFromFile reads.
+// The file attached to the report: KivoAppBase::GetDemoFilePath as the report process
+// asked it, or empty.
 std::string GetDemoFilePath();
 
 // True in the process started to report a crash ("-crashreport").

@@ -37,6 +37,9 @@ public:
 TEST(CrashChild, Run) {
     const char* mode = std::getenv("BW_CRASH_CHILD");
     if (!mode) GTEST_SKIP() << "started by CrashReporterProcess only";
+    if (std::strcmp(mode, "unstarted") == 0) {
+        static ChildApp app; // constructed, but its start-up never ran
+    }
     if (std::strcmp(mode, "app") == 0) {
         static ChildApp app;
         if (CrashReporter::IsHelperProcess()) CrashReporter::RunHelper(&app);
@@ -128,6 +131,15 @@ TEST(CrashReporterProcess, CrashWritesTheReportAndEndsWithTheSignal) {
     EXPECT_EQ(r.find("DX9 Ver: "), std::string::npos);
     EXPECT_EQ(r.find("Product: "), std::string::npos);
     EXPECT_EQ(r.back(), '\n');
+}
+
+TEST(CrashReporterProcess, ApplicationBeforeItsStartUpIsLeftOut) {
+    // Only a program that runs the application's start-up can take the report there; this
+    // one would run its tests instead, so the report is made without the application.
+    ChildResult child = RunCrashingChild("unstarted");
+    ASSERT_TRUE(WIFSIGNALED(child.status)) << child.status;
+    EXPECT_EQ(child.report.compare(0, 29, "Exception: Access Violation ("), 0) << child.report;
+    EXPECT_EQ(child.report.find("Product: "), std::string::npos);
 }
 
 TEST(CrashReporterProcess, ReportCarriesTheCrashedApplicationsValues) {
