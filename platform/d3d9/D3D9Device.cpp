@@ -211,6 +211,17 @@ ULONG D3D9Device::Release() {
     return 0;
 }
 
+// Resources of this device only: another device's memory is not under this device's lock.
+D3D9Surface* D3D9Device::Mine(IDirect3DSurface9* surface) const {
+    D3D9Surface* s = D3D9Surface::From(surface);
+    return s && s->Core() == mCore ? s : nullptr;
+}
+
+D3D9Texture* D3D9Device::Mine(IDirect3DBaseTexture9* texture) const {
+    D3D9Texture* t = D3D9Texture::From(texture);
+    return t && t->Level()->Core() == mCore ? t : nullptr;
+}
+
 HRESULT D3D9Device::TestCooperativeLevel() { return mLost ? D3DERR_DEVICELOST : D3D_OK; }
 
 HRESULT D3D9Device::GetDirect3D(IDirect3D9** object) {
@@ -318,8 +329,8 @@ HRESULT D3D9Device::CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORM
 
 HRESULT D3D9Device::UpdateSurface(IDirect3DSurface9* source, const RECT* sourceRect, IDirect3DSurface9* dest,
                                   const POINT* destPoint) {
-    D3D9Surface* src = D3D9Surface::From(source);
-    D3D9Surface* dst = D3D9Surface::From(dest);
+    D3D9Surface* src = Mine(source);
+    D3D9Surface* dst = Mine(dest);
     if (!src || !dst) return D3DERR_INVALIDCALL;
     Lock lock(mCore->mutex);
     if (src->Pool() != D3DPOOL_SYSTEMMEM || dst->Pool() != D3DPOOL_DEFAULT || src->Format() != dst->Format())
@@ -336,8 +347,8 @@ HRESULT D3D9Device::UpdateSurface(IDirect3DSurface9* source, const RECT* sourceR
 }
 
 HRESULT D3D9Device::GetRenderTargetData(IDirect3DSurface9* renderTarget, IDirect3DSurface9* dest) {
-    D3D9Surface* src = D3D9Surface::From(renderTarget);
-    D3D9Surface* dst = D3D9Surface::From(dest);
+    D3D9Surface* src = Mine(renderTarget);
+    D3D9Surface* dst = Mine(dest);
     if (!src || !dst) return D3DERR_INVALIDCALL;
     Lock lock(mCore->mutex);
     if (!src->IsRenderTarget() || dst->Pool() != D3DPOOL_SYSTEMMEM || src->Format() != dst->Format() ||
@@ -350,8 +361,8 @@ HRESULT D3D9Device::GetRenderTargetData(IDirect3DSurface9* renderTarget, IDirect
 
 HRESULT D3D9Device::StretchRect(IDirect3DSurface9* source, const RECT* sourceRect, IDirect3DSurface9* dest,
                                 const RECT* destRect, D3DTEXTUREFILTERTYPE filter) {
-    D3D9Surface* src = D3D9Surface::From(source);
-    D3D9Surface* dst = D3D9Surface::From(dest);
+    D3D9Surface* src = Mine(source);
+    D3D9Surface* dst = Mine(dest);
     if (!src || !dst || !ValidFilter(filter)) return D3DERR_INVALIDCALL;
     Lock lock(mCore->mutex);
     if (src->Pool() != D3DPOOL_DEFAULT || !dst->IsRenderTarget()) return D3DERR_INVALIDCALL;
@@ -367,7 +378,7 @@ HRESULT D3D9Device::StretchRect(IDirect3DSurface9* source, const RECT* sourceRec
 }
 
 HRESULT D3D9Device::ColorFill(IDirect3DSurface9* surface, const RECT* rect, D3DCOLOR color) {
-    D3D9Surface* s = D3D9Surface::From(surface);
+    D3D9Surface* s = Mine(surface);
     if (!s) return D3DERR_INVALIDCALL;
     Lock lock(mCore->mutex);
     if (s->Pool() != D3DPOOL_DEFAULT || s->IsLocked()) return D3DERR_INVALIDCALL;
@@ -378,7 +389,7 @@ HRESULT D3D9Device::ColorFill(IDirect3DSurface9* surface, const RECT* rect, D3DC
 }
 
 HRESULT D3D9Device::SetRenderTarget(DWORD index, IDirect3DSurface9* surface) {
-    D3D9Surface* s = D3D9Surface::From(surface);
+    D3D9Surface* s = Mine(surface);
     if (index != 0 || !s) return D3DERR_INVALIDCALL;
     Lock lock(mCore->mutex);
     if (!s->IsRenderTarget()) return D3DERR_INVALIDCALL;
@@ -542,7 +553,7 @@ HRESULT D3D9Device::GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) {
 }
 
 HRESULT D3D9Device::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) {
-    if (stage >= kD3D9Stages || (texture && !D3D9Texture::From(texture))) return D3DERR_INVALIDCALL;
+    if (stage >= kD3D9Stages || (texture && !Mine(texture))) return D3DERR_INVALIDCALL;
     Lock lock(mCore->mutex);
     if (texture) texture->AddRef();
     if (mTextures[stage]) mTextures[stage]->Release();

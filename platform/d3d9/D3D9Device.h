@@ -97,6 +97,8 @@ private:
     ~D3D9Device() override;
 
     void ResetStates();
+    D3D9Surface* Mine(IDirect3DSurface9* surface) const;
+    D3D9Texture* Mine(IDirect3DBaseTexture9* texture) const;
     HRESULT MakeSurface(UINT width, UINT height, D3DFORMAT format, DWORD usage, D3DPOOL pool,
                         IDirect3DSurface9** surface);
     HRESULT Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices, UINT stride,

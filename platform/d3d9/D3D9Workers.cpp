@@ -11,8 +11,11 @@
 namespace {
 
 // Below this many pixels a draw is not worth waking another thread for.
-constexpr long long kMinPixelsPerBand = 32 * 1024;
+constexpr long long kMinPixels = 32 * 1024;
+constexpr long long kMinPixelsPerBand = 8 * 1024;
 constexpr int kMinRowsPerBand = 8;
+// Bands per thread: a thread that wakes late finds the bands taken by the others.
+constexpr int kBandsPerThread = 4;
 
 class Pool {
 public:
@@ -31,7 +34,7 @@ public:
             for (int b = 0; b < bands; ++b) task(b);
             return;
         }
-        Grow(bands - 1);
+        Grow(std::min(bands, D3D9Settings::RenderThreads()) - 1);
         {
             std::lock_guard<std::mutex> lock(mMutex);
             mTask = &task;
@@ -107,10 +110,10 @@ namespace D3D9Workers {
 
 int BandsFor(long long pixels, int rows) {
     const int threads = D3D9Settings::RenderThreads();
-    if (threads <= 1) return 1;
+    if (threads <= 1 || pixels < kMinPixels) return 1;
     const long long byPixels = pixels / kMinPixelsPerBand;
     const int byRows = rows / kMinRowsPerBand;
-    return static_cast<int>(std::max<long long>(1, std::min<long long>({threads, byPixels, byRows})));
+    return static_cast<int>(std::max<long long>(1, std::min<long long>({threads * kBandsPerThread, byPixels, byRows})));
 }
 
 void Run(int bands, const std::function<void(int band)>& task) {
