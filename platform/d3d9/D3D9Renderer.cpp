@@ -84,6 +84,7 @@ inline std::uint32_t PackColor(double r, double g, double b, double a) {
 }
 
 inline std::int64_t ToFixed(double texels, double limit) {
+    if (!(texels == texels)) return 0;
     const double c = std::clamp(texels, -limit, limit);
     return static_cast<std::int64_t>(std::floor(c * 4294967296.0 + 0.5));
 }
@@ -134,7 +135,7 @@ struct D3D9Prim {
 };
 
 enum class Source { Diffuse, TexSelect, TexModulate, Stages, Shader };
-enum class BlendKind { Copy, Over, Add, General };
+enum class BlendKind { Copy, Over, Add, ReverseSubtract, StraightOver, General };
 
 struct DrawCtx {
     const D3D9Pipeline* pipe;
@@ -211,6 +212,12 @@ DrawCtx Analyze(const D3D9Pipeline& pipe) {
     if (!b.enabled || same(D3DBLEND_ONE, D3DBLEND_ZERO)) ctx.blend = BlendKind::Copy;
     else if (same(D3DBLEND_ONE, D3DBLEND_INVSRCALPHA)) ctx.blend = BlendKind::Over;
     else if (same(D3DBLEND_ONE, D3DBLEND_ONE)) ctx.blend = BlendKind::Add;
+    else if (b.src == D3DBLEND_ONE && b.dst == D3DBLEND_ONE && b.op == D3DBLENDOP_REVSUBTRACT &&
+             b.srcAlpha == D3DBLEND_ONE && b.dstAlpha == D3DBLEND_ONE && b.opAlpha == D3DBLENDOP_REVSUBTRACT)
+        ctx.blend = BlendKind::ReverseSubtract;
+    else if (b.src == D3DBLEND_SRCALPHA && b.dst == D3DBLEND_INVSRCALPHA && b.op == D3DBLENDOP_ADD &&
+             b.srcAlpha == D3DBLEND_ONE && b.dstAlpha == D3DBLEND_INVSRCALPHA && b.opAlpha == D3DBLENDOP_ADD)
+        ctx.blend = BlendKind::StraightOver;
     else ctx.blend = BlendKind::General;
     ctx.coverageAllChannels = !b.enabled || b.src == D3DBLEND_ONE;
 
@@ -874,6 +881,11 @@ void BlendInto(const DrawCtx& ctx, std::uint32_t* dst, const std::uint32_t* src,
     case BlendKind::Copy: D3D9Spans::CopySpan(dst, src, n, pipe.targetOpaque); break;
     case BlendKind::Over: D3D9Spans::OverSpan(dst, src, n); break;
     case BlendKind::Add: D3D9Spans::AddSpan(dst, src, n); break;
+    case BlendKind::ReverseSubtract:
+        if (pipe.targetOpaque) D3D9Spans::BlendSpan(dst, src, n, pipe.blend, true, nullptr);
+        else D3D9Spans::ReverseSubtractSpan(dst, src, n);
+        break;
+    case BlendKind::StraightOver: D3D9Spans::StraightOverSpan(dst, src, n); break;
     case BlendKind::General: D3D9Spans::BlendSpan(dst, src, n, pipe.blend, pipe.targetOpaque, nullptr); break;
     }
 }

@@ -271,6 +271,55 @@ void AddSpan(std::uint32_t* dst, const std::uint32_t* src, int n) {
     for (; k < n; ++k) dst[k] = D3D9Pixel::AddSaturate(src[k], dst[k]);
 }
 
+void ReverseSubtractSpan(std::uint32_t* dst, const std::uint32_t* src, int n) {
+    int k = 0;
+#if defined(__SSE2__)
+    for (; k + 4 <= n; k += 4) {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + k));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + k));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + k), _mm_subs_epu8(d, s));
+    }
+#endif
+    for (; k < n; ++k) {
+        std::uint32_t out = 0;
+        for (int shift = 0; shift < 32; shift += 8) {
+            const std::uint32_t sc = (src[k] >> shift) & 0xFF, dc = (dst[k] >> shift) & 0xFF;
+            out |= (dc > sc ? dc - sc : 0) << shift;
+        }
+        dst[k] = out;
+    }
+}
+
+void StraightOverSpan(std::uint32_t* dst, const std::uint32_t* src, int n) {
+    int k = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i full = _mm_set1_epi16(255);
+    // The source's own factor: its alpha on the colour channels, 255 on alpha.
+    const __m128i alphaLanes = _mm_set_epi16(255, 0, 0, 0, 255, 0, 0, 0);
+    const __m128i colourLanes = _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1);
+    auto half = [&](__m128i s16, __m128i d16) {
+        const __m128i a = AlphaOf(s16);
+        const __m128i own = _mm_or_si128(_mm_and_si128(a, colourLanes), alphaLanes);
+        return _mm_adds_epu16(Mul255x8(s16, own), Mul255x8(d16, _mm_sub_epi16(full, a)));
+    };
+    for (; k + 4 <= n; k += 4) {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + k));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + k));
+        const __m128i lo = half(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero));
+        const __m128i hi = half(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + k), _mm_packus_epi16(lo, hi));
+    }
+#endif
+    for (; k < n; ++k) {
+        const std::uint32_t s = src[k], d = dst[k], a = s >> 24, inv = 255 - a;
+        std::uint32_t out = std::min(255u, a + Mul255(d >> 24, inv)) << 24;
+        for (int shift = 0; shift < 24; shift += 8)
+            out |= std::min(255u, Mul255((s >> shift) & 0xFF, a) + Mul255((d >> shift) & 0xFF, inv)) << shift;
+        dst[k] = out;
+    }
+}
+
 namespace {
 
 inline std::uint32_t Factor(DWORD f, std::uint32_t sc, std::uint32_t sa, std::uint32_t dc, std::uint32_t da) {

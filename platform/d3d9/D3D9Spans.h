@@ -35,6 +35,10 @@ void CopySpan(std::uint32_t* dst, const std::uint32_t* src, int n, bool opaque);
 void OverSpan(std::uint32_t* dst, const std::uint32_t* src, int n);
 // ONE, ONE, ADD.
 void AddSpan(std::uint32_t* dst, const std::uint32_t* src, int n);
+// ONE, ONE, REVSUBTRACT: dst - src.
+void ReverseSubtractSpan(std::uint32_t* dst, const std::uint32_t* src, int n);
+// Colours SRCALPHA, INVSRCALPHA; alpha ONE, INVSRCALPHA (separate); ADD.
+void StraightOverSpan(std::uint32_t* dst, const std::uint32_t* src, int n);
 // Any blend state. keep: null, or 0 for pixels to leave alone.
 void BlendSpan(std::uint32_t* dst, const std::uint32_t* src, int n, const D3D9Blend& blend, bool opaque,
                const std::uint8_t* keep);

@@ -56,6 +56,10 @@ TEST(D3D9SpanLoops, FastBlendsMatchTheGeneralBlend) {
                    D3DBLEND_ONE, D3DBLEND_INVSRCALPHA, D3DBLENDOP_ADD};
     D3D9Blend add{true, D3DBLEND_ONE, D3DBLEND_ONE, D3DBLENDOP_ADD, D3DBLEND_ONE, D3DBLEND_ONE, D3DBLENDOP_ADD};
     D3D9Blend off{};
+    D3D9Blend revsub{true, D3DBLEND_ONE, D3DBLEND_ONE, D3DBLENDOP_REVSUBTRACT,
+                     D3DBLEND_ONE, D3DBLEND_ONE, D3DBLENDOP_REVSUBTRACT};
+    D3D9Blend straight{true, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D3DBLENDOP_ADD,
+                       D3DBLEND_ONE, D3DBLEND_INVSRCALPHA, D3DBLENDOP_ADD};
     for (int round = 0; round < 200; ++round) {
         const int n = static_cast<int>(random() % 40);
         Pixels src(static_cast<std::size_t>(n)), dst(static_cast<std::size_t>(n));
@@ -76,6 +80,14 @@ TEST(D3D9SpanLoops, FastBlendsMatchTheGeneralBlend) {
         D3D9Spans::AddSpan(fast.data(), src.data(), n);
         D3D9Spans::BlendSpan(general.data(), src.data(), n, add, false, nullptr);
         ASSERT_EQ(fast, general) << "add, round " << round;
+        fast = general = dst;
+        D3D9Spans::ReverseSubtractSpan(fast.data(), src.data(), n);
+        D3D9Spans::BlendSpan(general.data(), src.data(), n, revsub, false, nullptr);
+        ASSERT_EQ(fast, general) << "reverse subtract, round " << round;
+        fast = general = dst;
+        D3D9Spans::StraightOverSpan(fast.data(), src.data(), n);
+        D3D9Spans::BlendSpan(general.data(), src.data(), n, straight, false, nullptr);
+        ASSERT_EQ(fast, general) << "straight over, round " << round;
         fast = general = dst;
         D3D9Spans::CopySpan(fast.data(), src.data(), n, true);
         D3D9Spans::BlendSpan(general.data(), src.data(), n, off, true, nullptr);
