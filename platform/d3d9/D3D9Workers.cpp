@@ -1,6 +1,8 @@
 #include "platform/d3d9/D3D9Workers.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -16,6 +18,19 @@ constexpr long long kMinPixelsPerBand = 8 * 1024;
 constexpr int kMinRowsPerBand = 8;
 // Bands per thread: a thread that wakes late finds the bands taken by the others.
 constexpr int kBandsPerThread = 4;
+// Before sleeping, threads watch this long for the next job (draws come in quick
+// succession, and waking a sleeping thread takes longer than a small band).
+constexpr auto kSpin = std::chrono::microseconds(40);
+
+// Waits up to kSpin for ready() to hold; false when it did not.
+template <class Ready>
+bool SpinFor(Ready&& ready) {
+    const auto until = std::chrono::steady_clock::now() + kSpin;
+    for (int i = 0;; ++i) {
+        if (ready()) return true;
+        if ((i & 63) == 63 && std::chrono::steady_clock::now() > until) return false;
+    }
+}
 
 class Pool {
 public:
@@ -42,9 +57,11 @@ public:
             mNext = 0;
             mDone = 0;
             ++mGeneration;
+            mPosted = mGeneration;
         }
         mWake.notify_all();
         Work(task, mGeneration);
+        SpinFor([&] { return mDone.load(std::memory_order_acquire) == bands; });
         std::unique_lock<std::mutex> lock(mMutex);
         mFinished.wait(lock, [&] { return mDone == mBands; });
         mTask = nullptr;
@@ -75,6 +92,7 @@ private:
         unsigned seen = 0;
         for (;;) {
             const std::function<void(int)>* task;
+            SpinFor([&] { return mPosted.load(std::memory_order_acquire) != seen; });
             {
                 std::unique_lock<std::mutex> lock(mMutex);
                 mWake.wait(lock, [&] { return mStop || (mGeneration != seen && mTask); });
@@ -94,8 +112,9 @@ private:
     const std::function<void(int)>* mTask = nullptr;
     int mBands = 0;
     int mNext = 0;
-    int mDone = 0;
+    std::atomic<int> mDone{0}; // changed under mMutex; read without it while spinning
     unsigned mGeneration = 0;
+    std::atomic<unsigned> mPosted{0}; // mGeneration, for spinning threads
     bool mStop = false;
 };
 
