@@ -200,6 +200,42 @@ TEST_F(D3D9Texturing, BatchedQuadsOfOneTextureAreCopies) {
     t->Release();
 }
 
+TEST_F(D3D9Texturing, GridsWithNormalsAreCopiesToo) {
+    // The renderer's grid draws: vertices with a normal, (columns + 1) x (rows + 1) of
+    // them, two triangles a cell.
+    struct GridVertex {
+        float x, y, z, nx, ny, nz;
+        DWORD color;
+        float u, v;
+    };
+    const Pixels texels = Noise(12 * 8, 5);
+    IDirect3DTexture9* t = MakeTexture(12, 8, texels);
+    mDevice->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    mDevice->SetTexture(0, t);
+    ASSERT_EQ(mDevice->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE | D3DFVF_TEX1), D3D_OK);
+    const int columns = 3, rows = 2;
+    std::vector<GridVertex> v;
+    for (int j = 0; j <= rows; ++j)
+        for (int i = 0; i <= columns; ++i) {
+            const float u = static_cast<float>(i) / columns, w = static_cast<float>(j) / rows;
+            v.push_back({2 + 12 * u - 0.5f, 3 + 8 * w - 0.5f, 0, 0, 0, -1, kWhite, u, w});
+        }
+    std::vector<std::uint16_t> indices;
+    for (int j = 0; j < rows; ++j)
+        for (int i = 0; i < columns; ++i) {
+            const int m = j * (columns + 1) + i;
+            for (int k : {m, m + columns + 1, m + 1, m + columns + 1, m + 1, m + columns + 2})
+                indices.push_back(static_cast<std::uint16_t>(k));
+        }
+    ASSERT_EQ(mDevice->BeginScene(), D3D_OK);
+    ASSERT_EQ(mDevice->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, static_cast<UINT>(v.size()), 2 * columns * rows,
+                                              indices.data(), D3DFMT_INDEX16, v.data(), sizeof(GridVertex)),
+              D3D_OK);
+    ASSERT_EQ(mDevice->EndScene(), D3D_OK);
+    EXPECT_EQ(Region(2, 3, 12, 8), texels);
+    t->Release();
+}
+
 TEST_F(D3D9Texturing, PerspectiveIsCorrectOnAQuadTurnedAboutY) {
     // A 2 x 2 quad turned 50 degrees about y, 3 units in front of a 90-degree camera. Each
     // texel column has its own colour; every pixel well inside a texel shows the column
