@@ -74,7 +74,9 @@ void D3D9Presenter::Stage(const std::uint32_t* pixels, int width, int height) {
         if (!mRenderer) mRenderer = SDL_CreateRenderer(window, -1, 0);
         if (!mRenderer) return;
         SDL_RendererInfo info;
-        mRendererWaits = SDL_GetRendererInfo(mRenderer, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC);
+        // SDL's software renderer reports vsync without waiting for the display.
+        mRendererWaits = SDL_GetRendererInfo(mRenderer, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC) &&
+                         !(info.flags & SDL_RENDERER_SOFTWARE);
     }
     if (mTexture) {
         int w = 0, h = 0;
