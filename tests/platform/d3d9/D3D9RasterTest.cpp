@@ -85,6 +85,23 @@ TEST_F(D3D9Raster, RectanglesAndTheirTrianglesCoverTheSamePixels) {
     EXPECT_EQ(asRect, Box(2.5, 3.25, 9.75, 11.5));
 }
 
+TEST_F(D3D9Raster, TheScissorRectangleLimitsDraws) {
+    const RECT clip{3, 2, 9, 20}; // reaching past the target's bottom
+    mDevice->SetScissorRect(&clip);
+    mDevice->SetRenderState(D3DRS_SCISSORTESTENABLE, TRUE);
+    DrawQuad(0, 0, 16, 16, kOne);                                    // a rectangle
+    Draw(D3DPT_TRIANGLELIST, {V(0, 0), V(16, 0), V(0, 32)}, 1);      // a triangle
+    Draw(D3DPT_LINELIST, {V(0, 5), V(16, 5)}, 1);                    // a line
+    std::vector<int> expected = Box(3, 2, 9, 16);
+    const std::vector<int> triangle = Box(3, 2, 9, 16); // covers the clip entirely
+    for (int i = 0; i < 256; ++i) expected[i] += triangle[i] + (i / 16 == 5 && i % 16 >= 3 && i % 16 < 9);
+    EXPECT_EQ(Counts(), expected);
+    mDevice->SetRenderState(D3DRS_SCISSORTESTENABLE, FALSE);
+    mDevice->ColorFill(mTarget, nullptr, 0);
+    DrawQuad(0, 0, 16, 16, kOne);
+    EXPECT_EQ(Counts(), Box(0, 0, 16, 16)) << "the rectangle stays but no longer applies";
+}
+
 TEST_F(D3D9Raster, CullingFollowsTheWindingOnScreen) {
     // The renderer's quads wind counter-clockwise on screen; a mirror makes them clockwise.
     mDevice->SetRenderState(D3DRS_CULLMODE, D3DCULL_CW);
