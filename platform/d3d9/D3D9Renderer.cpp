@@ -756,6 +756,9 @@ namespace {
 class StageSampler final : public D3D9Sampler {
 public:
     explicit StageSampler(const D3D9Pipeline& pipe) : mPipe(pipe) {}
+    void SampleMany(int sampler, int count, const float* u, const float* v, float (*rgba)[4]) const override {
+        for (int k = 0; k < count; ++k) Sample(sampler, u[k], v[k], rgba[k]);
+    }
     void Sample(int sampler, float u, float v, float rgba[4]) const override {
         std::uint32_t c = 0xFFFFFFFFu;
         if (sampler >= 0 && sampler < kD3D9Stages) {
@@ -810,32 +813,47 @@ bool AlphaPasses(DWORD func, int alpha, int ref) {
     }
 }
 
-// Per pixel: the diffuse colour, each stage's texel and combination, or the pixel program.
-void ShadePixels(const DrawCtx& ctx, const D3D9Prim& p, int x, int y, int n, std::uint32_t* out,
-                 std::uint8_t* keep) {
+// The pixel program over n pixels of a row.
+void ShadeWithProgram(const DrawCtx& ctx, const D3D9Prim& p, int x, int y, int n, std::uint32_t* out,
+                      std::uint8_t* keep) {
     const D3D9Pipeline& pipe = *ctx.pipe;
     const int ry = y - p.ay;
+    D3D9PixelInput in[kChunk] = {};
+    float rgba[kChunk][4];
+    bool kept[kChunk];
+    for (int k = 0; k < n; ++k) {
+        const int rx = x + k - p.ax;
+        const double invQ = p.perspective ? 1.0 / p.q.At(rx, ry) : 1.0;
+        auto var = [&](int i) { return p.var[i].At(rx, ry) * invQ; };
+        const std::uint32_t diffuse =
+            p.flat ? p.color : PackColor(var(kColor), var(kColor + 1), var(kColor + 2), var(kColor + 3));
+        in[k].color[0] = static_cast<float>(((diffuse >> 16) & 0xFF) / 255.0);
+        in[k].color[1] = static_cast<float>(((diffuse >> 8) & 0xFF) / 255.0);
+        in[k].color[2] = static_cast<float>((diffuse & 0xFF) / 255.0);
+        in[k].color[3] = static_cast<float>((diffuse >> 24) / 255.0);
+        for (int s = 0; s < 2; ++s)
+            for (int i = 0; i < 4; ++i) in[k].texcoord[s][i] = static_cast<float>(var(kTex + 4 * s + i));
+        kept[k] = true;
+    }
     const StageSampler sampler(pipe);
+    pipe.pixelProgram->Run(pipe.pixelConstants, sampler, in, n, rgba, kept);
+    for (int k = 0; k < n; ++k) {
+        keep[k] = kept[k] ? 1 : 0;
+        out[k] = PackColor(std::clamp(rgba[k][0], 0.0f, 1.0f) * 255.0, std::clamp(rgba[k][1], 0.0f, 1.0f) * 255.0,
+                           std::clamp(rgba[k][2], 0.0f, 1.0f) * 255.0, std::clamp(rgba[k][3], 0.0f, 1.0f) * 255.0);
+    }
+}
+
+// Per pixel: the diffuse colour, then each stage's texel and combination.
+void ShadePixels(const DrawCtx& ctx, const D3D9Prim& p, int x, int y, int n, std::uint32_t* out) {
+    const D3D9Pipeline& pipe = *ctx.pipe;
+    const int ry = y - p.ay;
     for (int k = 0; k < n; ++k) {
         const int rx = x + k - p.ax;
         const double invQ = p.perspective ? 1.0 / p.q.At(rx, ry) : 1.0;
         auto var = [&](int i) { return p.var[i].At(rx, ry) * invQ; };
         std::uint32_t diffuse = p.color;
         if (!p.flat) diffuse = PackColor(var(kColor), var(kColor + 1), var(kColor + 2), var(kColor + 3));
-        if (ctx.source == Source::Shader) {
-            D3D9PixelInput in;
-            in.color[0] = static_cast<float>(((diffuse >> 16) & 0xFF) / 255.0);
-            in.color[1] = static_cast<float>(((diffuse >> 8) & 0xFF) / 255.0);
-            in.color[2] = static_cast<float>((diffuse & 0xFF) / 255.0);
-            in.color[3] = static_cast<float>((diffuse >> 24) / 255.0);
-            for (int s = 0; s < 2; ++s)
-                for (int i = 0; i < 4; ++i) in.texcoord[s][i] = static_cast<float>(var(kTex + 4 * s + i));
-            float rgba[4] = {0, 0, 0, 0};
-            keep[k] = pipe.pixelProgram->Run(pipe.pixelConstants, sampler, in, rgba) ? 1 : 0;
-            out[k] = PackColor(std::clamp(rgba[0], 0.0f, 1.0f) * 255.0, std::clamp(rgba[1], 0.0f, 1.0f) * 255.0,
-                               std::clamp(rgba[2], 0.0f, 1.0f) * 255.0, std::clamp(rgba[3], 0.0f, 1.0f) * 255.0);
-            continue;
-        }
         std::uint32_t current = diffuse;
         for (int i = 0; i < ctx.stageCount; ++i) {
             const int si = ctx.stages[i];
@@ -922,8 +940,10 @@ void ShadeSpan(const DrawCtx& ctx, const D3D9Prim& p, int y, int x0, int x1, int
                 D3D9Spans::ModulateSpan(src, p.color, n, buffer);
                 src = buffer;
             }
+        } else if (ctx.source == Source::Shader) {
+            ShadeWithProgram(ctx, p, x, y, n, buffer, keep);
         } else {
-            ShadePixels(ctx, p, x, y, n, buffer, keep);
+            ShadePixels(ctx, p, x, y, n, buffer);
         }
         if (!masked) {
             BlendInto(ctx, dst, src, n, nullptr);

@@ -13,6 +13,7 @@
 #include "platform/win32/WinTypes.h"
 
 inline constexpr int kD3D9ShaderConstants = 256; // float4 registers of each stage
+inline constexpr int kD3D9PixelBatch = 256;      // most pixels a pixel program is given at once
 
 struct D3D9VertexInput {
     float position[4]; // x, y, z, 1
@@ -32,11 +33,13 @@ struct D3D9PixelInput {
     float texcoord[2][4];
 };
 
-// Reads texture stage `sampler` with that stage's sampler states; opaque white without a
-// texture.
+// Reads texture stage `sampler` with that stage's sampler states (its magnification
+// filter); opaque white without a texture.
 class D3D9Sampler {
 public:
     virtual void Sample(int sampler, float u, float v, float rgba[4]) const = 0;
+    // count samples at once.
+    virtual void SampleMany(int sampler, int count, const float* u, const float* v, float (*rgba)[4]) const = 0;
 
 protected:
     ~D3D9Sampler() = default;
@@ -48,12 +51,15 @@ public:
     virtual void Run(const float (*constants)[4], const D3D9VertexInput& in, D3D9VertexOutput& out) const = 0;
 };
 
+// Pixels come in runs along a row, so that an interpreter can decode each instruction
+// once for many pixels.
 class D3D9PixelProgram {
 public:
     virtual ~D3D9PixelProgram() = default;
-    // False discards the pixel.
-    virtual bool Run(const float (*constants)[4], const D3D9Sampler& samplers, const D3D9PixelInput& in,
-                     float rgba[4]) const = 0;
+    // Shades count pixels (1 to kD3D9PixelBatch): rgba[k] for in[k]; keep[k] false
+    // discards pixel k.
+    virtual void Run(const float (*constants)[4], const D3D9Sampler& samplers, const D3D9PixelInput* in, int count,
+                     float (*rgba)[4], bool* keep) const = 0;
 };
 
 struct D3D9ShaderLoader {

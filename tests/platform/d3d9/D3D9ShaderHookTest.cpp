@@ -13,13 +13,16 @@ constexpr DWORD kPixelTag = 0x50495845, kVertexTag = 0x56455254;
 // whose texel has a red of 0.
 class InvertProgram final : public D3D9PixelProgram {
 public:
-    bool Run(const float (*c)[4], const D3D9Sampler& samplers, const D3D9PixelInput& in, float rgba[4]) const override {
-        float t[4];
-        samplers.Sample(0, in.texcoord[0][0], in.texcoord[0][1], t);
-        if (t[0] == 0.0f) return false;
-        for (int i = 0; i < 3; ++i) rgba[i] = (1.0f - t[i]) * c[1][i];
-        rgba[3] = t[3] * in.color[3];
-        return true;
+    void Run(const float (*c)[4], const D3D9Sampler& samplers, const D3D9PixelInput* in, int count, float (*rgba)[4],
+             bool* keep) const override {
+        float u[kD3D9PixelBatch] = {}, v[kD3D9PixelBatch] = {}, t[kD3D9PixelBatch][4];
+        for (int k = 0; k < count; ++k) u[k] = in[k].texcoord[0][0], v[k] = in[k].texcoord[0][1];
+        samplers.SampleMany(0, count, u, v, t);
+        for (int k = 0; k < count; ++k) {
+            keep[k] = t[k][0] != 0.0f;
+            for (int i = 0; i < 3; ++i) rgba[k][i] = (1.0f - t[k][i]) * c[1][i];
+            rgba[k][3] = t[k][3] * in[k].color[3];
+        }
     }
 };
 
