@@ -1,0 +1,50 @@
+#pragma once
+
+// A renderer on a small hidden window whose client area is the logical screen, so frames are
+// presented unscaled, with helpers to make images and read pixels back.
+
+#include "framework/KivoAppBase.h"
+#include "graphics/D3DInterface.h"
+#include "graphics/Image.h"
+#include "platform/d3d9/D3D9Control.h"
+
+#include <cstdint>
+#include <gtest/gtest.h>
+#include <vector>
+
+class RendererFixture : public ::testing::Test {
+protected:
+    static constexpr int kWidth = 64;
+    static constexpr int kHeight = 48;
+
+    void SetUp() override;
+    void TearDown() override;
+
+    // Creates the renderer; false (with a test failure) when Init does not succeed.
+    bool StartRenderer(int clientWidth = kWidth, int clientHeight = kHeight);
+    void StopRenderer();
+
+    // A loaded image of width x height pixels, all of one colour or from the given pixels.
+    Image* MakeImage(int width, int height, std::uint32_t color, bool premultiply = true);
+    Image* MakeImage(int width, int height, const std::vector<std::uint32_t>& pixels,
+                     bool premultiply = true);
+    // The image's pixels, read back as the program would (GetBits).
+    std::vector<std::uint32_t> Pixels(Image* image);
+    // The screen image as CaptureScreen copies it.
+    std::vector<std::uint32_t> ScreenPixels();
+    D3D9DeviceStats Stats();
+
+    KivoAppBase* mApp = nullptr;
+    D3DInterface* mRenderer = nullptr;
+    HWND mWindow = nullptr;
+    std::vector<Image*> mImages; // deleted at TearDown, before the renderer
+};
+
+// Round-to-nearest product of two 8-bit channels, as the device blends.
+inline std::uint32_t Mul255(std::uint32_t a, std::uint32_t b) {
+    return (a * b + 127) / 255;
+}
+
+inline std::uint32_t Argb(std::uint32_t a, std::uint32_t r, std::uint32_t g, std::uint32_t b) {
+    return a << 24 | r << 16 | g << 8 | b;
+}
