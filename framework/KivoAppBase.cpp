@@ -3,8 +3,10 @@
 
 #include "framework/KivoAppBase.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <vector>
 
@@ -15,6 +17,9 @@
 #include "framework/Utilities.h"
 #include "framework/Widget.h"
 #include "framework/WidgetManager.h"
+#include "graphics/D3DInterface.h"
+#include "graphics/Image.h"
+#include "graphics/ImageFiles.h"
 #include "graphics/Rect.h"
 #include "platform/win32/WinFolders.h"
 #include "platform/win32/WinUser.h"
@@ -188,12 +193,34 @@ void KivoAppBase::RemoveImage(Image* image) {
     mImageSet.erase(image);
 }
 
-Image* KivoAppBase::GetImage(const std::string&, bool, int, int, unsigned int) {
-    // Images load once their file readers exist; until then nothing can be read.
-    return nullptr;
+Image* KivoAppBase::GetImage(const std::string& path, bool premultiply, int columns, int rows, unsigned int flags) {
+    std::unique_ptr<ImageData> data = ::GetImage(path, true);
+    if (!data) return nullptr;
+    Image* image = new Image(false);
+    image->mFileName = path;
+    image->mName = path;
+    image->mColumns = std::max(columns, 1);
+    image->mRows = std::max(rows, 1);
+    image->mFlags = flags;
+    image->SetBits(data->Height(), data->Width(), data->Bits(), premultiply);
+    image->PurgeBits();
+    return image;
 }
 
-Image* KivoAppBase::CopyImage(Image*) { return nullptr; }
+Image* KivoAppBase::CopyImage(Image* image) {
+    if (!image) return nullptr;
+    Image* copy = new Image(false);
+    copy->Create(image->mWidth, image->mHeight);
+    std::uint32_t* to = copy->GetBits();
+    // A render target's or a run-length image's pixels cannot be read: the copy stays clear.
+    if (const std::uint32_t* from = image->GetBits())
+        std::memcpy(to, from, static_cast<std::size_t>(image->mWidth) * static_cast<std::size_t>(image->mHeight) * 4);
+    copy->BitsChanged();
+    copy->mPremultiplied = image->mPremultiplied;
+    copy->mRows = image->mRows;
+    copy->mColumns = image->mColumns;
+    return copy;
+}
 
 void KivoAppBase::CopyToClipboard(const std::string& text) {
     if (!OpenClipboard(mMainWindow)) return;

@@ -8,6 +8,7 @@
 #include "framework/KivoAppBase.h"
 #include "framework/Widget.h"
 #include "framework/WidgetManager.h"
+#include "graphics/D3DInterface.h"
 #include "platform/win32/WinUser.h"
 #include "sound/MusicInterface.h"
 
@@ -279,7 +280,9 @@ void KivoAppBase::Redraw() {
         }
         return;
     }
+    mRenderer->Cleanup();
     if (InitDirect3D() != 0) return;
+    mWidgetManager->mScreenImage = mRenderer->GetScreenImage();
     mWidgetManager->MarkDirty();
     ++mPresentCount;
 }

@@ -8,6 +8,8 @@
 #include "framework/Utilities.h"
 #include "framework/Widget.h"
 #include "framework/WidgetManager.h"
+#include "graphics/D3DInterface.h"
+#include "graphics/TexturePieces.h"
 #include "platform/win32/WinShell.h"
 #include "platform/win32/WinUser.h"
 #include "sound/DSoundManager.h"
@@ -21,16 +23,21 @@ constexpr UINT_PTR kUpdateTimerId = 100;
 
 // The devices.
 
-bool KivoAppBase::PresentFrame() { return mRenderer != nullptr; }
+bool KivoAppBase::PresentFrame() { return mRenderer && mRenderer->Present(); }
 
-void KivoAppBase::DestroyRenderer() { mRenderer = nullptr; }
+void KivoAppBase::DestroyRenderer() {
+    delete mRenderer;
+    mRenderer = nullptr;
+}
 
 // Without a window the manager stays silent: no sound was asked for.
 SoundManager* KivoAppBase::CreateSoundManager(HWND window) { return new DSoundManager(window); }
 
 int KivoAppBase::InitDirect3D() {
     PreRendererInitHook();
-    int result = 0; // no renderer yet: the window stands without one
+    if (!mRenderer) mRenderer = new D3DInterface(this);
+    const int result = mRenderer->Init(mMainWindow, mWindowIsWindowed, mStretchFullscreen);
+    mSyncRate = static_cast<int>(mRenderer->mRefreshRate);
     if (result == 0) PostRendererInitHook();
     return result;
 }
@@ -38,6 +45,7 @@ int KivoAppBase::InitDirect3D() {
 // The main window.
 
 void KivoAppBase::MakeWindow() {
+    if (mRenderer) mRenderer->Cleanup();
     if (mMainWindow) {
         mCursorWindow = nullptr;
         SetWindowLongPtrA(mMainWindow, GWLP_USERDATA, 0);
@@ -91,7 +99,7 @@ void KivoAppBase::MakeWindow() {
 
     const int result = InitDirect3D();
     auto fatal = [this, result] {
-        ShowFatalError(FormatString("Failed to initialize Direct3D: %d", result));
+        ShowFatalError("Failed to initialize Direct3D: " + GetD3DResultName(result) + " " + mRenderer->mErrorDetail);
         ExitProcess(1);
     };
     if (mWindowed) {
@@ -123,10 +131,14 @@ void KivoAppBase::MakeWindow() {
     } else if (mActive != wasActive) {
         UpdateFocusState();
     }
+    mWidgetManager->mScreenImage = mRenderer->GetScreenImage();
     mWidgetManager->MarkDirty();
 
     if (mGameMouseSpeed == 0) {
-        double scale = 1.0; // the renderer's enlargement of the logical screen
+        // The renderer's enlargement of the logical screen.
+        double scale = mRenderer->mSourceRect.width > 0
+                           ? static_cast<double>(mRenderer->mDestRect.width) / mRenderer->mSourceRect.width
+                           : 1.0;
         double speed = mSystemMouseSpeed;
         if (scale > 1.2) speed = std::min(speed + (scale - 1.2) * 5, 20.0);
         mGameMouseSpeed = static_cast<int>(speed);
@@ -151,12 +163,44 @@ void KivoAppBase::SwitchScreenMode(bool windowed, bool force) {
 
 void KivoAppBase::ReapplyScreenMode() { SwitchScreenMode(mWindowed, true); }
 
-void KivoAppBase::SetStretchFullscreen(bool stretch) { mStretchFullscreen = stretch; }
+void KivoAppBase::SetStretchFullscreen(bool stretch) {
+    if (stretch == mStretchFullscreen) return;
+    mStretchFullscreen = stretch;
+    if (mRenderer && !mWindowIsWindowed) mRenderer->SetupDrawRect(stretch);
+}
 
 // Cursors.
 
 void KivoAppBase::EnforceCursor() {
     if (!mRenderer) return; // the system's own arrow stays until a renderer draws
+    bool software = false;
+    if (mCrashed || !mMouseInWindow) {
+        ::SetCursor(LoadCursorA(nullptr, IDC_ARROW));
+        if (mRenderer->SetCursorImage(nullptr, nullptr)) mForceDraw = true;
+        return;
+    }
+    Image* image = mCursorNumber >= 0 && mCursorNumber < kNumCursors ? mCursorImages[mCursorNumber] : nullptr;
+    if (image && (mCustomCursors || mCursorNumber == 12)) {
+        if (mRenderer->SetCursorImage(image, &software)) mForceDraw = true;
+        if (software) ::SetCursor(nullptr);
+        return;
+    }
+    HCURSOR cursor = nullptr;
+    switch (mCursorNumber) {
+    case 1: cursor = mHandCursor; break;
+    case 2: cursor = mDraggingCursor; break;
+    case 3: cursor = LoadCursorA(nullptr, IDC_IBEAM); break;
+    case 4: cursor = LoadCursorA(nullptr, IDC_NO); break;
+    case 5: cursor = LoadCursorA(nullptr, IDC_SIZEALL); break;
+    case 6: cursor = LoadCursorA(nullptr, IDC_SIZENESW); break;
+    case 7: cursor = LoadCursorA(nullptr, IDC_SIZENS); break;
+    case 8: cursor = LoadCursorA(nullptr, IDC_SIZENWSE); break;
+    case 9: cursor = LoadCursorA(nullptr, IDC_SIZEWE); break;
+    case 11: cursor = nullptr; break; // hidden
+    default: cursor = LoadCursorA(nullptr, IDC_ARROW); break;
+    }
+    ::SetCursor(cursor);
+    if (mRenderer->SetCursorImage(nullptr, nullptr)) mForceDraw = true;
 }
 
 void KivoAppBase::SetCursor(int number) {
@@ -183,6 +227,7 @@ void KivoAppBase::SetCursorImage(int number, Image* image) {
 }
 
 void KivoAppBase::SetCursorWidget(Widget* widget) {
+    if (mRenderer) mRenderer->SetCursorWidget(widget);
     mForceDraw = true;
     if (widget) mCursorNumber = 11;
     else if (mCursorNumber == 11) mCursorNumber = 0;
@@ -204,7 +249,9 @@ void KivoAppBase::CursorThreadProc() {
         POINT cursor;
         GetCursorPos(&cursor);
         ScreenToClient(mCursorWindow, &cursor);
-        // The renderer's software cursor takes the position here.
+        D3DInterface* renderer = mRenderer;
+        if (renderer && (cursor.x != renderer->mLastCursorX || cursor.y != renderer->mLastCursorY))
+            renderer->SetCursorPos(cursor.x, cursor.y);
         Sleep(10);
     }
     mCursorThreadRunning = false;
@@ -239,9 +286,7 @@ double KivoAppBase::GetLoadingThreadProgress() {
     return std::min(static_cast<double>(done) / total, 1.0);
 }
 
-void KivoAppBase::LoadingThreadCompleted() {
-    // The renderer frees its vertex batches here.
-}
+void KivoAppBase::LoadingThreadCompleted() { FreeVertexBatches(); }
 
 // Sound.
 

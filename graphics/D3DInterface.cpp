@@ -535,19 +535,20 @@ void D3DInterface::PresentFrame(bool drawCursor) {
         mBackBufferImage->Blt(source, static_cast<float>(mDestRect.x), static_cast<float>(mDestRect.y),
                               sourceRect, Color::White, &copy);
     if (!drawCursor) return;
-    mLastCursorX = mCursorX.load(std::memory_order_relaxed);
-    mLastCursorY = mCursorY.load(std::memory_order_relaxed);
+    const int x = mCursorX.load(std::memory_order_relaxed);
+    const int y = mCursorY.load(std::memory_order_relaxed);
+    mLastCursorX.store(x, std::memory_order_relaxed);
+    mLastCursorY.store(y, std::memory_order_relaxed);
     if (mCursorImage) {
         DrawState normal;
-        mBackBufferImage->Blt(mCursorImage, static_cast<float>(mLastCursorX - mHotSpotX),
-                              static_cast<float>(mLastCursorY - mHotSpotY),
+        mBackBufferImage->Blt(mCursorImage, static_cast<float>(x - mHotSpotX),
+                              static_cast<float>(y - mHotSpotY),
                               FRect(0.0f, 0.0f, static_cast<float>(mCursorImage->mWidth),
                                     static_cast<float>(mCursorImage->mHeight)),
                               Color::White, &normal);
     } else if (mCursorWidget) {
         Graphics g(mBackBufferImage);
-        g.Translate(mCursorWidget->mX + static_cast<float>(mLastCursorX),
-                    mCursorWidget->mY + static_cast<float>(mLastCursorY));
+        g.Translate(mCursorWidget->mX + static_cast<float>(x), mCursorWidget->mY + static_cast<float>(y));
         WidgetFlagsState state = mCursorWalkState;
         mCursorWidget->DrawAll(&state, &g);
     }

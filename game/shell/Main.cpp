@@ -1,14 +1,80 @@
 // The program entry, until the game's own application class takes its place: one
 // application object of a minimal class, initialised, started and deleted.
 
-#include <cstdlib>
-
 #include "framework/KivoAppBase.h"
 #include "framework/Utilities.h"
+#include "framework/Widget.h"
 #include "framework/WidgetManager.h"
+#include "graphics/Graphics.h"
+#include "graphics/Image.h"
 #include "platform/win32/WinUser.h"
 
+#include <cmath>
+#include <cstdlib>
+
 namespace {
+
+// The screen until the engine's menus exist: the sample backdrop over the whole screen, its
+// vignette, the logo and a sparkle circling it, drawn straight through the image slots.
+class ShellScreen : public Widget {
+public:
+    explicit ShellScreen(KivoAppBase* app)
+        : mBackdrop(app->GetImage("images\\sample_backdrop")),
+          mVignette(app->GetImage("images\\sample_vignette")), mLogo(app->GetImage("images\\sample_logo")),
+          mSparkle(app->GetImage("images\\sample_sparkle")) {
+        Resize(0, 0, app->mWidth, app->mHeight);
+        mMouseVisible = false;
+    }
+    ~ShellScreen() override {
+        delete mBackdrop;
+        delete mVignette;
+        delete mLogo;
+        delete mSparkle;
+    }
+
+    void UpdateSelf() override {
+        ++mSteps;
+        if (mSparkle) MarkDirty();
+    }
+
+    void Draw(Graphics* g) override {
+        ImageInterface* screen = g->mDestination;
+        const FRect clip = g->mClipRect;
+        const FRect whole(0, 0, static_cast<float>(mWidth), static_cast<float>(mHeight));
+        DrawState normal;
+        DrawState additive;
+        additive.mDrawMode = kDrawModeAdditive;
+        auto sourceOf = [](Image* image) {
+            return FRect(0, 0, static_cast<float>(image->mWidth), static_cast<float>(image->mHeight));
+        };
+        if (mBackdrop)
+            screen->StretchBlt(mBackdrop, whole, sourceOf(mBackdrop), clip, Color::White, &normal);
+        else
+            screen->FillRect(Rect(0, 0, mWidth, mHeight), Color(24, 28, 40), &normal);
+        if (mVignette) screen->StretchBlt(mVignette, whole, sourceOf(mVignette), clip, Color::White, &normal);
+        const float centreX = mWidth / 2.0f;
+        const float centreY = mHeight / 2.0f;
+        if (mLogo) {
+            const FRect logo(centreX - mLogo->mWidth * 2.0f, centreY - mLogo->mHeight * 2.0f,
+                             mLogo->mWidth * 4.0f, mLogo->mHeight * 4.0f);
+            screen->StretchBlt(mLogo, logo, sourceOf(mLogo), clip, Color::White, &normal);
+        }
+        if (mSparkle) {
+            const float angle = static_cast<float>(mSteps) * 0.01f;
+            const float x = centreX + std::cos(angle) * 260.0f - mSparkle->mWidth;
+            const float y = centreY + std::sin(angle) * 140.0f - mSparkle->mHeight;
+            const FRect sparkle(x, y, mSparkle->mWidth * 2.0f, mSparkle->mHeight * 2.0f);
+            screen->StretchBlt(mSparkle, sparkle, sourceOf(mSparkle), clip, Color::White, &additive);
+        }
+    }
+
+private:
+    Image* mBackdrop; // owned, each may be null
+    Image* mVignette;
+    Image* mLogo;
+    Image* mSparkle;
+    int mSteps = 0;
+};
 
 class ShellApp : public KivoAppBase {
 public:
@@ -25,9 +91,15 @@ public:
         if (const char* after = std::getenv("BRINDLEWICK_CLOSE_AFTER_MS")) mCloseAfter = std::atoi(after);
     }
 
+    void InitDoneHook() override {
+        KivoAppBase::InitDoneHook();
+        mWidgetManager->AddWidget(new ShellScreen(this));
+    }
+
     void UpdateFrames() override {
         KivoAppBase::UpdateFrames();
-        if (mCloseAfter > 0 && !mClosePosted && static_cast<int>(GetTickCount() - mStartTick) >= mCloseAfter) {
+        if (mCloseAfter > 0 && !mClosePosted &&
+            static_cast<int>(GetTickCount() - mStartTick) >= mCloseAfter) {
             mClosePosted = true;
             PostMessageA(mMainWindow, WM_CLOSE, 0, 0);
         }

@@ -6,6 +6,7 @@
 #include "framework/KivoAppBase.h"
 #include "framework/Widget.h"
 #include "framework/WidgetManager.h"
+#include "graphics/D3DInterface.h"
 #include "tests/framework/AppTestSupport.h"
 #include "tests/framework/WidgetTestKit.h"
 
@@ -18,9 +19,8 @@ class PacingApp : public KivoAppBase {
 public:
     explicit PacingApp(FakeClock* clock) : mClock(clock) {
         mLoaded = true;
-        mRenderer = reinterpret_cast<D3DInterface*>(this); // stands for "a renderer exists"
+        mRenderer = new D3DInterface(this); // exists but never starts: presents are counted here
     }
-    ~PacingApp() override { mRenderer = nullptr; }
 
     void UpdateFrames() override {
         KivoAppBase::UpdateFrames();
