@@ -61,6 +61,10 @@ int main(int argc, char** argv) {
     setenv("HOME", gTestHome.c_str(), 1);
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
+    // Frames shown in offscreen windows go through SDL's software renderer: the accelerated
+    // ones load the system's GL libraries, which leak when they are unloaded.
+    setenv("SDL_RENDER_DRIVER", "software", 0);
+    setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 0);
 
     ::testing::InitGoogleTest(&argc, argv);
     int result = RUN_ALL_TESTS();

@@ -35,6 +35,7 @@ Process Start(const std::string& home, const std::vector<std::string>& args, con
     std::vector<std::string> env = {
         "HOME=" + home,         "XDG_CONFIG_HOME=" + home + "/config", "XDG_DATA_HOME=" + home + "/data",
         "XDG_RUNTIME_DIR=" + home + "/runtime", "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy",
+        "SDL_RENDER_DRIVER=software", "SDL_FRAMEBUFFER_ACCELERATION=0",
         "BRINDLEWICK_DEBUG_OUTPUT=1", "PATH=/usr/bin:/bin"};
     env.insert(env.end(), extraEnv.begin(), extraEnv.end());
     std::vector<char*> envp, argv;
