@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "framework/CrashReporter.h"
 #include "framework/KivoAppBase.h"
 #include "platform/win32/WinReg.h"
 #include "platform/win32/WinUser.h"
@@ -166,9 +167,9 @@ void KivoAppBase::SplitCommandLine(const std::string& text) {
 
 void KivoAppBase::HandleCommandLineParam(const std::string& name, const std::string& value) {
     if (name == "-crash") {
-        // A real fault, so that whatever handles faults runs as it would for one.
-        std::raise(SIGSEGV);
-        return;
+        // A real access violation inside the program, so the crash reporter runs and
+        // reports it as it would a real fault.
+        CrashReporter::SimulateCrash();
     }
     if (name == "-screensaver") {
         mScreenSaverMode = true;
