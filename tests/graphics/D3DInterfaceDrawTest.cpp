@@ -271,6 +271,18 @@ TEST_F(D3DInterfaceDrawTest, LinesAndOutlinesLightTheirEndPixels) {
     EXPECT_EQ(At(pixels, 11, 11), 0u);
 }
 
+TEST_F(D3DInterfaceDrawTest, AnOutlineWithoutHeightLightsEachPixelOnce) {
+    Fill(Rect(0, 0, 8, 4), 0xFF101010u);
+    const DrawState additive = Mode(kDrawModeAdditive);
+    // Its sides have height -1: they cover nothing, and the one row is drawn twice, not four times.
+    mScreen->DrawRect(Rect(1, 1, 4, 0), Color(16, 16, 16), &additive);
+    const std::vector<std::uint32_t> pixels = ScreenPixels();
+    EXPECT_EQ(At(pixels, 1, 1), 0xFF303030u);
+    EXPECT_EQ(At(pixels, 5, 1), 0xFF303030u);
+    EXPECT_EQ(At(pixels, 1, 0), 0xFF101010u);
+    EXPECT_EQ(At(pixels, 1, 2), 0xFF101010u);
+}
+
 TEST_F(D3DInterfaceDrawTest, StretchMapsTheSourceCornerOntoTheDestinationCorner) {
     Image* target = MakeImage(256, 64, 0u);
     Image* source = MakeImage(100, 50, 0xFFFFFFFFu);

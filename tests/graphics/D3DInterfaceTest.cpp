@@ -144,6 +144,48 @@ protected:
     }
 };
 
+TEST_F(D3DInterfaceTest, FailedCallsAreRecordedInTheSettings) {
+    mApp->mRegistryKey = "RendererTest\\Errors";
+    auto stored = [&] {
+        char text[256] = {};
+        DWORD type = 0;
+        DWORD size = sizeof(text) - 1;
+        if (!mApp->RegistryRead("Test3D\\RuntimeError", &type, reinterpret_cast<BYTE*>(text), &size))
+            return std::string();
+        return std::string(text);
+    };
+    EXPECT_FALSE(CheckD3DError("SetTexture", D3D_OK));
+    EXPECT_EQ(stored(), "");
+    EXPECT_TRUE(CheckD3DError("GetBackBuffer", D3DERR_INVALIDCALL));
+    EXPECT_EQ(stored(),
+              "GetBackBuffer: The method call is invalid. For example, a method's parameter may have an "
+              "invalid value.");
+    // Every later failure overwrites it.
+    EXPECT_TRUE(CheckD3DError("Clear Rect", static_cast<HRESULT>(0x8000FFFFu)));
+    EXPECT_EQ(stored(), "Clear Rect: 8000ffff");
+}
+
+TEST_F(D3DInterfaceTest, FullScreenTakesTheDesktopsMode) {
+    const UINT desktopWidth = static_cast<UINT>(GetSystemMetrics(SM_CXSCREEN));
+    const UINT desktopHeight = static_cast<UINT>(GetSystemMetrics(SM_CYSCREEN));
+    D3D9Adapter adapter = D3D9DefaultAdapter();
+    adapter.currentMode = D3DDISPLAYMODE{desktopWidth, desktopHeight, 60, D3DFMT_X8R8G8B8};
+    adapter.modes = {D3DDISPLAYMODE{640, 480, 60, D3DFMT_X8R8G8B8},
+                     D3DDISPLAYMODE{desktopWidth, desktopHeight, 60, D3DFMT_X8R8G8B8},
+                     D3DDISPLAYMODE{desktopWidth * 2, desktopHeight * 2, 60, D3DFMT_X8R8G8B8}};
+    D3D9SetAdapters({adapter});
+    mRenderer = new D3DInterface(mApp);
+    mApp->mRenderer = mRenderer;
+    ASSERT_EQ(mRenderer->Init(nullptr, false, true), RESULT_OK);
+    EXPECT_EQ(mRenderer->mDisplayWidth, desktopWidth);
+    EXPECT_EQ(mRenderer->mDisplayHeight, desktopHeight);
+    // Stretched to fill the display.
+    EXPECT_EQ(mRenderer->mDestRect,
+              Rect(0, 0, static_cast<int>(desktopWidth), static_cast<int>(desktopHeight)));
+    EXPECT_TRUE(mRenderer->mScaled);
+    EXPECT_TRUE(mRenderer->Present());
+}
+
 TEST_F(D3DInterfaceTest, PresentNeedsAnInitialisedRenderer) {
     D3DInterface renderer(mApp);
     EXPECT_FALSE(renderer.Present());
@@ -302,6 +344,43 @@ TEST_F(D3DInterfaceTest, SoftwareCursorIsDrawnIntoThePresentedFrameOnly) {
     delete cursor;
     EXPECT_EQ(mRenderer->mCursorImage, nullptr);
     EXPECT_TRUE(mRenderer->Present());
+}
+
+TEST_F(D3DInterfaceTest, ACursorWidgetIsDrawnAtTheCursor) {
+    struct Marker : Widget {
+        void Draw(Graphics* g) override {
+            DrawState normal;
+            g->mDestination->FillRect(Rect(static_cast<int>(g->mTransX), static_cast<int>(g->mTransY), 3, 3),
+                                      Color(0, 255, 0), &normal);
+        }
+    };
+    ASSERT_TRUE(StartRenderer());
+    mRenderer->GetScreenImage()->Clear();
+    Marker marker;
+    marker.Resize(-1, -1, 3, 3);
+    mRenderer->SetCursorPos(20, 30);
+    mRenderer->SetCursorWidget(&marker);
+    EXPECT_FALSE(marker.mVisible);
+    EXPECT_TRUE(mRenderer->mSoftwareCursor);
+    ASSERT_TRUE(mRenderer->Present());
+    IDirect3DSurface9* copy = nullptr;
+    ASSERT_EQ(mRenderer->mDevice->CreateOffscreenPlainSurface(kWidth, kHeight, D3DFMT_X8R8G8B8,
+                                                              D3DPOOL_SYSTEMMEM, &copy, nullptr),
+              D3D_OK);
+    ASSERT_EQ(mRenderer->mDevice->GetRenderTargetData(mRenderer->mBackBufferImage->mSurface, copy), D3D_OK);
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    auto pixel = [&](int x, int y) {
+        return reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(locked.pBits) +
+                                                      y * locked.Pitch)[x] &
+               0xFFFFFFu;
+    };
+    EXPECT_EQ(pixel(19, 29), 0x00FF00u);
+    EXPECT_EQ(pixel(21, 31), 0x00FF00u);
+    EXPECT_EQ(pixel(22, 31), 0u);
+    copy->UnlockRect();
+    copy->Release();
+    mRenderer->SetCursorWidget(nullptr);
 }
 
 TEST_F(D3DInterfaceTest, ListedCursorImagesBecomeSystemCursors) {
