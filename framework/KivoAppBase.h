@@ -5,11 +5,13 @@
 // command line. Almost every step is virtual so that the engine and the game can hook in.
 
 #include <atomic>
+#include <cstdint>
 #include <list>
 #include <map>
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "framework/CriticalSection.h"
 #include "platform/win32/WinBase.h"
@@ -320,6 +322,9 @@ public:
 
     // Screen modes, cursors and the worker threads.
     int InitDirect3D();
+    // Where a window of the outer size goes on the work area: centred across at 38.2 % of
+    // the free height, or at the preferred position (x of -1: none) kept 4 pixels inside.
+    static POINT PlaceWindow(const RECT& workArea, int width, int height, int preferredX, int preferredY);
     void SetStretchFullscreen(bool stretch);
     void SetCursor(int number);
     int GetCursor();
@@ -335,6 +340,28 @@ public:
     void TakeScreenshot();
     void DumpImages();
     void ShowVideoStats();
+
+    // What one image holds, for the image dump and the video statistics.
+    struct ImageMemory {
+        int mWidth = 0;
+        int mHeight = 0;
+        int64_t mBitsBytes = 0;     // its pixels, or the words of its run-length cels
+        int64_t mSurfaceBytes = 0;  // its render-target surface
+        int64_t mTextureBytes = 0;  // its texture pieces
+        bool mHasTextures = false;
+        std::string mTextureFormat; // "A8R8G8B8", "A4R4G4B4", or empty for another format
+        bool mExternalSurface = false; // wraps a surface made elsewhere (the back buffer)
+        std::string mName;
+        int mSetIndex = 0;          // place in the image set, for the dump's files
+        int64_t Total() const { return mBitsBytes + mSurfaceBytes + mTextureBytes; }
+    };
+    // The dump's page: the images without an external surface, sorted in place by total,
+    // largest first, then in set order; date is asctime's line.
+    static std::string ImageDumpPage(std::vector<ImageMemory>* images, const std::string& date);
+    static std::string VideoStatsText(const std::vector<ImageMemory>& images, int numSounds,
+                                      int64_t availableTextureMemory, bool surfaceA8R8G8B8);
+    // One above the largest n of the folder's "image<n>.png" files; 1 when there is none.
+    static int NextScreenshotNumber(const std::string& folder);
 
     // A volume 0..1 as the setting stores it: hundredths, rounded, so that every stored value
     // reads back and is written back unchanged.

@@ -44,6 +44,21 @@ int KivoAppBase::InitDirect3D() {
 
 // The main window.
 
+POINT KivoAppBase::PlaceWindow(const RECT& work, int width, int height, int preferredX, int preferredY) {
+    POINT at;
+    if (preferredX == -1) {
+        // Centred across, and at 38.2 % of the free height: a little above the middle.
+        at.x = work.left + (work.right - work.left - width) / 2;
+        at.y = work.top + static_cast<int>((work.bottom - work.top - height) * 0.382);
+        return at;
+    }
+    at.x = std::max(preferredX, static_cast<int>(work.left) + 4);
+    at.y = std::max(preferredY, static_cast<int>(work.top) + 4);
+    if (at.x + width >= work.right - 4) at.x = work.right - 4 - width;
+    if (at.y + height >= work.bottom - 4) at.y = work.bottom - 4 - height;
+    return at;
+}
+
 void KivoAppBase::MakeWindow() {
     if (mRenderer) mRenderer->Cleanup();
     if (mMainWindow) {
@@ -71,19 +86,10 @@ void KivoAppBase::MakeWindow() {
         int w = outer.right - outer.left, h = outer.bottom - outer.top;
         RECT work{0, 0, 0, 0};
         SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
-        int x, y;
-        if (mPreferredX == -1) {
-            x = work.left + (work.right - work.left - w) / 2;
-            y = work.top + static_cast<int>((work.bottom - work.top - h) * 0.382);
-        } else {
-            x = std::max(mPreferredX, static_cast<int>(work.left) + 4);
-            y = std::max(mPreferredY, static_cast<int>(work.top) + 4);
-            if (x + w >= work.right - 4) x = work.right - 4 - w;
-            if (y + h >= work.bottom - 4) y = work.bottom - 4 - h;
-        }
+        const POINT at = PlaceWindow(work, w, h, mPreferredX, mPreferredY);
         mMainWindow = CreateWindowExA(0, "MainWindow", mTitle.c_str(), style, 64, 64, w, h, nullptr, nullptr,
                                       gHInstance, nullptr);
-        if (mMainWindow) MoveWindow(mMainWindow, x, y, w, h, FALSE);
+        if (mMainWindow) MoveWindow(mMainWindow, at.x, at.y, w, h, FALSE);
         mWindowIsWindowed = true;
     } else {
         mMainWindow = CreateWindowExA(WS_EX_TOPMOST, "MainWindow", mTitle.c_str(), WS_POPUP | WS_VISIBLE, 0, 0, mWidth,
@@ -336,6 +342,8 @@ void KivoAppBase::Unmute(bool automatic) {
     --mMuteCount;
     // Only an automatic mute can be undone automatically: the player's own mute stays.
     if (automatic && mAutoMuteCount > 0) --mAutoMuteCount;
+    // Lifting the player's own mute while an automatic one is in force lifts that one too.
+    mAutoMuteCount = std::min(mAutoMuteCount, mMuteCount);
     SetMusicVolume(mMusicVolume);
     SetSfxVolume(mSfxVolume);
     if (mMusicInterface) mMusicInterface->ResumeAllMusic();
@@ -378,20 +386,3 @@ void KivoAppBase::URLOpenSucceeded(const std::string&) {
     mUrlOpenPending = false;
     if (mShutDownAfterUrl) Shutdown();
 }
-
-// Dialogs and debug services come with the menus and the renderer.
-
-Widget* KivoAppBase::GetDialog(int id) {
-    auto found = mDialogsById.find(id);
-    return found == mDialogsById.end() ? nullptr : found->second;
-}
-bool KivoAppBase::AddDialogWidget(Widget*) { return false; }
-bool KivoAppBase::AddDialog(int, Widget*) { return false; }
-bool KivoAppBase::KillDialogWidget(Widget*) { return false; }
-bool KivoAppBase::KillDialogById(int) { return false; }
-bool KivoAppBase::KillDialog(int, bool, bool) { return false; }
-int KivoAppBase::GetDialogCount() { return static_cast<int>(mDialogsById.size()); }
-bool KivoAppBase::DebugKeyDown(int) { return false; }
-void KivoAppBase::TakeScreenshot() {}
-void KivoAppBase::DumpImages() {}
-void KivoAppBase::ShowVideoStats() {}

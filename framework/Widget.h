@@ -51,6 +51,11 @@ public:
     // Leaves the parent without being deleted.
     virtual void RemoveKeepAlive();
     virtual bool Contains(int x, int y);
+    // As a dialog of the application: whether it opens a modal layer while registered, and
+    // the notice that it was added (whose answer the application's AddDialog returns). The
+    // engine's menus answer these; a plain widget is a modeless dialog.
+    virtual bool IsModal() { return false; }
+    virtual bool OnDialogAdded() { return true; }
 
     void Resize(float x, float y, int width, int height);
     void Move(float x, float y) { Resize(x, y, mWidth, mHeight); }
