@@ -301,6 +301,7 @@ void Image::PurgeBits() {
 
 void Image::Clear() {
     D3DInterface* renderer = mRenderer;
+    ScopedLock lock(DeviceLockOf(renderer));
     if (!renderer || !renderer->mReady) {
         // No device to clear on: the pixels held here are the image.
         if (mBits) {
@@ -310,7 +311,6 @@ void Image::Clear() {
         }
         return;
     }
-    ScopedLock lock(renderer->mDeviceLock);
     if (mSurface && renderer->mDevice) {
         CheckD3DError("ColorFill", renderer->mDevice->ColorFill(mSurface, nullptr, 0));
         SetDrawnInto();
@@ -503,9 +503,12 @@ void Image::SetDrawnInto() {
 
 template <class DrawFn> void Image::DrawInto(Image* source, Image* second, DrawFn&& draw) {
     D3DInterface* renderer = mRenderer;
-    if (!renderer || !renderer->mReady) return;
+    if (!renderer) return;
     if (source) renderer->EnsureTextures(source);
+    // Loader threads draw too (fonts build their images there): the renderer's state is read
+    // under its lock.
     ScopedLock lock(renderer->mDeviceLock);
+    if (!renderer->mReady) return;
     if (second) renderer->EnsureTextures(second);
     if (!SetAsRenderTarget()) return;
     draw(renderer);

@@ -19,6 +19,8 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 
 CC=clang CXX=clang++ cmake -S . -B build-tsan -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DBW_TSAN=ON -DBW_BENCH=OFF >/dev/null
-cmake --build build-tsan --target platform_d3d9_tests -j "$jobs"
+cmake --build build-tsan --target platform_d3d9_tests graphics_tests -j "$jobs"
 TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/platform_d3d9_tests \
     --gtest_filter='D3D9Threads.*:D3D9Texturing.PixelsDoNotDependOnTheNumberOfThreads'
+TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/graphics_tests \
+    --gtest_filter='ImageTest.LoaderThreadsMakeAndFillImagesWhileTheMainThreadDraws'

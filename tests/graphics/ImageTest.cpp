@@ -5,6 +5,7 @@
 #include "tests/graphics/RendererFixture.h"
 
 #include <gtest/gtest.h>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -244,4 +245,43 @@ TEST_F(ImageTest, ImagesKeepTheirPixelsThroughADeviceLoss) {
     ASSERT_EQ(after.size(), 16u);
     EXPECT_EQ(after[0], 0xFF00FF00u);
     EXPECT_EQ(after[3], 0xFFFF0000u);
+}
+
+TEST_F(ImageTest, LoaderThreadsMakeAndFillImagesWhileTheMainThreadDraws) {
+    ASSERT_TRUE(StartRenderer());
+    constexpr int kCount = 40;
+    std::vector<Image*> loaded(kCount, nullptr);
+    std::thread loader([&] {
+        for (int i = 0; i < kCount; ++i) {
+            auto* image = new Image(false);
+            const std::vector<std::uint32_t> pixels(64, 0xFF000000u | static_cast<std::uint32_t>(i));
+            image->SetBits(8, 8, pixels.data(), true);
+            // Drawn into as well, as fonts build their images.
+            image->FillRect(Rect(0, 0, 2, 2), Color(255, 255, 255), nullptr);
+            loaded[static_cast<std::size_t>(i)] = image;
+        }
+    });
+    Image* sprite = MakeImage(8, 8, 0xFF804020u);
+    Image* screen = mRenderer->GetScreenImage();
+    const DrawState normal;
+    for (int frame = 0; frame < 60; ++frame) {
+        screen->Clear();
+        screen->Blt(sprite, static_cast<float>(frame % 50), 4, FRect(0, 0, 8, 8), Color::White, &normal);
+        mRenderer->Present();
+    }
+    loader.join();
+    Image* target = MakeImage(8, 8, 0u);
+    const DrawState copy = [] {
+        DrawState state;
+        state.mDrawMode = kDrawModeCopy;
+        return state;
+    }();
+    for (int i = 0; i < kCount; ++i) {
+        Image* image = loaded[static_cast<std::size_t>(i)];
+        mImages.push_back(image);
+        target->Blt(image, 0, 0, FRect(0, 0, 8, 8), Color::White, &copy);
+        const std::vector<std::uint32_t> pixels = Pixels(target);
+        ASSERT_EQ(pixels[0], 0xFFFFFFFFu) << i;
+        ASSERT_EQ(pixels[63], 0xFF000000u | static_cast<std::uint32_t>(i)) << i;
+    }
 }
