@@ -2,16 +2,15 @@
 // copy the renderer makes at every present, pixman for premultiplied sprites blended at
 // integer positions and for scaled and rotated bilinear sprites. Each case is a pair
 // "<case>/ours" and "<case>/peer"; the "_mt" cases let the device use two threads.
-#include <benchmark/benchmark.h>
-#include <pixman.h>
+#include "platform/d3d9/D3D9Control.h"
+#include "platform/d3d9/d3d9.h"
 
+#include <benchmark/benchmark.h>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <pixman.h>
 #include <vector>
-
-#include "platform/d3d9/D3D9Control.h"
-#include "platform/d3d9/d3d9.h"
 
 namespace {
 
@@ -50,8 +49,10 @@ std::vector<std::uint32_t> SpritePixels(int index) {
             const double d = std::hypot(x + 0.5 - kSprite / 2.0, y + 0.5 - kSprite / 2.0);
             const double a = std::clamp((kSprite / 2.0 - d) / 8.0, 0.0, 1.0);
             const auto alpha = static_cast<std::uint32_t>(a * 255 + 0.5);
-            const std::uint32_t r = (x * 2 + index * 30) & 0xFF, g = (y * 2) & 0xFF, b = (x + y + index * 50) & 0xFF;
-            p[y * kSprite + x] = (alpha << 24) | ((r * alpha / 255) << 16) | ((g * alpha / 255) << 8) | (b * alpha / 255);
+            const std::uint32_t r = (x * 2 + index * 30) & 0xFF, g = (y * 2) & 0xFF,
+                                b = (x + y + index * 50) & 0xFF;
+            p[y * kSprite + x] =
+                (alpha << 24) | ((r * alpha / 255) << 16) | ((g * alpha / 255) << 8) | (b * alpha / 255);
         }
     return p;
 }
@@ -60,7 +61,8 @@ D3DMATRIX Multiply(const D3DMATRIX& a, const D3DMATRIX& b) {
     D3DMATRIX m{};
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j)
-            for (int k = 0; k < 4; ++k) m.m[i][j] += a.m[i][k] * b.m[k][j];
+            for (int k = 0; k < 4; ++k)
+                m.m[i][j] += a.m[i][k] * b.m[k][j];
     return m;
 }
 
@@ -129,12 +131,13 @@ struct Scene {
         device->ColorFill(screen, nullptr, 0xFF405060u);
         for (int i = 0; i < kImages; ++i) {
             spritePixels[i] = SpritePixels(i);
-            device->CreateTexture(kSprite, kSprite, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &sprites[i], nullptr);
+            device->CreateTexture(kSprite, kSprite, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &sprites[i],
+                                  nullptr);
             D3DLOCKED_RECT locked;
             sprites[i]->LockRect(0, &locked, nullptr, D3DLOCK_DISCARD);
             for (int y = 0; y < kSprite; ++y)
-                std::memcpy(static_cast<std::uint8_t*>(locked.pBits) + y * locked.Pitch, &spritePixels[i][y * kSprite],
-                            kSprite * 4);
+                std::memcpy(static_cast<std::uint8_t*>(locked.pBits) + y * locked.Pitch,
+                            &spritePixels[i][y * kSprite], kSprite * 4);
             sprites[i]->UnlockRect(0);
         }
         // The renderer's fixed states.
@@ -190,8 +193,10 @@ struct Scene {
             device->SetTexture(0, sprites[i % kImages]);
             const D3DMATRIX view = rotated ? SpriteView(list[i]) : Identity();
             device->SetTransform(D3DTS_VIEW, &view);
-            if (rotated) Quad(0, 0, kSprite, kSprite);
-            else Quad(static_cast<float>(list[i].x), static_cast<float>(list[i].y), kSprite, kSprite);
+            if (rotated)
+                Quad(0, 0, kSprite, kSprite);
+            else
+                Quad(static_cast<float>(list[i].x), static_cast<float>(list[i].y), kSprite, kSprite);
         }
         device->EndScene();
         device->SetTexture(0, nullptr);
@@ -213,8 +218,8 @@ struct Peer {
         screen = pixman_image_create_bits(PIXMAN_a8r8g8b8, kWidth, kHeight, from.data(), kWidth * 4);
         Scene& scene = TheScene();
         for (int i = 0; i < kImages; ++i) {
-            sprites[i] = pixman_image_create_bits(PIXMAN_a8r8g8b8, kSprite, kSprite, scene.spritePixels[i].data(),
-                                                  kSprite * 4);
+            sprites[i] = pixman_image_create_bits(PIXMAN_a8r8g8b8, kSprite, kSprite,
+                                                  scene.spritePixels[i].data(), kSprite * 4);
             pixman_image_set_filter(sprites[i], PIXMAN_FILTER_BILINEAR, nullptr, 0);
         }
     }
@@ -227,7 +232,8 @@ struct Peer {
             const Placement& p = list[i];
             if (!rotated) {
                 pixman_image_set_transform(src, nullptr);
-                pixman_image_composite32(PIXMAN_OP_OVER, src, nullptr, screen, 0, 0, 0, 0, p.x, p.y, kSprite, kSprite);
+                pixman_image_composite32(PIXMAN_OP_OVER, src, nullptr, screen, 0, 0, 0, 0, p.x, p.y, kSprite,
+                                         kSprite);
                 continue;
             }
             // Screen to sprite: the inverse of SpriteView.
@@ -240,12 +246,14 @@ struct Peer {
             pixman_transform t;
             pixman_transform_from_pixman_f_transform(&t, &f);
             pixman_image_set_transform(src, &t);
-            const double half = kSprite / 2.0 * p.scale * (std::fabs(std::cos(p.angle)) + std::fabs(std::sin(p.angle)));
+            const double half =
+                kSprite / 2.0 * p.scale * (std::fabs(std::cos(p.angle)) + std::fabs(std::sin(p.angle)));
             const int x0 = std::max(0, static_cast<int>(std::floor(cx - half)));
             const int y0 = std::max(0, static_cast<int>(std::floor(cy - half)));
             const int x1 = std::min(kWidth, static_cast<int>(std::ceil(cx + half)));
             const int y1 = std::min(kHeight, static_cast<int>(std::ceil(cy + half)));
-            pixman_image_composite32(PIXMAN_OP_OVER, src, nullptr, screen, x0, y0, 0, 0, x0, y0, x1 - x0, y1 - y0);
+            pixman_image_composite32(PIXMAN_OP_OVER, src, nullptr, screen, x0, y0, 0, 0, x0, y0, x1 - x0,
+                                     y1 - y0);
         }
     }
 };

@@ -1,25 +1,25 @@
 #include "platform/d3d9/D3D9Blit.h"
 
-#include <algorithm>
-#include <vector>
-
 #include "platform/d3d9/D3D9PixelMath.h"
 #include "platform/d3d9/D3D9Spans.h"
 #include "platform/d3d9/D3D9Workers.h"
+
+#include <algorithm>
+#include <vector>
 
 namespace D3D9Blit {
 
 namespace {
 
 // Runs rows [top, bottom) in bands when the area is large.
-template <class RowFn>
-void ForRows(int top, int bottom, int width, RowFn&& row) {
+template <class RowFn> void ForRows(int top, int bottom, int width, RowFn&& row) {
     const int rows = bottom - top;
     const int bands = D3D9Workers::BandsFor(static_cast<long long>(rows) * width, rows);
     D3D9Workers::Run(bands, [&](int band) {
         const int from = top + static_cast<int>(static_cast<long long>(rows) * band / bands);
         const int to = top + static_cast<int>(static_cast<long long>(rows) * (band + 1) / bands);
-        for (int y = from; y < to; ++y) row(y);
+        for (int y = from; y < to; ++y)
+            row(y);
     });
 }
 
@@ -59,7 +59,8 @@ void Stretch(const D3D9Surface& source, const RECT& from, D3D9Surface& dest, con
         index = pos >> 8;
         f = static_cast<std::uint32_t>(pos & 0xFF);
     };
-    for (std::int64_t k = 0; k < dw; ++k) place(k, sw, dw, column[k], weight[k]);
+    for (std::int64_t k = 0; k < dw; ++k)
+        place(k, sw, dw, column[k], weight[k]);
     ForRows(to.top, to.bottom, static_cast<int>(dw), [&](int y) {
         std::int64_t row;
         std::uint32_t fy;
@@ -76,8 +77,8 @@ void Stretch(const D3D9Surface& source, const RECT& from, D3D9Surface& dest, con
                 p = top[c0];
             } else {
                 const std::int64_t c1 = std::clamp<std::int64_t>(column[k] + 1, 0, sw - 1);
-                p = D3D9Pixel::Lerp(D3D9Pixel::Lerp(top[c0], bottom[c0], fy), D3D9Pixel::Lerp(top[c1], bottom[c1], fy),
-                                    weight[k]);
+                p = D3D9Pixel::Lerp(D3D9Pixel::Lerp(top[c0], bottom[c0], fy),
+                                    D3D9Pixel::Lerp(top[c1], bottom[c1], fy), weight[k]);
             }
             out[k] = opaque ? p | 0xFF000000u : p;
         }

@@ -4,20 +4,20 @@
 // into the SDL window frames are shown in, the number of threads that share large draws,
 // device loss on demand and counters of what a device did.
 
+#include "platform/d3d9/d3d9.h"
+
 #include <cstdint>
 #include <vector>
-
-#include "platform/d3d9/d3d9.h"
 
 struct SDL_Window;
 
 // One adapter as the device reports it.
 struct D3D9Adapter {
-    D3DDISPLAYMODE currentMode{};             // always of format X8R8G8B8
-    bool currentModeFails = false;            // GetAdapterDisplayMode answers D3DERR_NOTAVAILABLE
-    std::vector<D3DDISPLAYMODE> modes;        // what EnumAdapterModes lists for X8R8G8B8, in this order
-    std::vector<D3DFORMAT> displayFormats;    // display and back-buffer formats CheckDeviceType accepts
-    std::vector<D3DFORMAT> resourceFormats;   // surface and texture formats (A8R8G8B8, X8R8G8B8 at most)
+    D3DDISPLAYMODE currentMode{};           // always of format X8R8G8B8
+    bool currentModeFails = false;          // GetAdapterDisplayMode answers D3DERR_NOTAVAILABLE
+    std::vector<D3DDISPLAYMODE> modes;      // what EnumAdapterModes lists for X8R8G8B8, in this order
+    std::vector<D3DFORMAT> displayFormats;  // display and back-buffer formats CheckDeviceType accepts
+    std::vector<D3DFORMAT> resourceFormats; // surface and texture formats (A8R8G8B8, X8R8G8B8 at most)
     D3DCAPS9 caps{};
 };
 
@@ -57,7 +57,7 @@ struct D3D9DeviceStats {
     std::uint64_t drawCalls = 0;           // successful DrawPrimitiveUP and DrawIndexedPrimitiveUP
     std::uint64_t primitives = 0;          // primitives those calls were given
     std::uint64_t clears = 0;
-    std::uint64_t presents = 0;            // successful Present calls
+    std::uint64_t presents = 0; // successful Present calls
 };
 
 bool D3D9GetDeviceStats(IDirect3DDevice9* device, D3D9DeviceStats* stats);

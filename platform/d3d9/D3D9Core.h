@@ -3,14 +3,14 @@
 // formats. Resources hold it by shared pointer, so they stay usable (locks, descriptions)
 // even when the device went first.
 
+#include "platform/d3d9/d3d9.h"
+
 #include <memory>
 #include <mutex>
 #include <vector>
 
-#include "platform/d3d9/d3d9.h"
-
 struct D3D9Core {
-    std::recursive_mutex mutex; // every device and resource call holds it
+    std::recursive_mutex mutex;         // every device and resource call holds it
     IDirect3DDevice9* device = nullptr; // while the device lives; under the mutex
     D3DCAPS9 caps{};
     std::vector<D3DFORMAT> resourceFormats;

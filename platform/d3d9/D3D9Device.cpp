@@ -1,14 +1,14 @@
 #include "platform/d3d9/D3D9Device.h"
 
-#include <algorithm>
-#include <cstring>
-#include <new>
-
 #include "platform/d3d9/D3D9Blit.h"
 #include "platform/d3d9/D3D9Object.h"
 #include "platform/d3d9/D3D9Settings.h"
 #include "platform/d3d9/D3D9Surface.h"
 #include "platform/d3d9/D3D9Texture.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
 
 namespace {
 
@@ -23,15 +23,31 @@ D3DMATRIX Identity() {
     return m;
 }
 
-bool IsPowerOfTwo(UINT n) { return n != 0 && (n & (n - 1)) == 0; }
+bool IsPowerOfTwo(UINT n) {
+    return n != 0 && (n & (n - 1)) == 0;
+}
 
-bool ValidBlend(DWORD v) { return v >= D3DBLEND_ZERO && v <= D3DBLEND_INVDESTCOLOR; }
-bool ValidBlendOp(DWORD v) { return v >= D3DBLENDOP_ADD && v <= D3DBLENDOP_MAX; }
-bool ValidCmp(DWORD v) { return v >= D3DCMP_NEVER && v <= D3DCMP_ALWAYS; }
-bool ValidTextureOp(DWORD v) { return v >= D3DTOP_DISABLE && v <= D3DTOP_ADD; }
-bool ValidTextureArg(DWORD v) { return v <= D3DTA_TFACTOR; }
-bool ValidFilter(DWORD v) { return v <= D3DTEXF_LINEAR; }
-bool ValidAddress(DWORD v) { return v == D3DTADDRESS_WRAP || v == D3DTADDRESS_CLAMP; }
+bool ValidBlend(DWORD v) {
+    return v >= D3DBLEND_ZERO && v <= D3DBLEND_INVDESTCOLOR;
+}
+bool ValidBlendOp(DWORD v) {
+    return v >= D3DBLENDOP_ADD && v <= D3DBLENDOP_MAX;
+}
+bool ValidCmp(DWORD v) {
+    return v >= D3DCMP_NEVER && v <= D3DCMP_ALWAYS;
+}
+bool ValidTextureOp(DWORD v) {
+    return v >= D3DTOP_DISABLE && v <= D3DTOP_ADD;
+}
+bool ValidTextureArg(DWORD v) {
+    return v <= D3DTA_TFACTOR;
+}
+bool ValidFilter(DWORD v) {
+    return v <= D3DTEXF_LINEAR;
+}
+bool ValidAddress(DWORD v) {
+    return v == D3DTADDRESS_WRAP || v == D3DTADDRESS_CLAMP;
+}
 
 // Intersection of a rectangle with a surface; false when it is outside or empty.
 bool InsideSurface(const RECT* rect, const D3D9Surface* s, RECT& out) {
@@ -55,7 +71,8 @@ void Multiply(const D3DMATRIX& a, const D3DMATRIX& b, double out[4][4]) {
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c) {
             double sum = 0;
-            for (int k = 0; k < 4; ++k) sum += static_cast<double>(a.m[r][k]) * b.m[k][c];
+            for (int k = 0; k < 4; ++k)
+                sum += static_cast<double>(a.m[r][k]) * b.m[k][c];
             t[r][c] = sum;
         }
     std::memcpy(out, t, sizeof t);
@@ -66,7 +83,8 @@ void Multiply(const double a[4][4], const D3DMATRIX& b, double out[4][4]) {
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c) {
             double sum = 0;
-            for (int k = 0; k < 4; ++k) sum += a[r][k] * b.m[k][c];
+            for (int k = 0; k < 4; ++k)
+                sum += a[r][k] * b.m[k][c];
             t[r][c] = sum;
         }
     std::memcpy(out, t, sizeof t);
@@ -77,18 +95,21 @@ void Multiply(const double a[4][4], const D3DMATRIX& b, double out[4][4]) {
 HRESULT D3D9Device::Create(D3D9Object* object, UINT adapter, HWND focusWindow, DWORD behaviorFlags,
                            D3DPRESENT_PARAMETERS* p, IDirect3DDevice9** out) {
     const D3D9Adapter& a = object->Adapter(adapter);
-    const DWORD processing = behaviorFlags & (D3DCREATE_SOFTWARE_VERTEXPROCESSING |
-                                              D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_MIXED_VERTEXPROCESSING);
-    if (processing != D3DCREATE_SOFTWARE_VERTEXPROCESSING && processing != D3DCREATE_HARDWARE_VERTEXPROCESSING &&
-        processing != D3DCREATE_MIXED_VERTEXPROCESSING)
+    const DWORD processing =
+        behaviorFlags & (D3DCREATE_SOFTWARE_VERTEXPROCESSING | D3DCREATE_HARDWARE_VERTEXPROCESSING |
+                         D3DCREATE_MIXED_VERTEXPROCESSING);
+    if (processing != D3DCREATE_SOFTWARE_VERTEXPROCESSING &&
+        processing != D3DCREATE_HARDWARE_VERTEXPROCESSING && processing != D3DCREATE_MIXED_VERTEXPROCESSING)
         return D3DERR_INVALIDCALL;
-    if (processing != D3DCREATE_SOFTWARE_VERTEXPROCESSING && !(a.caps.DevCaps & D3DDEVCAPS_HWTRANSFORMANDLIGHT))
+    if (processing != D3DCREATE_SOFTWARE_VERTEXPROCESSING &&
+        !(a.caps.DevCaps & D3DDEVCAPS_HWTRANSFORMANDLIGHT))
         return D3DERR_INVALIDCALL;
     if (p->MultiSampleType != D3DMULTISAMPLE_NONE || p->BackBufferCount > 3) return D3DERR_INVALIDCALL;
     if (p->SwapEffect != D3DSWAPEFFECT_DISCARD && p->SwapEffect != D3DSWAPEFFECT_FLIP &&
         p->SwapEffect != D3DSWAPEFFECT_COPY)
         return D3DERR_INVALIDCALL;
-    if (p->PresentationInterval != D3DPRESENT_INTERVAL_DEFAULT && p->PresentationInterval != D3DPRESENT_INTERVAL_ONE &&
+    if (p->PresentationInterval != D3DPRESENT_INTERVAL_DEFAULT &&
+        p->PresentationInterval != D3DPRESENT_INTERVAL_ONE &&
         p->PresentationInterval != D3DPRESENT_INTERVAL_IMMEDIATE)
         return D3DERR_INVALIDCALL;
     if (p->EnableAutoDepthStencil) return D3DERR_NOTAVAILABLE; // no depth buffers
@@ -111,8 +132,10 @@ HRESULT D3D9Device::Create(D3D9Object* object, UINT adapter, HWND focusWindow, D
         });
         if (!known) return D3DERR_INVALIDCALL;
     }
-    if (p->BackBufferFormat != D3DFMT_X8R8G8B8 && p->BackBufferFormat != D3DFMT_A8R8G8B8) return D3DERR_INVALIDCALL;
-    if (p->BackBufferWidth > kMaxSurfaceSide || p->BackBufferHeight > kMaxSurfaceSide) return D3DERR_INVALIDCALL;
+    if (p->BackBufferFormat != D3DFMT_X8R8G8B8 && p->BackBufferFormat != D3DFMT_A8R8G8B8)
+        return D3DERR_INVALIDCALL;
+    if (p->BackBufferWidth > kMaxSurfaceSide || p->BackBufferHeight > kMaxSurfaceSide)
+        return D3DERR_INVALIDCALL;
     if (p->BackBufferCount == 0) p->BackBufferCount = 1;
 
     D3D9Device* device = new (std::nothrow) D3D9Device;
@@ -127,8 +150,9 @@ HRESULT D3D9Device::Create(D3D9Object* object, UINT adapter, HWND focusWindow, D
     device->mParameters = *p;
     device->mWindow = window;
     HRESULT hr = D3D_OK;
-    device->mBackBuffer = D3D9Surface::Create(device->mCore, p->BackBufferWidth, p->BackBufferHeight,
-                                              p->BackBufferFormat, D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT, nullptr, &hr);
+    device->mBackBuffer =
+        D3D9Surface::Create(device->mCore, p->BackBufferWidth, p->BackBufferHeight, p->BackBufferFormat,
+                            D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT, nullptr, &hr);
     if (!device->mBackBuffer) {
         device->mCore->device = nullptr;
         delete device;
@@ -185,7 +209,9 @@ void D3D9Device::ResetStates() {
     mTransformDirty = true;
     mBackBuffer->AddRef();
     mRenderTarget = mBackBuffer;
-    mViewport = {0, 0, static_cast<DWORD>(mBackBuffer->Width()), static_cast<DWORD>(mBackBuffer->Height()), 0.0f, 1.0f};
+    mViewport = {
+        0,    0,   static_cast<DWORD>(mBackBuffer->Width()), static_cast<DWORD>(mBackBuffer->Height()),
+        0.0f, 1.0f};
     mScissor = {0, 0, mBackBuffer->Width(), mBackBuffer->Height()};
     mFVF = 0;
 }
@@ -222,7 +248,9 @@ D3D9Texture* D3D9Device::Mine(IDirect3DBaseTexture9* texture) const {
     return t && t->Level()->Core() == mCore ? t : nullptr;
 }
 
-HRESULT D3D9Device::TestCooperativeLevel() { return mLost ? D3DERR_DEVICELOST : D3D_OK; }
+HRESULT D3D9Device::TestCooperativeLevel() {
+    return mLost ? D3DERR_DEVICELOST : D3D_OK;
+}
 
 HRESULT D3D9Device::GetDirect3D(IDirect3D9** object) {
     if (!object) return D3DERR_INVALIDCALL;
@@ -268,7 +296,8 @@ HRESULT D3D9Device::MakeSurface(UINT width, UINT height, D3DFORMAT format, DWORD
                                 IDirect3DSurface9** surface) {
     if (!surface) return D3DERR_INVALIDCALL;
     *surface = nullptr;
-    if (width == 0 || height == 0 || width > kMaxSurfaceSide || height > kMaxSurfaceSide) return D3DERR_INVALIDCALL;
+    if (width == 0 || height == 0 || width > kMaxSurfaceSide || height > kMaxSurfaceSide)
+        return D3DERR_INVALIDCALL;
     Lock lock(mCore->mutex);
     if (!mCore->SupportsFormat(format)) return D3DERR_INVALIDCALL;
     HRESULT hr = D3D_OK;
@@ -278,21 +307,24 @@ HRESULT D3D9Device::MakeSurface(UINT width, UINT height, D3DFORMAT format, DWORD
     return D3D_OK;
 }
 
-HRESULT D3D9Device::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
-                                  IDirect3DTexture9** texture, HANDLE* sharedHandle) {
+HRESULT D3D9Device::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
+                                  D3DPOOL pool, IDirect3DTexture9** texture, HANDLE* sharedHandle) {
     if (!texture) return D3DERR_INVALIDCALL;
     *texture = nullptr;
     if (sharedHandle || levels > 1 || (usage & ~D3DUSAGE_RENDERTARGET) != 0) return D3DERR_INVALIDCALL;
-    if (pool != D3DPOOL_DEFAULT && pool != D3DPOOL_MANAGED && pool != D3DPOOL_SYSTEMMEM) return D3DERR_INVALIDCALL;
+    if (pool != D3DPOOL_DEFAULT && pool != D3DPOOL_MANAGED && pool != D3DPOOL_SYSTEMMEM)
+        return D3DERR_INVALIDCALL;
     if ((usage & D3DUSAGE_RENDERTARGET) && pool != D3DPOOL_DEFAULT) return D3DERR_INVALIDCALL;
-    if (width == 0 || height == 0 || width > kMaxSurfaceSide || height > kMaxSurfaceSide) return D3DERR_INVALIDCALL;
+    if (width == 0 || height == 0 || width > kMaxSurfaceSide || height > kMaxSurfaceSide)
+        return D3DERR_INVALIDCALL;
     Lock lock(mCore->mutex);
     const D3DCAPS9& caps = mCore->caps;
     // A limit the caps report as 0 is no limit.
     if ((caps.MaxTextureWidth && width > caps.MaxTextureWidth) ||
         (caps.MaxTextureHeight && height > caps.MaxTextureHeight))
         return D3DERR_INVALIDCALL;
-    if ((caps.TextureCaps & D3DPTEXTURECAPS_POW2) && !(caps.TextureCaps & D3DPTEXTURECAPS_NONPOW2CONDITIONAL) &&
+    if ((caps.TextureCaps & D3DPTEXTURECAPS_POW2) &&
+        !(caps.TextureCaps & D3DPTEXTURECAPS_NONPOW2CONDITIONAL) &&
         (!IsPowerOfTwo(width) || !IsPowerOfTwo(height)))
         return D3DERR_INVALIDCALL;
     if (caps.MaxTextureAspectRatio &&
@@ -307,9 +339,9 @@ HRESULT D3D9Device::CreateTexture(UINT width, UINT height, UINT levels, DWORD us
     return D3D_OK;
 }
 
-HRESULT D3D9Device::CreateRenderTarget(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE multiSample,
-                                       DWORD multiSampleQuality, BOOL /*lockable*/, IDirect3DSurface9** surface,
-                                       HANDLE* sharedHandle) {
+HRESULT D3D9Device::CreateRenderTarget(UINT width, UINT height, D3DFORMAT format,
+                                       D3DMULTISAMPLE_TYPE multiSample, DWORD multiSampleQuality,
+                                       BOOL /*lockable*/, IDirect3DSurface9** surface, HANDLE* sharedHandle) {
     if (multiSample != D3DMULTISAMPLE_NONE || multiSampleQuality != 0 || sharedHandle) {
         if (surface) *surface = nullptr;
         return D3DERR_INVALIDCALL;
@@ -461,7 +493,8 @@ HRESULT D3D9Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOL
             bottom = rects[i].y2;
         }
         ClipToTargetRect(left, top, right, bottom);
-        if (left < right && top < bottom) D3D9Blit::Fill(*mRenderTarget, RECT{left, top, right, bottom}, color);
+        if (left < right && top < bottom)
+            D3D9Blit::Fill(*mRenderTarget, RECT{left, top, right, bottom}, color);
     }
     return D3D_OK;
 }
@@ -470,10 +503,17 @@ HRESULT D3D9Device::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* m
     if (!matrix) return D3DERR_INVALIDCALL;
     Lock lock(mCore->mutex);
     switch (state) {
-    case D3DTS_WORLD: mWorld = *matrix; break;
-    case D3DTS_VIEW: mView = *matrix; break;
-    case D3DTS_PROJECTION: mProjection = *matrix; break;
-    default: return D3DERR_INVALIDCALL;
+    case D3DTS_WORLD:
+        mWorld = *matrix;
+        break;
+    case D3DTS_VIEW:
+        mView = *matrix;
+        break;
+    case D3DTS_PROJECTION:
+        mProjection = *matrix;
+        break;
+    default:
+        return D3DERR_INVALIDCALL;
     }
     mTransformDirty = true;
     ++mStats.transformChanges;
@@ -484,10 +524,17 @@ HRESULT D3D9Device::GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix)
     if (!matrix) return D3DERR_INVALIDCALL;
     Lock lock(mCore->mutex);
     switch (state) {
-    case D3DTS_WORLD: *matrix = mWorld; break;
-    case D3DTS_VIEW: *matrix = mView; break;
-    case D3DTS_PROJECTION: *matrix = mProjection; break;
-    default: return D3DERR_INVALIDCALL;
+    case D3DTS_WORLD:
+        *matrix = mWorld;
+        break;
+    case D3DTS_VIEW:
+        *matrix = mView;
+        break;
+    case D3DTS_PROJECTION:
+        *matrix = mProjection;
+        break;
+    default:
+        return D3DERR_INVALIDCALL;
     }
     return D3D_OK;
 }
@@ -535,7 +582,8 @@ HRESULT D3D9Device::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
     case D3DRS_ALPHAREF:
         if (value > 255) return D3DERR_INVALIDCALL;
         break;
-    default: break;
+    default:
+        break;
     }
     Lock lock(mCore->mutex);
     if (mRenderState[state] != value) {
@@ -731,7 +779,8 @@ HRESULT D3D9Device::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const void*
     if (indices) {
         if (numVertices == 0) return D3DERR_INVALIDCALL;
         for (UINT i = 0; i < needed; ++i)
-            if (indices[i] < minVertexIndex || indices[i] - minVertexIndex >= numVertices) return D3DERR_INVALIDCALL;
+            if (indices[i] < minVertexIndex || indices[i] - minVertexIndex >= numVertices)
+                return D3DERR_INVALIDCALL;
     } else {
         numVertices = needed;
         minVertexIndex = 0;
@@ -755,8 +804,8 @@ HRESULT D3D9Device::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minVertex
                                            UINT primitiveCount, const void* indices, D3DFORMAT indexFormat,
                                            const void* vertices, UINT stride) {
     if (!indices || indexFormat != D3DFMT_INDEX16) return D3DERR_INVALIDCALL;
-    return Draw(type, primitiveCount, vertices, stride, static_cast<const std::uint16_t*>(indices), minVertexIndex,
-                numVertices);
+    return Draw(type, primitiveCount, vertices, stride, static_cast<const std::uint16_t*>(indices),
+                minVertexIndex, numVertices);
 }
 
 HRESULT D3D9Device::CreateVertexShader(const DWORD* code, IDirect3DVertexShader9** shader) {
@@ -791,14 +840,16 @@ HRESULT D3D9Device::GetVertexShader(IDirect3DVertexShader9** shader) {
 }
 
 HRESULT D3D9Device::SetVertexShaderConstantF(UINT start, const float* data, UINT count) {
-    if (!data || start > kD3D9ShaderConstants || count > kD3D9ShaderConstants - start) return D3DERR_INVALIDCALL;
+    if (!data || start > kD3D9ShaderConstants || count > kD3D9ShaderConstants - start)
+        return D3DERR_INVALIDCALL;
     Lock lock(mCore->mutex);
     std::memcpy(mVertexConstants[start], data, count * 4 * sizeof(float));
     return D3D_OK;
 }
 
 HRESULT D3D9Device::GetVertexShaderConstantF(UINT start, float* data, UINT count) {
-    if (!data || start > kD3D9ShaderConstants || count > kD3D9ShaderConstants - start) return D3DERR_INVALIDCALL;
+    if (!data || start > kD3D9ShaderConstants || count > kD3D9ShaderConstants - start)
+        return D3DERR_INVALIDCALL;
     Lock lock(mCore->mutex);
     std::memcpy(data, mVertexConstants[start], count * 4 * sizeof(float));
     return D3D_OK;
@@ -836,14 +887,16 @@ HRESULT D3D9Device::GetPixelShader(IDirect3DPixelShader9** shader) {
 }
 
 HRESULT D3D9Device::SetPixelShaderConstantF(UINT start, const float* data, UINT count) {
-    if (!data || start > kD3D9ShaderConstants || count > kD3D9ShaderConstants - start) return D3DERR_INVALIDCALL;
+    if (!data || start > kD3D9ShaderConstants || count > kD3D9ShaderConstants - start)
+        return D3DERR_INVALIDCALL;
     Lock lock(mCore->mutex);
     std::memcpy(mPixelConstants[start], data, count * 4 * sizeof(float));
     return D3D_OK;
 }
 
 HRESULT D3D9Device::GetPixelShaderConstantF(UINT start, float* data, UINT count) {
-    if (!data || start > kD3D9ShaderConstants || count > kD3D9ShaderConstants - start) return D3DERR_INVALIDCALL;
+    if (!data || start > kD3D9ShaderConstants || count > kD3D9ShaderConstants - start)
+        return D3DERR_INVALIDCALL;
     Lock lock(mCore->mutex);
     std::memcpy(data, mPixelConstants[start], count * 4 * sizeof(float));
     return D3D_OK;

@@ -2,9 +2,6 @@
 // The software Direct3D 9 device. Every call holds the device's one lock; large draws and
 // clears are shared out in bands of rows to the render threads while the caller waits.
 
-#include <atomic>
-#include <memory>
-
 #include "platform/d3d9/D3D9Control.h"
 #include "platform/d3d9/D3D9Core.h"
 #include "platform/d3d9/D3D9Pipeline.h"
@@ -12,6 +9,9 @@
 #include "platform/d3d9/D3D9Renderer.h"
 #include "platform/d3d9/D3D9ShaderObject.h"
 #include "platform/d3d9/d3d9.h"
+
+#include <atomic>
+#include <memory>
 
 class D3D9Object;
 class D3D9Surface;
@@ -89,9 +89,9 @@ public:
     D3D9DeviceStats Stats();
 
 private:
-    static constexpr int kRenderStates = 22;  // D3DRENDERSTATETYPE values 1..21
-    static constexpr int kStageStates = 8;    // D3DTEXTURESTAGESTATETYPE values 1..7
-    static constexpr int kSamplerStates = 6;  // D3DSAMPLERSTATETYPE values 1..5
+    static constexpr int kRenderStates = 22; // D3DRENDERSTATETYPE values 1..21
+    static constexpr int kStageStates = 8;   // D3DTEXTURESTAGESTATETYPE values 1..7
+    static constexpr int kSamplerStates = 6; // D3DSAMPLERSTATETYPE values 1..5
 
     D3D9Device() = default;
     ~D3D9Device() override;
@@ -115,11 +115,11 @@ private:
     std::atomic<bool> mLost{false};
     bool mInScene = false;
 
-    D3D9Surface* mBackBuffer = nullptr;   // one reference held
-    D3D9Surface* mRenderTarget = nullptr; // one reference held
+    D3D9Surface* mBackBuffer = nullptr;                 // one reference held
+    D3D9Surface* mRenderTarget = nullptr;               // one reference held
     IDirect3DBaseTexture9* mTextures[kD3D9Stages] = {}; // one reference each
-    D3D9PixelShader* mPixelShader = nullptr;   // one reference held
-    D3D9VertexShader* mVertexShader = nullptr; // one reference held
+    D3D9PixelShader* mPixelShader = nullptr;            // one reference held
+    D3D9VertexShader* mVertexShader = nullptr;          // one reference held
 
     DWORD mRenderState[kRenderStates] = {};
     DWORD mStageState[kD3D9Stages][kStageStates] = {};

@@ -1,12 +1,11 @@
 #include "platform/d3d9/D3D9Object.h"
 
-#include <SDL.h>
-
-#include <algorithm>
-#include <new>
-
 #include "platform/d3d9/D3D9Device.h"
 #include "platform/d3d9/D3D9Settings.h"
+
+#include <SDL.h>
+#include <algorithm>
+#include <new>
 
 namespace {
 

@@ -2,11 +2,11 @@
 // The Direct3D object: the adapters (from SDL's displays or the model tests set) and the
 // device factory.
 
-#include <atomic>
-#include <vector>
-
 #include "platform/d3d9/D3D9Control.h"
 #include "platform/d3d9/d3d9.h"
+
+#include <atomic>
+#include <vector>
 
 class D3D9Object final : public IDirect3D9 {
 public:
@@ -18,8 +18,8 @@ public:
     HRESULT GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* mode) override;
     UINT GetAdapterModeCount(UINT adapter, D3DFORMAT format) override;
     HRESULT EnumAdapterModes(UINT adapter, D3DFORMAT format, UINT mode, D3DDISPLAYMODE* out) override;
-    HRESULT CheckDeviceType(UINT adapter, D3DDEVTYPE type, D3DFORMAT displayFormat, D3DFORMAT backBufferFormat,
-                            BOOL windowed) override;
+    HRESULT CheckDeviceType(UINT adapter, D3DDEVTYPE type, D3DFORMAT displayFormat,
+                            D3DFORMAT backBufferFormat, BOOL windowed) override;
     HRESULT CheckDeviceFormat(UINT adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat, DWORD usage,
                               D3DRESOURCETYPE resourceType, D3DFORMAT checkFormat) override;
     HRESULT GetDeviceCaps(UINT adapter, D3DDEVTYPE type, D3DCAPS9* caps) override;

@@ -2,10 +2,10 @@
 // A draw's view of the device state, gathered once per draw call and read by every
 // thread that rasterises a band of it.
 
-#include <cstdint>
-
 #include "platform/d3d9/D3D9ShaderHook.h"
 #include "platform/d3d9/d3d9.h"
+
+#include <cstdint>
 
 inline constexpr int kD3D9Stages = 8;
 
@@ -46,7 +46,7 @@ struct D3D9Pipeline {
     std::uint32_t* target = nullptr;
     int targetWidth = 0;
     int targetHeight = 0;
-    int targetPitch = 0; // pixels
+    int targetPitch = 0;       // pixels
     bool targetOpaque = false; // X8R8G8B8: alpha reads 255 and is written as 255
     int clipLeft = 0;
     int clipTop = 0;

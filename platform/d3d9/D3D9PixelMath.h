@@ -34,8 +34,10 @@ inline std::uint32_t Mul255(std::uint32_t a, std::uint32_t b) {
 // Per channel (p * (256 - f) + q * f + 128) >> 8, f in 0..256.
 inline std::uint32_t Lerp(std::uint32_t p, std::uint32_t q, std::uint32_t f) {
     const std::uint32_t g = 256 - f;
-    const std::uint32_t rb = (((p & 0x00FF00FFu) * g + (q & 0x00FF00FFu) * f + 0x00800080u) >> 8) & 0x00FF00FFu;
-    const std::uint32_t ag = (((p >> 8) & 0x00FF00FFu) * g + ((q >> 8) & 0x00FF00FFu) * f + 0x00800080u) & 0xFF00FF00u;
+    const std::uint32_t rb =
+        (((p & 0x00FF00FFu) * g + (q & 0x00FF00FFu) * f + 0x00800080u) >> 8) & 0x00FF00FFu;
+    const std::uint32_t ag =
+        (((p >> 8) & 0x00FF00FFu) * g + ((q >> 8) & 0x00FF00FFu) * f + 0x00800080u) & 0xFF00FF00u;
     return rb | ag;
 }
 

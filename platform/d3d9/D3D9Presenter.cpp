@@ -1,10 +1,9 @@
 #include "platform/d3d9/D3D9Presenter.h"
 
-#include <SDL.h>
-
-#include <thread>
-
 #include "platform/d3d9/D3D9Settings.h"
+
+#include <SDL.h>
+#include <thread>
 
 D3D9Presenter::~D3D9Presenter() {
     std::lock_guard<std::mutex> lock(mMutex);
@@ -75,8 +74,8 @@ void D3D9Presenter::Stage(const std::uint32_t* pixels, int width, int height) {
         if (!mRenderer) return;
         SDL_RendererInfo info;
         // SDL's software renderer reports vsync without waiting for the display.
-        mRendererWaits = SDL_GetRendererInfo(mRenderer, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC) &&
-                         !(info.flags & SDL_RENDERER_SOFTWARE);
+        mRendererWaits = SDL_GetRendererInfo(mRenderer, &info) == 0 &&
+                         (info.flags & SDL_RENDERER_PRESENTVSYNC) && !(info.flags & SDL_RENDERER_SOFTWARE);
     }
     if (mTexture) {
         int w = 0, h = 0;
@@ -86,7 +85,8 @@ void D3D9Presenter::Stage(const std::uint32_t* pixels, int width, int height) {
         }
     }
     if (!mTexture)
-        mTexture = SDL_CreateTexture(mRenderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+        mTexture = SDL_CreateTexture(mRenderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width,
+                                     height);
     if (!mTexture) return;
     SDL_SetTextureBlendMode(mTexture, SDL_BLENDMODE_NONE);
     SDL_UpdateTexture(mTexture, nullptr, pixels, width * 4);
@@ -109,7 +109,9 @@ void D3D9Presenter::Pace() {
     const auto period = std::chrono::nanoseconds(1000000000LL / mRefreshRate);
     const auto now = Clock::now();
     auto next = mLastShown + period;
-    if (next < now) next = now; // late: no catching up
-    else std::this_thread::sleep_until(next);
+    if (next < now)
+        next = now; // late: no catching up
+    else
+        std::this_thread::sleep_until(next);
     mLastShown = next;
 }

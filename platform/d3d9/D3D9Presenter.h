@@ -4,11 +4,11 @@
 // The device must go before its window: the renderer it made on the window is destroyed
 // with the device (a window that vanished earlier leaves it to SDL).
 
+#include "platform/win32/WinTypes.h"
+
 #include <chrono>
 #include <cstdint>
 #include <mutex>
-
-#include "platform/win32/WinTypes.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -47,7 +47,7 @@ private:
     bool mVsync = true;
     unsigned mRefreshRate = 60;
     bool mStaged = false;
-    SDL_Window* mWindow = nullptr;     // resolved from the handle at every present
+    SDL_Window* mWindow = nullptr; // resolved from the handle at every present
     unsigned mWindowId = 0;
     SDL_Renderer* mRenderer = nullptr; // owned
     SDL_Texture* mTexture = nullptr;   // owned by the renderer

@@ -1,12 +1,12 @@
 #include "platform/d3d9/D3D9Renderer.h"
 
-#include <algorithm>
-#include <cmath>
-#include <cstring>
-
 #include "platform/d3d9/D3D9PixelMath.h"
 #include "platform/d3d9/D3D9Spans.h"
 #include "platform/d3d9/D3D9Workers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -89,7 +89,9 @@ inline std::int64_t ToFixed(double texels, double limit) {
     return static_cast<std::int64_t>(std::floor(c * 4294967296.0 + 0.5));
 }
 
-inline std::int64_t Snap(double v) { return static_cast<std::int64_t>(std::floor(v * kSubPixel + 0.5)); }
+inline std::int64_t Snap(double v) {
+    return static_cast<std::int64_t>(std::floor(v * kSubPixel + 0.5));
+}
 
 struct ClipVertex {
     double p[4];
@@ -119,7 +121,7 @@ enum class Kind : std::uint8_t { Triangle, Rect, Line };
 
 struct D3D9Prim {
     Kind kind;
-    int top, bottom, left, right; // pixels it may touch, inside the clip rectangle
+    int top, bottom, left, right;     // pixels it may touch, inside the clip rectangle
     std::int64_t ea[3], eb[3], ec[3]; // triangle: inside where ea * i + eb * j + ec >= 0
     // Line, in 1/256 pixel: start, direction; major-axis pixels [m0, m1).
     std::int64_t lx, ly, ldx, ldy;
@@ -129,8 +131,8 @@ struct D3D9Prim {
     bool perspective;
     bool flat; // one colour, `color`
     std::uint32_t color;
-    Plane q;                // 1 / w (perspective only)
-    Plane var[kVaryings];   // varyings, times q when perspective
+    Plane q;              // 1 / w (perspective only)
+    Plane var[kVaryings]; // varyings, times q when perspective
     StageMap map[kD3D9Stages];
 };
 
@@ -152,7 +154,8 @@ struct DrawCtx {
 
 bool IsWhiteArg(const D3D9Pipeline& pipe, const D3D9Stage& st, DWORD arg, bool alpha) {
     if (arg == D3DTA_TEXTURE) return st.texture.bits == nullptr;
-    if (arg == D3DTA_TFACTOR) return alpha ? (pipe.textureFactor >> 24) == 255 : (pipe.textureFactor | 0xFF000000u) == 0xFFFFFFFFu;
+    if (arg == D3DTA_TFACTOR)
+        return alpha ? (pipe.textureFactor >> 24) == 255 : (pipe.textureFactor | 0xFF000000u) == 0xFFFFFFFFu;
     return false;
 }
 
@@ -161,22 +164,30 @@ bool IsIdentity(const D3D9Pipeline& pipe, const D3D9Stage& st, bool first) {
     auto current = [&](DWORD a) { return a == D3DTA_CURRENT || (first && a == D3DTA_DIFFUSE); };
     auto passes = [&](DWORD op, DWORD a1, DWORD a2, bool alpha) {
         switch (op) {
-        case D3DTOP_SELECTARG1: return current(a1);
-        case D3DTOP_SELECTARG2: return current(a2);
+        case D3DTOP_SELECTARG1:
+            return current(a1);
+        case D3DTOP_SELECTARG2:
+            return current(a2);
         case D3DTOP_MODULATE:
-            return (current(a1) && IsWhiteArg(pipe, st, a2, alpha)) || (current(a2) && IsWhiteArg(pipe, st, a1, alpha));
-        default: return false;
+            return (current(a1) && IsWhiteArg(pipe, st, a2, alpha)) ||
+                   (current(a2) && IsWhiteArg(pipe, st, a1, alpha));
+        default:
+            return false;
         }
     };
-    const bool alphaPasses = st.alphaOp == D3DTOP_DISABLE || passes(st.alphaOp, st.alphaArg1, st.alphaArg2, true);
+    const bool alphaPasses =
+        st.alphaOp == D3DTOP_DISABLE || passes(st.alphaOp, st.alphaArg1, st.alphaArg2, true);
     return passes(st.colorOp, st.colorArg1, st.colorArg2, false) && alphaPasses;
 }
 
 // How the texture takes part in a stage: 1 selected, 2 modulated with the diffuse colour.
 int TextureUse(DWORD op, DWORD a1, DWORD a2, bool diffuseIsCurrent) {
     auto diffuse = [&](DWORD a) { return a == D3DTA_DIFFUSE || (diffuseIsCurrent && a == D3DTA_CURRENT); };
-    if ((op == D3DTOP_SELECTARG1 && a1 == D3DTA_TEXTURE) || (op == D3DTOP_SELECTARG2 && a2 == D3DTA_TEXTURE)) return 1;
-    if (op == D3DTOP_MODULATE && ((a1 == D3DTA_TEXTURE && diffuse(a2)) || (a2 == D3DTA_TEXTURE && diffuse(a1)))) return 2;
+    if ((op == D3DTOP_SELECTARG1 && a1 == D3DTA_TEXTURE) || (op == D3DTOP_SELECTARG2 && a2 == D3DTA_TEXTURE))
+        return 1;
+    if (op == D3DTOP_MODULATE &&
+        ((a1 == D3DTA_TEXTURE && diffuse(a2)) || (a2 == D3DTA_TEXTURE && diffuse(a1))))
+        return 2;
     return 0;
 }
 
@@ -206,19 +217,23 @@ DrawCtx Analyze(const D3D9Pipeline& pipe) {
     }
     const D3D9Blend& b = pipe.blend;
     auto same = [&](DWORD src, DWORD dst) {
-        return b.src == src && b.dst == dst && b.op == D3DBLENDOP_ADD && b.srcAlpha == src && b.dstAlpha == dst &&
-               b.opAlpha == D3DBLENDOP_ADD;
+        return b.src == src && b.dst == dst && b.op == D3DBLENDOP_ADD && b.srcAlpha == src &&
+               b.dstAlpha == dst && b.opAlpha == D3DBLENDOP_ADD;
     };
-    if (!b.enabled || same(D3DBLEND_ONE, D3DBLEND_ZERO)) ctx.blend = BlendKind::Copy;
-    else if (same(D3DBLEND_ONE, D3DBLEND_INVSRCALPHA)) ctx.blend = BlendKind::Over;
-    else if (same(D3DBLEND_ONE, D3DBLEND_ONE)) ctx.blend = BlendKind::Add;
+    if (!b.enabled || same(D3DBLEND_ONE, D3DBLEND_ZERO))
+        ctx.blend = BlendKind::Copy;
+    else if (same(D3DBLEND_ONE, D3DBLEND_INVSRCALPHA))
+        ctx.blend = BlendKind::Over;
+    else if (same(D3DBLEND_ONE, D3DBLEND_ONE))
+        ctx.blend = BlendKind::Add;
     else if (b.src == D3DBLEND_ONE && b.dst == D3DBLEND_ONE && b.op == D3DBLENDOP_REVSUBTRACT &&
              b.srcAlpha == D3DBLEND_ONE && b.dstAlpha == D3DBLEND_ONE && b.opAlpha == D3DBLENDOP_REVSUBTRACT)
         ctx.blend = BlendKind::ReverseSubtract;
     else if (b.src == D3DBLEND_SRCALPHA && b.dst == D3DBLEND_INVSRCALPHA && b.op == D3DBLENDOP_ADD &&
              b.srcAlpha == D3DBLEND_ONE && b.dstAlpha == D3DBLEND_INVSRCALPHA && b.opAlpha == D3DBLENDOP_ADD)
         ctx.blend = BlendKind::StraightOver;
-    else ctx.blend = BlendKind::General;
+    else
+        ctx.blend = BlendKind::General;
     ctx.coverageAllChannels = !b.enabled || b.src == D3DBLEND_ONE;
 
     if (ctx.layout.rhw) {
@@ -252,13 +267,20 @@ constexpr int kPlanes = 7;
 double Distance(const DrawCtx& ctx, const ClipVertex& v, int plane) {
     const double x = v.p[0], y = v.p[1], z = v.p[2], w = v.p[3];
     switch (plane) {
-    case 0: return x - ctx.gxLow * w;
-    case 1: return ctx.gxHigh * w - x;
-    case 2: return y - ctx.gyLow * w;
-    case 3: return ctx.gyHigh * w - y;
-    case 4: return ctx.layout.rhw ? 1.0 : z;
-    case 5: return ctx.layout.rhw ? 1.0 : w - z;
-    default: return w - kMinW;
+    case 0:
+        return x - ctx.gxLow * w;
+    case 1:
+        return ctx.gxHigh * w - x;
+    case 2:
+        return y - ctx.gyLow * w;
+    case 3:
+        return ctx.gyHigh * w - y;
+    case 4:
+        return ctx.layout.rhw ? 1.0 : z;
+    case 5:
+        return ctx.layout.rhw ? 1.0 : w - z;
+    default:
+        return w - kMinW;
     }
 }
 
@@ -279,8 +301,10 @@ unsigned Outcode(const DrawCtx& ctx, const ClipVertex& v) {
 
 ClipVertex Mix(const ClipVertex& a, const ClipVertex& b, double t) {
     ClipVertex r;
-    for (int i = 0; i < 4; ++i) r.p[i] = a.p[i] + (b.p[i] - a.p[i]) * t;
-    for (int i = 0; i < kVaryings; ++i) r.v[i] = a.v[i] + (b.v[i] - a.v[i]) * t;
+    for (int i = 0; i < 4; ++i)
+        r.p[i] = a.p[i] + (b.p[i] - a.p[i]) * t;
+    for (int i = 0; i < kVaryings; ++i)
+        r.v[i] = a.v[i] + (b.v[i] - a.v[i]) * t;
     return r;
 }
 
@@ -300,7 +324,9 @@ bool SameVertex(const ScreenVertex& a, const ScreenVertex& b) {
     return a.fx == b.fx && a.fy == b.fy && a.q == b.q && std::memcmp(a.v, b.v, sizeof a.v) == 0;
 }
 
-std::int64_t CeilDiv256(std::int64_t v) { return -FloorDiv(-v, kSubPixel); }
+std::int64_t CeilDiv256(std::int64_t v) {
+    return -FloorDiv(-v, kSubPixel);
+}
 
 } // namespace
 
@@ -333,7 +359,9 @@ struct D3D9Renderer::Impl {
 };
 
 D3D9Renderer::D3D9Renderer() : mImpl(new Impl) {}
-D3D9Renderer::~D3D9Renderer() { delete mImpl; }
+D3D9Renderer::~D3D9Renderer() {
+    delete mImpl;
+}
 
 bool D3D9Renderer::SupportsFVF(DWORD fvf) {
     const DWORD position = fvf & D3DFVF_POSITION_MASK;
@@ -343,16 +371,23 @@ bool D3D9Renderer::SupportsFVF(DWORD fvf) {
     return !(position == D3DFVF_XYZRHW && (fvf & D3DFVF_NORMAL));
 }
 
-UINT D3D9Renderer::VertexSize(DWORD fvf) { return static_cast<UINT>(Layout(fvf).size); }
+UINT D3D9Renderer::VertexSize(DWORD fvf) {
+    return static_cast<UINT>(Layout(fvf).size);
+}
 
 UINT D3D9Renderer::VertexCount(D3DPRIMITIVETYPE type, UINT n) {
     switch (type) {
-    case D3DPT_LINELIST: return 2 * n;
-    case D3DPT_LINESTRIP: return n + 1;
-    case D3DPT_TRIANGLELIST: return 3 * n;
+    case D3DPT_LINELIST:
+        return 2 * n;
+    case D3DPT_LINESTRIP:
+        return n + 1;
+    case D3DPT_TRIANGLELIST:
+        return 3 * n;
     case D3DPT_TRIANGLESTRIP:
-    case D3DPT_TRIANGLEFAN: return n + 2;
-    default: return 0;
+    case D3DPT_TRIANGLEFAN:
+        return n + 2;
+    default:
+        return 0;
     }
 }
 
@@ -395,26 +430,37 @@ void D3D9Renderer::Impl::Fetch(UINT slot) {
         vin.position[2] = static_cast<float>(z);
         vin.position[3] = 1;
         if (l.normal >= 0)
-            for (int i = 0; i < 3; ++i) vin.normal[i] = ReadFloat(in + l.normal + 4 * i);
-        for (int i = 0; i < 4; ++i) vin.color[i] = static_cast<float>(color[i] / 255.0);
+            for (int i = 0; i < 3; ++i)
+                vin.normal[i] = ReadFloat(in + l.normal + 4 * i);
+        for (int i = 0; i < 4; ++i)
+            vin.color[i] = static_cast<float>(color[i] / 255.0);
         for (int s = 0; s < 2; ++s)
-            for (int i = 0; i < 4; ++i) vin.texcoord[s][i] = static_cast<float>(tex[s][i]);
+            for (int i = 0; i < 4; ++i)
+                vin.texcoord[s][i] = static_cast<float>(tex[s][i]);
         D3D9VertexOutput out{};
         pipe->vertexProgram->Run(pipe->vertexConstants, vin, out);
-        for (int i = 0; i < 4; ++i) c.p[i] = out.position[i];
-        for (int i = 0; i < 4; ++i) color[i] = std::clamp(static_cast<double>(out.color[i]), 0.0, 1.0) * 255.0;
+        for (int i = 0; i < 4; ++i)
+            c.p[i] = out.position[i];
+        for (int i = 0; i < 4; ++i)
+            color[i] = std::clamp(static_cast<double>(out.color[i]), 0.0, 1.0) * 255.0;
         for (int s = 0; s < 2; ++s)
-            for (int i = 0; i < 4; ++i) tex[s][i] = out.texcoord[s][i];
+            for (int i = 0; i < 4; ++i)
+                tex[s][i] = out.texcoord[s][i];
     } else {
-        const double (*m)[4] = pipe->transform;
-        for (int i = 0; i < 4; ++i) c.p[i] = x * m[0][i] + y * m[1][i] + z * m[2][i] + m[3][i];
+        const double(*m)[4] = pipe->transform;
+        for (int i = 0; i < 4; ++i)
+            c.p[i] = x * m[0][i] + y * m[1][i] + z * m[2][i] + m[3][i];
     }
-    for (int i = 0; i < 4; ++i) c.v[kColor + i] = color[i];
+    for (int i = 0; i < 4; ++i)
+        c.v[kColor + i] = color[i];
     for (int s = 0; s < 2; ++s)
-        for (int i = 0; i < 4; ++i) c.v[kTex + 4 * s + i] = tex[s][i];
+        for (int i = 0; i < 4; ++i)
+            c.v[kTex + 4 * s + i] = tex[s][i];
     bool finite = true;
-    for (int i = 0; i < 4; ++i) finite = finite && std::isfinite(c.p[i]);
-    for (int i = 0; i < kVaryings; ++i) finite = finite && std::isfinite(c.v[i]);
+    for (int i = 0; i < 4; ++i)
+        finite = finite && std::isfinite(c.p[i]);
+    for (int i = 0; i < kVaryings; ++i)
+        finite = finite && std::isfinite(c.v[i]);
     if (!finite) {
         code[slot] = kInvalid;
         return;
@@ -462,8 +508,10 @@ void D3D9Renderer::Impl::ClippedTriangle(const ClipVertex& a, const ClipVertex& 
     }
     if (count < 3) return;
     ScreenVertex s[3 + kPlanes];
-    for (int i = 0; i < count; ++i) s[i] = Project(ctx, buffers[current][i]);
-    for (int i = 1; i + 1 < count; ++i) SetupTriangle(&s[0], &s[i], &s[i + 1]);
+    for (int i = 0; i < count; ++i)
+        s[i] = Project(ctx, buffers[current][i]);
+    for (int i = 1; i + 1 < count; ++i)
+        SetupTriangle(&s[0], &s[i], &s[i + 1]);
 }
 
 // Clips the prim's pixel bounds to the clip rectangle; false when nothing is left.
@@ -475,7 +523,8 @@ bool D3D9Renderer::Impl::Clip(D3D9Prim& p) const {
     return p.left < p.right && p.top < p.bottom;
 }
 
-void D3D9Renderer::Impl::SetupTriangle(const ScreenVertex* v0, const ScreenVertex* v1, const ScreenVertex* v2) {
+void D3D9Renderer::Impl::SetupTriangle(const ScreenVertex* v0, const ScreenVertex* v1,
+                                       const ScreenVertex* v2) {
     const std::int64_t area = (v1->fx - v0->fx) * (v2->fy - v0->fy) - (v2->fx - v0->fx) * (v1->fy - v0->fy);
     if (area == 0) return;
     // area > 0: clockwise on screen (y grows downwards).
@@ -528,8 +577,10 @@ void D3D9Renderer::Impl::Attributes(D3D9Prim& p, const ScreenVertex* v0, const S
     };
     p.perspective = !(v0->q == v1->q && v1->q == v2->q);
     if (p.perspective) p.q = plane(v0->q, v1->q, v2->q);
-    const double q0 = p.perspective ? v0->q : 1, q1 = p.perspective ? v1->q : 1, q2 = p.perspective ? v2->q : 1;
-    for (int i = 0; i < kVaryings; ++i) p.var[i] = plane(v0->v[i] * q0, v1->v[i] * q1, v2->v[i] * q2);
+    const double q0 = p.perspective ? v0->q : 1, q1 = p.perspective ? v1->q : 1,
+                 q2 = p.perspective ? v2->q : 1;
+    for (int i = 0; i < kVaryings; ++i)
+        p.var[i] = plane(v0->v[i] * q0, v1->v[i] * q1, v2->v[i] * q2);
     p.flat = std::memcmp(v0->v + kColor, v1->v + kColor, 4 * sizeof(double)) == 0 &&
              std::memcmp(v0->v + kColor, v2->v + kColor, 4 * sizeof(double)) == 0;
     p.color = PackColor(v0->v[kColor], v0->v[kColor + 1], v0->v[kColor + 2], v0->v[kColor + 3]);
@@ -583,8 +634,10 @@ void D3D9Renderer::Impl::Maps(D3D9Prim& p, double width, double height) {
 bool D3D9Renderer::Impl::TryRect(UINT a0, UINT a1, UINT a2, UINT b0, UINT b1, UINT b2) {
     if (pipe->pixelProgram) return false;
     const UINT first[3] = {a0, a1, a2}, second[3] = {b0, b1, b2};
-    for (UINT s : first) Fetch(s);
-    for (UINT s : second) Fetch(s);
+    for (UINT s : first)
+        Fetch(s);
+    for (UINT s : second)
+        Fetch(s);
     for (UINT s : first)
         if (code[s] != 0) return false;
     for (UINT s : second)
@@ -596,7 +649,8 @@ bool D3D9Renderer::Impl::TryRect(UINT a0, UINT a1, UINT a2, UINT b0, UINT b1, UI
     int sharedCount = 0;
     for (UINT v : second) {
         bool found = v == a0 || v == a1 || v == a2;
-        for (int i = 0; i < 3 && !found; ++i) found = SameVertex(screen[first[i]], screen[v]);
+        for (int i = 0; i < 3 && !found; ++i)
+            found = SameVertex(screen[first[i]], screen[v]);
         if (found) {
             if (sharedCount == 2) return false;
             shared[sharedCount++] = &screen[v];
@@ -617,19 +671,22 @@ bool D3D9Renderer::Impl::TryRect(UINT a0, UINT a1, UINT a2, UINT b0, UINT b1, UI
         corner[k] = v;
     }
     const ScreenVertex &tl = *corner[0], &tr = *corner[1], &bl = *corner[2], &br = *corner[3];
-    if (tl.fx != bl.fx || tr.fx != br.fx || tl.fy != tr.fy || bl.fy != br.fy || tl.fx == tr.fx || tl.fy == bl.fy)
+    if (tl.fx != bl.fx || tr.fx != br.fx || tl.fy != tr.fy || bl.fy != br.fy || tl.fx == tr.fx ||
+        tl.fy == bl.fy)
         return false;
     // The shared edge must be a diagonal.
     if (shared[0]->fx == shared[1]->fx || shared[0]->fy == shared[1]->fy) return false;
     for (const ScreenVertex* v : corner) {
         if (v->q != tl.q || std::memcmp(v->v + kColor, tl.v + kColor, 4 * sizeof(double)) != 0) return false;
         for (int set = 0; set < 2; ++set)
-            if (v->v[kTex + 4 * set + 2] != tl.v[kTex + 4 * set + 2] || v->v[kTex + 4 * set + 3] != tl.v[kTex + 4 * set + 3])
+            if (v->v[kTex + 4 * set + 2] != tl.v[kTex + 4 * set + 2] ||
+                v->v[kTex + 4 * set + 3] != tl.v[kTex + 4 * set + 3])
                 return false;
     }
     for (int set = 0; set < 2; ++set) {
         const int u = kTex + 4 * set, v = u + 1;
-        if (tl.v[u] != bl.v[u] || tr.v[u] != br.v[u] || tl.v[v] != tr.v[v] || bl.v[v] != br.v[v]) return false;
+        if (tl.v[u] != bl.v[u] || tr.v[u] != br.v[u] || tl.v[v] != tr.v[v] || bl.v[v] != br.v[v])
+            return false;
     }
     auto area = [](const ScreenVertex* p0, const ScreenVertex* p1, const ScreenVertex* p2) {
         return (p1->fx - p0->fx) * (p2->fy - p0->fy) - (p2->fx - p0->fx) * (p1->fy - p0->fy);
@@ -692,8 +749,10 @@ void D3D9Renderer::Impl::Line(UINT a, UINT b) {
     for (int k = 0; k < kPlanes; ++k) {
         const double da = Distance(ctx, clip[a], k), db = Distance(ctx, clip[b], k);
         if (da < 0 && db < 0) return;
-        if (da < 0) t0 = std::max(t0, da / (da - db));
-        else if (db < 0) t1 = std::min(t1, da / (da - db));
+        if (da < 0)
+            t0 = std::max(t0, da / (da - db));
+        else if (db < 0)
+            t1 = std::min(t1, da / (da - db));
     }
     if (t0 >= t1) return;
     SetupLine(Project(ctx, Mix(clip[a], clip[b], t0)), Project(ctx, Mix(clip[a], clip[b], t1)));
@@ -743,7 +802,8 @@ void D3D9Renderer::Impl::SetupLine(const ScreenVertex& a, const ScreenVertex& b)
     p.perspective = a.q != b.q;
     if (p.perspective) p.q = plane(a.q, b.q);
     const double qa = p.perspective ? a.q : 1, qb = p.perspective ? b.q : 1;
-    for (int i = 0; i < kVaryings; ++i) p.var[i] = plane(a.v[i] * qa, b.v[i] * qb);
+    for (int i = 0; i < kVaryings; ++i)
+        p.var[i] = plane(a.v[i] * qa, b.v[i] * qb);
     p.flat = std::memcmp(a.v + kColor, b.v + kColor, 4 * sizeof(double)) == 0;
     p.color = PackColor(a.v[kColor], a.v[kColor + 1], a.v[kColor + 2], a.v[kColor + 3]);
     Maps(p, std::abs(span) + 1, std::abs(span) + 1);
@@ -757,7 +817,8 @@ class StageSampler final : public D3D9Sampler {
 public:
     explicit StageSampler(const D3D9Pipeline& pipe) : mPipe(pipe) {}
     void SampleMany(int sampler, int count, const float* u, const float* v, float (*rgba)[4]) const override {
-        for (int k = 0; k < count; ++k) Sample(sampler, u[k], v[k], rgba[k]);
+        for (int k = 0; k < count; ++k)
+            Sample(sampler, u[k], v[k], rgba[k]);
     }
     void Sample(int sampler, float u, float v, float rgba[4]) const override {
         std::uint32_t c = 0xFFFFFFFFu;
@@ -783,33 +844,50 @@ private:
 std::uint32_t StageArg(DWORD arg, std::uint32_t diffuse, std::uint32_t current, std::uint32_t texel,
                        std::uint32_t factor) {
     switch (arg) {
-    case D3DTA_DIFFUSE: return diffuse;
-    case D3DTA_CURRENT: return current;
-    case D3DTA_TEXTURE: return texel;
-    default: return factor;
+    case D3DTA_DIFFUSE:
+        return diffuse;
+    case D3DTA_CURRENT:
+        return current;
+    case D3DTA_TEXTURE:
+        return texel;
+    default:
+        return factor;
     }
 }
 
 std::uint32_t StageOp(DWORD op, std::uint32_t a1, std::uint32_t a2) {
     switch (op) {
-    case D3DTOP_SELECTARG1: return a1;
-    case D3DTOP_SELECTARG2: return a2;
-    case D3DTOP_MODULATE: return D3D9Pixel::Modulate(a1, a2);
-    case D3DTOP_ADD: return D3D9Pixel::AddSaturate(a1, a2);
-    default: return a1;
+    case D3DTOP_SELECTARG1:
+        return a1;
+    case D3DTOP_SELECTARG2:
+        return a2;
+    case D3DTOP_MODULATE:
+        return D3D9Pixel::Modulate(a1, a2);
+    case D3DTOP_ADD:
+        return D3D9Pixel::AddSaturate(a1, a2);
+    default:
+        return a1;
     }
 }
 
 bool AlphaPasses(DWORD func, int alpha, int ref) {
     switch (func) {
-    case D3DCMP_NEVER: return false;
-    case D3DCMP_LESS: return alpha < ref;
-    case D3DCMP_EQUAL: return alpha == ref;
-    case D3DCMP_LESSEQUAL: return alpha <= ref;
-    case D3DCMP_GREATER: return alpha > ref;
-    case D3DCMP_NOTEQUAL: return alpha != ref;
-    case D3DCMP_GREATEREQUAL: return alpha >= ref;
-    default: return true;
+    case D3DCMP_NEVER:
+        return false;
+    case D3DCMP_LESS:
+        return alpha < ref;
+    case D3DCMP_EQUAL:
+        return alpha == ref;
+    case D3DCMP_LESSEQUAL:
+        return alpha <= ref;
+    case D3DCMP_GREATER:
+        return alpha > ref;
+    case D3DCMP_NOTEQUAL:
+        return alpha != ref;
+    case D3DCMP_GREATEREQUAL:
+        return alpha >= ref;
+    default:
+        return true;
     }
 }
 
@@ -832,15 +910,17 @@ void ShadeWithProgram(const DrawCtx& ctx, const D3D9Prim& p, int x, int y, int n
         in[k].color[2] = static_cast<float>((diffuse & 0xFF) / 255.0);
         in[k].color[3] = static_cast<float>((diffuse >> 24) / 255.0);
         for (int s = 0; s < 2; ++s)
-            for (int i = 0; i < 4; ++i) in[k].texcoord[s][i] = static_cast<float>(var(kTex + 4 * s + i));
+            for (int i = 0; i < 4; ++i)
+                in[k].texcoord[s][i] = static_cast<float>(var(kTex + 4 * s + i));
         kept[k] = true;
     }
     const StageSampler sampler(pipe);
     pipe.pixelProgram->Run(pipe.pixelConstants, sampler, in, n, rgba, kept);
     for (int k = 0; k < n; ++k) {
         keep[k] = kept[k] ? 1 : 0;
-        out[k] = PackColor(std::clamp(rgba[k][0], 0.0f, 1.0f) * 255.0, std::clamp(rgba[k][1], 0.0f, 1.0f) * 255.0,
-                           std::clamp(rgba[k][2], 0.0f, 1.0f) * 255.0, std::clamp(rgba[k][3], 0.0f, 1.0f) * 255.0);
+        out[k] =
+            PackColor(std::clamp(rgba[k][0], 0.0f, 1.0f) * 255.0, std::clamp(rgba[k][1], 0.0f, 1.0f) * 255.0,
+                      std::clamp(rgba[k][2], 0.0f, 1.0f) * 255.0, std::clamp(rgba[k][3], 0.0f, 1.0f) * 255.0);
     }
 }
 
@@ -889,22 +969,35 @@ void ShadePixels(const DrawCtx& ctx, const D3D9Prim& p, int x, int y, int n, std
     }
 }
 
-void BlendInto(const DrawCtx& ctx, std::uint32_t* dst, const std::uint32_t* src, int n, const std::uint8_t* keep) {
+void BlendInto(const DrawCtx& ctx, std::uint32_t* dst, const std::uint32_t* src, int n,
+               const std::uint8_t* keep) {
     const D3D9Pipeline& pipe = *ctx.pipe;
     if (keep) {
         D3D9Spans::BlendSpan(dst, src, n, pipe.blend, pipe.targetOpaque, keep);
         return;
     }
     switch (ctx.blend) {
-    case BlendKind::Copy: D3D9Spans::CopySpan(dst, src, n, pipe.targetOpaque); break;
-    case BlendKind::Over: D3D9Spans::OverSpan(dst, src, n); break;
-    case BlendKind::Add: D3D9Spans::AddSpan(dst, src, n); break;
-    case BlendKind::ReverseSubtract:
-        if (pipe.targetOpaque) D3D9Spans::BlendSpan(dst, src, n, pipe.blend, true, nullptr);
-        else D3D9Spans::ReverseSubtractSpan(dst, src, n);
+    case BlendKind::Copy:
+        D3D9Spans::CopySpan(dst, src, n, pipe.targetOpaque);
         break;
-    case BlendKind::StraightOver: D3D9Spans::StraightOverSpan(dst, src, n); break;
-    case BlendKind::General: D3D9Spans::BlendSpan(dst, src, n, pipe.blend, pipe.targetOpaque, nullptr); break;
+    case BlendKind::Over:
+        D3D9Spans::OverSpan(dst, src, n);
+        break;
+    case BlendKind::Add:
+        D3D9Spans::AddSpan(dst, src, n);
+        break;
+    case BlendKind::ReverseSubtract:
+        if (pipe.targetOpaque)
+            D3D9Spans::BlendSpan(dst, src, n, pipe.blend, true, nullptr);
+        else
+            D3D9Spans::ReverseSubtractSpan(dst, src, n);
+        break;
+    case BlendKind::StraightOver:
+        D3D9Spans::StraightOverSpan(dst, src, n);
+        break;
+    case BlendKind::General:
+        D3D9Spans::BlendSpan(dst, src, n, pipe.blend, pipe.targetOpaque, nullptr);
+        break;
     }
 }
 
@@ -932,9 +1025,14 @@ void ShadeSpan(const DrawCtx& ctx, const D3D9Prim& p, int y, int x0, int x1, int
             const D3D9Stage& st = pipe.stages[si];
             const StageMap& m = p.map[si];
             const std::int64_t rx = x - p.ax, ry = y - p.ay;
-            const D3D9Spans::TextureWalk walk{&st.texture, st.wrapU, st.wrapV, m.linear,
-                                              m.s0 + rx * m.sdx + ry * m.sdy, m.t0 + rx * m.tdx + ry * m.tdy,
-                                              m.sdx, m.tdx};
+            const D3D9Spans::TextureWalk walk{&st.texture,
+                                              st.wrapU,
+                                              st.wrapV,
+                                              m.linear,
+                                              m.s0 + rx * m.sdx + ry * m.sdy,
+                                              m.t0 + rx * m.tdx + ry * m.tdy,
+                                              m.sdx,
+                                              m.tdx};
             src = D3D9Spans::SampleSpan(walk, n, buffer);
             if (ctx.source == Source::TexModulate && p.color != 0xFFFFFFFFu) {
                 D3D9Spans::ModulateSpan(src, p.color, n, buffer);
@@ -961,7 +1059,8 @@ void ShadeSpan(const DrawCtx& ctx, const D3D9Prim& p, int y, int x0, int x1, int
                 c = ctx.coverageAllChannels ? D3D9Pixel::Modulate(c, cov * 0x01010101u)
                                             : (Mul255(c >> 24, cov) << 24) | (c & 0x00FFFFFFu);
             }
-            if (pipe.alphaTest && !AlphaPasses(pipe.alphaFunc, static_cast<int>(c >> 24), pipe.alphaRef)) keep[k] = 0;
+            if (pipe.alphaTest && !AlphaPasses(pipe.alphaFunc, static_cast<int>(c >> 24), pipe.alphaRef))
+                keep[k] = 0;
             buffer[k] = c;
         }
         BlendInto(ctx, dst, buffer, n, keep);
@@ -974,9 +1073,12 @@ void RasterTriangle(const DrawCtx& ctx, const D3D9Prim& p, int top, int bottom) 
         for (int e = 0; e < 3 && lo <= hi; ++e) {
             const std::int64_t a = p.ea[e];
             const std::int64_t k = p.eb[e] * y + p.ec[e]; // inside: a * i + k >= 0
-            if (a > 0) lo = std::max(lo, -FloorDiv(k, a));
-            else if (a < 0) hi = std::min(hi, FloorDiv(k, -a));
-            else if (k < 0) hi = lo - 1;
+            if (a > 0)
+                lo = std::max(lo, -FloorDiv(k, a));
+            else if (a < 0)
+                hi = std::min(hi, FloorDiv(k, -a));
+            else if (k < 0)
+                hi = lo - 1;
         }
         if (lo <= hi) ShadeSpan(ctx, p, y, static_cast<int>(lo), static_cast<int>(hi) + 1, -1);
     }
@@ -1013,7 +1115,8 @@ void RasterLine(const DrawCtx& ctx, const D3D9Prim& p, int top, int bottom) {
 // centres, all inside the texture: its rows are rows of texels, blended where they lie.
 // first: the texel of the rectangle's top-left pixel.
 bool PlainTexels(const DrawCtx& ctx, const D3D9Prim& p, const std::uint32_t*& first) {
-    if (ctx.source != Source::TexSelect && !(ctx.source == Source::TexModulate && p.color == 0xFFFFFFFFu)) return false;
+    if (ctx.source != Source::TexSelect && !(ctx.source == Source::TexModulate && p.color == 0xFFFFFFFFu))
+        return false;
     if (ctx.pipe->alphaTest) return false;
     const int si = ctx.stages[0];
     const StageMap& m = p.map[si];
@@ -1024,7 +1127,8 @@ bool PlainTexels(const DrawCtx& ctx, const D3D9Prim& p, const std::uint32_t*& fi
     if (m.linear && (((s + half) >> 24) & 0xFF || ((t + half) >> 24) & 0xFF)) return false;
     const std::int64_t i = (s + half) >> 32, j = (t + half) >> 32;
     const D3D9TextureView& tex = ctx.pipe->stages[si].texture;
-    if (i < 0 || j < 0 || i + (p.right - p.left) > tex.width || j + (p.bottom - p.top) > tex.height) return false;
+    if (i < 0 || j < 0 || i + (p.right - p.left) > tex.width || j + (p.bottom - p.top) > tex.height)
+        return false;
     first = tex.bits + static_cast<std::size_t>(j) * tex.pitch + static_cast<std::size_t>(i);
     return true;
 }
@@ -1041,14 +1145,20 @@ void RasterBand(const DrawCtx& ctx, const std::vector<D3D9Prim>& prims, int top,
                 const std::size_t pitch = static_cast<std::size_t>(pipe.stages[ctx.stages[0]].texture.pitch);
                 for (int y = from; y < to; ++y)
                     BlendInto(ctx, pipe.target + static_cast<std::size_t>(y) * pipe.targetPitch + p.left,
-                              texels + static_cast<std::size_t>(y - p.top) * pitch, p.right - p.left, nullptr);
+                              texels + static_cast<std::size_t>(y - p.top) * pitch, p.right - p.left,
+                              nullptr);
             } else {
-                for (int y = from; y < to; ++y) ShadeSpan(ctx, p, y, p.left, p.right, -1);
+                for (int y = from; y < to; ++y)
+                    ShadeSpan(ctx, p, y, p.left, p.right, -1);
             }
             break;
         }
-        case Kind::Triangle: RasterTriangle(ctx, p, from, to); break;
-        case Kind::Line: RasterLine(ctx, p, from, to); break;
+        case Kind::Triangle:
+            RasterTriangle(ctx, p, from, to);
+            break;
+        case Kind::Line:
+            RasterLine(ctx, p, from, to);
+            break;
         }
     }
 }
@@ -1056,8 +1166,8 @@ void RasterBand(const DrawCtx& ctx, const std::vector<D3D9Prim>& prims, int top,
 } // namespace
 
 void D3D9Renderer::Draw(const D3D9Pipeline& pipe, D3DPRIMITIVETYPE type, UINT primitives,
-                        const std::uint8_t* vertices, UINT stride, const std::uint16_t* indices, UINT minIndex,
-                        UINT numVertices) {
+                        const std::uint8_t* vertices, UINT stride, const std::uint16_t* indices,
+                        UINT minIndex, UINT numVertices) {
     if (pipe.clipLeft >= pipe.clipRight || pipe.clipTop >= pipe.clipBottom) return;
     Impl& im = *mImpl;
     im.pipe = &pipe;
@@ -1102,12 +1212,15 @@ void D3D9Renderer::Draw(const D3D9Pipeline& pipe, D3DPRIMITIVETYPE type, UINT pr
         break;
     }
     case D3DPT_LINELIST:
-        for (UINT k = 0; k < primitives; ++k) im.Line(slot(2 * k), slot(2 * k + 1));
+        for (UINT k = 0; k < primitives; ++k)
+            im.Line(slot(2 * k), slot(2 * k + 1));
         break;
     case D3DPT_LINESTRIP:
-        for (UINT k = 0; k < primitives; ++k) im.Line(slot(k), slot(k + 1));
+        for (UINT k = 0; k < primitives; ++k)
+            im.Line(slot(k), slot(k + 1));
         break;
-    default: return;
+    default:
+        return;
     }
     if (im.prims.empty()) return;
     int top = pipe.clipBottom, bottom = pipe.clipTop;

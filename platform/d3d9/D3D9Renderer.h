@@ -15,10 +15,10 @@
 // scales all four channels when the source blend factor is ONE (premultiplied colours),
 // else the alpha channel only.
 
+#include "platform/d3d9/D3D9Pipeline.h"
+
 #include <cstdint>
 #include <vector>
-
-#include "platform/d3d9/D3D9Pipeline.h"
 
 class D3D9Renderer {
 public:

@@ -1,13 +1,12 @@
 #include "platform/d3d9/D3D9Settings.h"
 
-#include <SDL.h>
+#include "platform/win32/WinUser.h"
 
+#include <SDL.h>
 #include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <thread>
-
-#include "platform/win32/WinUser.h"
 
 namespace {
 
@@ -35,18 +34,20 @@ D3D9Adapter AdapterFromDisplay(int display) {
         if (SDL_GetDisplayMode(display, i, &m) != 0 || m.w <= 0 || m.h <= 0) continue;
         D3DDISPLAYMODE mode{static_cast<UINT>(m.w), static_cast<UINT>(m.h),
                             m.refresh_rate > 0 ? static_cast<UINT>(m.refresh_rate) : 60u, D3DFMT_X8R8G8B8};
-        const bool known = std::any_of(adapter.modes.begin(), adapter.modes.end(), [&](const D3DDISPLAYMODE& o) {
-            return o.Width == mode.Width && o.Height == mode.Height && o.RefreshRate == mode.RefreshRate;
-        });
+        const bool known =
+            std::any_of(adapter.modes.begin(), adapter.modes.end(), [&](const D3DDISPLAYMODE& o) {
+                return o.Width == mode.Width && o.Height == mode.Height && o.RefreshRate == mode.RefreshRate;
+            });
         if (!known) adapter.modes.push_back(mode);
     }
     if (adapter.modes.empty() && !adapter.currentModeFails) adapter.modes.push_back(adapter.currentMode);
     // Smallest first, as adapters list their modes.
-    std::sort(adapter.modes.begin(), adapter.modes.end(), [](const D3DDISPLAYMODE& a, const D3DDISPLAYMODE& b) {
-        if (a.Width != b.Width) return a.Width < b.Width;
-        if (a.Height != b.Height) return a.Height < b.Height;
-        return a.RefreshRate < b.RefreshRate;
-    });
+    std::sort(adapter.modes.begin(), adapter.modes.end(),
+              [](const D3DDISPLAYMODE& a, const D3DDISPLAYMODE& b) {
+                  if (a.Width != b.Width) return a.Width < b.Width;
+                  if (a.Height != b.Height) return a.Height < b.Height;
+                  return a.RefreshRate < b.RefreshRate;
+              });
     return adapter;
 }
 
@@ -82,11 +83,17 @@ void D3D9SetAdapters(std::vector<D3D9Adapter> adapters) {
     gAdapterModel = std::move(adapters);
 }
 
-void D3D9SetWindowResolver(SDL_Window* (*resolver)(HWND window)) { gResolver = resolver; }
+void D3D9SetWindowResolver(SDL_Window* (*resolver)(HWND window)) {
+    gResolver = resolver;
+}
 
-void D3D9SetRenderThreads(int count) { gRenderThreads = std::clamp(count, 0, 16); }
+void D3D9SetRenderThreads(int count) {
+    gRenderThreads = std::clamp(count, 0, 16);
+}
 
-int D3D9GetRenderThreads() { return D3D9Settings::RenderThreads(); }
+int D3D9GetRenderThreads() {
+    return D3D9Settings::RenderThreads();
+}
 
 void D3D9SetShaderLoader(const D3D9ShaderLoader& loader) {
     std::lock_guard<std::mutex> lock(gMutex);
@@ -103,7 +110,8 @@ std::vector<D3D9Adapter> Adapters() {
     std::vector<D3D9Adapter> adapters;
     if (SDL_WasInit(SDL_INIT_VIDEO)) {
         const int displays = SDL_GetNumVideoDisplays();
-        for (int i = 0; i < displays; ++i) adapters.push_back(AdapterFromDisplay(i));
+        for (int i = 0; i < displays; ++i)
+            adapters.push_back(AdapterFromDisplay(i));
     }
     if (adapters.empty()) adapters.push_back(D3D9DefaultAdapter());
     return adapters;

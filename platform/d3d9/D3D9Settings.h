@@ -2,11 +2,11 @@
 // Process-wide settings of the software device (set through D3D9Control.h and
 // D3D9ShaderHook.h), read by every device.
 
-#include <memory>
-#include <vector>
-
 #include "platform/d3d9/D3D9Control.h"
 #include "platform/d3d9/D3D9ShaderHook.h"
+
+#include <memory>
+#include <vector>
 
 namespace D3D9Settings {
 // The adapters for a new Direct3D object: the model set by tests, else SDL's displays.

@@ -8,9 +8,9 @@
 // program receives the vertex colour and texture pairs. Without a pixel program, the
 // texture stages combine. Colours are floats from 0 to 1; outputs are clamped to 0..1.
 
-#include <memory>
-
 #include "platform/win32/WinTypes.h"
+
+#include <memory>
 
 inline constexpr int kD3D9ShaderConstants = 256; // float4 registers of each stage
 inline constexpr int kD3D9PixelBatch = 256;      // most pixels a pixel program is given at once
@@ -39,7 +39,8 @@ class D3D9Sampler {
 public:
     virtual void Sample(int sampler, float u, float v, float rgba[4]) const = 0;
     // count samples at once.
-    virtual void SampleMany(int sampler, int count, const float* u, const float* v, float (*rgba)[4]) const = 0;
+    virtual void SampleMany(int sampler, int count, const float* u, const float* v,
+                            float (*rgba)[4]) const = 0;
 
 protected:
     ~D3D9Sampler() = default;
@@ -58,8 +59,8 @@ public:
     virtual ~D3D9PixelProgram() = default;
     // Shades count pixels (1 to kD3D9PixelBatch): rgba[k] for in[k]; keep[k] false
     // discards pixel k.
-    virtual void Run(const float (*constants)[4], const D3D9Sampler& samplers, const D3D9PixelInput* in, int count,
-                     float (*rgba)[4], bool* keep) const = 0;
+    virtual void Run(const float (*constants)[4], const D3D9Sampler& samplers, const D3D9PixelInput* in,
+                     int count, float (*rgba)[4], bool* keep) const = 0;
 };
 
 struct D3D9ShaderLoader {

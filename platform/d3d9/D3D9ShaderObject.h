@@ -1,14 +1,13 @@
 #pragma once
 // A pixel or vertex shader object: holds the program the shader stand-in made.
 
-#include <atomic>
-#include <memory>
-
 #include "platform/d3d9/D3D9ShaderHook.h"
 #include "platform/d3d9/d3d9.h"
 
-template <class Interface, class Program>
-class D3D9ShaderObject final : public Interface {
+#include <atomic>
+#include <memory>
+
+template <class Interface, class Program> class D3D9ShaderObject final : public Interface {
 public:
     explicit D3D9ShaderObject(std::shared_ptr<const Program> program) : mProgram(std::move(program)) {}
 

@@ -1,9 +1,9 @@
 #include "platform/d3d9/D3D9Spans.h"
 
+#include "platform/d3d9/D3D9PixelMath.h"
+
 #include <algorithm>
 #include <cstring>
-
-#include "platform/d3d9/D3D9PixelMath.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -61,9 +61,11 @@ inline __m128i Bilinear2(const std::uint32_t* a, const std::uint32_t* b, std::si
                          std::uint32_t fyA, std::uint32_t fxB, std::uint32_t fyB) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i aTop = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a)), zero);
-    const __m128i aBottom = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a + pitch)), zero);
+    const __m128i aBottom =
+        _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a + pitch)), zero);
     const __m128i bTop = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(b)), zero);
-    const __m128i bBottom = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + pitch)), zero);
+    const __m128i bBottom =
+        _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + pitch)), zero);
     __m128i fy = _mm_cvtsi32_si128(static_cast<int>(fyA | (fyB << 16)));
     fy = _mm_unpacklo_epi16(fy, fy);
     const __m128i vA = Lerp16(aTop, aBottom, _mm_shuffle_epi32(fy, 0x00));
@@ -82,14 +84,16 @@ inline __m128i AlphaOf(__m128i p16) { // broadcasts each pixel's alpha over its 
 
 } // namespace
 
-std::uint32_t SamplePoint(const D3D9TextureView& tex, bool wrapU, bool wrapV, std::int64_t s, std::int64_t t) {
+std::uint32_t SamplePoint(const D3D9TextureView& tex, bool wrapU, bool wrapV, std::int64_t s,
+                          std::int64_t t) {
     const std::int64_t half = std::int64_t{1} << 31;
     const std::int64_t i = Address((s + half) >> 32, tex.width, wrapU);
     const std::int64_t j = Address((t + half) >> 32, tex.height, wrapV);
     return Texel(tex, i, j);
 }
 
-std::uint32_t SampleLinear(const D3D9TextureView& tex, bool wrapU, bool wrapV, std::int64_t s, std::int64_t t) {
+std::uint32_t SampleLinear(const D3D9TextureView& tex, bool wrapU, bool wrapV, std::int64_t s,
+                           std::int64_t t) {
     std::int64_t i, j;
     std::uint32_t fx, fy;
     Split(s, i, fx);
@@ -124,18 +128,21 @@ const std::uint32_t* SampleSpan(const TextureWalk& w, int n, std::uint32_t* out)
     }
     std::int64_t s = w.s, t = w.t;
     if (!w.linear) {
-        for (int k = 0; k < n; ++k, s += w.ds, t += w.dt) out[k] = SamplePoint(tex, w.wrapU, w.wrapV, s, t);
+        for (int k = 0; k < n; ++k, s += w.ds, t += w.dt)
+            out[k] = SamplePoint(tex, w.wrapU, w.wrapV, s, t);
         return out;
     }
     const std::uint64_t lastColumn = static_cast<std::uint64_t>(tex.width - 1);
     const std::uint64_t lastRow = static_cast<std::uint64_t>(tex.height - 1);
     const std::size_t pitch = static_cast<std::size_t>(tex.pitch);
     // The texel at the top left of pixel k's 2 x 2, and its weights; false at the edges.
-    auto place = [&](std::int64_t ps, std::int64_t pt, const std::uint32_t*& p, std::uint32_t& fx, std::uint32_t& fy) {
+    auto place = [&](std::int64_t ps, std::int64_t pt, const std::uint32_t*& p, std::uint32_t& fx,
+                     std::uint32_t& fy) {
         std::int64_t i, j;
         Split(ps, i, fx);
         Split(pt, j, fy);
-        if (static_cast<std::uint64_t>(i) >= lastColumn || static_cast<std::uint64_t>(j) >= lastRow) return false;
+        if (static_cast<std::uint64_t>(i) >= lastColumn || static_cast<std::uint64_t>(j) >= lastRow)
+            return false;
         p = tex.bits + static_cast<std::size_t>(j) * pitch + static_cast<std::size_t>(i);
         return true;
     };
@@ -175,10 +182,13 @@ void ModulateSpan(const std::uint32_t* src, std::uint32_t color, int n, std::uin
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_packus_epi16(lo, hi));
     }
 #endif
-    for (; k < n; ++k) out[k] = D3D9Pixel::Modulate(src[k], color);
+    for (; k < n; ++k)
+        out[k] = D3D9Pixel::Modulate(src[k], color);
 }
 
-void FillSpan(std::uint32_t* dst, std::uint32_t color, int n) { std::fill(dst, dst + n, color); }
+void FillSpan(std::uint32_t* dst, std::uint32_t color, int n) {
+    std::fill(dst, dst + n, color);
+}
 
 void CopySpan(std::uint32_t* dst, const std::uint32_t* src, int n, bool opaque) {
     if (!opaque) {
@@ -193,7 +203,8 @@ void CopySpan(std::uint32_t* dst, const std::uint32_t* src, int n, bool opaque) 
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + k), _mm_or_si128(s, alpha));
     }
 #endif
-    for (; k < n; ++k) dst[k] = src[k] | 0xFF000000u;
+    for (; k < n; ++k)
+        dst[k] = src[k] | 0xFF000000u;
 }
 
 namespace {
@@ -256,7 +267,8 @@ void OverSpan(std::uint32_t* dst, const std::uint32_t* src, int n) {
         _mm_storeu_si128(d, Over4(s, _mm_loadu_si128(d)));
     }
 #endif
-    for (; k < n; ++k) OverPixel(dst + k, src[k]);
+    for (; k < n; ++k)
+        OverPixel(dst + k, src[k]);
 }
 
 void AddSpan(std::uint32_t* dst, const std::uint32_t* src, int n) {
@@ -268,7 +280,8 @@ void AddSpan(std::uint32_t* dst, const std::uint32_t* src, int n) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + k), _mm_adds_epu8(s, d));
     }
 #endif
-    for (; k < n; ++k) dst[k] = D3D9Pixel::AddSaturate(src[k], dst[k]);
+    for (; k < n; ++k)
+        dst[k] = D3D9Pixel::AddSaturate(src[k], dst[k]);
 }
 
 void ReverseSubtractSpan(std::uint32_t* dst, const std::uint32_t* src, int n) {
@@ -324,34 +337,54 @@ namespace {
 
 inline std::uint32_t Factor(DWORD f, std::uint32_t sc, std::uint32_t sa, std::uint32_t dc, std::uint32_t da) {
     switch (f) {
-    case D3DBLEND_ZERO: return 0;
-    case D3DBLEND_ONE: return 255;
-    case D3DBLEND_SRCCOLOR: return sc;
-    case D3DBLEND_INVSRCCOLOR: return 255 - sc;
-    case D3DBLEND_SRCALPHA: return sa;
-    case D3DBLEND_INVSRCALPHA: return 255 - sa;
-    case D3DBLEND_DESTALPHA: return da;
-    case D3DBLEND_INVDESTALPHA: return 255 - da;
-    case D3DBLEND_DESTCOLOR: return dc;
-    case D3DBLEND_INVDESTCOLOR: return 255 - dc;
-    default: return 0;
+    case D3DBLEND_ZERO:
+        return 0;
+    case D3DBLEND_ONE:
+        return 255;
+    case D3DBLEND_SRCCOLOR:
+        return sc;
+    case D3DBLEND_INVSRCCOLOR:
+        return 255 - sc;
+    case D3DBLEND_SRCALPHA:
+        return sa;
+    case D3DBLEND_INVSRCALPHA:
+        return 255 - sa;
+    case D3DBLEND_DESTALPHA:
+        return da;
+    case D3DBLEND_INVDESTALPHA:
+        return 255 - da;
+    case D3DBLEND_DESTCOLOR:
+        return dc;
+    case D3DBLEND_INVDESTCOLOR:
+        return 255 - dc;
+    default:
+        return 0;
     }
 }
 
-inline std::uint32_t Combine(DWORD op, DWORD sf, DWORD df, std::uint32_t sc, std::uint32_t sa, std::uint32_t dc,
-                             std::uint32_t da) {
+inline std::uint32_t Combine(DWORD op, DWORD sf, DWORD df, std::uint32_t sc, std::uint32_t sa,
+                             std::uint32_t dc, std::uint32_t da) {
     switch (op) {
-    case D3DBLENDOP_MIN: return std::min(sc, dc);
-    case D3DBLENDOP_MAX: return std::max(sc, dc);
-    default: break;
+    case D3DBLENDOP_MIN:
+        return std::min(sc, dc);
+    case D3DBLENDOP_MAX:
+        return std::max(sc, dc);
+    default:
+        break;
     }
     const int s = static_cast<int>(Mul255(sc, Factor(sf, sc, sa, dc, da)));
     const int d = static_cast<int>(Mul255(dc, Factor(df, sc, sa, dc, da)));
     int v;
     switch (op) {
-    case D3DBLENDOP_SUBTRACT: v = s - d; break;
-    case D3DBLENDOP_REVSUBTRACT: v = d - s; break;
-    default: v = s + d; break;
+    case D3DBLENDOP_SUBTRACT:
+        v = s - d;
+        break;
+    case D3DBLENDOP_REVSUBTRACT:
+        v = d - s;
+        break;
+    default:
+        v = s + d;
+        break;
     }
     return static_cast<std::uint32_t>(std::clamp(v, 0, 255));
 }

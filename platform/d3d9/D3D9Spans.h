@@ -2,9 +2,9 @@
 // Inner loops over one span of pixels: texture sampling, modulation and blending. The
 // vector versions give exactly the results of the rules in D3D9PixelMath.h.
 
-#include <cstdint>
-
 #include "platform/d3d9/D3D9Pipeline.h"
+
+#include <cstdint>
 
 namespace D3D9Spans {
 
@@ -19,7 +19,8 @@ struct TextureWalk {
 };
 
 std::uint32_t SamplePoint(const D3D9TextureView& tex, bool wrapU, bool wrapV, std::int64_t s, std::int64_t t);
-std::uint32_t SampleLinear(const D3D9TextureView& tex, bool wrapU, bool wrapV, std::int64_t s, std::int64_t t);
+std::uint32_t SampleLinear(const D3D9TextureView& tex, bool wrapU, bool wrapV, std::int64_t s,
+                           std::int64_t t);
 
 // The n texels of a walk. Returns a pointer into the texture itself when the span is a
 // plain row of texels, else fills out.

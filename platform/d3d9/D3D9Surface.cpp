@@ -12,7 +12,8 @@ D3D9Surface* D3D9Surface::Create(std::shared_ptr<D3D9Core> core, UINT width, UIN
         return nullptr;
     }
     const std::uint32_t fill = format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u;
-    for (std::size_t i = 0; i < count; ++i) bits[i] = fill;
+    for (std::size_t i = 0; i < count; ++i)
+        bits[i] = fill;
     surface->mCore = std::move(core);
     surface->mContainer = container;
     surface->mBits = std::move(bits);
@@ -25,7 +26,9 @@ D3D9Surface* D3D9Surface::Create(std::shared_ptr<D3D9Core> core, UINT width, UIN
     return surface;
 }
 
-D3D9Surface* D3D9Surface::From(IDirect3DSurface9* surface) { return dynamic_cast<D3D9Surface*>(surface); }
+D3D9Surface* D3D9Surface::From(IDirect3DSurface9* surface) {
+    return dynamic_cast<D3D9Surface*>(surface);
+}
 
 ULONG D3D9Surface::AddRef() {
     if (mContainer) return mContainer->AddRef();
@@ -90,7 +93,8 @@ HRESULT D3D9Surface::UnlockRect() {
     if (mFormat == D3DFMT_X8R8G8B8 && !mLockedReadOnly) {
         for (LONG y = mLockedRect.top; y < mLockedRect.bottom; ++y) {
             std::uint32_t* p = Row(y);
-            for (LONG x = mLockedRect.left; x < mLockedRect.right; ++x) p[x] |= 0xFF000000u;
+            for (LONG x = mLockedRect.left; x < mLockedRect.right; ++x)
+                p[x] |= 0xFF000000u;
         }
     }
     return D3D_OK;

@@ -3,12 +3,12 @@
 // pixels (pitch = width * 4 bytes), filled with 0 when made. X8R8G8B8 surfaces always hold
 // 0xFF in their unused byte, so their pixels read as opaque.
 
+#include "platform/d3d9/D3D9Core.h"
+#include "platform/d3d9/d3d9.h"
+
 #include <atomic>
 #include <cstdint>
 #include <memory>
-
-#include "platform/d3d9/D3D9Core.h"
-#include "platform/d3d9/d3d9.h"
 
 class D3D9Surface final : public IDirect3DSurface9 {
 public:

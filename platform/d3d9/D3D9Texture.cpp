@@ -9,7 +9,8 @@ D3D9Texture* D3D9Texture::Create(std::shared_ptr<D3D9Core> core, UINT width, UIN
         *result = E_OUTOFMEMORY;
         return nullptr;
     }
-    texture->mLevel = D3D9Surface::Create(std::move(core), width, height, format, usage, pool, texture, result);
+    texture->mLevel =
+        D3D9Surface::Create(std::move(core), width, height, format, usage, pool, texture, result);
     if (!texture->mLevel) {
         delete texture;
         return nullptr;
@@ -17,7 +18,9 @@ D3D9Texture* D3D9Texture::Create(std::shared_ptr<D3D9Core> core, UINT width, UIN
     return texture;
 }
 
-D3D9Texture* D3D9Texture::From(IDirect3DBaseTexture9* texture) { return dynamic_cast<D3D9Texture*>(texture); }
+D3D9Texture* D3D9Texture::From(IDirect3DBaseTexture9* texture) {
+    return dynamic_cast<D3D9Texture*>(texture);
+}
 
 D3D9Texture::~D3D9Texture() {
     if (mLevel) mLevel->Destroy();

@@ -1,11 +1,11 @@
 #pragma once
 // A texture of one level; the level is a D3D9Surface that shares the texture's count.
 
-#include <atomic>
-#include <memory>
-
 #include "platform/d3d9/D3D9Surface.h"
 #include "platform/d3d9/d3d9.h"
+
+#include <atomic>
+#include <memory>
 
 class D3D9Texture final : public IDirect3DTexture9 {
 public:

@@ -1,5 +1,7 @@
 #include "platform/d3d9/D3D9Workers.h"
 
+#include "platform/d3d9/D3D9Settings.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -7,8 +9,6 @@
 #include <mutex>
 #include <thread>
 #include <vector>
-
-#include "platform/d3d9/D3D9Settings.h"
 
 namespace {
 
@@ -23,8 +23,7 @@ constexpr int kBandsPerThread = 4;
 constexpr auto kSpin = std::chrono::microseconds(40);
 
 // Waits up to kSpin for ready() to hold; false when it did not.
-template <class Ready>
-bool SpinFor(Ready&& ready) {
+template <class Ready> bool SpinFor(Ready&& ready) {
     const auto until = std::chrono::steady_clock::now() + kSpin;
     for (int i = 0;; ++i) {
         if (ready()) return true;
@@ -40,13 +39,15 @@ public:
             mStop = true;
         }
         mWake.notify_all();
-        for (std::thread& t : mThreads) t.join();
+        for (std::thread& t : mThreads)
+            t.join();
     }
 
     void Run(int bands, const std::function<void(int)>& task) {
         std::unique_lock<std::mutex> job(mJobMutex, std::try_to_lock);
         if (!job.owns_lock()) { // another device is drawing in bands: do it alone
-            for (int b = 0; b < bands; ++b) task(b);
+            for (int b = 0; b < bands; ++b)
+                task(b);
             return;
         }
         Grow(std::min(bands, D3D9Settings::RenderThreads()) - 1);
@@ -69,7 +70,8 @@ public:
 
 private:
     void Grow(int wanted) {
-        while (static_cast<int>(mThreads.size()) < wanted) mThreads.emplace_back([this] { Loop(); });
+        while (static_cast<int>(mThreads.size()) < wanted)
+            mThreads.emplace_back([this] { Loop(); });
     }
 
     // Takes bands of job `generation` until none is left. A band is only taken while its
@@ -132,7 +134,8 @@ int BandsFor(long long pixels, int rows) {
     if (threads <= 1 || pixels < kMinPixels) return 1;
     const long long byPixels = pixels / kMinPixelsPerBand;
     const int byRows = rows / kMinRowsPerBand;
-    return static_cast<int>(std::max<long long>(1, std::min<long long>({threads * kBandsPerThread, byPixels, byRows})));
+    return static_cast<int>(
+        std::max<long long>(1, std::min<long long>({threads * kBandsPerThread, byPixels, byRows})));
 }
 
 void Run(int bands, const std::function<void(int band)>& task) {

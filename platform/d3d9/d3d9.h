@@ -84,8 +84,12 @@ inline constexpr DWORD D3DDEVCAPS_HWTRANSFORMANDLIGHT = 0x10000;
 inline constexpr DWORD D3DPTEXTURECAPS_POW2 = 0x2;
 inline constexpr DWORD D3DPTEXTURECAPS_NONPOW2CONDITIONAL = 0x100;
 
-constexpr DWORD D3DPS_VERSION(DWORD major, DWORD minor) { return 0xFFFF0000u | (major << 8) | minor; }
-constexpr DWORD D3DVS_VERSION(DWORD major, DWORD minor) { return 0xFFFE0000u | (major << 8) | minor; }
+constexpr DWORD D3DPS_VERSION(DWORD major, DWORD minor) {
+    return 0xFFFF0000u | (major << 8) | minor;
+}
+constexpr DWORD D3DVS_VERSION(DWORD major, DWORD minor) {
+    return 0xFFFE0000u | (major << 8) | minor;
+}
 
 // Flexible vertex formats: the renderer's are 0x142 (position, colour, one texture pair),
 // 0x242 (two pairs) and 0x152 (with a normal). Fields come in this order in a vertex:
@@ -227,8 +231,8 @@ struct D3DCAPS9 {
     UINT AdapterOrdinal;
     DWORD DevCaps;
     DWORD TextureCaps;
-    DWORD MaxTextureWidth;  // 0: no limit reported
-    DWORD MaxTextureHeight; // 0: no limit reported
+    DWORD MaxTextureWidth;       // 0: no limit reported
+    DWORD MaxTextureHeight;      // 0: no limit reported
     DWORD MaxTextureAspectRatio; // 0: no limit
     DWORD MaxTextureBlendStages;
     DWORD MaxSimultaneousTextures;
@@ -357,8 +361,8 @@ struct IDirect3DDevice9 : IUnknown {
                                                 IDirect3DSurface9** surface, HANDLE* sharedHandle) = 0;
 
     // Surface copies ignore viewport and scissor.
-    virtual HRESULT UpdateSurface(IDirect3DSurface9* source, const RECT* sourceRect,
-                                  IDirect3DSurface9* dest, const POINT* destPoint) = 0;
+    virtual HRESULT UpdateSurface(IDirect3DSurface9* source, const RECT* sourceRect, IDirect3DSurface9* dest,
+                                  const POINT* destPoint) = 0;
     virtual HRESULT GetRenderTargetData(IDirect3DSurface9* renderTarget, IDirect3DSurface9* dest) = 0;
     virtual HRESULT StretchRect(IDirect3DSurface9* source, const RECT* sourceRect, IDirect3DSurface9* dest,
                                 const RECT* destRect, D3DTEXTUREFILTERTYPE filter) = 0;

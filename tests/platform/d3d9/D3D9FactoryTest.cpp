@@ -1,7 +1,7 @@
 // The Direct3D object: adapters, modes, format checks, caps and device creation.
-#include <gtest/gtest.h>
-
 #include "tests/platform/d3d9/D3D9TestDevice.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -38,7 +38,8 @@ TEST_F(D3D9Factory, RefusesOtherSdkVersions) {
 }
 
 TEST_F(D3D9Factory, ReportsTheAdapterModel) {
-    D3D9Adapter second = Adapter(1920, 1200, 59, {{1024, 768, 60, D3DFMT_X8R8G8B8}, {1920, 1200, 59, D3DFMT_X8R8G8B8}});
+    D3D9Adapter second =
+        Adapter(1920, 1200, 59, {{1024, 768, 60, D3DFMT_X8R8G8B8}, {1920, 1200, 59, D3DFMT_X8R8G8B8}});
     second.currentModeFails = true;
     D3D9SetAdapters({Adapter(1280, 720, 120, {{1280, 720, 120, D3DFMT_X8R8G8B8}}), second});
     IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
@@ -67,7 +68,8 @@ TEST_F(D3D9Factory, ChecksDeviceTypesAndFormats) {
     const D3DFORMAT x8 = D3DFMT_X8R8G8B8, a8 = D3DFMT_A8R8G8B8;
     EXPECT_EQ(d3d->CheckDeviceType(0, D3DDEVTYPE_HAL, x8, x8, TRUE), D3D_OK);
     EXPECT_EQ(d3d->CheckDeviceType(0, D3DDEVTYPE_HAL, x8, x8, FALSE), D3D_OK);
-    EXPECT_EQ(d3d->CheckDeviceType(0, D3DDEVTYPE_HAL, D3DFMT_R5G6B5, D3DFMT_R5G6B5, TRUE), D3DERR_NOTAVAILABLE);
+    EXPECT_EQ(d3d->CheckDeviceType(0, D3DDEVTYPE_HAL, D3DFMT_R5G6B5, D3DFMT_R5G6B5, TRUE),
+              D3DERR_NOTAVAILABLE);
     EXPECT_EQ(d3d->CheckDeviceType(0, D3DDEVTYPE_REF, x8, x8, TRUE), D3DERR_NOTAVAILABLE);
     EXPECT_EQ(d3d->CheckDeviceType(2, D3DDEVTYPE_HAL, x8, x8, TRUE), D3DERR_INVALIDCALL);
     struct Case {
@@ -84,9 +86,11 @@ TEST_F(D3D9Factory, ChecksDeviceTypesAndFormats) {
         {1, D3DRTYPE_TEXTURE, 0, x8, D3D_OK},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(d3d->CheckDeviceFormat(c.adapter, D3DDEVTYPE_HAL, x8, c.usage, c.type, c.format), c.expected)
+        EXPECT_EQ(d3d->CheckDeviceFormat(c.adapter, D3DDEVTYPE_HAL, x8, c.usage, c.type, c.format),
+                  c.expected)
             << "adapter " << c.adapter << " format " << c.format;
-    EXPECT_EQ(d3d->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_R5G6B5, 0, D3DRTYPE_SURFACE, a8), D3DERR_NOTAVAILABLE);
+    EXPECT_EQ(d3d->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_R5G6B5, 0, D3DRTYPE_SURFACE, a8),
+              D3DERR_NOTAVAILABLE);
     d3d->Release();
 }
 
@@ -107,18 +111,24 @@ TEST_F(D3D9Factory, CapsAreTheModelsAndLimitTextures) {
     EXPECT_GE(D3D9DefaultAdapter().caps.VertexShaderVersion, D3DVS_VERSION(2, 0));
     D3DPRESENT_PARAMETERS p = Windowed(32, 32);
     IDirect3DDevice9* device = nullptr;
-    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p, &device), D3D_OK);
+    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p, &device),
+              D3D_OK);
     D3DCAPS9 deviceCaps{};
     ASSERT_EQ(device->GetDeviceCaps(&deviceCaps), D3D_OK);
     EXPECT_EQ(deviceCaps.MaxTextureAspectRatio, 8u);
     struct Case {
         UINT w, h;
         HRESULT expected;
-    } cases[] = {{256, 256, D3D_OK},   {2048, 256, D3D_OK},          {4096, 256, D3DERR_INVALIDCALL},
-                 {300, 256, D3DERR_INVALIDCALL}, {2048, 128, D3DERR_INVALIDCALL}, {0, 64, D3DERR_INVALIDCALL}};
+    } cases[] = {{256, 256, D3D_OK},
+                 {2048, 256, D3D_OK},
+                 {4096, 256, D3DERR_INVALIDCALL},
+                 {300, 256, D3DERR_INVALIDCALL},
+                 {2048, 128, D3DERR_INVALIDCALL},
+                 {0, 64, D3DERR_INVALIDCALL}};
     for (const Case& c : cases) {
         IDirect3DTexture9* t = nullptr;
-        EXPECT_EQ(device->CreateTexture(c.w, c.h, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t, nullptr), c.expected)
+        EXPECT_EQ(device->CreateTexture(c.w, c.h, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t, nullptr),
+                  c.expected)
             << c.w << " x " << c.h;
         EXPECT_EQ(t != nullptr, c.expected == D3D_OK);
         if (t) t->Release();
@@ -147,7 +157,8 @@ TEST_F(D3D9Factory, DeviceCreationRefusesWhatItCannotDo) {
         {"hardware without the caps", 1, D3DCREATE_HARDWARE_VERTEXPROCESSING, [](D3DPRESENT_PARAMETERS&) {},
          D3DERR_INVALIDCALL},
         {"multisampling", 0, D3DCREATE_SOFTWARE_VERTEXPROCESSING,
-         [](D3DPRESENT_PARAMETERS& p) { p.MultiSampleType = static_cast<D3DMULTISAMPLE_TYPE>(2); }, D3DERR_INVALIDCALL},
+         [](D3DPRESENT_PARAMETERS& p) { p.MultiSampleType = static_cast<D3DMULTISAMPLE_TYPE>(2); },
+         D3DERR_INVALIDCALL},
         {"depth buffer", 0, D3DCREATE_SOFTWARE_VERTEXPROCESSING,
          [](D3DPRESENT_PARAMETERS& p) { p.EnableAutoDepthStencil = TRUE; }, D3DERR_NOTAVAILABLE},
         {"interval", 0, D3DCREATE_SOFTWARE_VERTEXPROCESSING,
@@ -170,7 +181,8 @@ TEST_F(D3D9Factory, DeviceCreationRefusesWhatItCannotDo) {
         D3DPRESENT_PARAMETERS p = Windowed(40, 30);
         c.change(p);
         IDirect3DDevice9* device = reinterpret_cast<IDirect3DDevice9*>(1);
-        EXPECT_EQ(d3d->CreateDevice(c.adapter, D3DDEVTYPE_HAL, nullptr, c.flags, &p, &device), c.expected) << c.name;
+        EXPECT_EQ(d3d->CreateDevice(c.adapter, D3DDEVTYPE_HAL, nullptr, c.flags, &p, &device), c.expected)
+            << c.name;
         EXPECT_EQ(device != nullptr, c.expected == D3D_OK) << c.name;
         if (device) device->Release();
     }

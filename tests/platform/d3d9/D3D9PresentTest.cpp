@@ -1,16 +1,17 @@
 // Presenting into memory and into an SDL window, and device loss.
-#include <gtest/gtest.h>
+#include "tests/platform/d3d9/D3D9TestDevice.h"
 
 #include <SDL.h>
-
-#include "tests/platform/d3d9/D3D9TestDevice.h"
+#include <gtest/gtest.h>
 
 namespace {
 
 SDL_Window* gWindow = nullptr;
 HWND const kHandle = reinterpret_cast<HWND>(0x1234);
 
-SDL_Window* Resolve(HWND window) { return window == kHandle ? gWindow : nullptr; }
+SDL_Window* Resolve(HWND window) {
+    return window == kHandle ? gWindow : nullptr;
+}
 
 class D3D9Presenting : public D3D9TestDevice {};
 
@@ -30,7 +31,9 @@ TEST_F(D3D9Presenting, LostDevicesFailPresentButKeepTheirPixels) {
     DrawQuad(0, 0, 64, 64, 0xFFFFFFFFu);
     // Nothing was drawn, and what was there can still be read back.
     IDirect3DSurface9* copy = nullptr;
-    ASSERT_EQ(mDevice->CreateOffscreenPlainSurface(64, 64, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, &copy, nullptr), D3D_OK);
+    ASSERT_EQ(
+        mDevice->CreateOffscreenPlainSurface(64, 64, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, &copy, nullptr),
+        D3D_OK);
     ASSERT_EQ(mDevice->GetRenderTargetData(back, copy), D3D_OK);
     EXPECT_EQ(Read(copy), Pixels(64 * 64, 0xFF336699u));
     copy->Release();
@@ -60,12 +63,14 @@ TEST_F(D3D9Presenting, ShowsFramesInTheWindowThroughItsRenderer) {
     p.SwapEffect = D3DSWAPEFFECT_DISCARD;
     p.hDeviceWindow = kHandle;
     p.Windowed = TRUE;
-    ASSERT_EQ(mD3D->CreateDevice(0, D3DDEVTYPE_HAL, kHandle, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p, &mDevice),
-              D3D_OK);
+    ASSERT_EQ(
+        mD3D->CreateDevice(0, D3DDEVTYPE_HAL, kHandle, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p, &mDevice),
+        D3D_OK);
     EXPECT_EQ(p.BackBufferWidth, 48u) << "a size of 0 takes the window's";
     EXPECT_EQ(p.BackBufferHeight, 32u);
     mDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF00FF00u, 1.0f, 0);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(mDevice->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(mDevice->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
     EXPECT_NE(SDL_GetRenderer(gWindow), nullptr);
     // A window the layer no longer knows is not presented into.
     D3D9SetWindowResolver([](HWND) -> SDL_Window* { return nullptr; });

@@ -1,9 +1,8 @@
 // Coverage: the fill rule, culling, clipping, lines and bad draw calls.
-#include <gtest/gtest.h>
+#include "tests/platform/d3d9/D3D9TestDevice.h"
 
 #include <cmath>
-
-#include "tests/platform/d3d9/D3D9TestDevice.h"
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -28,14 +27,16 @@ protected:
     // Counts per pixel (the low byte), row by row.
     std::vector<int> Counts() {
         std::vector<int> out;
-        for (std::uint32_t p : Read(mTarget)) out.push_back(static_cast<int>(p & 0xFF));
+        for (std::uint32_t p : Read(mTarget))
+            out.push_back(static_cast<int>(p & 0xFF));
         return out;
     }
     // 1 for the pixels whose centres lie in [x0, x1) x [y0, y1).
     static std::vector<int> Box(double x0, double y0, double x1, double y1) {
         std::vector<int> out(256);
         for (int y = 0; y < 16; ++y)
-            for (int x = 0; x < 16; ++x) out[y * 16 + x] = x >= x0 && x < x1 && y >= y0 && y < y1;
+            for (int x = 0; x < 16; ++x)
+                out[y * 16 + x] = x >= x0 && x < x1 && y >= y0 && y < y1;
         return out;
     }
     static TestVertex V(float x, float y, DWORD c = kOne) { return {x, y, 0, c, 0, 0}; }
@@ -68,7 +69,8 @@ TEST_F(D3D9Raster, StripsAndFansTileWithoutGapsOrOverlaps) {
     std::vector<TestVertex> fan = {V(7.3f, 6.7f)};
     const float rim[][2] = {{1.5f, 0.75f}, {6.1f, 0.75f}, {13.25f, 0.75f}, {13.25f, 9.9f}, {13.25f, 15.0f},
                             {4.4f, 15.0f}, {1.5f, 15.0f}, {1.5f, 5.2f},    {1.5f, 0.75f}};
-    for (const auto& p : rim) fan.push_back(V(p[0], p[1]));
+    for (const auto& p : rim)
+        fan.push_back(V(p[0], p[1]));
     Draw(D3DPT_TRIANGLEFAN, fan, 8);
     EXPECT_EQ(Counts(), Box(1.5, 0.75, 13.25, 15));
 }
@@ -89,12 +91,13 @@ TEST_F(D3D9Raster, TheScissorRectangleLimitsDraws) {
     const RECT clip{3, 2, 9, 20}; // reaching past the target's bottom
     mDevice->SetScissorRect(&clip);
     mDevice->SetRenderState(D3DRS_SCISSORTESTENABLE, TRUE);
-    DrawQuad(0, 0, 16, 16, kOne);                                    // a rectangle
-    Draw(D3DPT_TRIANGLELIST, {V(0, 0), V(16, 0), V(0, 32)}, 1);      // a triangle
-    Draw(D3DPT_LINELIST, {V(0, 5), V(16, 5)}, 1);                    // a line
+    DrawQuad(0, 0, 16, 16, kOne);                               // a rectangle
+    Draw(D3DPT_TRIANGLELIST, {V(0, 0), V(16, 0), V(0, 32)}, 1); // a triangle
+    Draw(D3DPT_LINELIST, {V(0, 5), V(16, 5)}, 1);               // a line
     std::vector<int> expected = Box(3, 2, 9, 16);
     const std::vector<int> triangle = Box(3, 2, 9, 16); // covers the clip entirely
-    for (int i = 0; i < 256; ++i) expected[i] += triangle[i] + (i / 16 == 5 && i % 16 >= 3 && i % 16 < 9);
+    for (int i = 0; i < 256; ++i)
+        expected[i] += triangle[i] + (i / 16 == 5 && i % 16 >= 3 && i % 16 < 9);
     EXPECT_EQ(Counts(), expected);
     mDevice->SetRenderState(D3DRS_SCISSORTESTENABLE, FALSE);
     mDevice->ColorFill(mTarget, nullptr, 0);
@@ -118,11 +121,13 @@ TEST_F(D3D9Raster, CullingFollowsTheWindingOnScreen) {
     DrawQuad(1, 1, 5, 5, kOne);
     std::vector<int> both = Box(1, 1, 5, 5);
     const std::vector<int> mirrored = Box(11, 1, 15, 5);
-    for (int i = 0; i < 256; ++i) both[i] += mirrored[i];
+    for (int i = 0; i < 256; ++i)
+        both[i] += mirrored[i];
     EXPECT_EQ(Counts(), both);
     mDevice->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
     DrawQuad(1, 1, 5, 5, kOne);
-    for (int i = 0; i < 256; ++i) both[i] += mirrored[i];
+    for (int i = 0; i < 256; ++i)
+        both[i] += mirrored[i];
     EXPECT_EQ(Counts(), both) << "CCW draws the mirrored quad";
     const D3DMATRIX identity{{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}}};
     mDevice->SetTransform(D3DTS_VIEW, &identity);
@@ -135,22 +140,26 @@ TEST_F(D3D9Raster, LinesLeaveOutTheirLastPixel) {
     // A strip: right, down, then left and up diagonally; corners drawn once.
     Draw(D3DPT_LINESTRIP, {V(1, 1), V(6, 1), V(6, 4), V(3, 1)}, 3);
     std::vector<int> expected(256, 0);
-    for (int x = 1; x < 6; ++x) expected[16 + x] = 1;
-    for (int y = 1; y < 4; ++y) expected[y * 16 + 6] = 1;
+    for (int x = 1; x < 6; ++x)
+        expected[16 + x] = 1;
+    for (int y = 1; y < 4; ++y)
+        expected[y * 16 + 6] = 1;
     expected[4 * 16 + 6] = 1, expected[3 * 16 + 5] = 1, expected[2 * 16 + 4] = 1;
     EXPECT_EQ(Counts(), expected);
     // The renderer's single lines add a half-pixel step so the end pixel is drawn.
     mDevice->ColorFill(mTarget, nullptr, 0);
     Draw(D3DPT_LINESTRIP, {V(2, 9), V(2, 13), V(2.5f, 13.5f)}, 2);
     expected.assign(256, 0);
-    for (int y = 9; y <= 13; ++y) expected[y * 16 + 2] = 1;
+    for (int y = 9; y <= 13; ++y)
+        expected[y * 16 + 2] = 1;
     EXPECT_EQ(Counts(), expected);
     // A shallow line takes the nearest pixel centre in each column.
     mDevice->ColorFill(mTarget, nullptr, 0);
     Draw(D3DPT_LINELIST, {V(0, 10), V(8, 12)}, 1);
     expected.assign(256, 0);
     const int rows[] = {10, 10, 11, 11, 11, 11, 12, 12}; // y = 10 + x / 4, ties going down
-    for (int x = 0; x < 8; ++x) expected[rows[x] * 16 + x] = 1;
+    for (int x = 0; x < 8; ++x)
+        expected[rows[x] * 16 + x] = 1;
     EXPECT_EQ(Counts(), expected);
 }
 
@@ -177,7 +186,8 @@ TEST_F(D3D9Raster, TrianglesCrossingTheNearPlaneAreClipped) {
     proj._34 = 1;
     proj._43 = -n * f / (f - n);
     mDevice->SetTransform(D3DTS_PROJECTION, &proj);
-    const std::vector<TestVertex> floor = {{-1, -1, 2, kOne, 0, 0}, {1, -1, 2, kOne, 0, 0}, {0, -1, -2, kOne, 0, 0}};
+    const std::vector<TestVertex> floor = {
+        {-1, -1, 2, kOne, 0, 0}, {1, -1, 2, kOne, 0, 0}, {0, -1, -2, kOne, 0, 0}};
     Draw(D3DPT_TRIANGLELIST, floor, 1);
     std::vector<int> expected(256, 0);
     for (int y = 12; y < 16; ++y)
@@ -202,14 +212,18 @@ TEST_F(D3D9Raster, BadDrawsReturnInvalidCallAndDrawNothing) {
     EXPECT_EQ(mDevice->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, nullptr, stride), D3DERR_INVALIDCALL);
     EXPECT_EQ(mDevice->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v.data(), 20), D3DERR_INVALIDCALL);
     EXPECT_EQ(mDevice->DrawPrimitiveUP(D3DPT_POINTLIST, 2, v.data(), stride), D3DERR_INVALIDCALL);
-    EXPECT_EQ(mDevice->DrawPrimitiveUP(static_cast<D3DPRIMITIVETYPE>(42), 2, v.data(), stride), D3DERR_INVALIDCALL);
-    EXPECT_EQ(mDevice->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 4, 2, indices, D3DFMT_INDEX16, v.data(), stride),
+    EXPECT_EQ(mDevice->DrawPrimitiveUP(static_cast<D3DPRIMITIVETYPE>(42), 2, v.data(), stride),
+              D3DERR_INVALIDCALL);
+    EXPECT_EQ(mDevice->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 4, 2, indices, D3DFMT_INDEX16, v.data(),
+                                              stride),
               D3DERR_INVALIDCALL)
         << "index 7 is outside the vertices";
-    EXPECT_EQ(mDevice->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 1, 3, 1, indices, D3DFMT_INDEX16, v.data(), stride),
+    EXPECT_EQ(mDevice->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 1, 3, 1, indices, D3DFMT_INDEX16, v.data(),
+                                              stride),
               D3DERR_INVALIDCALL)
         << "index 0 is below the minimum";
-    EXPECT_EQ(mDevice->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 4, 1, indices, D3DFMT_A8R8G8B8, v.data(), stride),
+    EXPECT_EQ(mDevice->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 4, 1, indices, D3DFMT_A8R8G8B8, v.data(),
+                                              stride),
               D3DERR_INVALIDCALL);
     mDevice->SetFVF(0);
     EXPECT_EQ(mDevice->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v.data(), stride), D3DERR_INVALIDCALL);

@@ -1,9 +1,8 @@
 // Textures and surfaces: creation limits, contents, locks and pitch.
-#include <gtest/gtest.h>
+#include "tests/platform/d3d9/D3D9TestDevice.h"
 
 #include <cstring>
-
-#include "tests/platform/d3d9/D3D9TestDevice.h"
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -32,18 +31,21 @@ TEST_F(D3D9Resources, CreationChecksItsArguments) {
     };
     for (const Case& c : cases) {
         t = reinterpret_cast<IDirect3DTexture9*>(1);
-        EXPECT_EQ(mDevice->CreateTexture(c.w, c.h, c.levels, c.usage, c.format, c.pool, &t, nullptr), c.expected)
+        EXPECT_EQ(mDevice->CreateTexture(c.w, c.h, c.levels, c.usage, c.format, c.pool, &t, nullptr),
+                  c.expected)
             << c.name;
         EXPECT_EQ(t != nullptr, c.expected == D3D_OK) << c.name;
         if (t) t->Release();
     }
     EXPECT_EQ(mDevice->CreateTexture(4, 4, 1, 0, a8, D3DPOOL_MANAGED, nullptr, nullptr), D3DERR_INVALIDCALL);
     IDirect3DSurface9* s = nullptr;
-    EXPECT_EQ(mDevice->CreateRenderTarget(0, 4, a8, D3DMULTISAMPLE_NONE, 0, FALSE, &s, nullptr), D3DERR_INVALIDCALL);
+    EXPECT_EQ(mDevice->CreateRenderTarget(0, 4, a8, D3DMULTISAMPLE_NONE, 0, FALSE, &s, nullptr),
+              D3DERR_INVALIDCALL);
     EXPECT_EQ(mDevice->CreateRenderTarget(8192, 4, a8, D3DMULTISAMPLE_NONE, 0, FALSE, &s, nullptr), D3D_OK)
         << "surfaces are not limited by the texture caps";
     s->Release();
-    EXPECT_EQ(mDevice->CreateOffscreenPlainSurface(4, 4, a8, D3DPOOL_MANAGED, &s, nullptr), D3DERR_INVALIDCALL);
+    EXPECT_EQ(mDevice->CreateOffscreenPlainSurface(4, 4, a8, D3DPOOL_MANAGED, &s, nullptr),
+              D3DERR_INVALIDCALL);
     EXPECT_EQ(s, nullptr);
     EXPECT_EQ(mDevice->CreateOffscreenPlainSurface(4, 4, a8, D3DPOOL_SYSTEMMEM, &s, nullptr), D3D_OK);
     s->Release();
@@ -82,7 +84,8 @@ TEST_F(D3D9Resources, LocksGiveRowsOfThePitch) {
     ASSERT_EQ(t->UnlockRect(0), D3D_OK);
 
     const RECT bad[] = {{0, 0, 6, 1}, {3, 0, 3, 1}, {-1, 0, 1, 1}, {0, 2, 1, 4}};
-    for (const RECT& r : bad) EXPECT_EQ(t->LockRect(0, &sub, &r, 0), D3DERR_INVALIDCALL);
+    for (const RECT& r : bad)
+        EXPECT_EQ(t->LockRect(0, &sub, &r, 0), D3DERR_INVALIDCALL);
     EXPECT_EQ(t->LockRect(1, &sub, nullptr, 0), D3DERR_INVALIDCALL);
     t->Release();
 
@@ -100,15 +103,19 @@ TEST_F(D3D9Resources, LockedOrSelfReadingTexturesCannotBeDrawn) {
     mDevice->SetTexture(0, t);
     D3DLOCKED_RECT locked;
     ASSERT_EQ(t->LockRect(0, &locked, nullptr, 0), D3D_OK);
-    const std::vector<TestVertex> quad = {{0, 0, 0, 0xFFFFFFFF, 0, 0}, {0, 4, 0, 0xFFFFFFFF, 0, 1},
-                                          {4, 0, 0, 0xFFFFFFFF, 1, 0}, {4, 4, 0, 0xFFFFFFFF, 1, 1}};
+    const std::vector<TestVertex> quad = {{0, 0, 0, 0xFFFFFFFF, 0, 0},
+                                          {0, 4, 0, 0xFFFFFFFF, 0, 1},
+                                          {4, 0, 0, 0xFFFFFFFF, 1, 0},
+                                          {4, 4, 0, 0xFFFFFFFF, 1, 1}};
     ASSERT_EQ(mDevice->BeginScene(), D3D_OK);
-    EXPECT_EQ(mDevice->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad.data(), sizeof(TestVertex)), D3DERR_INVALIDCALL);
+    EXPECT_EQ(mDevice->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad.data(), sizeof(TestVertex)),
+              D3DERR_INVALIDCALL);
     t->UnlockRect(0);
     IDirect3DSurface9* level = nullptr;
     t->GetSurfaceLevel(0, &level);
     mDevice->SetRenderTarget(0, level);
-    EXPECT_EQ(mDevice->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad.data(), sizeof(TestVertex)), D3DERR_INVALIDCALL);
+    EXPECT_EQ(mDevice->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad.data(), sizeof(TestVertex)),
+              D3DERR_INVALIDCALL);
     mDevice->SetRenderTarget(0, target);
     EXPECT_EQ(mDevice->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad.data(), sizeof(TestVertex)), D3D_OK);
     ASSERT_EQ(mDevice->EndScene(), D3D_OK);

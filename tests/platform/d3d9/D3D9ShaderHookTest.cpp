@@ -1,9 +1,10 @@
 // The hook the shader stand-in uses: programs made from code, constants, samplers, and
 // vertex programs in place of the transforms.
-#include <gtest/gtest.h>
-
 #include "platform/d3d9/D3D9ShaderHook.h"
+
 #include "tests/platform/d3d9/D3D9TestDevice.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -13,14 +14,16 @@ constexpr DWORD kPixelTag = 0x50495845, kVertexTag = 0x56455254;
 // whose texel has a red of 0.
 class InvertProgram final : public D3D9PixelProgram {
 public:
-    void Run(const float (*c)[4], const D3D9Sampler& samplers, const D3D9PixelInput* in, int count, float (*rgba)[4],
-             bool* keep) const override {
+    void Run(const float (*c)[4], const D3D9Sampler& samplers, const D3D9PixelInput* in, int count,
+             float (*rgba)[4], bool* keep) const override {
         float u[kD3D9PixelBatch] = {}, v[kD3D9PixelBatch] = {}, t[kD3D9PixelBatch][4];
-        for (int k = 0; k < count; ++k) u[k] = in[k].texcoord[0][0], v[k] = in[k].texcoord[0][1];
+        for (int k = 0; k < count; ++k)
+            u[k] = in[k].texcoord[0][0], v[k] = in[k].texcoord[0][1];
         samplers.SampleMany(0, count, u, v, t);
         for (int k = 0; k < count; ++k) {
             keep[k] = t[k][0] != 0.0f;
-            for (int i = 0; i < 3; ++i) rgba[k][i] = (1.0f - t[k][i]) * c[1][i];
+            for (int i = 0; i < 3; ++i)
+                rgba[k][i] = (1.0f - t[k][i]) * c[1][i];
             rgba[k][3] = t[k][3] * in[k].color[3];
         }
     }
@@ -34,9 +37,11 @@ public:
         out.position[1] = in.position[1] * c[0][1] + c[0][3];
         out.position[2] = 0.5f;
         out.position[3] = 1.0f;
-        for (int i = 0; i < 4; ++i) out.color[i] = in.color[i];
+        for (int i = 0; i < 4; ++i)
+            out.color[i] = in.color[i];
         for (int s = 0; s < 2; ++s)
-            for (int i = 0; i < 4; ++i) out.texcoord[s][i] = in.texcoord[s][i];
+            for (int i = 0; i < 4; ++i)
+                out.texcoord[s][i] = in.texcoord[s][i];
     }
 };
 
@@ -107,8 +112,10 @@ TEST_F(D3D9Shaders, ProgramsReplaceStagesAndTransforms) {
     const Pixels out = Read(target);
     const Pixels expected = {0xFFEF38CFu, 0u, 0x800020BFu, 0xFF000000u};
     for (int y = 0; y < 2; ++y) {
-        for (int x = 0; x < 4; ++x) EXPECT_EQ(out[y * 8 + x], expected[x]) << x << ", " << y;
-        for (int x = 4; x < 8; ++x) EXPECT_EQ(out[y * 8 + x], 0u);
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ(out[y * 8 + x], expected[x]) << x << ", " << y;
+        for (int x = 4; x < 8; ++x)
+            EXPECT_EQ(out[y * 8 + x], 0u);
     }
     mDevice->SetPixelShader(nullptr);
     mDevice->SetVertexShader(nullptr);

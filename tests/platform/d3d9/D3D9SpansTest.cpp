@@ -1,11 +1,11 @@
 // The span loops against the per-pixel rules they speed up: vector paths, their scalar
 // tails and the general blend must give the same pixels.
-#include <gtest/gtest.h>
-
-#include <random>
+#include "platform/d3d9/D3D9Spans.h"
 
 #include "platform/d3d9/D3D9PixelMath.h"
-#include "platform/d3d9/D3D9Spans.h"
+
+#include <gtest/gtest.h>
+#include <random>
 
 namespace {
 
@@ -24,14 +24,16 @@ TEST(D3D9SpanLoops, BilinearSpansMatchSingleSamples) {
     std::mt19937 random(5);
     for (int size : {2, 3, 16, 37}) {
         Pixels texels(static_cast<std::size_t>(size * (size + 1)));
-        for (auto& t : texels) t = random();
+        for (auto& t : texels)
+            t = random();
         const D3D9TextureView tex{texels.data(), size, size + 1, size};
         for (int round = 0; round < 60; ++round) {
             auto any = [&](double limit) {
-                return static_cast<std::int64_t>(std::uniform_real_distribution<double>(-limit, limit)(random) *
-                                                 4294967296.0);
+                return static_cast<std::int64_t>(
+                    std::uniform_real_distribution<double>(-limit, limit)(random) * 4294967296.0);
             };
-            D3D9Spans::TextureWalk walk{&tex, round % 3 == 0, round % 4 == 1, true, any(size * 1.5), any(size * 1.5),
+            D3D9Spans::TextureWalk walk{&tex,     round % 3 == 0,  round % 4 == 1,
+                                        true,     any(size * 1.5), any(size * 1.5),
                                         any(2.5), any(2.5)};
             if (round % 5 == 0) walk.dt = 0, walk.ds = D3D9Spans::kTexelOne; // the in-place row
             const int n = 1 + static_cast<int>(random() % 41);
@@ -52,13 +54,14 @@ TEST(D3D9SpanLoops, BilinearSpansMatchSingleSamples) {
 
 TEST(D3D9SpanLoops, FastBlendsMatchTheGeneralBlend) {
     std::mt19937 random(9);
-    D3D9Blend over{true, D3DBLEND_ONE, D3DBLEND_INVSRCALPHA, D3DBLENDOP_ADD,
+    D3D9Blend over{true,         D3DBLEND_ONE,         D3DBLEND_INVSRCALPHA, D3DBLENDOP_ADD,
                    D3DBLEND_ONE, D3DBLEND_INVSRCALPHA, D3DBLENDOP_ADD};
-    D3D9Blend add{true, D3DBLEND_ONE, D3DBLEND_ONE, D3DBLENDOP_ADD, D3DBLEND_ONE, D3DBLEND_ONE, D3DBLENDOP_ADD};
+    D3D9Blend add{true,         D3DBLEND_ONE, D3DBLEND_ONE,  D3DBLENDOP_ADD,
+                  D3DBLEND_ONE, D3DBLEND_ONE, D3DBLENDOP_ADD};
     D3D9Blend off{};
-    D3D9Blend revsub{true, D3DBLEND_ONE, D3DBLEND_ONE, D3DBLENDOP_REVSUBTRACT,
+    D3D9Blend revsub{true,         D3DBLEND_ONE, D3DBLEND_ONE,          D3DBLENDOP_REVSUBTRACT,
                      D3DBLEND_ONE, D3DBLEND_ONE, D3DBLENDOP_REVSUBTRACT};
-    D3D9Blend straight{true, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D3DBLENDOP_ADD,
+    D3D9Blend straight{true,         D3DBLEND_SRCALPHA,    D3DBLEND_INVSRCALPHA, D3DBLENDOP_ADD,
                        D3DBLEND_ONE, D3DBLEND_INVSRCALPHA, D3DBLENDOP_ADD};
     for (int round = 0; round < 200; ++round) {
         const int n = static_cast<int>(random() % 40);
@@ -94,7 +97,8 @@ TEST(D3D9SpanLoops, FastBlendsMatchTheGeneralBlend) {
         ASSERT_EQ(fast, general) << "opaque copy, round " << round;
         const std::uint32_t color = random();
         D3D9Spans::ModulateSpan(src.data(), color, n, fast.data());
-        for (int k = 0; k < n; ++k) ASSERT_EQ(fast[k], D3D9Pixel::Modulate(src[k], color));
+        for (int k = 0; k < n; ++k)
+            ASSERT_EQ(fast[k], D3D9Pixel::Modulate(src[k], color));
     }
 }
 

@@ -1,8 +1,8 @@
 // Device states: defaults, checks, render-target changes, clears against viewport and
 // scissor, surface copies that ignore them, scenes.
-#include <gtest/gtest.h>
-
 #include "tests/platform/d3d9/D3D9TestDevice.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -12,11 +12,16 @@ TEST_F(D3D9States, StartWithDirect3DDefaults) {
     struct {
         D3DRENDERSTATETYPE state;
         DWORD value;
-    } renderStates[] = {{D3DRS_ALPHABLENDENABLE, FALSE}, {D3DRS_SRCBLEND, D3DBLEND_ONE},
-                        {D3DRS_DESTBLEND, D3DBLEND_ZERO},  {D3DRS_BLENDOP, D3DBLENDOP_ADD},
-                        {D3DRS_CULLMODE, D3DCULL_CCW},     {D3DRS_SCISSORTESTENABLE, FALSE},
-                        {D3DRS_LIGHTING, TRUE},            {D3DRS_ZWRITEENABLE, TRUE},
-                        {D3DRS_SEPARATEALPHABLENDENABLE, FALSE}, {D3DRS_TEXTUREFACTOR, 0xFFFFFFFF},
+    } renderStates[] = {{D3DRS_ALPHABLENDENABLE, FALSE},
+                        {D3DRS_SRCBLEND, D3DBLEND_ONE},
+                        {D3DRS_DESTBLEND, D3DBLEND_ZERO},
+                        {D3DRS_BLENDOP, D3DBLENDOP_ADD},
+                        {D3DRS_CULLMODE, D3DCULL_CCW},
+                        {D3DRS_SCISSORTESTENABLE, FALSE},
+                        {D3DRS_LIGHTING, TRUE},
+                        {D3DRS_ZWRITEENABLE, TRUE},
+                        {D3DRS_SEPARATEALPHABLENDENABLE, FALSE},
+                        {D3DRS_TEXTUREFACTOR, 0xFFFFFFFF},
                         {D3DRS_ALPHAFUNC, D3DCMP_ALWAYS}};
     for (const auto& c : renderStates) {
         DWORD v = 12345;
@@ -27,10 +32,10 @@ TEST_F(D3D9States, StartWithDirect3DDefaults) {
         DWORD stage;
         D3DTEXTURESTAGESTATETYPE type;
         DWORD value;
-    } stageStates[] = {{0, D3DTSS_COLOROP, D3DTOP_MODULATE},  {0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1},
-                       {0, D3DTSS_COLORARG1, D3DTA_TEXTURE},  {0, D3DTSS_COLORARG2, D3DTA_CURRENT},
-                       {1, D3DTSS_COLOROP, D3DTOP_DISABLE},   {1, D3DTSS_ALPHAOP, D3DTOP_DISABLE},
-                       {1, D3DTSS_TEXCOORDINDEX, 1},          {7, D3DTSS_ALPHAARG2, D3DTA_CURRENT}};
+    } stageStates[] = {{0, D3DTSS_COLOROP, D3DTOP_MODULATE}, {0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1},
+                       {0, D3DTSS_COLORARG1, D3DTA_TEXTURE}, {0, D3DTSS_COLORARG2, D3DTA_CURRENT},
+                       {1, D3DTSS_COLOROP, D3DTOP_DISABLE},  {1, D3DTSS_ALPHAOP, D3DTOP_DISABLE},
+                       {1, D3DTSS_TEXCOORDINDEX, 1},         {7, D3DTSS_ALPHAARG2, D3DTA_CURRENT}};
     for (const auto& c : stageStates) {
         DWORD v = 12345;
         ASSERT_EQ(mDevice->GetTextureStageState(c.stage, c.type, &v), D3D_OK);
@@ -142,7 +147,8 @@ TEST_F(D3D9States, ScissorLimitsClearButNotColorFillOrStretchRect) {
     mDevice->SetViewport(&vp);
     const D3DRECT rects[] = {{0, 0, 6, 4}};
     ASSERT_EQ(mDevice->Clear(1, rects, D3DCLEAR_TARGET, 0x01020304u, 1.0f, 0), D3D_OK);
-    for (int x = 0; x < 6; ++x) expected[x] = 0x01020304u;
+    for (int x = 0; x < 6; ++x)
+        expected[x] = 0x01020304u;
     EXPECT_EQ(Read(target), expected);
     EXPECT_EQ(mDevice->Clear(1, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0), D3DERR_INVALIDCALL);
     EXPECT_EQ(mDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0), D3DERR_INVALIDCALL)
@@ -162,7 +168,8 @@ TEST_F(D3D9States, ScenesAndPresentFollowTheirOrder) {
     EXPECT_EQ(mDevice->Present(&r, nullptr, nullptr, nullptr), D3DERR_INVALIDCALL);
     const std::vector<TestVertex> v(3, TestVertex{0, 0, 0, 0, 0, 0});
     mDevice->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1);
-    EXPECT_EQ(mDevice->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, v.data(), sizeof(TestVertex)), D3DERR_INVALIDCALL)
+    EXPECT_EQ(mDevice->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, v.data(), sizeof(TestVertex)),
+              D3DERR_INVALIDCALL)
         << "outside a scene";
 }
 

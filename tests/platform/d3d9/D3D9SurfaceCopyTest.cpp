@@ -1,8 +1,8 @@
 // StretchRect, UpdateSurface and GetRenderTargetData: placement, filters, formats and
 // the calls they refuse.
-#include <gtest/gtest.h>
-
 #include "tests/platform/d3d9/D3D9TestDevice.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -29,9 +29,10 @@ TEST_F(D3D9SurfaceCopies, StretchRectScalesWithItsFilter) {
     // An unscaled sub-rectangle is a copy.
     const RECT part{2, 0, 4, 1}, at{6, 0, 8, 1};
     ASSERT_EQ(mDevice->StretchRect(source, &part, dest, &at, D3DTEXF_LINEAR), D3D_OK);
-    const Pixels expected = {0xFF000000u, 0xFF404040u, 0xFFBFBFBFu, 0xFFFFFFFFu, 0, 0, 0xFF000000u, 0xFF808080u,
-                             0xFF000000u, 0xFF000000u, 0xFFFFFFFFu, 0xFFFFFFFFu, 0, 0, 0, 0,
-                             0, 0, 0, 0, 0xFFFFFFFFu, 0xFF808080u, 0, 0};
+    const Pixels expected = {0xFF000000u, 0xFF404040u, 0xFFBFBFBFu, 0xFFFFFFFFu, 0,           0,
+                             0xFF000000u, 0xFF808080u, 0xFF000000u, 0xFF000000u, 0xFFFFFFFFu, 0xFFFFFFFFu,
+                             0,           0,           0,           0,           0,           0,
+                             0,           0,           0xFFFFFFFFu, 0xFF808080u, 0,           0};
     EXPECT_EQ(Read(dest), expected);
     source->Release();
     dest->Release();
@@ -70,7 +71,8 @@ TEST_F(D3D9SurfaceCopies, RefuseWhatDoesNotFit) {
     IDirect3DSurface9* small = SystemMemory(2, 2);
     IDirect3DSurface9* plain = nullptr;
     mDevice->CreateOffscreenPlainSurface(4, 4, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &plain, nullptr);
-    const RECT outside{2, 2, 5, 3}, left{0, 0, 2, 2}, overlapping{1, 1, 3, 3}, apart{2, 2, 4, 4}, empty{1, 1, 1, 2};
+    const RECT outside{2, 2, 5, 3}, left{0, 0, 2, 2}, overlapping{1, 1, 3, 3}, apart{2, 2, 4, 4},
+        empty{1, 1, 1, 2};
     const POINT past{3, 3};
     EXPECT_EQ(mDevice->StretchRect(target, &outside, target, nullptr, D3DTEXF_NONE), D3DERR_INVALIDCALL);
     EXPECT_EQ(mDevice->StretchRect(target, &empty, other, nullptr, D3DTEXF_NONE), D3DERR_INVALIDCALL);
@@ -84,13 +86,15 @@ TEST_F(D3D9SurfaceCopies, RefuseWhatDoesNotFit) {
               D3DERR_INVALIDCALL);
     EXPECT_EQ(mDevice->StretchRect(nullptr, nullptr, other, nullptr, D3DTEXF_NONE), D3DERR_INVALIDCALL);
     EXPECT_EQ(mDevice->UpdateSurface(small, nullptr, target, &past), D3DERR_INVALIDCALL);
-    EXPECT_EQ(mDevice->UpdateSurface(staging, nullptr, other, nullptr), D3DERR_INVALIDCALL) << "formats differ";
+    EXPECT_EQ(mDevice->UpdateSurface(staging, nullptr, other, nullptr), D3DERR_INVALIDCALL)
+        << "formats differ";
     EXPECT_EQ(mDevice->UpdateSurface(target, nullptr, other, nullptr), D3DERR_INVALIDCALL);
     EXPECT_EQ(mDevice->GetRenderTargetData(target, small), D3DERR_INVALIDCALL) << "sizes differ";
     EXPECT_EQ(mDevice->GetRenderTargetData(target, other), D3DERR_INVALIDCALL) << "not system memory";
     EXPECT_EQ(mDevice->GetRenderTargetData(plain, staging), D3DERR_INVALIDCALL) << "not a render target";
     EXPECT_EQ(mDevice->ColorFill(staging, nullptr, 0), D3DERR_INVALIDCALL) << "system memory";
-    for (IDirect3DSurface9* s : {target, other, staging, small, plain}) s->Release();
+    for (IDirect3DSurface9* s : {target, other, staging, small, plain})
+        s->Release();
 }
 
 TEST_F(D3D9SurfaceCopies, ResourcesOfAnotherDeviceAreRefused) {
@@ -98,9 +102,12 @@ TEST_F(D3D9SurfaceCopies, ResourcesOfAnotherDeviceAreRefused) {
     mDevice = nullptr;
     MakeDevice();
     IDirect3DSurface9* theirs = nullptr;
-    ASSERT_EQ(first->CreateRenderTarget(4, 4, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, FALSE, &theirs, nullptr), D3D_OK);
+    ASSERT_EQ(
+        first->CreateRenderTarget(4, 4, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, FALSE, &theirs, nullptr),
+        D3D_OK);
     IDirect3DTexture9* theirTexture = nullptr;
-    ASSERT_EQ(first->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &theirTexture, nullptr), D3D_OK);
+    ASSERT_EQ(first->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &theirTexture, nullptr),
+              D3D_OK);
     IDirect3DSurface9* ours = MakeTarget(4, 4);
     EXPECT_EQ(mDevice->SetRenderTarget(0, theirs), D3DERR_INVALIDCALL);
     EXPECT_EQ(mDevice->SetTexture(0, theirTexture), D3DERR_INVALIDCALL);

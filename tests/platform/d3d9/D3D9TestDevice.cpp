@@ -28,7 +28,8 @@ void D3D9TestDevice::MakeDevice(UINT width, UINT height, DWORD flags) {
     p.SwapEffect = D3DSWAPEFFECT_DISCARD;
     p.Windowed = TRUE;
     p.PresentationInterval = D3DPRESENT_INTERVAL_DEFAULT;
-    ASSERT_EQ(mD3D->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, flags | D3DCREATE_MULTITHREADED, &p, &mDevice), D3D_OK);
+    ASSERT_EQ(mD3D->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, flags | D3DCREATE_MULTITHREADED, &p, &mDevice),
+              D3D_OK);
 }
 
 void D3D9TestDevice::ReleaseDevice() {
@@ -38,7 +39,8 @@ void D3D9TestDevice::ReleaseDevice() {
 
 IDirect3DSurface9* D3D9TestDevice::MakeTarget(UINT width, UINT height, D3DFORMAT format) {
     IDirect3DSurface9* s = nullptr;
-    EXPECT_EQ(mDevice->CreateRenderTarget(width, height, format, D3DMULTISAMPLE_NONE, 0, FALSE, &s, nullptr), D3D_OK);
+    EXPECT_EQ(mDevice->CreateRenderTarget(width, height, format, D3DMULTISAMPLE_NONE, 0, FALSE, &s, nullptr),
+              D3D_OK);
     return s;
 }
 
@@ -63,7 +65,8 @@ void D3D9TestDevice::Write(IDirect3DSurface9* surface, const Pixels& pixels) {
     D3DLOCKED_RECT locked;
     ASSERT_EQ(surface->LockRect(&locked, nullptr, D3DLOCK_DISCARD), D3D_OK);
     for (UINT y = 0; y < desc.Height; ++y)
-        std::memcpy(static_cast<std::uint8_t*>(locked.pBits) + y * locked.Pitch, &pixels[y * desc.Width], desc.Width * 4);
+        std::memcpy(static_cast<std::uint8_t*>(locked.pBits) + y * locked.Pitch, &pixels[y * desc.Width],
+                    desc.Width * 4);
     ASSERT_EQ(surface->UnlockRect(), D3D_OK);
 }
 
@@ -74,7 +77,8 @@ Pixels D3D9TestDevice::Read(IDirect3DSurface9* surface) {
     D3DLOCKED_RECT locked;
     EXPECT_EQ(surface->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
     for (UINT y = 0; y < desc.Height; ++y)
-        std::memcpy(&out[y * desc.Width], static_cast<const std::uint8_t*>(locked.pBits) + y * locked.Pitch, desc.Width * 4);
+        std::memcpy(&out[y * desc.Width], static_cast<const std::uint8_t*>(locked.pBits) + y * locked.Pitch,
+                    desc.Width * 4);
     EXPECT_EQ(surface->UnlockRect(), D3D_OK);
     return out;
 }
@@ -131,9 +135,11 @@ void D3D9TestDevice::Draw(D3DPRIMITIVETYPE type, const std::vector<TestVertex>& 
     ASSERT_EQ(mDevice->EndScene(), D3D_OK);
 }
 
-void D3D9TestDevice::DrawQuad(float x0, float y0, float x1, float y1, DWORD color, float u0, float v0, float u1,
-                              float v1) {
-    const std::vector<TestVertex> v = {
-        {x0, y0, 0, color, u0, v0}, {x0, y1, 0, color, u0, v1}, {x1, y0, 0, color, u1, v0}, {x1, y1, 0, color, u1, v1}};
+void D3D9TestDevice::DrawQuad(float x0, float y0, float x1, float y1, DWORD color, float u0, float v0,
+                              float u1, float v1) {
+    const std::vector<TestVertex> v = {{x0, y0, 0, color, u0, v0},
+                                       {x0, y1, 0, color, u0, v1},
+                                       {x1, y0, 0, color, u1, v0},
+                                       {x1, y1, 0, color, u1, v1}};
     Draw(D3DPT_TRIANGLESTRIP, v, 2);
 }

@@ -2,13 +2,12 @@
 // A software device for tests: the default adapter, a 64 x 64 back buffer presented into
 // memory, and helpers to make targets and textures, draw quads and read pixels.
 
-#include <gtest/gtest.h>
-
-#include <cstdint>
-#include <vector>
-
 #include "platform/d3d9/D3D9Control.h"
 #include "platform/d3d9/d3d9.h"
+
+#include <cstdint>
+#include <gtest/gtest.h>
+#include <vector>
 
 // Vertex of format 0x142.
 struct TestVertex {
@@ -50,8 +49,8 @@ protected:
     void Ortho(int width, int height);
 
     // Quad of two triangles in a strip over (x0, y0)-(x1, y1), coordinates (u0, v0)-(u1, v1).
-    void DrawQuad(float x0, float y0, float x1, float y1, DWORD color, float u0 = 0, float v0 = 0, float u1 = 1,
-                  float v1 = 1);
+    void DrawQuad(float x0, float y0, float x1, float y1, DWORD color, float u0 = 0, float v0 = 0,
+                  float u1 = 1, float v1 = 1);
     void Draw(D3DPRIMITIVETYPE type, const std::vector<TestVertex>& v, UINT primitives);
 
     IDirect3D9* mD3D = nullptr;

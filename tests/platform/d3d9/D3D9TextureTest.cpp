@@ -1,9 +1,8 @@
 // Texturing: exact copies, bilinear weights, addressing, the stages, perspective.
-#include <gtest/gtest.h>
+#include "tests/platform/d3d9/D3D9TestDevice.h"
 
 #include <cmath>
-
-#include "tests/platform/d3d9/D3D9TestDevice.h"
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -21,7 +20,8 @@ Pixels Noise(int count, std::uint32_t seed) {
 // (a + b + 1) >> 1 per channel.
 std::uint32_t Average(std::uint32_t a, std::uint32_t b) {
     std::uint32_t out = 0;
-    for (int s = 0; s < 32; s += 8) out |= ((((a >> s) & 0xFF) + ((b >> s) & 0xFF) + 1) >> 1) << s;
+    for (int s = 0; s < 32; s += 8)
+        out |= ((((a >> s) & 0xFF) + ((b >> s) & 0xFF) + 1) >> 1) << s;
     return out;
 }
 
@@ -45,7 +45,8 @@ D3DMATRIX RendererProjection(float w, float h) {
     D3DMATRIX m{};
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j)
-            for (int k = 0; k < 4; ++k) m.m[i][j] += shift.m[i][k] * p.m[k][j];
+            for (int k = 0; k < 4; ++k)
+                m.m[i][j] += shift.m[i][k] * p.m[k][j];
     return m;
 }
 
@@ -72,7 +73,8 @@ protected:
         const Pixels all = Read(mTarget);
         Pixels out;
         for (int j = y; j < y + h; ++j)
-            for (int i = x; i < x + w; ++i) out.push_back(all[j * 16 + i]);
+            for (int i = x; i < x + w; ++i)
+                out.push_back(all[j * 16 + i]);
         return out;
     }
     IDirect3DSurface9* mTarget = nullptr;
@@ -95,8 +97,10 @@ TEST_F(D3D9Texturing, CopiesAtIntegerPositionsAreExactWithBilinearFiltering) {
     const D3DMATRIX projection = RendererProjection(16, 16);
     mDevice->SetTransform(D3DTS_PROJECTION, &projection);
     const float x0 = 4.5f, y0 = 7.5f, x1 = x0 + 7, y1 = y0 + 5;
-    Draw(D3DPT_TRIANGLELIST, {{x0, y0, 0, kWhite, 0, 0}, {x0, y1, 0, kWhite, 0, 1}, {x1, y0, 0, kWhite, 1, 0}}, 1);
-    Draw(D3DPT_TRIANGLELIST, {{x1, y0, 0, kWhite, 1, 0}, {x0, y1, 0, kWhite, 0, 1}, {x1, y1, 0, kWhite, 1, 1}}, 1);
+    Draw(D3DPT_TRIANGLELIST,
+         {{x0, y0, 0, kWhite, 0, 0}, {x0, y1, 0, kWhite, 0, 1}, {x1, y0, 0, kWhite, 1, 0}}, 1);
+    Draw(D3DPT_TRIANGLELIST,
+         {{x1, y0, 0, kWhite, 1, 0}, {x0, y1, 0, kWhite, 0, 1}, {x1, y1, 0, kWhite, 1, 1}}, 1);
     EXPECT_EQ(Region(5, 8, 7, 5), texels);
     t->Release();
 }
@@ -109,7 +113,8 @@ TEST_F(D3D9Texturing, HalfTexelOffsetsAverageNeighbours) {
     const Pixels row = Region(2, 1, 5, 3);
     for (int j = 0; j < 3; ++j) {
         EXPECT_EQ(row[j * 5], texels[j * 4]) << "clamped at the left edge";
-        for (int i = 1; i < 4; ++i) EXPECT_EQ(row[j * 5 + i], Average(texels[j * 4 + i - 1], texels[j * 4 + i]));
+        for (int i = 1; i < 4; ++i)
+            EXPECT_EQ(row[j * 5 + i], Average(texels[j * 4 + i - 1], texels[j * 4 + i]));
         EXPECT_EQ(row[j * 5 + 4], 0u);
     }
     mDevice->ColorFill(mTarget, nullptr, 0);
@@ -164,8 +169,10 @@ TEST_F(D3D9Texturing, StagesModulateAndAMissingTextureReadsWhite) {
     mDevice->SetTexture(0, t);
     mDevice->SetTexture(1, second);
     ASSERT_EQ(mDevice->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX2), D3D_OK);
-    const TestVertex2 v[] = {{-0.5f, 2.5f, 0, kWhite, 0, 0, 0, 0}, {-0.5f, 3.5f, 0, kWhite, 0, 1, 0, 1},
-                             {8.5f, 2.5f, 0, kWhite, 1, 0, 1, 0}, {8.5f, 3.5f, 0, kWhite, 1, 1, 1, 1}};
+    const TestVertex2 v[] = {{-0.5f, 2.5f, 0, kWhite, 0, 0, 0, 0},
+                             {-0.5f, 3.5f, 0, kWhite, 0, 1, 0, 1},
+                             {8.5f, 2.5f, 0, kWhite, 1, 0, 1, 0},
+                             {8.5f, 3.5f, 0, kWhite, 1, 1, 1, 1}};
     ASSERT_EQ(mDevice->BeginScene(), D3D_OK);
     ASSERT_EQ(mDevice->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(TestVertex2)), D3D_OK);
     ASSERT_EQ(mDevice->EndScene(), D3D_OK);
@@ -189,11 +196,12 @@ TEST_F(D3D9Texturing, BatchedQuadsOfOneTextureAreCopies) {
             const float dx = k >= 2 ? 4.0f : 0.0f, dy = k % 2 ? 4.0f : 0.0f;
             v.push_back({x + dx - 0.5f, y + dy - 0.5f, 0, kWhite, (x + dx) / 16, (y + dy) / 16});
         }
-        for (int i : {0, 1, 2, 2, 1, 3}) indices.push_back(static_cast<std::uint16_t>(base + i));
+        for (int i : {0, 1, 2, 2, 1, 3})
+            indices.push_back(static_cast<std::uint16_t>(base + i));
     }
     ASSERT_EQ(mDevice->BeginScene(), D3D_OK);
-    ASSERT_EQ(mDevice->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, static_cast<UINT>(v.size()), 32, indices.data(),
-                                              D3DFMT_INDEX16, v.data(), sizeof(TestVertex)),
+    ASSERT_EQ(mDevice->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, static_cast<UINT>(v.size()), 32,
+                                              indices.data(), D3DFMT_INDEX16, v.data(), sizeof(TestVertex)),
               D3D_OK);
     ASSERT_EQ(mDevice->EndScene(), D3D_OK);
     EXPECT_EQ(Read(mTarget), texels);
@@ -228,8 +236,9 @@ TEST_F(D3D9Texturing, GridsWithNormalsAreCopiesToo) {
                 indices.push_back(static_cast<std::uint16_t>(k));
         }
     ASSERT_EQ(mDevice->BeginScene(), D3D_OK);
-    ASSERT_EQ(mDevice->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, static_cast<UINT>(v.size()), 2 * columns * rows,
-                                              indices.data(), D3DFMT_INDEX16, v.data(), sizeof(GridVertex)),
+    ASSERT_EQ(mDevice->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, static_cast<UINT>(v.size()),
+                                              2 * columns * rows, indices.data(), D3DFMT_INDEX16, v.data(),
+                                              sizeof(GridVertex)),
               D3D_OK);
     ASSERT_EQ(mDevice->EndScene(), D3D_OK);
     EXPECT_EQ(Region(2, 3, 12, 8), texels);
@@ -246,7 +255,8 @@ TEST_F(D3D9Texturing, PerspectiveIsCorrectOnAQuadTurnedAboutY) {
     mDevice->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
     mDevice->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
     Pixels columns(16);
-    for (int k = 0; k < 16; ++k) columns[k] = 0xFF000000u | static_cast<std::uint32_t>(k * 16 + 8);
+    for (int k = 0; k < 16; ++k)
+        columns[k] = 0xFF000000u | static_cast<std::uint32_t>(k * 16 + 8);
     IDirect3DTexture9* t = MakeTexture(16, 1, columns);
     mDevice->SetTexture(0, t);
     const double angle = 50.0 * 3.14159265358979323846 / 180.0;

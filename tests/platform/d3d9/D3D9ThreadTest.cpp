@@ -1,14 +1,13 @@
 // One thread makes and fills textures while another draws them (also run under
 // ThreadSanitizer by scripts/test.sh).
-#include <gtest/gtest.h>
+#include "tests/platform/d3d9/D3D9TestDevice.h"
 
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <gtest/gtest.h>
 #include <mutex>
 #include <thread>
-
-#include "tests/platform/d3d9/D3D9TestDevice.h"
 
 namespace {
 
@@ -25,7 +24,8 @@ TEST_F(D3D9Threads, LoaderThreadFillsTexturesWhileTheMainThreadDraws) {
     std::thread loader([&] {
         for (int i = 0; i < kTextures; ++i) {
             IDirect3DTexture9* t = nullptr;
-            if (device->CreateTexture(kSide, kSide, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t, nullptr) != D3D_OK) {
+            if (device->CreateTexture(kSide, kSide, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t, nullptr) !=
+                D3D_OK) {
                 ++failures;
                 continue;
             }
@@ -37,8 +37,10 @@ TEST_F(D3D9Threads, LoaderThreadFillsTexturesWhileTheMainThreadDraws) {
                 continue;
             }
             for (int y = 0; y < kSide; ++y) {
-                auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(locked.pBits) + y * locked.Pitch);
-                for (int x = 0; x < kSide; ++x) row[x] = color;
+                auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(locked.pBits) +
+                                                             y * locked.Pitch);
+                for (int x = 0; x < kSide; ++x)
+                    row[x] = color;
             }
             t->UnlockRect(0);
             std::lock_guard<std::mutex> lock(mutex);
@@ -67,7 +69,8 @@ TEST_F(D3D9Threads, LoaderThreadFillsTexturesWhileTheMainThreadDraws) {
     loader.join();
     EXPECT_EQ(failures, 0);
     mDevice->SetTexture(0, nullptr);
-    for (auto& entry : queue) entry.first->Release();
+    for (auto& entry : queue)
+        entry.first->Release();
     target->Release();
 }
 
