@@ -9,7 +9,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#if __has_include(<pixman.h>)
 #include <pixman.h>
+#define BW_HAVE_PIXMAN 1
+#endif
 #include <vector>
 
 namespace {
@@ -208,9 +211,11 @@ Scene& TheScene() {
     return scene;
 }
 
+// memcpy's buffers, and pixman's images over the same pixels (when pixman is there).
 struct Peer {
     std::vector<std::uint32_t> from = std::vector<std::uint32_t>(kWidth * kHeight, 0xFF405060u);
     std::vector<std::uint32_t> to = std::vector<std::uint32_t>(kWidth * kHeight);
+#if BW_HAVE_PIXMAN
     pixman_image_t* screen = nullptr;
     pixman_image_t* sprites[kImages] = {};
 
@@ -256,6 +261,7 @@ struct Peer {
                                      y1 - y0);
         }
     }
+#endif
 };
 
 Peer& ThePeer() {
@@ -280,6 +286,7 @@ void CopyPeer(benchmark::State& state) {
     }
 }
 
+#if BW_HAVE_PIXMAN
 void BlendPeer(benchmark::State& state, bool rotated) {
     Peer& peer = ThePeer();
     for (auto _ : state) {
@@ -287,6 +294,7 @@ void BlendPeer(benchmark::State& state, bool rotated) {
         benchmark::ClobberMemory();
     }
 }
+#endif
 
 } // namespace
 
@@ -304,12 +312,14 @@ int main(int argc, char** argv) {
             ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark(("sprites" + suffix + "/ours").c_str(), Ours, threads, +sprites)
             ->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark(("sprites" + suffix + "/peer").c_str(), BlendPeer, false)
-            ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark(("rotated" + suffix + "/ours").c_str(), Ours, threads, +rotated)
+            ->Unit(benchmark::kMicrosecond);
+#if BW_HAVE_PIXMAN // without it the blends have no peer
+        benchmark::RegisterBenchmark(("sprites" + suffix + "/peer").c_str(), BlendPeer, false)
             ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark(("rotated" + suffix + "/peer").c_str(), BlendPeer, true)
             ->Unit(benchmark::kMicrosecond);
+#endif
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
