@@ -1,0 +1,5 @@
+#include "graphics/SingleDataElement.h"
+
+DataElement* SingleDataElement::Duplicate() const {
+    return new SingleDataElement(mString);
+}
