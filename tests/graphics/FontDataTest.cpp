@@ -79,10 +79,10 @@ TEST(FontDataTest, ReadsEveryCommandOfADescriptor) {
     EXPECT_FALSE(data->Load(nullptr, path)); // once only
 
     EXPECT_EQ(data->mDefaultPointSize, 12);
-    EXPECT_EQ(data->mCharMap['a'], 'A');
-    EXPECT_EQ(data->mCharMap['b'], 'B');
+    EXPECT_EQ(data->mCharMap[0x61], 'A');
+    EXPECT_EQ(data->mCharMap[0x62], 'B');
     EXPECT_EQ(data->mCharMap[0xE9], 'e');
-    EXPECT_EQ(data->mCharMap['c'], 'c');
+    EXPECT_EQ(data->mCharMap[0x63], 'c');
     ASSERT_EQ(data->mFontLayerList.size(), 2u);
     ASSERT_EQ(data->mFontLayerMap.count("MAIN"), 1u);
     FontLayer* main = data->mFontLayerMap["MAIN"];
