@@ -12,9 +12,11 @@ struct Pool {
     std::deque<Image*> mImages;
 };
 
+// Never destroyed: a context may hand its scratch image back during static destruction, and
+// images still pooled at exit stay reachable rather than half torn down.
 Pool& ThePool() {
-    static Pool pool;
-    return pool;
+    static Pool* pool = new Pool;
+    return *pool;
 }
 
 } // namespace
