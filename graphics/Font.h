@@ -4,10 +4,10 @@
 // integer metrics, a tint colour and the operations that measure and draw narrow strings.
 // Bitmap fonts and system fonts derive from it.
 
-#include <string>
-
 #include "graphics/Color.h"
 #include "graphics/Rect.h"
+
+#include <string>
 
 class Graphics;
 
@@ -38,10 +38,10 @@ public:
     // A new font of the same class and settings, owned by the caller.
     virtual Font* Duplicate() = 0;
 
-    int mAscent = 0;            // pixels from the top of a line to the baseline
-    int mAscentPadding = 0;     // extra pixels above the ascent, reported apart
-    int mHeight = 0;            // line height
-    int mLineSpacingOffset = 0; // added to the height between lines
+    int mAscent = 0;             // pixels from the top of a line to the baseline
+    int mAscentPadding = 0;      // extra pixels above the ascent, reported apart
+    int mHeight = 0;             // line height
+    int mLineSpacingOffset = 0;  // added to the height between lines
     Color mColor = Color::White; // tint multiplied into every drawn string
-    bool mBatched = false;      // bitmap fonts: glyphs go through the context's batch
+    bool mBatched = false;       // bitmap fonts: glyphs go through the context's batch
 };

@@ -1,13 +1,16 @@
 #include "graphics/Graphics.h"
 
-#include <algorithm>
-#include <cstdint>
-
+#include "framework/CriticalSection.h"
 #include "framework/Matrix4.h"
 #include "framework/Transform2D.h"
+#include "graphics/D3DInterface.h"
 #include "graphics/Font.h"
 #include "graphics/Image.h"
 #include "graphics/ScratchPool.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -21,7 +24,23 @@ ImageInterface& NullImage() {
 constexpr int kMaxWrappedLines = 100000;
 
 Rect TruncatedRect(const FRect& r) {
-    return Rect(static_cast<int>(r.x), static_cast<int>(r.y), static_cast<int>(r.width), static_cast<int>(r.height));
+    return Rect(static_cast<int>(r.x), static_cast<int>(r.y), static_cast<int>(r.width),
+                static_cast<int>(r.height));
+}
+
+ShaderProgram* DrawModeProgram(int mode) {
+    const std::map<int, ShaderProgram*>* table = Graphics::sDrawModePrograms;
+    if (table == nullptr) return nullptr;
+    const auto it = table->find(mode);
+    return it == table->end() ? nullptr : it->second;
+}
+
+// One of the renderer's scratch images, made at least width x height. Under the device lock.
+Image* EnsureScratch(Image*& slot, int width, int height) {
+    if (slot == nullptr) slot = new Image(true);
+    if (slot->mWidth < width || slot->mHeight < height)
+        slot->Create(std::max(slot->mWidth, width), std::max(slot->mHeight, height));
+    return slot;
 }
 
 bool SameTransform(const DrawState& a, const DrawState& b) {
@@ -49,7 +68,8 @@ Graphics::~Graphics() {
 }
 
 FRect Graphics::DestinationBounds() const {
-    const ImageInterface* real = mOffscreen && mSavedDestination != nullptr ? mSavedDestination : mDestination;
+    const ImageInterface* real =
+        mOffscreen && mSavedDestination != nullptr ? mSavedDestination : mDestination;
     return FRect(0.0f, 0.0f, static_cast<float>(real->GetWidth()), static_cast<float>(real->GetHeight()));
 }
 
@@ -182,8 +202,8 @@ Image* Graphics::GetPooledImageForDestination() {
 // Shapes ---------------------------------------------------------------------------------
 
 void Graphics::FillRect(int x, int y, int width, int height) {
-    const Rect rect(static_cast<int>(static_cast<float>(x) + mTransX), static_cast<int>(static_cast<float>(y) + mTransY),
-                    width, height);
+    const Rect rect(static_cast<int>(static_cast<float>(x) + mTransX),
+                    static_cast<int>(static_cast<float>(y) + mTransY), width, height);
     mDestination->FillRect(rect.Intersection(TruncatedRect(mClipRect)), mColor, &mDrawState);
 }
 
@@ -299,14 +319,15 @@ void Graphics::DrawImageClippedF(Image* image, float x, float y, const FRect& so
             return;
         }
         FlushBatch();
-        mDestination->BltWithSecondImage(image, x, y, source, second, secondSource, ImageColor(), &mDrawState);
+        mDestination->BltWithSecondImage(image, x, y, source, second, secondSource, ImageColor(),
+                                         &mDrawState);
         return;
     }
     if (!mBatching) {
         // Trimmed to the clip like the queued form, so a masked image stays inside its
         // clipping container whether or not the container batches.
-        mDestination->BltWithSecondImageClipped(image, x, y, source, mClipRect, second, secondSource, ImageColor(),
-                                                &mDrawState);
+        mDestination->BltWithSecondImageClipped(image, x, y, source, mClipRect, second, secondSource,
+                                                ImageColor(), &mDrawState);
         return;
     }
     const FRect dest(x, y, source.width, source.height);
@@ -322,7 +343,8 @@ void Graphics::DrawImageClippedF(Image* image, float x, float y, const FRect& so
         if (clipped.width <= 0.0f || clipped.height <= 0.0f) return;
         quad.mX = clipped.x;
         quad.mY = clipped.y;
-        quad.mSource = FRect(source.x + clipped.x - x, source.y + clipped.y - y, clipped.width, clipped.height);
+        quad.mSource =
+            FRect(source.x + clipped.x - x, source.y + clipped.y - y, clipped.width, clipped.height);
         quad.mSecondSource = FRect((clipped.x - x) * secondSource.width / source.width + secondSource.x,
                                    (clipped.y - y) * secondSource.height / source.height + secondSource.y,
                                    clipped.width * secondSource.width / source.width,
@@ -331,7 +353,8 @@ void Graphics::DrawImageClippedF(Image* image, float x, float y, const FRect& so
     mBatch.AddPair(mBatchDepth, mDrawState.mDrawMode, image, second, quad);
 }
 
-void Graphics::DrawImageTransformed(Image* image, Transform2D& transform, const FRect& source, float x, float y) {
+void Graphics::DrawImageTransformed(Image* image, Transform2D& transform, const FRect& source, float x,
+                                    float y) {
     if (image == nullptr) return;
     if (transform.mComplex || transform.mHasRotation || transform.mHasScale) {
         DrawImageMatrix(image, transform.GetMatrix(), source, x, y);
@@ -342,11 +365,13 @@ void Graphics::DrawImageTransformed(Image* image, Transform2D& transform, const 
     DrawImageF(image, x + tx - source.width / 2, y + ty - source.height / 2, source);
 }
 
-void Graphics::DrawImageTransformedInt(Image* image, Transform2D& transform, const Rect& source, float x, float y) {
+void Graphics::DrawImageTransformedInt(Image* image, Transform2D& transform, const Rect& source, float x,
+                                       float y) {
     DrawImageTransformed(image, transform, FRect::FromRect(source), x, y);
 }
 
-void Graphics::DrawImageTransformedInt2(Image* image, const Rect& source, Transform2D& transform, float x, float y) {
+void Graphics::DrawImageTransformedInt2(Image* image, const Rect& source, Transform2D& transform, float x,
+                                        float y) {
     DrawImageTransformed(image, transform, FRect::FromRect(source), x, y);
 }
 
@@ -389,24 +414,101 @@ void Graphics::DrawImageMatrix(Image* image, const Matrix4& matrix, const FRect&
     mDestination->BltMatrix(image, x, y, matrix, mClipRect, ImageColor(), &mDrawState, source);
 }
 
-void Graphics::DrawImageMatrixGrid(Image* image, Transform2D& transform, const FRect& source, int columns, int rows,
-                                   float x, float y) {
+void Graphics::DrawImageMatrixGrid(Image* image, Transform2D& transform, const FRect& source, int columns,
+                                   int rows, float x, float y) {
     if (image == nullptr) return;
-    mDestination->BltMatrixVertices(image, transform.GetMatrix(), source, columns, rows, mClipRect, ImageColor(),
-                                    &mDrawState, x + mTransX, y + mTransY);
+    mDestination->BltMatrixVertices(image, transform.GetMatrix(), source, columns, rows, mClipRect,
+                                    ImageColor(), &mDrawState, x + mTransX, y + mTransY);
 }
 
-void Graphics::DrawImageMatrixInt(Image* image, Transform2D& transform, const Rect& source, int columns, int rows,
-                                  float x, float y) {
+void Graphics::DrawImageMatrixInt(Image* image, Transform2D& transform, const Rect& source, int columns,
+                                  int rows, float x, float y) {
     DrawImageMatrixGrid(image, transform, FRect::FromRect(source), columns, rows, x, y);
 }
 
-void Graphics::DrawImageShaderMode(Image* image, float, float, const FRect&) {
-    if (image == nullptr || sDrawModePrograms == nullptr) return;
+void Graphics::DrawImageShaderMode(Image* image, float x, float y, const FRect& source) {
+    if (image == nullptr) return;
+    ShaderProgram* program = DrawModeProgram(mDrawState.mDrawMode);
+    if (program == nullptr) return;
+    if (mDrawState.mHasTransform) {
+        Transform2D identity;
+        DrawImageShaderModeTransformed(image, identity, source, x + source.width / 2, y + source.height / 2);
+        return;
+    }
+    Image* dest = dynamic_cast<Image*>(mDestination);
+    if (dest == nullptr || dest->mRenderer == nullptr) return;
+    const int width = static_cast<int>(std::ceil(source.width));
+    const int height = static_cast<int>(std::ceil(source.height));
+    if (width <= 0 || height <= 0) return;
+    D3DInterface* renderer = dest->mRenderer;
+    ScopedLock lock(renderer->mDeviceLock);
+    Image* background = EnsureScratch(renderer->mScratchImage1, width, height);
+    const float px = x + mTransX;
+    const float py = y + mTransY;
+    {
+        // The destination under the target area, for the program to blend with.
+        Graphics copy(background);
+        copy.SetDrawMode(kDrawModeCopy);
+        copy.DrawImageF(
+            dest, -px, -py,
+            FRect(0.0f, 0.0f, static_cast<float>(dest->mWidth), static_cast<float>(dest->mHeight)));
+    }
+    DrawState state;
+    state.mDrawMode = kDrawModeCopy;
+    state.mCull = mDrawState.mCull;
+    state.mShaderProgram = program;
+    // Trimmed to the clip: outside it the scratch image holds nothing of this draw.
+    mDestination->BltWithSecondImageClipped(image, px, py, source, mClipRect, background,
+                                            FRect(0.0f, 0.0f, source.width, source.height), ImageColor(),
+                                            &state);
 }
 
-void Graphics::DrawImageShaderModeTransformed(Image* image, Transform2D&, const FRect&, float, float) {
-    if (image == nullptr || sDrawModePrograms == nullptr) return;
+void Graphics::DrawImageShaderModeTransformed(Image* image, Transform2D& transform, const FRect& source,
+                                              float x, float y) {
+    if (image == nullptr) return;
+    ShaderProgram* program = DrawModeProgram(mDrawState.mDrawMode);
+    if (program == nullptr) return;
+    Image* dest = dynamic_cast<Image*>(mDestination);
+    if (dest == nullptr || dest->mRenderer == nullptr) return;
+    const Rect clip = TruncatedRect(mClipRect);
+    if (clip.width <= 0 || clip.height <= 0) return;
+    D3DInterface* renderer = dest->mRenderer;
+    ScopedLock lock(renderer->mDeviceLock);
+    // Both scratch images hold the clip's area with its corner at their origin.
+    Image* drawn = EnsureScratch(renderer->mScratchImage1, clip.width, clip.height);
+    Image* background = EnsureScratch(renderer->mScratchImage2, clip.width, clip.height);
+    drawn->Clear();
+    const float cx = static_cast<float>(clip.x);
+    const float cy = static_cast<float>(clip.y);
+    const FRect area(0.0f, 0.0f, static_cast<float>(clip.width), static_cast<float>(clip.height));
+    {
+        Graphics g(drawn);
+        g.CopyFrom(*this);
+        g.mOffscreen = false;
+        g.mBatching = false;
+        g.mClipRect = area;
+        g.mDrawState.mDrawMode = kDrawModeCopy;
+        if (g.mDrawState.mHasTransform) {
+            // The context's transform works in destination coordinates: move into them and back.
+            Matrix4 moved;
+            moved.Translate(cx, cy, 0.0f);
+            Matrix4::Multiply(moved, moved, mDrawState.mTransform);
+            moved.Translate(-cx, -cy, 0.0f);
+            g.mDrawState.mTransform = moved;
+        }
+        g.DrawImageTransformed(image, transform, source, x - cx, y - cy);
+    }
+    {
+        Graphics g(background);
+        g.SetClipRect(area.x, area.y, area.width, area.height);
+        g.SetDrawMode(kDrawModeCopy);
+        g.DrawImageF(dest, -cx, -cy,
+                     FRect(0.0f, 0.0f, static_cast<float>(dest->mWidth), static_cast<float>(dest->mHeight)));
+    }
+    DrawState state;
+    state.mDrawMode = kDrawModeCopy;
+    state.mShaderProgram = program;
+    mDestination->BltWithSecondImage(drawn, cx, cy, area, background, area, Color::White, &state);
 }
 
 // Text -----------------------------------------------------------------------------------
@@ -416,8 +518,8 @@ int Graphics::DrawString(const std::string& text, int x, int y) {
     return mFont->DrawString(this, x, y, text, mColor, mClipRect);
 }
 
-int Graphics::WriteString(const std::string& text, int x, int y, int width, int justification, bool draw, int start,
-                          int count) {
+int Graphics::WriteString(const std::string& text, int x, int y, int width, int justification, bool draw,
+                          int start, int count) {
     if (mFont == nullptr) return 0;
     const int length = static_cast<int>(text.size());
     start = std::clamp(start, 0, length);
@@ -434,8 +536,8 @@ int Graphics::WriteString(const std::string& text, int x, int y, int width, int 
     return mFont->StringWidth(line);
 }
 
-void Graphics::WriteLine(const std::string& text, const Rect& rect, int y, int justification, int start, int end,
-                         int* lineWidth) {
+void Graphics::WriteLine(const std::string& text, const Rect& rect, int y, int justification, int start,
+                         int end, int* lineWidth) {
     *lineWidth = WriteString(text, rect.x, rect.y + y, rect.width, justification, true, start, end - start);
 }
 
@@ -489,7 +591,8 @@ int Graphics::WriteWordWrapped(int* maxWidth, const Rect& rect, const std::strin
             end = breakPos;
             i = breakPos + skip;
             if (c != '\n') {
-                while (i < length && text[static_cast<size_t>(i)] == ' ') ++i;
+                while (i < length && text[static_cast<size_t>(i)] == ' ')
+                    ++i;
                 if (i < length && text[static_cast<size_t>(i)] == '\n') ++i;
             }
         } else {
@@ -524,8 +627,8 @@ int Graphics::WriteWordWrapped(int* maxWidth, const Rect& rect, const std::strin
     return height;
 }
 
-int Graphics::WriteWordWrapped(const std::string& text, int x, int y, int width, int lineSpacing, int justification,
-                               int* maxWidth) {
+int Graphics::WriteWordWrapped(const std::string& text, int x, int y, int width, int lineSpacing,
+                               int justification, int* maxWidth) {
     if (mFont == nullptr) return 0;
     const Rect rect(x, y + mFont->GetAscentPadding() - mFont->GetAscent(), width, 0);
     return WriteWordWrapped(maxWidth, rect, text, lineSpacing, justification);

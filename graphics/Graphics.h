@@ -9,13 +9,13 @@
 // Colour rule: shapes and text use the current colour; images use it only while colourising,
 // otherwise opaque white.
 
-#include <map>
-#include <string>
-#include <vector>
-
 #include "graphics/GraphicsBatch.h"
 #include "graphics/GraphicsState.h"
 #include "graphics/ImageInterface.h"
+
+#include <map>
+#include <string>
+#include <vector>
 
 class Image;
 class Matrix4;
@@ -126,16 +126,17 @@ public:
     int WriteWordWrapped(const std::string& text, int x, int y, int width, int lineSpacing = -1,
                          int justification = kJustifyLeft, int* maxWidth = nullptr);
     // The height WriteWordWrapped would give in a rectangle of that width, drawing nothing.
-    int GetWordWrappedHeight(int width, const std::string& text, int lineSpacing = -1, int* maxWidth = nullptr);
+    int GetWordWrappedHeight(int width, const std::string& text, int lineSpacing = -1,
+                             int* maxWidth = nullptr);
 
     // The application's programs of the shader draw modes, by draw mode; set by the
     // application when it loads them, null until then. Main thread.
     static const std::map<int, ShaderProgram*>* sDrawModePrograms;
 
-    ImageInterface* mDestination;               // not owned; the scratch image while offscreen
-    GraphicsBatch mBatch;                       // queued image draws, owned
+    ImageInterface* mDestination;                // not owned; the scratch image while offscreen
+    GraphicsBatch mBatch;                        // queued image draws, owned
     ImageInterface* mSavedDestination = nullptr; // the real destination while offscreen; not owned
-    bool mOwnsRedirect = false;                 // this context took the scratch image
+    bool mOwnsRedirect = false;                  // this context took the scratch image
 
 private:
     const Color& ImageColor() const { return mColorizeImages ? mColor : Color::White; }

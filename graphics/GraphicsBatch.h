@@ -4,19 +4,19 @@
 // image) group reaches the renderer as one call. Depths and modes are drawn in ascending
 // order; within one depth and mode, images in ascending address order.
 
-#include <map>
-#include <vector>
-
 #include "graphics/BatchPairQuad.h"
 #include "graphics/BatchQuad.h"
+
+#include <map>
+#include <vector>
 
 class Image;
 
 class GraphicsBatch {
 public:
     struct ImageGroup {
-        std::vector<BatchQuad> mQuads;                          // drawn from the image alone
-        std::map<Image*, std::vector<BatchPairQuad>> mPairs;    // by second image
+        std::vector<BatchQuad> mQuads;                       // drawn from the image alone
+        std::map<Image*, std::vector<BatchPairQuad>> mPairs; // by second image
     };
     using ImageMap = std::map<Image*, ImageGroup>;
     using ModeMap = std::map<int, ImageMap>;

@@ -18,10 +18,10 @@ public:
 
     float mTransX = 0.0f; // added to every coordinate given to a drawing call
     float mTransY = 0.0f;
-    FRect mClipRect;      // destination coordinates (translation applied)
-    DrawState mDrawState; // handed by address to every image drawing slot
-    Color mColor = Color::Black; // shapes and text; images too when colourising
-    Font* mFont = nullptr;       // not owned
+    FRect mClipRect;              // destination coordinates (translation applied)
+    DrawState mDrawState;         // handed by address to every image drawing slot
+    Color mColor = Color::Black;  // shapes and text; images too when colourising
+    Font* mFont = nullptr;        // not owned
     bool mColorizeImages = false; // off: images are drawn with opaque white
     bool mBatching = false;       // image draws are queued
     int mBatchDepth = 0;          // first key of queued draws

@@ -1,9 +1,9 @@
 #include "graphics/ScratchPool.h"
 
-#include <deque>
-
 #include "framework/CriticalSection.h"
 #include "graphics/Image.h"
+
+#include <deque>
 
 namespace {
 
@@ -53,7 +53,8 @@ void DrainScratchPool() {
         doomed.swap(pool.mImages);
     }
     // Deleting an image takes the renderer's locks, so it happens outside the pool lock.
-    for (Image* image : doomed) delete image;
+    for (Image* image : doomed)
+        delete image;
 }
 
 int PooledImageCount() {

@@ -1,12 +1,11 @@
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <array>
-#include <memory>
-
 #include "framework/Matrix4.h"
 #include "graphics/ScratchPool.h"
 #include "tests/graphics/GraphicsTestSupport.h"
+
+#include <algorithm>
+#include <array>
+#include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -27,7 +26,9 @@ protected:
         }
         // By address, as the batch orders them.
         std::sort(mImages.begin(), mImages.end(),
-                  [](const std::unique_ptr<Image>& a, const std::unique_ptr<Image>& b) { return a.get() < b.get(); });
+                  [](const std::unique_ptr<Image>& a, const std::unique_ptr<Image>& b) {
+                      return a.get() < b.get();
+                  });
     }
     ~GraphicsBatchTest() override { DrainScratchPool(); }
 
@@ -43,10 +44,10 @@ TEST_F(GraphicsBatchTest, QueuedQuadsAreTrimmedToTheClipOrDropped) {
     g.Translate(5, 5);
     g.ClipRect(5, 5, 20, 20); // (10, 10, 20, 20)
     g.SetBatching(true, 0);
-    g.DrawImage(Low(), 8, 8);    // inside
-    g.DrawImage(Low(), 15, 0);   // top and right cut: at (20, 5), 16 x 16
-    g.DrawImage(Low(), 100, 0);  // outside
-    g.DrawImage(Low(), 0, 25);   // touches the clip's bottom edge only
+    g.DrawImage(Low(), 8, 8);   // inside
+    g.DrawImage(Low(), 15, 0);  // top and right cut: at (20, 5), 16 x 16
+    g.DrawImage(Low(), 100, 0); // outside
+    g.DrawImage(Low(), 0, 25);  // touches the clip's bottom edge only
     EXPECT_TRUE(mDest.TakeCalls().empty());
     g.SetBatching(false, 0);
 
@@ -111,7 +112,7 @@ TEST_F(GraphicsBatchTest, FlushOrderIsDepthThenModeThenImage) {
         float x;
     };
     const Expected expected[] = {
-        {High(), kDrawModeAdditive, 3}, {High(), kDrawModeMultiply, 4}, {Low(), kDrawModeAdditive, 2},
+        {High(), kDrawModeAdditive, 3}, {High(), kDrawModeMultiply, 4},    {Low(), kDrawModeAdditive, 2},
         {High(), kDrawModeAdditive, 1}, {High(), kDrawModeSubtractive, 0},
     };
     const std::vector<SlotCall> calls = mDest.TakeCalls();
@@ -129,7 +130,8 @@ TEST_F(GraphicsBatchTest, FlushOrderIsDepthThenModeThenImage) {
 TEST_F(GraphicsBatchTest, ManyQuadsOfOneImageAreOneCall) {
     Graphics g(&mDest);
     g.SetBatching(true, 0);
-    for (int i = 0; i < 500; ++i) g.DrawImage(Low(), i % 100, i / 100);
+    for (int i = 0; i < 500; ++i)
+        g.DrawImage(Low(), i % 100, i / 100);
     g.FlushBatch();
     const std::vector<SlotCall> calls = mDest.TakeCalls();
     ASSERT_EQ(calls.size(), 1u);

@@ -1,11 +1,10 @@
-#include <gtest/gtest.h>
-
-#include <memory>
-
 #include "framework/Matrix4.h"
 #include "framework/Transform2D.h"
 #include "graphics/ScratchPool.h"
 #include "tests/graphics/GraphicsTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -124,7 +123,7 @@ TEST(GraphicsStateTest, CelsAreCutFromTheGridAndDrawnAtTheOrigin) {
     g.Translate(5, 6);
     std::unique_ptr<Image> image(MakeImage(30, 20, 2, 3)); // cels of 10 x 10
     g.DrawImageCel(image.get(), 5);
-    g.DrawImageCel(image.get(), 6);  // past the last row
+    g.DrawImageCel(image.get(), 6); // past the last row
     g.DrawImageCel(image.get(), -1);
     g.DrawImageCel(image.get(), 0, 3); // past the last column
     const std::vector<SlotCall> calls = dest.TakeCalls();

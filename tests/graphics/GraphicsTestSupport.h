@@ -3,13 +3,13 @@
 // Test doubles for the drawing context: a destination that records what reaches its drawing
 // slots, and a fixed-width font that draws every glyph as a filled block.
 
-#include <string>
-#include <vector>
-
 #include "graphics/Font.h"
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
 #include "graphics/ImageInterface.h"
+
+#include <string>
+#include <vector>
 
 // One call that reached a drawing slot.
 struct SlotCall {
@@ -66,8 +66,8 @@ public:
         Place(c, x, y, source, color);
         SetClip(c, &clip);
     }
-    void StretchBlt(Image* image, const FRect& dest, const FRect& source, const FRect& clip, const Color& color,
-                    const DrawState* state) override {
+    void StretchBlt(Image* image, const FRect& dest, const FRect& source, const FRect& clip,
+                    const Color& color, const DrawState* state) override {
         SlotCall& c = Add("StretchBlt", image, state);
         Place(c, dest.x, dest.y, source, color);
         c.secondSource = dest;
@@ -157,14 +157,16 @@ public:
 
     int StringWidth(const std::string& text) override {
         int width = 0;
-        for (char c : text) width += CharWidth(c);
+        for (char c : text)
+            width += CharWidth(c);
         return width;
     }
     int CharWidth(char c) override {
         if (c == '\n') return 0;
         return c == kWideGlyph ? 5 * kWidth : kWidth;
     }
-    int DrawString(Graphics* g, int x, int y, const std::string& text, const Color& color, const FRect&) override {
+    int DrawString(Graphics* g, int x, int y, const std::string& text, const Color& color,
+                   const FRect&) override {
         mDrawn.push_back({x, y, text});
         const Color saved = g->GetColor();
         g->SetColor(Color::Multiply(color, mColor));

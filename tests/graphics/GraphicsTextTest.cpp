@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "tests/graphics/GraphicsTestSupport.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -39,17 +39,39 @@ TEST_F(GraphicsTextTest, WordWrapTable) {
         {"break at a blank", "abc def", 50, kJustifyLeft, {{0, b0, "abc"}, {0, b1, "def"}}, 28, 30},
         {"break after a hyphen", "ab-cd", 40, kJustifyLeft, {{0, b0, "ab-"}, {0, b1, "cd"}}, 28, 30},
         {"word cut where it overflows", "abcdef", 35, kJustifyLeft, {{0, b0, "abc"}, {0, b1, "def"}}, 28, 30},
-        {"a glyph wider than the line", "aWb", 35, kJustifyLeft, {{0, b0, "a"}, {0, b1, "W"}, {0, b2, "b"}}, 44, 50},
+        {"a glyph wider than the line",
+         "aWb",
+         35,
+         kJustifyLeft,
+         {{0, b0, "a"}, {0, b1, "W"}, {0, b2, "b"}},
+         44,
+         50},
         {"two line feeds", "a\n\nb", 100, kJustifyLeft, {{0, b0, "a"}, {0, b1, ""}, {0, b2, "b"}}, 44, 10},
         {"a final line feed adds a line", "a\n", 100, kJustifyLeft, {{0, b0, "a"}}, 28, 10},
         {"empty text", "", 100, kJustifyLeft, {}, 10 - 2 - 16 + 4, 0},
         // Blanks after a break and one line feed right after them start no further line.
-        {"blanks and a line feed after a break", "abc  \ndef", 30, kJustifyLeft, {{0, b0, "abc"}, {0, b1, "def"}},
-         28, 30},
-        {"break, then a line feed", "abc def\nghi", 50, kJustifyLeft,
-         {{0, b0, "abc"}, {0, b1, "def"}, {0, b2, "ghi"}}, 44, 30},
+        {"blanks and a line feed after a break",
+         "abc  \ndef",
+         30,
+         kJustifyLeft,
+         {{0, b0, "abc"}, {0, b1, "def"}},
+         28,
+         30},
+        {"break, then a line feed",
+         "abc def\nghi",
+         50,
+         kJustifyLeft,
+         {{0, b0, "abc"}, {0, b1, "def"}, {0, b2, "ghi"}},
+         44,
+         30},
         // The widest line is what was written, not the width that forced the line feed's break.
-        {"widest line beside line feeds", "aaaa\nbb", 1000, kJustifyLeft, {{0, b0, "aaaa"}, {0, b1, "bb"}}, 28, 40},
+        {"widest line beside line feeds",
+         "aaaa\nbb",
+         1000,
+         kJustifyLeft,
+         {{0, b0, "aaaa"}, {0, b1, "bb"}},
+         28,
+         40},
         {"centred", "abc de", 50, kJustifyCentre, {{10, b0, "abc"}, {15, b1, "de"}}, 28, 30},
         {"right", "abc de", 50, kJustifyRight, {{20, b0, "abc"}, {30, b1, "de"}}, 28, 30},
     };
@@ -57,7 +79,8 @@ TEST_F(GraphicsTextTest, WordWrapTable) {
         SCOPED_TRACE(c.name);
         mFont.mDrawn.clear();
         int widest = -1;
-        const int height = mGraphics.WriteWordWrapped(&widest, Rect(0, 0, c.width, 0), c.text, -1, c.justification);
+        const int height =
+            mGraphics.WriteWordWrapped(&widest, Rect(0, 0, c.width, 0), c.text, -1, c.justification);
         EXPECT_EQ(mFont.mDrawn, c.lines);
         EXPECT_EQ(height, c.height);
         EXPECT_EQ(widest, c.widest);
@@ -124,9 +147,11 @@ TEST_F(GraphicsTextTest, WriteStringJustifiesAndCutsTheSubstring) {
         {0, kJustifyLeft, 9, 2, 0, "", 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.width << " " << c.justification << " " << c.start << " " << c.count);
+        SCOPED_TRACE(testing::Message()
+                     << c.width << " " << c.justification << " " << c.start << " " << c.count);
         mFont.mDrawn.clear();
-        EXPECT_EQ(mGraphics.WriteString("abcde", 0, 7, c.width, c.justification, true, c.start, c.count), c.result);
+        EXPECT_EQ(mGraphics.WriteString("abcde", 0, 7, c.width, c.justification, true, c.start, c.count),
+                  c.result);
         EXPECT_EQ(mFont.mDrawn, (std::vector<Drawn>{{c.x, 7, c.drawn}}));
     }
     mFont.mDrawn.clear();
