@@ -1,4 +1,5 @@
 #include "graphics/D3DInterface.h"
+#include "graphics/ScratchPool.h"
 
 #include "framework/KivoAppBase.h"
 #include "framework/Utilities.h"
@@ -583,6 +584,7 @@ void D3DInterface::Release() {
     ScopedLock lock(mDeviceLock);
     EndScene();
     FreeVertexBatches();
+    DrainScratchPool();
     mReady = false;
     mCurrentRenderTarget = nullptr;
     for (Image** image :

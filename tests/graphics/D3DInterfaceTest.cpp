@@ -2,6 +2,7 @@
 
 #include "framework/Widget.h"
 #include "graphics/Graphics.h"
+#include "graphics/ScratchPool.h"
 #include "graphics/TextureLimits.h"
 #include "platform/win32/WinUser.h"
 #include "tests/graphics/RendererFixture.h"
@@ -272,6 +273,14 @@ TEST_F(D3DInterfaceTest, LostDeviceIsRecreated) {
     // Drawing works on the new device.
     mRenderer->GetScreenImage()->FillRect(Rect(0, 0, 2, 2), Color(255, 0, 0), nullptr);
     EXPECT_EQ(ScreenPixels()[0], 0xFFFF0000u);
+}
+
+TEST_F(D3DInterfaceTest, ReleasingTheDeviceEmptiesTheScratchPool) {
+    ASSERT_TRUE(StartRenderer());
+    ReturnPooledImage(GetPooledImage(8, 8));
+    ASSERT_EQ(PooledImageCount(), 1);
+    mRenderer->Cleanup();
+    EXPECT_EQ(PooledImageCount(), 0);
 }
 
 TEST_F(D3DInterfaceTest, CaptureScreenCopiesTheScreenImage) {
