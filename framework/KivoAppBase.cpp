@@ -159,6 +159,7 @@ KivoAppBase::~KivoAppBase() {
     mStepDepth = 0;
     FlushDeferredDeletes();
 
+    DeleteOverlay();
     DestroyRenderer();
     delete mMusicInterface;
     mMusicInterface = nullptr;

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <set>
@@ -325,6 +326,19 @@ public:
     // Where a window of the outer size goes on the work area: centred across at 38.2 % of
     // the free height, or at the preferred position (x of -1: none) kept 4 pixels inside.
     static POINT PlaceWindow(const RECT& workArea, int width, int height, int preferredX, int preferredY);
+    // The game's mouse speed in full screen: the system speed, raised by 5 per unit that the
+    // display enlarges the logical screen beyond 1.2 times, at most 20.
+    static int DeriveGameMouseSpeed(int systemSpeed, double enlargement);
+    // Tests: every renderer start's result goes through the filter (null: none).
+    static void SetRendererResultForTesting(std::function<int(int result)> filter);
+
+    // What EnforceCursor shows now: a custom image, which the renderer shows (drawn, or as a
+    // system cursor), or else a system cursor (null: hidden).
+    struct CursorChoice {
+        Image* mImage = nullptr;
+        HCURSOR mSystemCursor = nullptr;
+    };
+    CursorChoice ChooseCursor();
     void SetStretchFullscreen(bool stretch);
     void SetCursor(int number);
     int GetCursor();
@@ -362,6 +376,11 @@ public:
                                       int64_t availableTextureMemory, bool surfaceA8R8G8B8);
     // One above the largest n of the folder's "image<n>.png" files; 1 when there is none.
     static int NextScreenshotNumber(const std::string& folder);
+    // The frame-rate or mouse-position overlay: brought up to date before a draw, then put
+    // onto the screen image near its bottom right corner.
+    void RenderOverlay();
+    void DrawOverlay();
+    static ImageMemory MemoryOf(Image* image);
 
     // A volume 0..1 as the setting stores it: hundredths, rounded, so that every stored value
     // reads back and is written back unchanged.
@@ -381,6 +400,7 @@ private:
     void DestroyRenderer();
     SoundManager* CreateSoundManager(HWND window);
     void CursorThreadProc();
+    void DeleteOverlay();
     void JoinLoadingThread();
 
     HMODULE mVersionLibrary = nullptr; // loaded at construction, freed at destruction

@@ -1,24 +1,46 @@
 // The debug keys and what they show: the overlays, the profiler's report, single stepping
 // and slow motion, screenshots, the image dump and the video statistics. Main thread only.
 
+#include "framework/HighResTimer.h"
+#include "framework/KivoAppBase.h"
+#include "framework/SectionProfiler.h"
+#include "framework/Utilities.h"
+#include "framework/WidgetManager.h"
+#include "graphics/Color.h"
+#include "graphics/D3DInterface.h"
+#include "graphics/Image.h"
+#include "graphics/ImageData.h"
+#include "graphics/ImageFiles.h"
+#include "graphics/TexturePieces.h"
+#include "platform/win32/FileFind.h"
+#include "platform/win32/LooseFile.h"
+#include "platform/win32/WinUser.h"
+#include "sound/SoundManager.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-
-#include "framework/KivoAppBase.h"
-#include "framework/SectionProfiler.h"
-#include "framework/Utilities.h"
-#include "framework/WidgetManager.h"
-#include "platform/win32/FileFind.h"
-#include "platform/win32/WinUser.h"
+#include <ctime>
 
 namespace {
 
-// Set when the frame-rate overlay is switched on: its first reading counts from then.
-bool sOverlayRestart = false;
+// The overlay: an image of the application's renderer (deleted with the application), the
+// frame counter and its timer, and the text shown.
+constexpr int kOverlayWidth = 50;
+// The overlay font's height: "Tahoma" at size 8.
+constexpr int kOverlayFontHeight = 13;
+Image* sOverlayImage = nullptr;
+int sOverlayFrames = 0;
+int sOverlayRate = 0;
+bool sOverlayRestart = false; // set when the overlay is switched on: the next reading starts afresh
+HighResTimer sOverlayTimer;
+std::string sOverlayText;
+
+// The software device has no texture memory of its own to report.
+constexpr int64_t kAvailableTextureMemory = int64_t(512) * 1024 * 1024;
 
 // FormatThousands for the byte sums, which may pass what an int holds.
 std::string Thousands(int64_t value) {
@@ -95,8 +117,10 @@ bool KivoAppBase::DebugKeyDown(int key) {
         }
         return true;
     case VK_F11:
-        if (shift) DumpImages();
-        else TakeScreenshot();
+        if (shift)
+            DumpImages();
+        else
+            TakeScreenshot();
         return true;
     default:
         return false;
@@ -144,19 +168,22 @@ std::string KivoAppBase::ImageDumpPage(std::vector<ImageMemory>* images, const s
         page += "<TR>\n";
         page += "<TD><A HREF=" + imageName + "><IMG SRC=" + thumbName + " WIDTH=64 HEIGHT=64></A></TD>\n";
         page += "<TD ALIGN=RIGHT>" +
-                FormatString("%d x %d<BR>%s bytes", image.mWidth, image.mHeight, Thousands(image.Total()).c_str()) +
+                FormatString("%d x %d<BR>%s bytes", image.mWidth, image.mHeight,
+                             Thousands(image.Total()).c_str()) +
                 "</TD>\n";
         page += "<TD>" + Cell("mBits", image.mBitsBytes) + "</TD>\n";
         page += "<TD>" + Cell("DDSurface", image.mSurfaceBytes) + "</TD>\n";
         page += "<TD>" +
-                (image.mHasTextures ? "Texture<BR>" + image.mTextureFormat + "<BR>" + Thousands(image.mTextureBytes)
-                                    : std::string("&nbsp;")) +
+                (image.mHasTextures
+                     ? "Texture<BR>" + image.mTextureFormat + "<BR>" + Thousands(image.mTextureBytes)
+                     : std::string("&nbsp;")) +
                 "</TD>\n";
         page += "<TD>" + (image.mName.empty() ? std::string("&nbsp;") : image.mName) + "</TD>\n";
         page += "</TR>\n";
     }
     page += "<TD>Totals</TD>\n";
-    for (int64_t sum : {total, bits, surfaces, textures}) page += "<TD>" + std::to_string(sum) + "</TD>\n";
+    for (int64_t sum : {total, bits, surfaces, textures})
+        page += "<TD>" + std::to_string(sum) + "</TD>\n";
     page += "<TD>&nbsp;</TD>\n";
     page += "</TABLE></CENTER></BODY></HTML>\n";
     return page;
@@ -182,14 +209,166 @@ std::string KivoAppBase::VideoStatsText(const std::vector<ImageMemory>& images, 
     }
     std::string text = FormatString("Num Images: %d\r\n", static_cast<int>(images.size()));
     text += FormatString("Num Sounds: %d\r\n", numSounds);
-    text += FormatString("Available Texture Memory: %s KB\r\n", Thousands(availableTextureMemory / 1024).c_str());
-    text += FormatString("Texture A8R8G8B8: %d - %s KB\r\n", textures, Thousands(textureBytes / 1024).c_str());
+    text +=
+        FormatString("Available Texture Memory: %s KB\r\n", Thousands(availableTextureMemory / 1024).c_str());
+    text +=
+        FormatString("Texture A8R8G8B8: %d - %s KB\r\n", textures, Thousands(textureBytes / 1024).c_str());
     text += FormatString("Surface %s: %d - %s KB\r\n", surfaceA8R8G8B8 ? "A8R8G8B8" : "A4R4G4B4", surfaces,
                          Thousands(surfaceBytes / 1024).c_str());
     text += FormatString("RAM: %d - %s KB\r\n", ram, Thousands(ramBytes / 1024).c_str());
     return text;
 }
 
-void KivoAppBase::TakeScreenshot() {}
-void KivoAppBase::DumpImages() {}
-void KivoAppBase::ShowVideoStats() {}
+KivoAppBase::ImageMemory KivoAppBase::MemoryOf(Image* image) {
+    ImageMemory memory;
+    memory.mWidth = image->mWidth;
+    memory.mHeight = image->mHeight;
+    memory.mName = image->mName;
+    memory.mExternalSurface = image->mExternalSurface;
+    const int64_t pixels = static_cast<int64_t>(image->mWidth) * image->mHeight;
+    if (image->mBits) {
+        memory.mBitsBytes = pixels * 4;
+    } else {
+        for (const Image::RunLengthCel& cel : image->mRunLengthCels)
+            memory.mBitsBytes += 4 * static_cast<int64_t>(cel.mWords.size());
+    }
+    if (image->mSurface) {
+        const D3DFORMAT format = image->mSurfaceFormat;
+        memory.mSurfaceBytes =
+            format == D3DFMT_A8R8G8B8 || format == D3DFMT_X8R8G8B8 ? pixels * 4 : pixels * 2;
+    }
+    if (const TexturePieces* pieces = image->mTexturePieces) {
+        memory.mHasTextures = true;
+        memory.mTextureBytes = pieces->mByteTotal;
+        memory.mTextureFormat = pieces->mFormat == D3DFMT_A8R8G8B8   ? "A8R8G8B8"
+                                : pieces->mFormat == D3DFMT_A4R4G4B4 ? "A4R4G4B4"
+                                                                     : "";
+    }
+    return memory;
+}
+
+void KivoAppBase::TakeScreenshot() {
+    if (!mRenderer) return;
+    const std::string folder = "_screenshots";
+    CreateFolderPath(folder);
+    const int number = NextScreenshotNumber(folder);
+    Image* shot = mRenderer->CaptureScreen();
+    const std::uint32_t* bits = shot && number > 0 ? shot->GetBits() : nullptr;
+    ImageData data;
+    if (bits && data.Create(shot->mWidth, shot->mHeight)) {
+        std::memcpy(data.Bits(), bits,
+                    static_cast<size_t>(shot->mWidth) * static_cast<size_t>(shot->mHeight) * 4);
+        WritePngImage(folder + "/" + FormatString("image%d.png", number), data);
+    }
+    delete shot;
+    ResetTiming();
+}
+
+void KivoAppBase::DumpImages() {
+    const std::string dataFolder = GetDataFolderOverride();
+    DeleteFolderTree(dataFolder + "_dump");
+    CreateFolderPath(dataFolder + "_dump");
+    FILE* file = LooseFile::Open(dataFolder + "_dump\\imagelist.html", "w");
+    if (!file) return;
+
+    std::time_t now = std::time(nullptr);
+    const std::tm* local = std::localtime(&now);
+    const std::string date = local ? std::asctime(local) : "\n";
+    {
+        // The device lock first, as the renderer takes it before it registers images, then
+        // the set, since the loading thread may add images meanwhile.
+        ScopedLock device(mRenderer ? mRenderer->mDeviceLock : mAppLock);
+        ScopedLock lock(mAppLock);
+        std::vector<Image*> set(mImageSet.begin(), mImageSet.end());
+        std::vector<ImageMemory> images;
+        for (size_t i = 0; i < set.size(); ++i) {
+            images.push_back(MemoryOf(set[i]));
+            images.back().mSetIndex = static_cast<int>(i);
+        }
+        const std::string page = ImageDumpPage(&images, date);
+        std::fwrite(page.data(), 1, page.size(), file);
+
+        for (size_t i = 0; i < images.size(); ++i) {
+            Image* image = set[static_cast<size_t>(images[i].mSetIndex)];
+            const int width = image->mWidth, height = image->mHeight;
+            const std::uint32_t* bits = width > 0 && height > 0 ? image->GetBits() : nullptr;
+            if (!bits) continue;
+            ImageData thumb;
+            if (thumb.Create(64, 64)) {
+                // Point sampled at the thumbnail pixels' centres.
+                for (int y = 0; y < 64; ++y) {
+                    const int64_t sy = static_cast<int64_t>((y + 0.5) * height) / 64;
+                    for (int x = 0; x < 64; ++x) {
+                        const int64_t sx = static_cast<int64_t>((x + 0.5) * width) / 64;
+                        thumb.Bits()[y * 64 + x] = bits[sy * width + sx];
+                    }
+                }
+                WriteJpegImage(dataFolder + "_dump\\" + FormatString("thumb%04d.jpg", static_cast<int>(i)),
+                               thumb);
+            }
+            ImageData full;
+            if (full.Create(width, height)) {
+                std::memcpy(full.Bits(), bits, static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+                WritePngImage(dataFolder + "_dump\\" + FormatString("img%04d.png", static_cast<int>(i)),
+                              full);
+            }
+        }
+    }
+    std::fclose(file);
+    OpenURL(dataFolder + "_dump\\imagelist.html", false);
+}
+
+void KivoAppBase::ShowVideoStats() {
+    std::vector<ImageMemory> images;
+    {
+        ScopedLock device(mRenderer ? mRenderer->mDeviceLock : mAppLock);
+        ScopedLock lock(mAppLock);
+        for (Image* image : mImageSet)
+            images.push_back(MemoryOf(image));
+    }
+    const bool surfaceA8R8G8B8 = !mRenderer || mRenderer->mSurfaceFormat == D3DFMT_A8R8G8B8;
+    MsgBox("Video Stats", VideoStatsText(images, mSoundManager ? mSoundManager->GetNumSounds() : 0,
+                                         kAvailableTextureMemory, surfaceA8R8G8B8));
+}
+
+// The overlay.
+
+void KivoAppBase::RenderOverlay() {
+    if (!mRenderer) return;
+    if (!sOverlayImage) {
+        sOverlayImage = new Image(false);
+        sOverlayImage->Create(kOverlayWidth, kOverlayFontHeight + 4);
+        sOverlayImage->FillRect(Rect(0, 0, kOverlayWidth, kOverlayFontHeight + 4), Color(0, 0, 0), nullptr);
+    }
+    if (mOverlayMode == 0) {
+        ++sOverlayFrames;
+        const double elapsed = sOverlayTimer.GetElapsedMs();
+        if (elapsed < 1000 && !sOverlayRestart) return;
+        sOverlayTimer.Stop();
+        sOverlayRate =
+            sOverlayRestart || elapsed <= 0 ? 0 : static_cast<int>(sOverlayFrames * 1000 / elapsed + 0.5);
+        sOverlayRestart = false;
+        sOverlayTimer.Start();
+        sOverlayFrames = 0;
+        sOverlayText = FormatString("FPS: %d", sOverlayRate);
+    } else {
+        sOverlayText = FormatString("%d,%d", mWidgetManager->mLastMouseX, mWidgetManager->mLastMouseY);
+    }
+    sOverlayImage->FillRect(Rect(0, 0, sOverlayImage->mWidth, sOverlayImage->mHeight), Color(0, 0, 0),
+                            nullptr);
+    // The text goes on at x = 2, in opaque white, once the system fonts can draw it.
+}
+
+void KivoAppBase::DrawOverlay() {
+    Image* screen = mWidgetManager->mScreenImage;
+    if (!sOverlayImage || !screen) return;
+    const int width = sOverlayImage->mWidth, height = sOverlayImage->mHeight;
+    screen->Blt(sOverlayImage, static_cast<float>(mWidth - width - 10),
+                static_cast<float>(mHeight - height - 10),
+                FRect(0, 0, static_cast<float>(width), static_cast<float>(height)), Color::White, nullptr);
+}
+
+void KivoAppBase::DeleteOverlay() {
+    delete sOverlayImage;
+    sOverlayImage = nullptr;
+}

@@ -10,7 +10,9 @@ Widget* KivoAppBase::GetDialog(int id) {
     return found == mDialogsById.end() ? nullptr : found->second;
 }
 
-bool KivoAppBase::AddDialogWidget(Widget* dialog) { return dialog ? AddDialog(dialog->mId, dialog) : false; }
+bool KivoAppBase::AddDialogWidget(Widget* dialog) {
+    return dialog ? AddDialog(dialog->mId, dialog) : false;
+}
 
 bool KivoAppBase::AddDialog(int id, Widget* dialog) {
     KillDialogById(id);
@@ -25,9 +27,13 @@ bool KivoAppBase::AddDialog(int id, Widget* dialog) {
     return dialog->OnDialogAdded();
 }
 
-bool KivoAppBase::KillDialogWidget(Widget* dialog) { return dialog ? KillDialogById(dialog->mId) : false; }
+bool KivoAppBase::KillDialogWidget(Widget* dialog) {
+    return dialog ? KillDialogById(dialog->mId) : false;
+}
 
-bool KivoAppBase::KillDialogById(int id) { return KillDialog(id, true, true); }
+bool KivoAppBase::KillDialogById(int id) {
+    return KillDialog(id, true, true);
+}
 
 bool KivoAppBase::KillDialog(int id, bool remove, bool deleteIt) {
     auto found = mDialogsById.find(id);
@@ -45,4 +51,6 @@ bool KivoAppBase::KillDialog(int id, bool remove, bool deleteIt) {
     return true;
 }
 
-int KivoAppBase::GetDialogCount() { return static_cast<int>(mDialogsById.size()); }
+int KivoAppBase::GetDialogCount() {
+    return static_cast<int>(mDialogsById.size());
+}

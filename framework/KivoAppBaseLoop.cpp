@@ -205,6 +205,7 @@ bool KivoAppBase::DrawIfDirty() {
         mDrawPending = false;
         return false;
     }
+    if (mOverlayOn) RenderOverlay();
     unsigned int now = timeGetTime();
     if (now - sLastIdleCheckTick > 1000) {
         sLastIdleCheckTick = now;
@@ -228,6 +229,7 @@ bool KivoAppBase::DrawIfDirty() {
     ++mDrawCount;
     mDrawSkipped = false;
     mDrawTime += static_cast<int>(timeGetTime() - now);
+    if (mOverlayOn) DrawOverlay();
 
     mLastDrawTick = timeGetTime();
     Redraw();

@@ -1,8 +1,8 @@
 // The main window and screen modes, cursors, the worker threads, volumes, the mouse speed
-// and URLs. The renderer and the sound and music classes plug in where marked; until they
-// exist the window opens and the loop runs without drawing or sound.
+// and URLs.
 
 #include <algorithm>
+#include <climits>
 
 #include "framework/KivoAppBase.h"
 #include "framework/Utilities.h"
@@ -19,6 +19,11 @@
 
 namespace {
 constexpr UINT_PTR kUpdateTimerId = 100;
+std::function<int(int)> sRendererResultFilter;
+} // namespace
+
+void KivoAppBase::SetRendererResultForTesting(std::function<int(int)> filter) {
+    sRendererResultFilter = std::move(filter);
 }
 
 // The devices.
@@ -57,6 +62,12 @@ POINT KivoAppBase::PlaceWindow(const RECT& work, int width, int height, int pref
     if (at.x + width >= work.right - 4) at.x = work.right - 4 - width;
     if (at.y + height >= work.bottom - 4) at.y = work.bottom - 4 - height;
     return at;
+}
+
+int KivoAppBase::DeriveGameMouseSpeed(int systemSpeed, double enlargement) {
+    double speed = systemSpeed;
+    if (enlargement > 1.2) speed = std::min(speed + (enlargement - 1.2) * 5, 20.0);
+    return static_cast<int>(speed);
 }
 
 void KivoAppBase::MakeWindow() {
@@ -103,7 +114,8 @@ void KivoAppBase::MakeWindow() {
     SetWindowLongPtrA(mMainWindow, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     mCursorWindow = mMainWindow;
 
-    const int result = InitDirect3D();
+    int result = InitDirect3D();
+    if (sRendererResultFilter) result = sRendererResultFilter(result);
     auto fatal = [this, result] {
         ShowFatalError("Failed to initialize Direct3D: " + GetD3DResultName(result) + " " + mRenderer->mErrorDetail);
         ExitProcess(1);
@@ -145,9 +157,7 @@ void KivoAppBase::MakeWindow() {
         double scale = mRenderer->mSourceRect.width > 0
                            ? static_cast<double>(mRenderer->mDestRect.width) / mRenderer->mSourceRect.width
                            : 1.0;
-        double speed = mSystemMouseSpeed;
-        if (scale > 1.2) speed = std::min(speed + (scale - 1.2) * 5, 20.0);
-        mGameMouseSpeed = static_cast<int>(speed);
+        mGameMouseSpeed = DeriveGameMouseSpeed(mSystemMouseSpeed, scale);
     }
     ApplyMouseSpeed(false);
     SetTimer(mMainWindow, kUpdateTimerId, static_cast<UINT>(mUpdatePeriod), nullptr);
@@ -177,35 +187,44 @@ void KivoAppBase::SetStretchFullscreen(bool stretch) {
 
 // Cursors.
 
-void KivoAppBase::EnforceCursor() {
-    if (!mRenderer) return; // the system's own arrow stays until a renderer draws
-    bool software = false;
+KivoAppBase::CursorChoice KivoAppBase::ChooseCursor() {
+    CursorChoice choice;
     if (mCrashed || !mMouseInWindow) {
-        ::SetCursor(LoadCursorA(nullptr, IDC_ARROW));
-        if (mRenderer->SetCursorImage(nullptr, nullptr)) mForceDraw = true;
-        return;
+        // Outside the window, and once the crash reporter has taken over, the plain arrow.
+        choice.mSystemCursor = LoadCursorA(nullptr, IDC_ARROW);
+        return choice;
     }
     Image* image = mCursorNumber >= 0 && mCursorNumber < kNumCursors ? mCursorImages[mCursorNumber] : nullptr;
     if (image && (mCustomCursors || mCursorNumber == 12)) {
-        if (mRenderer->SetCursorImage(image, &software)) mForceDraw = true;
-        if (software) ::SetCursor(nullptr);
+        choice.mImage = image;
+        return choice;
+    }
+    switch (mCursorNumber) {
+    case 1: choice.mSystemCursor = mHandCursor; break;
+    case 2: choice.mSystemCursor = mDraggingCursor; break;
+    case 3: choice.mSystemCursor = LoadCursorA(nullptr, IDC_IBEAM); break;
+    case 4: choice.mSystemCursor = LoadCursorA(nullptr, IDC_NO); break;
+    case 5: choice.mSystemCursor = LoadCursorA(nullptr, IDC_SIZEALL); break;
+    case 6: choice.mSystemCursor = LoadCursorA(nullptr, IDC_SIZENESW); break;
+    case 7: choice.mSystemCursor = LoadCursorA(nullptr, IDC_SIZENS); break;
+    case 8: choice.mSystemCursor = LoadCursorA(nullptr, IDC_SIZENWSE); break;
+    case 9: choice.mSystemCursor = LoadCursorA(nullptr, IDC_SIZEWE); break;
+    case 11: break; // hidden
+    default: choice.mSystemCursor = LoadCursorA(nullptr, IDC_ARROW); break;
+    }
+    return choice;
+}
+
+void KivoAppBase::EnforceCursor() {
+    if (!mRenderer) return; // the system's own arrow stays until a renderer draws
+    const CursorChoice choice = ChooseCursor();
+    if (choice.mImage) {
+        bool software = false;
+        if (mRenderer->SetCursorImage(choice.mImage, &software)) mForceDraw = true;
+        if (software) ::SetCursor(nullptr); // the renderer draws it into every frame
         return;
     }
-    HCURSOR cursor = nullptr;
-    switch (mCursorNumber) {
-    case 1: cursor = mHandCursor; break;
-    case 2: cursor = mDraggingCursor; break;
-    case 3: cursor = LoadCursorA(nullptr, IDC_IBEAM); break;
-    case 4: cursor = LoadCursorA(nullptr, IDC_NO); break;
-    case 5: cursor = LoadCursorA(nullptr, IDC_SIZEALL); break;
-    case 6: cursor = LoadCursorA(nullptr, IDC_SIZENESW); break;
-    case 7: cursor = LoadCursorA(nullptr, IDC_SIZENS); break;
-    case 8: cursor = LoadCursorA(nullptr, IDC_SIZENWSE); break;
-    case 9: cursor = LoadCursorA(nullptr, IDC_SIZEWE); break;
-    case 11: cursor = nullptr; break; // hidden
-    default: cursor = LoadCursorA(nullptr, IDC_ARROW); break;
-    }
-    ::SetCursor(cursor);
+    ::SetCursor(choice.mSystemCursor);
     if (mRenderer->SetCursorImage(nullptr, nullptr)) mForceDraw = true;
 }
 
@@ -251,13 +270,18 @@ void KivoAppBase::StartCursorThread() {
 
 void KivoAppBase::CursorThreadProc() {
     SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_ABOVE_NORMAL);
+    // Compared with what this thread handed over last: the renderer's own record of the
+    // position it drew belongs to the drawing thread.
+    POINT sent{INT_MIN, INT_MIN};
     while (!mShuttingDown) {
+        // Both read what the event pump stored; no SDL call leaves the main thread.
         POINT cursor;
-        GetCursorPos(&cursor);
-        ScreenToClient(mCursorWindow, &cursor);
         D3DInterface* renderer = mRenderer;
-        if (renderer && (cursor.x != renderer->mLastCursorX || cursor.y != renderer->mLastCursorY))
+        if (renderer && GetCursorPos(&cursor) && ScreenToClient(mCursorWindow, &cursor) &&
+            (cursor.x != sent.x || cursor.y != sent.y)) {
             renderer->SetCursorPos(cursor.x, cursor.y);
+            sent = cursor;
+        }
         Sleep(10);
     }
     mCursorThreadRunning = false;

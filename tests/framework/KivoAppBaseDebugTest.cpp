@@ -1,5 +1,3 @@
-#include <gtest/gtest.h>
-
 #include "framework/KivoAppBase.h"
 #include "framework/SectionProfiler.h"
 #include "framework/WidgetManager.h"
@@ -7,6 +5,8 @@
 #include "tests/framework/AppTestSupport.h"
 #include "tests/framework/WidgetTestKit.h"
 #include "tests/support/TestEnv.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -91,7 +91,8 @@ TEST(Screenshots, NumberingContinuesAfterTheLargest) {
     int run = 0;
     for (const auto& c : cases) {
         const std::string folder = MakeTestFolder("shots" + std::to_string(run++));
-        for (const std::string& file : c.mFiles) ASSERT_TRUE(WriteTestFile(folder + "/" + file, "x"));
+        for (const std::string& file : c.mFiles)
+            ASSERT_TRUE(WriteTestFile(folder + "/" + file, "x"));
         EXPECT_EQ(KivoAppBase::NextScreenshotNumber(folder), c.mNext) << folder;
     }
     EXPECT_EQ(KivoAppBase::NextScreenshotNumber(TestHome() + "/no such folder"), 1);
@@ -101,7 +102,8 @@ namespace {
 
 std::vector<KivoAppBase::ImageMemory> SampleImages() {
     KivoAppBase::ImageMemory small;
-    small.mWidth = 2, small.mHeight = 3, small.mBitsBytes = 24, small.mName = "images/small", small.mSetIndex = 0;
+    small.mWidth = 2, small.mHeight = 3, small.mBitsBytes = 24, small.mName = "images/small",
+    small.mSetIndex = 0;
     KivoAppBase::ImageMemory big;
     big.mWidth = 1280, big.mHeight = 720, big.mSurfaceBytes = 3686400, big.mHasTextures = true;
     big.mTextureFormat = "A8R8G8B8", big.mTextureBytes = 4194304, big.mSetIndex = 1;

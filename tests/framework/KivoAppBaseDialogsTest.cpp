@@ -1,8 +1,8 @@
-#include <gtest/gtest.h>
-
 #include "framework/KivoAppBase.h"
 #include "framework/WidgetManager.h"
 #include "tests/framework/WidgetTestKit.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -1,19 +1,14 @@
-#include <gtest/gtest.h>
-#include <sys/stat.h>
-
-#include <SDL2/SDL_timer.h>
-
-#include <algorithm>
-#include <cstdlib>
-#include <memory>
-
 #include "framework/KivoAppBase.h"
 #include "framework/WidgetManager.h"
+#include "graphics/Image.h"
 #include "platform/win32/WinUser.h"
 #include "sound/DSoundManager.h"
 #include "sound/MusicInterface.h"
 #include "tests/framework/AppTestSupport.h"
+#include "tests/framework/ScreenTestSupport.h"
 #include "tests/support/TestEnv.h"
+
+#include <gtest/gtest.h>
 
 TEST(WindowPlacement, CentredOrPulledInsideTheWorkArea) {
     const struct {
@@ -34,6 +29,125 @@ TEST(WindowPlacement, CentredOrPulledInsideTheWorkArea) {
         EXPECT_EQ(at.x, c.mX) << c.mPreferredX << "," << c.mPreferredY;
         EXPECT_EQ(at.y, c.mY) << c.mPreferredX << "," << c.mPreferredY;
     }
+}
+
+TEST(MouseSpeed, DerivedFromTheDisplaysEnlargement) {
+    const struct {
+        int mSystem;
+        double mEnlargement;
+        int mGame;
+    } cases[] = {{10, 1.0, 10}, {10, 1.2, 10}, {10, 1.5, 11}, {10, 5.0, 20}, {15, 2.0, 19}, {4, 1.4, 5}};
+    for (const auto& c : cases)
+        EXPECT_EQ(KivoAppBase::DeriveGameMouseSpeed(c.mSystem, c.mEnlargement), c.mGame) << c.mEnlargement;
+}
+
+TEST(MouseSpeed, GameSpeedOnlyInFullScreenWithTheFocus) {
+    KivoAppBase app;
+    auto applied = [] {
+        int speed = 0;
+        SystemParametersInfoA(SPI_GETMOUSESPEED, 0, &speed, 0);
+        return speed;
+    };
+    const int system = app.mSystemMouseSpeed;
+    app.mWindowIsWindowed = false;
+    app.SetMouseSpeed(system + 7);
+    EXPECT_EQ(app.GetMouseSpeed(), system + 7);
+    EXPECT_EQ(applied(), system + 7);
+    app.LostFocus();
+    EXPECT_EQ(applied(), system);
+    app.GotFocus();
+    EXPECT_EQ(applied(), system + 7);
+    app.mWindowIsWindowed = true;
+    app.ApplyMouseSpeed(false);
+    EXPECT_EQ(applied(), system);
+}
+
+TEST(LoadingThread, ProgressAndCompletion) {
+    struct Loader : KivoAppBase {
+        void LoadingThreadProc() override {
+            mLoadingTotal = 4;
+            mLoadingDone = 3;
+        }
+    } app;
+    EXPECT_EQ(app.GetLoadingThreadProgress(), 0.0); // not started
+    app.StartLoadingThread();
+    app.WaitForLoadingThread();
+    EXPECT_TRUE(app.mLoadingThreadDone);
+    EXPECT_EQ(app.GetLoadingThreadProgress(), 0.75);
+    app.mLoadingDone = 9;
+    EXPECT_EQ(app.GetLoadingThreadProgress(), 1.0); // limited
+    app.mLoadingTotal = 0;
+    EXPECT_EQ(app.GetLoadingThreadProgress(), 0.0);
+    EXPECT_TRUE(app.DoUpdateFrames()); // the loop notices the end
+    EXPECT_TRUE(app.mLoaded);
+    EXPECT_FALSE(app.mLoadingYield);
+    EXPECT_EQ(app.GetLoadingThreadProgress(), 1.0);
+}
+
+TEST(Cursors, TableOfSystemCursorsAndCustomImages) {
+    KivoAppBase app;
+    BYTE andMask[128], xorMask[128];
+    KivoAppBase::MakeHandCursorMasks(andMask, xorMask);
+    app.mHandCursor = CreateCursor(nullptr, 11, 4, 32, 32, andMask, xorMask);
+    KivoAppBase::MakeDraggingCursorMasks(andMask, xorMask);
+    app.mDraggingCursor = CreateCursor(nullptr, 15, 10, 32, 32, andMask, xorMask);
+    const HCURSOR arrow = LoadCursorA(nullptr, IDC_ARROW);
+    const HCURSOR system[KivoAppBase::kNumCursors] = {
+        arrow,
+        app.mHandCursor,
+        app.mDraggingCursor,
+        LoadCursorA(nullptr, IDC_IBEAM),
+        LoadCursorA(nullptr, IDC_NO),
+        LoadCursorA(nullptr, IDC_SIZEALL),
+        LoadCursorA(nullptr, IDC_SIZENESW),
+        LoadCursorA(nullptr, IDC_SIZENS),
+        LoadCursorA(nullptr, IDC_SIZENWSE),
+        LoadCursorA(nullptr, IDC_SIZEWE),
+        arrow,
+        nullptr, // hidden
+        arrow,
+    };
+    Image custom[KivoAppBase::kNumCursors];
+    app.mMouseInWindow = true;
+    for (int withImages = 0; withImages < 2; ++withImages) {
+        for (int customOn = 0; customOn < 2; ++customOn) {
+            app.mCustomCursors = customOn != 0;
+            for (int n = 0; n < KivoAppBase::kNumCursors; ++n) {
+                app.mCursorImages[n] = withImages ? &custom[n] : nullptr;
+                app.mCursorNumber = n;
+                const KivoAppBase::CursorChoice choice = app.ChooseCursor();
+                // Cursor 12 always takes its image; the others only with custom cursors on.
+                const bool drawn = withImages && (customOn || n == 12);
+                SCOPED_TRACE("cursor " + std::to_string(n) + " custom " + std::to_string(customOn));
+                EXPECT_EQ(choice.mImage, drawn ? &custom[n] : nullptr);
+                EXPECT_EQ(choice.mSystemCursor, drawn ? nullptr : system[n]);
+            }
+        }
+    }
+    // Outside the window, or once crashed: the arrow, whatever the cursor is.
+    app.mCursorNumber = 12;
+    app.mMouseInWindow = false;
+    EXPECT_EQ(app.ChooseCursor().mSystemCursor, arrow);
+    EXPECT_EQ(app.ChooseCursor().mImage, nullptr);
+    app.mMouseInWindow = true;
+    app.mCrashed = true;
+    EXPECT_EQ(app.ChooseCursor().mSystemCursor, arrow);
+    app.mCrashed = false;
+
+    app.SetCursor(11);
+    app.ShowHiddenCursor();
+    EXPECT_EQ(app.GetCursor(), 0);
+    app.SetCursor(5);
+    app.ShowHiddenCursor();
+    EXPECT_EQ(app.GetCursor(), 5);
+    app.SetCursorImage(13, &custom[0]); // beyond the table: ignored
+    app.SetCursorImage(3, nullptr);
+    EXPECT_EQ(app.mCursorImages[3], nullptr);
+    app.mScreenSaverMode = true;
+    app.SetCursor(1);
+    EXPECT_EQ(app.GetCursor(), 11);
+    for (Image*& image : app.mCursorImages)
+        image = nullptr;
 }
 
 namespace {
@@ -85,9 +199,17 @@ TEST_F(MuteFixture, CountsVolumesAndMusic) {
     EXPECT_EQ(mMusic->mVolume, 0.5);
     EXPECT_EQ(mMusic->mResumes, 1);
 
-    for (int i = 0; i < 3; ++i) mApp.Unmute(false);
+    for (int i = 0; i < 3; ++i)
+        mApp.Unmute(false);
     EXPECT_EQ(mApp.mMuteCount, 0);
     EXPECT_EQ(mMusic->mResumes, 1);
+
+    // The master volume is the program's own mixer level, and the effects volume follows it.
+    const double before = mApp.GetMasterVolume();
+    mApp.SetMasterVolume(0.5);
+    EXPECT_EQ(mApp.GetSfxVolume(), 0.5);
+    EXPECT_NEAR(mApp.GetMasterVolume(), 0.5, 1.0 / 65535);
+    mApp.SetMasterVolume(before);
 }
 
 TEST_F(MuteFixture, AutomaticCountStaysWithinTheMuteCount) {
@@ -109,40 +231,6 @@ TEST_F(MuteFixture, AutomaticCountStaysWithinTheMuteCount) {
 }
 
 namespace {
-
-// Puts a program named xdg-open first on the search path that writes its argument, one line
-// per call, into a log, so that no real browser is started.
-class FakeOpener {
-public:
-    FakeOpener() {
-        const std::string folder = MakeTestFolder("opener");
-        mLog = folder + "/calls.txt";
-        const std::string script = folder + "/xdg-open";
-        WriteTestFile(script, "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + mLog + "'\n");
-        chmod(script.c_str(), 0755);
-        const char* path = std::getenv("PATH");
-        mOldPath = path ? path : "";
-        setenv("PATH", (folder + ":" + mOldPath).c_str(), 1);
-    }
-    ~FakeOpener() { setenv("PATH", mOldPath.c_str(), 1); }
-    FakeOpener(const FakeOpener&) = delete;
-    FakeOpener& operator=(const FakeOpener&) = delete;
-
-    // The calls so far, once the expected number has arrived (the opener runs on its own).
-    std::string Calls(size_t lines) {
-        std::string text;
-        for (int i = 0; i < 500; ++i) {
-            text = ReadTestFile(mLog);
-            if (static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) >= lines) break;
-            SDL_Delay(10);
-        }
-        return text;
-    }
-
-private:
-    std::string mLog;
-    std::string mOldPath;
-};
 
 class UrlApp : public KivoAppBase {
 public:
