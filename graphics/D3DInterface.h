@@ -111,7 +111,8 @@ public:
     void BltMatrix(Image* image, const FRect* clip, const Color& color, const DrawState* state,
                    const FRect& source, const Matrix4& matrix, float x, float y, bool centred);
     void BltWithSecondImage(Image* image, float x, float y, const FRect& source, Image* second,
-                            const FRect& secondSource, const Color& color, const DrawState* state);
+                            const FRect& secondSource, const Color& color, const DrawState* state,
+                            const FRect* clip = nullptr);
     void DrawTriangles(Image* image, const std::vector<BatchQuad>& quads, const DrawState* state);
     void DrawTrianglesTwoTextures(Image* image, Image* second, const std::vector<BatchPairQuad>& quads,
                                   const DrawState* state);

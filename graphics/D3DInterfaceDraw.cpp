@@ -77,10 +77,11 @@ void D3DInterface::BltMatrix(Image* image, const FRect* clip, const Color& color
 }
 
 void D3DInterface::BltWithSecondImage(Image* image, float x, float y, const FRect& source, Image* second,
-                                      const FRect& secondSource, const Color& color, const DrawState* state) {
+                                      const FRect& secondSource, const Color& color, const DrawState* state,
+                                      const FRect* clip) {
     if (!PreDraw() || !image || !image->mTexturePieces || !second || !second->mTexturePieces) return;
     SetupDrawMode(image, &StateOf(state));
-    SetScissor(nullptr);
+    SetScissor(clip);
     image->mTexturePieces->BltWithSecondImage(color.ToInt(), mDevice, source, x, y, second->mTexturePieces,
                                               secondSource);
 }

@@ -319,8 +319,8 @@ void Graphics::DrawImageClippedF(Image* image, float x, float y, const FRect& so
             return;
         }
         FlushBatch();
-        mDestination->BltWithSecondImage(image, x, y, source, second, secondSource, ImageColor(),
-                                         &mDrawState);
+        mDestination->BltWithSecondImageClipped(image, x, y, source, mClipRect, second, secondSource,
+                                                ImageColor(), &mDrawState);
         return;
     }
     if (!mBatching) {

@@ -637,6 +637,12 @@ void Image::BltWithSecondImageClipped(Image* image, float x, float y, const FRec
                                       const DrawState* state) {
     if (!image || !second) return;
     DrawInto(image, second, [&](D3DInterface* r) {
+        // Under a transform the quad's corners move, so trimming its rectangle would cut the
+        // wrong part: the device's scissor clips it instead.
+        if (state && state->mHasTransform) {
+            r->BltWithSecondImage(image, x, y, source, second, secondSource, color, state, &clip);
+            return;
+        }
         const FRect dest(x, y, source.width, source.height);
         const FRect clipped = dest.Intersection(clip);
         if (clipped.Equals(dest)) {

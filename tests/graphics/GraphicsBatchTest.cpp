@@ -160,6 +160,14 @@ TEST_F(GraphicsBatchTest, TransformedQuadsKeepTheirOwnStateAndClip) {
     EXPECT_TRUE(calls[0].state.mHasTransform);
     ExpectRect(calls[0].clip, 0, 0, 50, 50);
 
+    // A draw with a second image takes the clip along the same way.
+    g.DrawImageClippedF(Low(), 2, 2, FRect(0, 0, 16, 16), High(), FRect(0, 0, 16, 16));
+    calls = mDest.TakeCalls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].slot, "BltWithSecondImageClipped");
+    EXPECT_TRUE(calls[0].state.mHasTransform);
+    ExpectRect(calls[0].clip, 0, 0, 50, 50);
+
     // With the whole destination as clip there is nothing to cut: queued, and flushed under the
     // transform when the cull flag changes.
     Graphics whole(&mDest);

@@ -151,6 +151,26 @@ TEST_F(TexturePiecesDrawTest, TwoTextureDrawsMultiplyBySecondImage) {
     EXPECT_EQ(pixels[static_cast<std::size_t>(kWidth + 10)], 0u); // clipped away
 }
 
+// Under a transform the clip cannot trim the quad's rectangle; the scissor cuts it instead.
+TEST_F(TexturePiecesDrawTest, TransformedTwoTextureDrawStaysInsideTheClip) {
+    ASSERT_TRUE(StartRenderer());
+    Image* source = MakeImage(4, 4, 0xFFFFFFFFu);
+    Image* mask = MakeImage(4, 4, 0xFFFFFFFFu);
+    DrawState moved = mNormal;
+    moved.mHasTransform = true;
+    moved.mTransform.Translate(8, 0, 0);
+    Image* screen = mRenderer->GetScreenImage();
+    screen->Clear();
+    screen->BltWithSecondImageClipped(source, 0, 0, FRect(0, 0, 4, 4), FRect(0, 0, 10, 10), mask,
+                                      FRect(0, 0, 4, 4), Color::White, &moved);
+    const std::vector<std::uint32_t> pixels = ScreenPixels();
+    for (int x = 0; x < 14; ++x) {
+        SCOPED_TRACE(x);
+        const bool drawn = x >= 8 && x < 10;
+        EXPECT_EQ(pixels[static_cast<std::size_t>(kWidth + x)], drawn ? 0xFFFFFFFFu : 0u);
+    }
+}
+
 TEST_F(TexturePiecesDrawTest, TrianglesTakeTheDefaultColourForColourZero) {
     ASSERT_TRUE(StartRenderer());
     Image* source = MakeImage(4, 4, 0xFFFFFFFFu);
