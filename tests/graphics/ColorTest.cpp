@@ -39,6 +39,12 @@ TEST(ColorTest, ToIntTable) {
         {Color(10, 20, 30, 0), 0u},                 // transparent and not premultiplied
         {Color(10, 20, 30, 0, true), 0x000A141Eu},
         {Color(255, 255, 255, 1), 0x01010101u},
+        // Channels out of range stop at 0 or 255 instead of reaching into other bytes.
+        {Color(300, -20, 128), 0xFFFF0080u},
+        {Color(-1, 0, 0, 300), 0xFF000000u},
+        {Color(255, 255, 255, -4), 0u},
+        {Color(510, 100, 0, 128), 0x80803200u},
+        {Color(300, 0, 0, 128, true), 0x80FF0000u},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.color.ToInt(), c.expected) << c.color;
