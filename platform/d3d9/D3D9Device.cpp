@@ -777,10 +777,17 @@ HRESULT D3D9Device::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const void*
     if (!mInScene || mFVF == 0 || stride < D3D9Renderer::VertexSize(mFVF)) return D3DERR_INVALIDCALL;
     const UINT needed = D3D9Renderer::VertexCount(type, primitiveCount);
     if (indices) {
-        if (numVertices == 0) return D3DERR_INVALIDCALL;
-        for (UINT i = 0; i < needed; ++i)
+        const std::uint64_t maxIndex = mCore->caps.MaxVertexIndex ? mCore->caps.MaxVertexIndex : 0xFFFFu;
+        if (numVertices == 0 || std::uint64_t{minVertexIndex} + numVertices - 1 > maxIndex)
+            return D3DERR_INVALIDCALL;
+        UINT highest = 0;
+        for (UINT i = 0; i < needed; ++i) {
             if (indices[i] < minVertexIndex || indices[i] - minVertexIndex >= numVertices)
                 return D3DERR_INVALIDCALL;
+            highest = std::max<UINT>(highest, indices[i]);
+        }
+        // Only the vertices the indices reach are fetched: the range given may be far larger.
+        numVertices = highest - minVertexIndex + 1;
     } else {
         numVertices = needed;
         minVertexIndex = 0;

@@ -225,6 +225,14 @@ TEST_F(D3D9Raster, BadDrawsReturnInvalidCallAndDrawNothing) {
     EXPECT_EQ(mDevice->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 4, 1, indices, D3DFMT_A8R8G8B8, v.data(),
                                               stride),
               D3DERR_INVALIDCALL);
+    EXPECT_EQ(mDevice->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 0xFFFFFFFFu, 1, indices, D3DFMT_INDEX16,
+                                              v.data(), stride),
+              D3DERR_INVALIDCALL)
+        << "a vertex range past the largest index";
+    EXPECT_EQ(mDevice->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0xFFFFFFF0u, 0x20, 1, indices,
+                                              D3DFMT_INDEX16, v.data(), stride),
+              D3DERR_INVALIDCALL)
+        << "a range that wraps around";
     mDevice->SetFVF(0);
     EXPECT_EQ(mDevice->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v.data(), stride), D3DERR_INVALIDCALL);
     ASSERT_EQ(mDevice->EndScene(), D3D_OK);
@@ -245,9 +253,16 @@ TEST_F(D3D9Raster, IndexedListsAndViewportsPlaceWhatTheyDraw) {
     ASSERT_EQ(mDevice->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 2, 4, 2, indices, D3DFMT_INDEX16, v.data(),
                                               sizeof(TestVertex)),
               D3D_OK);
-    ASSERT_EQ(mDevice->EndScene(), D3D_OK);
     // Clip space of the 16 x 16 projection lands in the 8 x 8 viewport at (4, 8): the
     // quad (8, 0)-(16, 8) becomes (8, 8)-(12, 12).
+    EXPECT_EQ(Counts(), Box(8, 8, 12, 12));
+    // A vertex range as large as the caps allow draws the same: only what the indices
+    // reach is read.
+    mDevice->ColorFill(mTarget, nullptr, 0);
+    ASSERT_EQ(mDevice->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 2, 0xFFFFFF - 1, 2, indices, D3DFMT_INDEX16,
+                                              v.data(), sizeof(TestVertex)),
+              D3D_OK);
+    ASSERT_EQ(mDevice->EndScene(), D3D_OK);
     EXPECT_EQ(Counts(), Box(8, 8, 12, 12));
 }
 
