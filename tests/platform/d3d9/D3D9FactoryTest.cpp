@@ -1,6 +1,8 @@
 // The Direct3D object: adapters, modes, format checks, caps and device creation.
 #include "tests/platform/d3d9/D3D9TestDevice.h"
 
+#include <SDL.h>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -57,6 +59,39 @@ TEST_F(D3D9Factory, ReportsTheAdapterModel) {
     EXPECT_EQ(mode.Width, 1920u);
     EXPECT_EQ(mode.Height, 1200u);
     EXPECT_EQ(d3d->EnumAdapterModes(1, D3DFMT_X8R8G8B8, 2, &mode), D3DERR_INVALIDCALL);
+    d3d->Release();
+}
+
+TEST_F(D3D9Factory, AdaptersComeFromSdlsDisplaysWithoutAModel) {
+    D3D9SetAdapters({});
+    IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION); // starts SDL's video while it lives
+    ASSERT_NE(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+    ASSERT_EQ(d3d->GetAdapterCount(), static_cast<UINT>(SDL_GetNumVideoDisplays()));
+    SDL_DisplayMode current;
+    ASSERT_EQ(SDL_GetCurrentDisplayMode(0, &current), 0);
+    D3DDISPLAYMODE mode{};
+    ASSERT_EQ(d3d->GetAdapterDisplayMode(0, &mode), D3D_OK);
+    EXPECT_EQ(mode.Width, static_cast<UINT>(current.w));
+    EXPECT_EQ(mode.Height, static_cast<UINT>(current.h));
+    EXPECT_EQ(mode.RefreshRate, current.refresh_rate > 0 ? static_cast<UINT>(current.refresh_rate) : 60u);
+    EXPECT_EQ(mode.Format, D3DFMT_X8R8G8B8);
+    // Every mode SDL lists, once, smallest first; the current one among them.
+    const UINT count = d3d->GetAdapterModeCount(0, D3DFMT_X8R8G8B8);
+    ASSERT_GE(count, 1u);
+    EXPECT_LE(count, static_cast<UINT>(std::max(1, SDL_GetNumDisplayModes(0))));
+    bool listed = false;
+    D3DDISPLAYMODE previous{};
+    for (UINT i = 0; i < count; ++i) {
+        D3DDISPLAYMODE m{};
+        ASSERT_EQ(d3d->EnumAdapterModes(0, D3DFMT_X8R8G8B8, i, &m), D3D_OK);
+        listed = listed || (m.Width == mode.Width && m.Height == mode.Height);
+        if (i > 0) {
+            EXPECT_TRUE(m.Width > previous.Width ||
+                        (m.Width == previous.Width && m.Height >= previous.Height));
+        }
+        previous = m;
+    }
+    EXPECT_TRUE(listed);
     d3d->Release();
 }
 
