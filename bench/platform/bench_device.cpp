@@ -1,7 +1,8 @@
 // The software device against a peer doing the same work: memcpy for the full-screen
 // copy the renderer makes at every present, pixman for premultiplied sprites blended at
 // integer positions and for scaled and rotated bilinear sprites. Each case is a pair
-// "<case>/ours" and "<case>/peer"; the "_mt" cases let the device use two threads.
+// "<case>/ours" and "<case>/peer"; the "_mt" cases let the device use two threads. The
+// ratios ours / peer are printed after the run.
 #include "platform/d3d9/D3D9Control.h"
 #include "platform/d3d9/d3d9.h"
 
@@ -9,6 +10,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <memory>
+#include <ostream>
+#include <string>
 #if __has_include(<pixman.h>)
 #include <pixman.h>
 #define BW_HAVE_PIXMAN 1
@@ -296,6 +301,53 @@ void BlendPeer(benchmark::State& state, bool rotated) {
 }
 #endif
 
+// The reporter --benchmark_format asks for, and at the end, on the error stream so that
+// JSON on the output stays whole, each case's ratio ours / peer of the real time (the
+// median when repeated).
+class RatioReporter final : public benchmark::BenchmarkReporter {
+public:
+    RatioReporter() : mDisplay(benchmark::CreateDefaultDisplayReporter()) {}
+
+    bool ReportContext(const Context& context) override { return mDisplay->ReportContext(context); }
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        mDisplay->ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.error_occurred) continue;
+            Time& t = mTimes[run.run_name.function_name];
+            if (run.run_type == Run::RT_Aggregate) {
+                if (run.aggregate_name == "median") t.median = run.GetAdjustedRealTime();
+            } else {
+                t.sum += run.GetAdjustedRealTime();
+                ++t.count;
+            }
+        }
+    }
+
+    void Finalize() override {
+        mDisplay->Finalize();
+        std::ostream& out = GetErrorStream();
+        for (const auto& [name, time] : mTimes) {
+            const std::size_t slash = name.rfind("/ours");
+            if (slash == std::string::npos || slash + 5 != name.size()) continue;
+            const std::string base = name.substr(0, slash);
+            const auto peer = mTimes.find(base + "/peer");
+            if (peer == mTimes.end() || peer->second.Value() <= 0) continue;
+            out << "ratio " << base << ": ours / peer = " << time.Value() / peer->second.Value() << "\n";
+        }
+    }
+
+private:
+    struct Time {
+        double sum = 0;
+        int count = 0;
+        double median = -1;
+        double Value() const { return median >= 0 ? median : (count ? sum / count : 0); }
+    };
+    std::unique_ptr<benchmark::BenchmarkReporter> mDisplay;
+    std::map<std::string, Time> mTimes;
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -321,7 +373,8 @@ int main(int argc, char** argv) {
             ->Unit(benchmark::kMicrosecond);
 #endif
     }
-    benchmark::RunSpecifiedBenchmarks();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
 }
