@@ -21,12 +21,20 @@ TEST_F(D3D9Threads, LoaderThreadFillsTexturesWhileTheMainThreadDraws) {
     std::deque<std::pair<IDirect3DTexture9*, std::uint32_t>> queue;
     std::atomic<int> failures{0};
     IDirect3DDevice9* device = mDevice;
+    // A texture the loader could not make is queued as null, so the drawing side never
+    // waits for it.
+    auto give = [&](IDirect3DTexture9* t, std::uint32_t color) {
+        std::lock_guard<std::mutex> lock(mutex);
+        queue.emplace_back(t, color);
+        ready.notify_one();
+    };
     std::thread loader([&] {
         for (int i = 0; i < kTextures; ++i) {
             IDirect3DTexture9* t = nullptr;
             if (device->CreateTexture(kSide, kSide, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t, nullptr) !=
                 D3D_OK) {
                 ++failures;
+                give(nullptr, 0);
                 continue;
             }
             const std::uint32_t color = 0xFF000000u | static_cast<std::uint32_t>(i * 0x10203);
@@ -34,6 +42,7 @@ TEST_F(D3D9Threads, LoaderThreadFillsTexturesWhileTheMainThreadDraws) {
             if (t->LockRect(0, &locked, nullptr, D3DLOCK_DISCARD) != D3D_OK) {
                 ++failures;
                 t->Release();
+                give(nullptr, 0);
                 continue;
             }
             for (int y = 0; y < kSide; ++y) {
@@ -43,16 +52,14 @@ TEST_F(D3D9Threads, LoaderThreadFillsTexturesWhileTheMainThreadDraws) {
                     row[x] = color;
             }
             t->UnlockRect(0);
-            std::lock_guard<std::mutex> lock(mutex);
-            queue.emplace_back(t, color);
-            ready.notify_one();
+            give(t, color);
         }
     });
     // Large enough for the render threads to share each draw.
     IDirect3DSurface9* target = MakeTarget(256, 256);
     Use2D(target);
     mDevice->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
-    for (int i = 0; i < kTextures && failures == 0; ++i) {
+    for (int i = 0; i < kTextures; ++i) {
         std::pair<IDirect3DTexture9*, std::uint32_t> next;
         {
             std::unique_lock<std::mutex> lock(mutex);
@@ -60,6 +67,7 @@ TEST_F(D3D9Threads, LoaderThreadFillsTexturesWhileTheMainThreadDraws) {
             next = queue.front();
             queue.pop_front();
         }
+        if (!next.first) continue;
         mDevice->SetTexture(0, next.first);
         next.first->Release(); // the device keeps its own reference while bound
         DrawQuad(-0.5f, -0.5f, 255.5f, 255.5f, 0xFFFFFFFFu);
@@ -70,7 +78,7 @@ TEST_F(D3D9Threads, LoaderThreadFillsTexturesWhileTheMainThreadDraws) {
     EXPECT_EQ(failures, 0);
     mDevice->SetTexture(0, nullptr);
     for (auto& entry : queue)
-        entry.first->Release();
+        if (entry.first) entry.first->Release();
     target->Release();
 }
 
