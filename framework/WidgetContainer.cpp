@@ -16,6 +16,9 @@ bool (*gAppPauseQuery)() = nullptr;
 } // namespace
 
 WidgetContainer::~WidgetContainer() {
+    // A widget leaves its parent through Remove and is freed by the deferred deletes; one freed
+    // while still listed would leave the parent and the manager holding a dead pointer.
+    assert(mParent == nullptr && "a widget is deleted while its parent still lists it");
     RemoveAllWidgets(false, false);
 }
 

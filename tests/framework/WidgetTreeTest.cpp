@@ -324,6 +324,41 @@ TEST_F(WidgetTreeTest, DestroyingAContainerDetachesItsChildren) {
     FlushDeletes();
 }
 
+// A widget removed and added back before the deletes are flushed lives on in its new place;
+// removed, added and removed again, it is deleted once.
+TEST_F(WidgetTreeTest, AddedBackBeforeTheFlushLivesOn) {
+    RecWidget* a = Add(mManager.get(), "A");
+    RecWidget* panel = Add(mManager.get(), "P");
+    a->Remove();
+    panel->AddWidget(a);
+    FlushDeletes();
+    EXPECT_TRUE(mLog.Take("Deleted").empty());
+    EXPECT_EQ(a->mParent, panel);
+    EXPECT_EQ(a->mManager, mManager.get());
+    EXPECT_TRUE(mApp.mDeferredDeletes.empty());
+
+    a->Remove();
+    mManager->AddWidget(a);
+    a->Remove();
+    EXPECT_EQ(mApp.mDeferredDeletes.size(), 1u);
+    FlushDeletes();
+    EXPECT_EQ(mLog.Take("Deleted"), (Lines{"A Deleted"}));
+}
+
+#ifndef NDEBUG
+TEST(WidgetTreeDeathTest, DeletingAWidgetItsParentStillListsIsCaught) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            WidgetContainer parent;
+            Widget* child = new Widget;
+            parent.AddWidget(child);
+            delete child;
+        },
+        "parent still lists it");
+}
+#endif
+
 TEST_F(WidgetTreeTest, RemoveAllWidgetsRecursiveQueuesTheWholeSubtree) {
     RecWidget* a = Add(mManager.get(), "A");
     RecWidget* a1 = Add(a, "A1");
