@@ -122,6 +122,18 @@ TEST(ScreenModes, AltEnterSwitchesAndBackWithTheRendererRecreated) {
     EXPECT_EQ(outer.top, at.y);
 }
 
+// Maximising the window means full screen.
+TEST(ScreenModes, MaximisingSwitchesToFullScreen) {
+    HeadlessApp app;
+    app.Init();
+    ASSERT_TRUE(app.mWindowIsWindowed);
+    Send(app, WM_SIZE, SIZE_MAXIMIZED, MAKELPARAM(640, 360));
+    EXPECT_FALSE(app.mWindowed);
+    EXPECT_FALSE(app.mWindowIsWindowed);
+    EXPECT_EQ(app.mRendererStarts, 2);
+    EXPECT_FALSE(app.mRenderer->mWindowed);
+}
+
 TEST(ScreenModes, RefusedFullScreenFallsBackToWindowedForGood) {
     for (int code : {4, 5}) {
         RendererResults results({code});
