@@ -62,16 +62,18 @@ void D3D9Presenter::Stage(const std::uint32_t* pixels, int width, int height) {
     SDL_Window* window = CurrentWindow();
     if (!window) return; // presented into memory: the back buffer is the frame
     if (mFullScreen && !mFullScreenSet) {
-        SDL_DisplayMode mode{SDL_PIXELFORMAT_ARGB8888, static_cast<int>(mWidth), static_cast<int>(mHeight),
-                             static_cast<int>(mRefreshRate), nullptr};
-        SDL_SetWindowDisplayMode(window, &mode);
-        SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN);
+        // Full screen covers the desktop as it is; the display mode is never changed.
+        SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
         mFullScreenSet = true;
     }
     if (!mRenderer) {
         mRenderer = SDL_CreateRenderer(window, -1, mVsync ? SDL_RENDERER_PRESENTVSYNC : 0);
         if (!mRenderer) mRenderer = SDL_CreateRenderer(window, -1, 0);
         if (!mRenderer) return;
+        // A back buffer of another size than the desktop is fitted in, and SDL maps the
+        // mouse back into back-buffer pixels.
+        if (mFullScreen)
+            SDL_RenderSetLogicalSize(mRenderer, static_cast<int>(mWidth), static_cast<int>(mHeight));
         SDL_RendererInfo info;
         // SDL's software renderer reports vsync without waiting for the display.
         mRendererWaits = SDL_GetRendererInfo(mRenderer, &info) == 0 &&

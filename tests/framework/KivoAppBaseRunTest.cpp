@@ -122,6 +122,40 @@ TEST(ScreenModes, AltEnterSwitchesAndBackWithTheRendererRecreated) {
     EXPECT_EQ(outer.top, at.y);
 }
 
+// Full screen covers the desktop as it is, with the renderer's own scaling: the display
+// mode is never changed.
+TEST(ScreenModes, FullScreenIsTheDesktopsOwn) {
+    HeadlessApp app;
+    app.mWindowed = false;
+    app.Init();
+    ASSERT_FALSE(app.mWindowIsWindowed);
+    SDL_DisplayMode before{};
+    ASSERT_EQ(SDL_GetCurrentDisplayMode(0, &before), 0);
+    ASSERT_TRUE(app.mRenderer->Present());
+    SDL_Window* window = GetSdlWindow(app.mMainWindow);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    SDL_DisplayMode after{};
+    ASSERT_EQ(SDL_GetCurrentDisplayMode(0, &after), 0);
+    EXPECT_EQ(after.w, before.w);
+    EXPECT_EQ(after.h, before.h);
+
+    // The middle of the picture on the display is the middle of the game.
+    const Rect dest = app.mRenderer->mDestRect;
+    SDL_Event e{};
+    e.motion.type = SDL_MOUSEMOTION;
+    e.motion.windowID = SDL_GetWindowID(window);
+    e.motion.x = dest.x + dest.width / 2;
+    e.motion.y = dest.y + dest.height / 2;
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+    for (int step = 0; step < 1000 && !app.mWidgetManager->mMouseInWindow; ++step) {
+        bool updated = false;
+        app.UpdateAppStep(&updated);
+    }
+    EXPECT_EQ(app.mWidgetManager->mLastMouseX, 320);
+    EXPECT_EQ(app.mWidgetManager->mLastMouseY, 180);
+}
+
 // Maximising the window means full screen.
 TEST(ScreenModes, MaximisingSwitchesToFullScreen) {
     HeadlessApp app;
