@@ -1,4 +1,5 @@
 #include "framework/KivoAppBase.h"
+#include "framework/Widget.h"
 #include "framework/WidgetManager.h"
 #include "graphics/Image.h"
 #include "platform/win32/WinUser.h"
@@ -140,6 +141,17 @@ TEST(Cursors, TableOfSystemCursorsAndCustomImages) {
     app.SetCursor(5);
     app.ShowHiddenCursor();
     EXPECT_EQ(app.GetCursor(), 5);
+    // A cursor widget hides the system cursor; taking it away brings the arrow back.
+    Widget pointer;
+    app.mForceDraw = false;
+    app.SetCursorWidget(&pointer);
+    EXPECT_EQ(app.GetCursor(), 11);
+    EXPECT_TRUE(app.mForceDraw);
+    app.SetCursorWidget(nullptr);
+    EXPECT_EQ(app.GetCursor(), 0);
+    app.SetCursor(4);
+    app.SetCursorWidget(nullptr);
+    EXPECT_EQ(app.GetCursor(), 4);
     app.SetCursorImage(13, &custom[0]); // beyond the table: ignored
     app.SetCursorImage(3, nullptr);
     EXPECT_EQ(app.mCursorImages[3], nullptr);
