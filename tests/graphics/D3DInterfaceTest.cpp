@@ -245,6 +245,16 @@ TEST_F(D3DInterfaceTest, InitFailures) {
     EXPECT_EQ(renderer.GetScreenImage(), nullptr);
     EXPECT_FALSE(renderer.Present());
 
+    // Surfaces of 16 bits but no A8R8G8B8 textures: nothing could be drawn, and that is a failure,
+    // not a success without screen images.
+    D3D9Adapter noTextures = D3D9DefaultAdapter();
+    noTextures.resourceFormats = {D3DFMT_A4R4G4B4};
+    D3D9SetAdapters({noTextures});
+    EXPECT_EQ(renderer.Init(window, true, false), RESULT_INVALID_COLORDEPTH);
+    EXPECT_EQ(renderer.GetScreenImage(), nullptr);
+    EXPECT_EQ(renderer.mDevice, nullptr);
+    EXPECT_FALSE(renderer.Present());
+
     // A window without a client area (minimised) has nothing to draw into yet.
     D3D9SetAdapters({});
     HWND empty = CreateWindowExA(0, "RendererTestWindow", "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr,
