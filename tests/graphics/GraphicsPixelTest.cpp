@@ -149,6 +149,27 @@ TEST_F(GraphicsPixelTest, AdditiveOffscreenGroupIsCompositedOnce) {
     EXPECT_EQ(PooledImageCount(), 1);
 }
 
+// A scratch image comes back from the pool transparent, grown or reused as it is, so a group
+// never composites what an earlier group left in it.
+TEST_F(GraphicsPixelTest, PooledImagesComeBackTransparent) {
+    Image* half = MakeImage(8, 8, 0x80404040u); // premultiplied to 0x80202020
+    Image* small = MakeImage(16, 16, 0u);
+    auto group = [&](Image* destination, int x) {
+        Graphics g(destination);
+        g.SetOffscreen(true);
+        if (x >= 0) g.DrawImage(half, x, 0);
+        g.SetOffscreen(false);
+    };
+    group(small, 0);    // leaves the image in a 16 x 16 scratch image
+    group(mScreen, -1); // that one grown to the screen's size, nothing drawn
+    ExpectScreen(Box(0, 0, 0, 0), 0, kGrey);
+    group(mScreen, 20); // leaves the image in the scratch image at (20, 0)
+    group(mScreen, -1); // the same scratch image again, nothing drawn
+    // Composited once: 0x20 + 0x80 x 127 / 255 = 0x60.
+    ExpectScreen(Box(20, 0, 8, 8), 0xFF606060u, kGrey);
+    EXPECT_EQ(PooledImageCount(), 1);
+}
+
 // The widget tree draws through the context: a container with the batch and offscreen flags
 // gets an additive group like the one above, composited when the walk leaves it.
 TEST_F(GraphicsPixelTest, WidgetTreeDrawsThroughTheContext) {
