@@ -4,6 +4,7 @@
 #include "platform/d3d9/D3D9Control.h"
 #include "tests/graphics/RendererFixture.h"
 
+#include <atomic>
 #include <gtest/gtest.h>
 #include <thread>
 #include <vector>
@@ -261,6 +262,15 @@ TEST_F(ImageTest, LoaderThreadsMakeAndFillImagesWhileTheMainThreadDraws) {
             loaded[static_cast<std::size_t>(i)] = image;
         }
     });
+    // Meanwhile the cursor thread moves the cursor that every present draws.
+    Image* cursor = MakeImage(2, 2, 0xFFFFFFFFu);
+    cursor->mName = "drawn_cursor";
+    ASSERT_TRUE(mRenderer->SetCursorImage(cursor, nullptr));
+    std::atomic<bool> drawing{true};
+    std::thread cursorThread([&] {
+        for (int i = 0; drawing.load(); ++i)
+            mRenderer->SetCursorPos(i % 40, i % 30);
+    });
     Image* sprite = MakeImage(8, 8, 0xFF804020u);
     Image* screen = mRenderer->GetScreenImage();
     const DrawState normal;
@@ -269,6 +279,8 @@ TEST_F(ImageTest, LoaderThreadsMakeAndFillImagesWhileTheMainThreadDraws) {
         screen->Blt(sprite, static_cast<float>(frame % 50), 4, FRect(0, 0, 8, 8), Color::White, &normal);
         mRenderer->Present();
     }
+    drawing = false;
+    cursorThread.join();
     loader.join();
     Image* target = MakeImage(8, 8, 0u);
     const DrawState copy = [] {
