@@ -112,6 +112,28 @@ TEST_F(ImageTest, RenderTargetsKeepTheirPixelsOnTheDevice) {
     EXPECT_EQ(Pixels(copy), std::vector<std::uint32_t>(16, 0xFF00FF00u));
 }
 
+// An odd-sized render target draws into a larger, even texture: one unit is still one pixel.
+TEST_F(ImageTest, OddSizedRenderTargetsDrawPixelExactly) {
+    ASSERT_TRUE(StartRenderer());
+    Image target(true);
+    target.Create(5, 3);
+    target.Clear();
+    target.FillRect(Rect(1, 1, 3, 1), Color(255, 0, 0), nullptr);
+    Image* dot = MakeImage(1, 1, 0xFF0000FFu);
+    target.Blt(dot, 4, 2, FRect(0, 0, 1, 1), Color::White, nullptr);
+    ASSERT_NE(target.mTexturePieces, nullptr);
+    EXPECT_EQ(target.mTexturePieces->mPieces[0].mWidth, 6);
+    Image* copy = MakeImage(5, 3, 0u);
+    DrawState copyMode;
+    copyMode.mDrawMode = kDrawModeCopy;
+    copy->Blt(&target, 0, 0, FRect(0, 0, 5, 3), Color::White, &copyMode);
+    const std::uint32_t r = 0xFFFF0000u;
+    const std::uint32_t b = 0xFF0000FFu;
+    EXPECT_EQ(Pixels(copy), (std::vector<std::uint32_t>{0, 0, 0, 0, 0, //
+                                                        0, r, r, r, 0, //
+                                                        0, 0, 0, 0, b}));
+}
+
 TEST_F(ImageTest, CreateAfterDrawingStartsEmptyAtTheNewSize) {
     ASSERT_TRUE(StartRenderer());
     Image* image = MakeImage(32, 32, 0xFFFFFFFFu);
