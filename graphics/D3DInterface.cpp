@@ -259,8 +259,9 @@ bool D3DInterface::ChooseFullScreenMode(const std::vector<D3DDISPLAYMODE>& modes
 int D3DInterface::Init(HWND window, bool windowed, bool stretchToFill) {
     ScopedLock deviceLock(mDeviceLock);
     ScopedLock setLock(mImageSetLock);
-    // A failed earlier attempt, or a retry without Cleanup, may have left objects behind.
-    if (mD3D || mDevice || mScreenImage || mBackBufferImage || mIntermediateImage) Release();
+    // A failed earlier attempt, or a retry without Cleanup, may have left objects behind; the
+    // images' textures of the old device would draw nothing on the new one.
+    if (mD3D || mDevice || mScreenImage || mBackBufferImage || mIntermediateImage) Cleanup();
     mWindow = window;
     mWindowed = windowed;
 

@@ -271,6 +271,22 @@ TEST_F(D3DInterfaceTest, InitFailures) {
     DestroyWindow(window);
 }
 
+// Starting again without Cleanup first gives the images up as Cleanup would: they keep their
+// pixels and draw on the new device.
+TEST_F(D3DInterfaceTest, InitAgainWithoutCleanupKeepsImagesDrawable) {
+    ASSERT_TRUE(StartRenderer());
+    Image* sprite = MakeImage(2, 2, 0xFF00FF00u);
+    Image* drawn = MakeImage(2, 2, 0u);
+    DrawState copy;
+    copy.mDrawMode = kDrawModeCopy;
+    drawn->Blt(sprite, 0, 0, FRect(0, 0, 2, 2), Color::White, &copy);
+    ASSERT_EQ(mRenderer->Init(mWindow, true, false), RESULT_OK);
+    Image* target = MakeImage(2, 2, 0u);
+    target->Blt(sprite, 0, 0, FRect(0, 0, 2, 2), Color::White, &copy);
+    EXPECT_EQ(Pixels(target), std::vector<std::uint32_t>(4, 0xFF00FF00u));
+    EXPECT_EQ(Pixels(drawn), std::vector<std::uint32_t>(4, 0xFF00FF00u));
+}
+
 TEST_F(D3DInterfaceTest, LostDeviceIsRecreated) {
     ASSERT_TRUE(StartRenderer());
     ASSERT_TRUE(D3D9LoseDevice(mRenderer->mDevice));
