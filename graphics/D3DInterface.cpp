@@ -1,5 +1,4 @@
 #include "graphics/D3DInterface.h"
-#include "graphics/ScratchPool.h"
 
 #include "framework/KivoAppBase.h"
 #include "framework/Utilities.h"
@@ -7,6 +6,7 @@
 #include "framework/WidgetManager.h"
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
+#include "graphics/ScratchPool.h"
 #include "graphics/TextureLimits.h"
 #include "graphics/TexturePieces.h"
 #include "graphics/VertexFormats.h"
