@@ -691,10 +691,11 @@ bool DSoundManager::WriteCachedWav(int id, const std::string& path) {
             PutLe16(header, format.wBitsPerSample);
             header.insert(header.end(), {'d', 'a', 't', 'a'});
             PutLe32(header, size);
-            std::fwrite(header.data(), 1, header.size(), out);
-            std::fwrite(region, 1, regionBytes, out);
-            std::fclose(out);
-            ok = true;
+            // A short write (a full disk) is a failure; the short file is refused when read,
+            // since its header names more data than follows.
+            ok = std::fwrite(header.data(), 1, header.size(), out) == header.size() &&
+                 std::fwrite(region, 1, regionBytes, out) == regionBytes;
+            ok = std::fclose(out) == 0 && ok;
         }
         ok = SUCCEEDED(buffer->Unlock(region, regionBytes, nullptr, 0)) && ok;
     }

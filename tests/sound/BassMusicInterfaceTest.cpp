@@ -4,8 +4,10 @@
 #include "tests/platform/bass/BassTestUtil.h"
 #include "tests/sound/SoundTestUtil.h"
 
+#include <atomic>
 #include <gtest/gtest.h>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -331,6 +333,34 @@ TEST_F(MusicTest, MusicAndVoicesShareTheLibrary) {
     EXPECT_GT(audiotest::Peak(audiotest::Render(4410), 0), 4000);
     voices.reset(); // its songs go; the music plays on
     EXPECT_TRUE(mMusic->IsPlaying(1));
+    EXPECT_GT(audiotest::Rms(audiotest::Render(4410), 0), 100);
+}
+
+TEST_F(MusicTest, LoaderThreadsLoadAndFreeVoicesWhileTheMainThreadPlays) {
+    Open("bass.dll");
+    ASSERT_TRUE(mMusic->LoadMusic(100, "theme.ogg"));
+    mMusic->PlayMusic(100, 0, false);
+    std::atomic<bool> done{false};
+    std::thread loader([&] {
+        for (int i = 0; i < 60; ++i) {
+            EXPECT_TRUE(mMusic->LoadMusic(i % 4, i % 3 ? "voice.wav" : "tune.mod"));
+            mMusic->UnloadMusic((i + 2) % 4);
+        }
+        done = true;
+    });
+    while (!done) {
+        for (int id = 0; id < 4; ++id) {
+            mMusic->PlayMusic(id, 0, true);
+            mMusic->FadeOut(id, true, 0.3);
+            mMusic->IsPlaying(id);
+        }
+        mMusic->Update();
+        mMusic->PauseAllMusic();
+        mMusic->ResumeAllMusic();
+        audiotest::Render(256);
+    }
+    loader.join();
+    EXPECT_TRUE(mMusic->IsPlaying(100));
     EXPECT_GT(audiotest::Rms(audiotest::Render(4410), 0), 100);
 }
 

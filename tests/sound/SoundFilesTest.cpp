@@ -1,7 +1,13 @@
 #include "tests/sound/SoundTestUtil.h"
 
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -164,6 +170,33 @@ TEST_F(SoundFilesTest, DamagedOggIsRefused) {
     Load("corrupt"); // may decode with gaps or fail; it must not crash
 }
 
+TEST_F(SoundFilesTest, OggOfUnknownLengthIsRefused) {
+    // From a pipe the decoder cannot seek, so it reports no total length (an error value).
+    const std::string ogg = ContentFile("sounds/chime.ogg");
+    ASSERT_LT(ogg.size(), 65536u); // fits the pipe: the writer never waits for the reader
+    ASSERT_EQ(mkfifo("pipe.ogg", 0600), 0);
+    std::thread writer([&] {
+        sigset_t pipeSignal;
+        sigemptyset(&pipeSignal);
+        sigaddset(&pipeSignal, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+        // Waits a while for the reader, but never for ever.
+        int fd = -1;
+        for (int i = 0; i < 500 && fd < 0; ++i) {
+            fd = open("pipe.ogg", O_WRONLY | O_NONBLOCK);
+            if (fd < 0) usleep(10000);
+        }
+        if (fd >= 0) {
+            fcntl(fd, F_SETFL, 0);
+            (void)!write(fd, ogg.data(), ogg.size());
+            close(fd);
+        }
+    });
+    EXPECT_FALSE(mManager->LoadOgg(1, "pipe.ogg"));
+    writer.join();
+    EXPECT_EQ(mManager->GetSourceBuffer(1), nullptr);
+}
+
 TEST_F(SoundFilesTest, SunAudioMuLawAndLinear) {
     // mu-law: 0xFF and 0x7F are silence; the loudest codes 0x00 and 0x80 continue the last
     // row of the table.
@@ -225,6 +258,9 @@ TEST_F(SoundFilesTest, CacheWritingRefusesWhatItCannotWrite) {
     EXPECT_FALSE(mManager->WriteCachedWav(1, ""));
     EXPECT_FALSE(mManager->WriteCachedWav(2, "out.wav")); // nothing loaded there
     EXPECT_FALSE(mManager->WriteCachedWav(1, mFolder + "/no/such/folder/out.wav"));
+    if (std::filesystem::exists("/dev/full")) {
+        EXPECT_FALSE(mManager->WriteCachedWav(1, "/dev/full")); // a full disk
+    }
     EXPECT_TRUE(mManager->WriteCachedWav(1, "out.wav"));
     EXPECT_EQ(ReadTestFile("out.wav"), audiotest::Wav(1, 22050, 16, std::string(100, '\0')));
 }
