@@ -221,7 +221,12 @@ TEST_F(RecordedMusicTest, FadesFollowTheirSteps) {
     EXPECT_EQ(Info(1).mVolume, 0.0);
 
     // Fading in rises by the speed each update; landing on the cap keeps the step one more update.
+    Calls();
     mMusic->FadeIn(1, 0, 0.25, false);
+    EXPECT_EQ(Calls(), "BASS_ChannelStop(1)\n"
+                       "BASS_ChannelSetAttributes(1, -1, 0, -101)\n"
+                       "BASS_ChannelSetFlags(1, 0x4)\n"
+                       "BASS_ChannelPlay(1, 1)\n");
     for (double expected : {0.25, 0.5, 0.75, 1.0}) {
         mMusic->Update();
         EXPECT_DOUBLE_EQ(Info(1).mVolume, expected);
@@ -237,7 +242,10 @@ TEST_F(RecordedMusicTest, FadesFollowTheirSteps) {
     mMusic->Update();
     EXPECT_DOUBLE_EQ(Info(1).mVolume, 0.0);
     EXPECT_TRUE(mMusic->IsPlaying(1));
+    Calls();
     mMusic->Update();
+    EXPECT_EQ(Calls(), "BASS_ChannelStop(1)\n"
+                       "BASS_ChannelSetAttributes(1, -1, 0, -101)\n");
     EXPECT_FALSE(mMusic->IsPlaying(1));
     EXPECT_DOUBLE_EQ(Info(1).mVolumeAdd, 0.0);
 
