@@ -29,6 +29,8 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <unordered_map>
 
 #define BASS_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -36,7 +38,36 @@ namespace {
 
 constexpr uint32_t kVersion = 0x00010000;
 
-thread_local int tLastError = BASS_OK;
+// The last error of each calling thread. Kept in a table, not in thread-local storage: this
+// library is loaded and unloaded at run time, and the dynamic TLS an unloaded library leaves
+// in the threads that used it trips the leak checker's scan of those threads. Only failures
+// are stored, and a thread's entry goes on its next success.
+class LastErrors {
+public:
+    void Set(int error) {
+        std::lock_guard<std::mutex> lock(mMutex);
+        if (error == BASS_OK) {
+            mErrors.erase(std::this_thread::get_id());
+            return;
+        }
+        if (mErrors.size() >= 256) mErrors.clear(); // threads that failed and ended
+        mErrors[std::this_thread::get_id()] = error;
+    }
+    int Get() {
+        std::lock_guard<std::mutex> lock(mMutex);
+        auto it = mErrors.find(std::this_thread::get_id());
+        return it == mErrors.end() ? BASS_OK : it->second;
+    }
+
+private:
+    std::mutex mMutex;
+    std::unordered_map<std::thread::id, int> mErrors;
+};
+
+LastErrors& Errors() {
+    static LastErrors errors;
+    return errors;
+}
 
 struct Library {
     Library() : output(AudioOutput::Shared()) {}
@@ -84,12 +115,12 @@ Library& Lib() {
 }
 
 int Fail(int error) {
-    tLastError = error;
+    Errors().Set(error);
     return 0;
 }
 
 int Ok() {
-    tLastError = BASS_OK;
+    Errors().Set(BASS_OK);
     return 1;
 }
 
@@ -591,7 +622,7 @@ BASS_EXPORT BASSBOOL BASS_SampleStop(uint32_t sample) {
 }
 
 BASS_EXPORT int BASS_ErrorGetCode() {
-    return tLastError;
+    return Errors().Get();
 }
 
 #ifdef BW_BASS_RECORDING
