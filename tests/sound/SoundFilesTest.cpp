@@ -152,6 +152,10 @@ TEST_F(SoundFilesTest, OggIsDecodedOnceThenReadFromTheCache) {
     Write("abs/chime.ogg", ContentFile("sounds/chime.ogg"));
     ASSERT_TRUE(Load(mFolder + "/abs/chime"));
     EXPECT_FALSE(std::filesystem::exists(mDataFolder + "cached" + mFolder));
+    // Nor is one with a drive letter.
+    Write("C:chime.ogg", ContentFile("sounds/chime.ogg"));
+    ASSERT_TRUE(Load("C:chime"));
+    EXPECT_FALSE(std::filesystem::exists(mDataFolder + "cached/C:chime.wav"));
     // Nor is a name that climbs out of the cache folder.
     ASSERT_TRUE(Load("abs/../abs/chime"));
     EXPECT_FALSE(std::filesystem::exists(mDataFolder + "cached/abs"));
