@@ -7,6 +7,7 @@
 #include "framework/KivoAppBase.h"
 #include "framework/Utilities.h"
 #include "framework/WidgetManager.h"
+#include "graphics/D3DInterface.h"
 #include "platform/win32/WinUser.h"
 
 namespace {
@@ -254,6 +255,9 @@ bool KivoAppBase::ProcessDeferredMessages() {
             mWidgetManager->RemapMouse(x, y);
             mLastInputTick = mLastTimerTick;
             mWidgetManager->MouseMove(x, y);
+            // A cursor the renderer draws itself moves only with a new frame.
+            if (mRenderer && (mRenderer->mSoftwareCursor || mRenderer->mCursorWidget))
+                mWidgetManager->MarkDirty();
             if (!mMouseInWindow) {
                 mMouseInWindow = true;
                 EnforceCursor();

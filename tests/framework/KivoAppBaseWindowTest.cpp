@@ -2,6 +2,7 @@
 
 #include "framework/KivoAppBase.h"
 #include "framework/WidgetManager.h"
+#include "graphics/D3DInterface.h"
 #include "tests/framework/AppTestSupport.h"
 #include "tests/framework/WidgetTestKit.h"
 
@@ -119,6 +120,25 @@ TEST_F(DeferredFixture, MouseReachesTheWidgetsInGameCoordinates) {
     EXPECT_EQ(mLog.Take("Down"), (std::vector<std::string>{"w Down 200,100 b0 c2", "w Down 20,20 b1 c1",
                                                             "w Down 20,20 b1 c2", "w Down 20,20 b2 c1"}));
     EXPECT_EQ(GetCapture(), nullptr);
+}
+
+TEST_F(DeferredFixture, MovesRedrawOnlyACursorTheRendererDraws) {
+    Send(WM_MOUSEMOVE, 0, MAKELPARAM(10, 10)); // the widget is under the mouse
+    auto movedDirty = [this](int x) {
+        mApp.mWidgetManager->mDirty = false;
+        Send(WM_MOUSEMOVE, 0, MAKELPARAM(x, 10));
+        return mApp.mWidgetManager->mDirty;
+    };
+    EXPECT_FALSE(movedDirty(11));             // no renderer yet
+    mApp.mRenderer = new D3DInterface(&mApp); // never started: only its cursor state is read
+    mApp.mRenderer->mSoftwareCursor = false;
+    EXPECT_FALSE(movedDirty(12)); // a system cursor moves by itself
+    mApp.mRenderer->mSoftwareCursor = true;
+    EXPECT_TRUE(movedDirty(13));
+    mApp.mRenderer->mSoftwareCursor = false;
+    mApp.mRenderer->mCursorWidget = mWidget;
+    EXPECT_TRUE(movedDirty(14));
+    mApp.mRenderer->mCursorWidget = nullptr;
 }
 
 TEST_F(DeferredFixture, ReleasingOneButtonKeepsTheCaptureWhileAnotherIsHeld) {
