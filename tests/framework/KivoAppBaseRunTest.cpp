@@ -8,6 +8,7 @@
 #include "graphics/D3DInterface.h"
 #include "graphics/Image.h"
 #include "graphics/ImageFiles.h"
+#include "platform/d3d9/D3D9Control.h"
 #include "platform/win32/LooseFile.h"
 #include "platform/win32/WinUser.h"
 #include "tests/framework/ScreenTestSupport.h"
@@ -166,6 +167,32 @@ TEST(ScreenModes, MaximisingSwitchesToFullScreen) {
     EXPECT_FALSE(app.mWindowIsWindowed);
     EXPECT_EQ(app.mRendererStarts, 2);
     EXPECT_FALSE(app.mRenderer->mWindowed);
+}
+
+TEST(ScreenModes, LostDeviceIsRecreatedOnlyOnceTheWindowIsRestored) {
+    HeadlessApp app;
+    app.Init();
+    ASSERT_NE(app.mRenderer, nullptr);
+    ASSERT_EQ(app.mRendererStarts, 1);
+    app.mInMainLoop = true;
+
+    app.mMinimized = true;
+    ASSERT_TRUE(D3D9LoseDevice(app.mRenderer->mDevice));
+    app.Redraw();
+    EXPECT_TRUE(KivoAppBase::sDeviceLost);
+    app.Redraw();
+    EXPECT_EQ(app.mRendererStarts, 1); // nothing to show while minimised
+
+    app.mMinimized = false;
+    app.mActive = true;
+    app.Redraw();
+    EXPECT_EQ(app.mRendererStarts, 2);
+    EXPECT_TRUE(app.mRenderer->mReady);
+    EXPECT_EQ(app.mWidgetManager->mScreenImage, app.mRenderer->GetScreenImage());
+    EXPECT_TRUE(app.mWidgetManager->mDirty);
+    app.Redraw(); // the new device presents, and the loss is over
+    EXPECT_FALSE(KivoAppBase::sDeviceLost);
+    EXPECT_EQ(app.mRendererStarts, 2);
 }
 
 TEST(ScreenModes, RefusedFullScreenFallsBackToWindowedForGood) {
