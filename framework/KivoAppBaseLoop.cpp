@@ -126,7 +126,15 @@ bool KivoAppBase::Process(bool maySleep) {
                         mUpdatesSinceVSyncCheck = 0;
                     }
                 }
-                if (DoUpdateFrames()) mLoopState = 2;
+                if (DoUpdateFrames()) {
+                    mLoopState = 2;
+                } else if (sIdlePaused) {
+                    // Nothing runs until the user is back: wait a frame rather than spin.
+                    if (!maySleep) return false;
+                    ++mSleepCount;
+                    slept = std::max(static_cast<int>(frameTime), 1);
+                    Sleep(static_cast<DWORD>(slept));
+                }
                 mDrawPending = true;
             }
         } else if (mLoopState == 2) {

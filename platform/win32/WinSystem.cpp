@@ -21,6 +21,7 @@ std::atomic<DWORD> gLastInputTick{0};
 // Values the system would keep; Linux has no system-wide setting a program may change.
 int gMouseSpeed = 10;
 UINT gScreenSaveTimeout = 0;
+BOOL gScreenSaverActive = FALSE; // no screen saver a program can see or wait for
 BOOL gScreenSaverRunning = FALSE;
 
 extern "C" void OnSessionEndSignal(int) { gSessionEndSignals.fetch_add(1); }
@@ -149,9 +150,8 @@ BOOL SystemParametersInfoA(UINT action, UINT uiParam, void* pvParam, UINT) {
         *static_cast<UINT*>(pvParam) = gScreenSaveTimeout;
         return TRUE;
     case SPI_GETSCREENSAVEACTIVE:
-        // No screen saver a program can see or wait for: the idle pause never starts.
         if (!pvParam) return FALSE;
-        *static_cast<BOOL*>(pvParam) = FALSE;
+        *static_cast<BOOL*>(pvParam) = gScreenSaverActive;
         return TRUE;
     case SPI_GETSCREENSAVERRUNNING:
         if (!pvParam) return FALSE;
@@ -170,6 +170,15 @@ BOOL SystemParametersInfoA(UINT action, UINT uiParam, void* pvParam, UINT) {
     default:
         return FALSE;
     }
+}
+
+void SetScreenSaverForTesting(bool active, UINT timeoutSeconds) {
+    gScreenSaverActive = active ? TRUE : FALSE;
+    gScreenSaveTimeout = timeoutSeconds;
+}
+
+void SetLastInputForTesting(DWORD tick) {
+    gLastInputTick = tick;
 }
 
 BOOL GetLastInputInfo(LASTINPUTINFO* info) {

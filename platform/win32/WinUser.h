@@ -453,6 +453,11 @@ struct LASTINPUTINFO {
 };
 // Also "user32.dll"'s entry "GetLastInputInfo" for GetProcAddress.
 BOOL GetLastInputInfo(LASTINPUTINFO* info);
+// Tests: a system screen saver that is enabled and starts after the given seconds (Linux has
+// none that a program can see, so by default there is none), and the tick of the last input
+// (0: none yet, which reads as now).
+void SetScreenSaverForTesting(bool active, UINT timeoutSeconds);
+void SetLastInputForTesting(DWORD tick);
 
 // Sounds by file name: there is no system sound scheme on Linux; nothing plays.
 #define SND_SYNC 0x0000

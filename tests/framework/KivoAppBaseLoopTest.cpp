@@ -215,3 +215,40 @@ TEST(MainLoop, NothingDirtyIsStillDrawnOnceASecond) {
     EXPECT_NEAR(app.mUpdateCount, 350, 3);
     app.mWidgetManager->mScreenImage = nullptr;
 }
+
+TEST(MainLoop, IdleLongEnoughForTheScreenSaverPausesEverything) {
+    FakeClock clock;
+    PacingApp app(&clock);              // windowed: the idle pause applies
+    SetScreenSaverForTesting(true, 10); // the pause starts after 8 idle seconds
+    SetLastInputForTesting(clock.mNow);
+    KivoAppBase::sLastIdleSettingsTick = 0;
+    KivoAppBase::sLastIdleCheckTick = 0;
+    app.ResetTiming();
+    app.RunFor(7000);
+    EXPECT_FALSE(KivoAppBase::sIdlePaused);
+    app.RunFor(3000);
+    EXPECT_TRUE(KivoAppBase::sIdlePaused);
+
+    const int updates = app.mUpdates, presents = app.mPresents, sleeps = clock.mSleeps;
+    app.RunFor(5000);
+    EXPECT_EQ(app.mUpdates, updates);
+    EXPECT_EQ(app.mPresents, presents);
+    EXPECT_GT(clock.mSleeps - sleeps, 200); // waits frame by frame rather than spinning
+
+    // Input while the system's screen saver runs does not wake the game; once it stops, the
+    // next check does, and the screen is drawn again.
+    SystemParametersInfoA(SPI_SCREENSAVERRUNNING, 1, nullptr, 0);
+    SetLastInputForTesting(clock.mNow);
+    app.RunFor(2000);
+    EXPECT_TRUE(KivoAppBase::sIdlePaused);
+    SystemParametersInfoA(SPI_SCREENSAVERRUNNING, 0, nullptr, 0);
+    SetLastInputForTesting(clock.mNow);
+    app.RunFor(2000);
+    EXPECT_FALSE(KivoAppBase::sIdlePaused);
+    EXPECT_TRUE(app.mWidgetManager->mDirty);
+    EXPECT_GT(app.mUpdates, updates + 50);
+    EXPECT_GT(app.mPresents, presents);
+
+    SetScreenSaverForTesting(false, 0);
+    SetLastInputForTesting(0);
+}
