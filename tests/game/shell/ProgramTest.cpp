@@ -37,6 +37,11 @@ Process Start(const std::string& home, const std::vector<std::string>& args, con
         "XDG_RUNTIME_DIR=" + home + "/runtime", "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy",
         "SDL_RENDER_DRIVER=software", "SDL_FRAMEBUFFER_ACCELERATION=0",
         "BRINDLEWICK_DEBUG_OUTPUT=1", "PATH=/usr/bin:/bin"};
+    // An extra setting replaces the default of the same name.
+    for (const std::string& extra : extraEnv) {
+        const std::string name = extra.substr(0, extra.find('=') + 1);
+        std::erase_if(env, [&](const std::string& e) { return e.compare(0, name.size(), name) == 0; });
+    }
     env.insert(env.end(), extraEnv.begin(), extraEnv.end());
     std::vector<char*> envp, argv;
     for (std::string& e : env) envp.push_back(e.data());
@@ -96,6 +101,15 @@ TEST(Program, RunsHeadlessAndWritesItsSettingsWhenTheWindowCloses) {
     EXPECT_NE(settings.find("dword SfxVolume 85\n"), std::string::npos) << settings;
     std::string err = ReadTestFile(run.mErrorFile);
     EXPECT_NE(err.find("Update Count  = "), std::string::npos) << err;
+}
+
+TEST(Program, RunsSilentlyWithoutAnAudioDevice) {
+    std::string home = MakeTestFolder("program-no-audio");
+    Process run = Start(home, {}, {"BRINDLEWICK_CLOSE_AFTER_MS=600", "SDL_AUDIODRIVER=no-such-driver"});
+    EXPECT_EQ(Wait(run), 0) << ReadTestFile(run.mErrorFile);
+    EXPECT_NE(ReadTestFile(run.mErrorFile).find("playing silently"), std::string::npos)
+        << ReadTestFile(run.mErrorFile);
+    EXPECT_NE(Settings(home).find("dword InProgress 0\n"), std::string::npos) << Settings(home);
 }
 
 TEST(Program, SecondInstanceRefusesToStartAndBringsTheFirstForward) {
