@@ -8,9 +8,11 @@
 #include "framework/WidgetManager.h"
 #include "graphics/Color.h"
 #include "graphics/D3DInterface.h"
+#include "graphics/Graphics.h"
 #include "graphics/Image.h"
 #include "graphics/ImageData.h"
 #include "graphics/ImageFiles.h"
+#include "graphics/SysFont.h"
 #include "graphics/TexturePieces.h"
 #include "platform/win32/FileFind.h"
 #include "platform/win32/LooseFile.h"
@@ -27,12 +29,13 @@
 
 namespace {
 
-// The overlay: an image of the application's renderer (deleted with the application), the
-// frame counter and its timer, and the text shown.
+// The overlay: an image and a font for each mode, made on first use for the application's
+// renderer and deleted with the application, the frame counter and its timer, and the text
+// shown.
 constexpr int kOverlayWidth = 50;
-// The overlay font's height: "Tahoma" at size 8.
-constexpr int kOverlayFontHeight = 13;
+constexpr int kOverlayModes = 2;
 Image* sOverlayImage = nullptr;
+SysFont* sOverlayFonts[kOverlayModes] = {};
 int sOverlayFrames = 0;
 int sOverlayRate = 0;
 bool sOverlayRestart = false; // set when the overlay is switched on: the next reading starts afresh
@@ -335,12 +338,16 @@ void KivoAppBase::ShowVideoStats() {
 
 void KivoAppBase::RenderOverlay() {
     if (!mRenderer) return;
+    const int mode = mOverlayMode == 0 ? 0 : 1;
+    SysFont*& font = sOverlayFonts[mode];
+    if (!font) font = new SysFont(this, "Tahoma", 8);
     if (!sOverlayImage) {
         sOverlayImage = new Image(false);
-        sOverlayImage->Create(kOverlayWidth, kOverlayFontHeight + 4);
-        sOverlayImage->FillRect(Rect(0, 0, kOverlayWidth, kOverlayFontHeight + 4), Color(0, 0, 0), nullptr);
+        sOverlayImage->Create(kOverlayWidth, font->GetHeight() + 4);
+        sOverlayImage->FillRect(Rect(0, 0, sOverlayImage->mWidth, sOverlayImage->mHeight), Color(0, 0, 0),
+                                nullptr);
     }
-    if (mOverlayMode == 0) {
+    if (mode == 0) {
         ++sOverlayFrames;
         const double elapsed = sOverlayTimer.GetElapsedMs();
         if (elapsed < 1000 && !sOverlayRestart) return;
@@ -356,7 +363,10 @@ void KivoAppBase::RenderOverlay() {
     }
     sOverlayImage->FillRect(Rect(0, 0, sOverlayImage->mWidth, sOverlayImage->mHeight), Color(0, 0, 0),
                             nullptr);
-    // The text goes on at x = 2, in opaque white, once the system fonts can draw it.
+    Graphics g(sOverlayImage);
+    g.SetFont(font);
+    g.SetColor(Color::White);
+    g.DrawString(sOverlayText, 2, font->GetAscent());
 }
 
 void KivoAppBase::DrawOverlay() {
@@ -371,4 +381,9 @@ void KivoAppBase::DrawOverlay() {
 void KivoAppBase::DeleteOverlay() {
     delete sOverlayImage;
     sOverlayImage = nullptr;
+    // The fonts belong to this application's renderer, which goes next.
+    for (SysFont*& font : sOverlayFonts) {
+        delete font;
+        font = nullptr;
+    }
 }

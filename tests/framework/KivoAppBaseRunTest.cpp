@@ -6,8 +6,10 @@
 #include "framework/Utilities.h"
 #include "framework/WidgetManager.h"
 #include "graphics/D3DInterface.h"
+#include "graphics/Graphics.h"
 #include "graphics/Image.h"
 #include "graphics/ImageFiles.h"
+#include "graphics/SysFont.h"
 #include "platform/d3d9/D3D9Control.h"
 #include "platform/win32/LooseFile.h"
 #include "platform/win32/WinUser.h"
@@ -503,13 +505,16 @@ TEST(DebugServices, VideoStatsAndOverlay) {
     // The overlay box sits 10 pixels from the right and bottom edges.
     FillScreen(app, Color(255, 255, 255));
     app.mDebugKeys = true;
+    auto drawFrame = [&app] {
+        KivoAppBase::sLastIdleCheckTick = timeGetTime(); // no idle check in this draw
+        app.mForceDraw = true;
+        app.mWidgetManager->mDirty = false; // a tree draw would clear the screen first
+        app.mLastDrawTick = timeGetTime();
+        EXPECT_TRUE(app.DrawIfDirty());
+        return std::unique_ptr<Image>(app.mRenderer->CaptureScreen());
+    };
     app.DebugKeyDown(VK_F3);
-    KivoAppBase::sLastIdleCheckTick = timeGetTime(); // no idle check in this draw
-    app.mForceDraw = true;
-    app.mWidgetManager->mDirty = false; // a tree draw would clear the screen first
-    app.mLastDrawTick = timeGetTime();
-    ASSERT_TRUE(app.DrawIfDirty());
-    std::unique_ptr<Image> shot(app.mRenderer->CaptureScreen());
+    std::unique_ptr<Image> shot = drawFrame();
     const std::uint32_t* bits = shot->GetBits();
     ASSERT_NE(bits, nullptr);
     EXPECT_EQ(bits[(360 - 11) * 640 + (640 - 11)], 0xFF000000u);
@@ -517,4 +522,42 @@ TEST(DebugServices, VideoStatsAndOverlay) {
     EXPECT_EQ(bits[(360 - 11) * 640 + (640 - 61)], 0xFFFFFFFFu);
     EXPECT_EQ(bits[(360 - 10) * 640 + (640 - 11)], 0xFFFFFFFFu);
     EXPECT_EQ(bits[(360 - 9) * 640 + (640 - 9)], 0xFFFFFFFFu);
+
+    // The box holds the text in white on black, in "Tahoma" at size 8, from x = 2 with the top
+    // of the line one pixel down: the frame rate (0 right after switching on), then with Shift
+    // the mouse position.
+    SysFont font(&app, "Tahoma", 8);
+    const int width = 50, height = font.GetHeight() + 4;
+    auto expectBox = [&](const Image* screen, const std::string& text) {
+        Image expected;
+        expected.Create(width, height);
+        expected.FillRect(Rect(0, 0, width, height), Color(0, 0, 0), nullptr);
+        Graphics g(&expected);
+        g.SetFont(&font);
+        g.SetColor(Color::White);
+        g.DrawString(text, 2, font.GetAscent());
+        const std::uint32_t* want = expected.GetBits();
+        const std::uint32_t* got = const_cast<Image*>(screen)->GetBits();
+        ASSERT_NE(want, nullptr);
+        int lit = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const std::uint32_t pixel = got[(360 - 10 - height + y) * 640 + (640 - 10 - width + x)];
+                ASSERT_EQ(pixel, want[y * width + x]) << text << " at " << x << "," << y;
+                if (pixel != 0xFF000000u) {
+                    ++lit;
+                    EXPECT_TRUE(x >= 2 && y >= 1) << x << "," << y;
+                }
+            }
+        EXPECT_GT(lit, 20) << text;
+    };
+    expectBox(shot.get(), "FPS: 0");
+    app.mWidgetManager->mLastMouseX = 123;
+    app.mWidgetManager->mLastMouseY = 45;
+    app.mWidgetManager->mKeyDown[VK_SHIFT] = true;
+    app.DebugKeyDown(VK_F3);
+    app.mWidgetManager->mKeyDown[VK_SHIFT] = false;
+    ASSERT_EQ(app.mOverlayMode, 1);
+    shot = drawFrame();
+    expectBox(shot.get(), "123,45");
 }
