@@ -7,25 +7,19 @@
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
 #include "graphics/ScratchPool.h"
+#include "graphics/SysFont.h"
 #include "graphics/TextureLimits.h"
 #include "graphics/TexturePieces.h"
 #include "graphics/VertexFormats.h"
+#include "platform/win32/WinUser.h"
 
 #include <SDL.h>
 #include <algorithm>
 #include <cstdint>
 #include <vector>
-#if __has_include("platform/win32/WinUser.h")
-#include "platform/win32/WinUser.h"
-#define BW_HAVE_WIN_USER 1
-#endif
 #if __has_include("graphics/ShaderProgram.h")
 #include "graphics/ShaderProgram.h"
 #define BW_HAVE_SHADER_PROGRAM 1
-#endif
-#if __has_include("graphics/SysFont.h")
-#include "graphics/SysFont.h"
-#define BW_HAVE_SYS_FONT 1
 #endif
 
 std::map<std::string, POINT> gCursorHotSpots;
@@ -56,7 +50,6 @@ LONG Truncated(float value) {
 }
 
 void ClientSize(HWND window, unsigned int* width, unsigned int* height) {
-#ifdef BW_HAVE_WIN_USER
     RECT client{};
     if (window && GetClientRect(window, &client)) {
         *width = static_cast<unsigned int>(std::max<LONG>(0, client.right - client.left));
@@ -65,29 +58,13 @@ void ClientSize(HWND window, unsigned int* width, unsigned int* height) {
     }
     *width = 0;
     *height = 0;
-#else
-    (void)window;
-    *width = 0;
-    *height = 0;
-#endif
 }
 
 void DesktopSize(IDirect3D9* d3d, UINT adapter, unsigned int* width, unsigned int* height) {
-#ifdef BW_HAVE_WIN_USER
     (void)d3d;
     (void)adapter;
     *width = static_cast<unsigned int>(std::max(0, GetSystemMetrics(SM_CXSCREEN)));
     *height = static_cast<unsigned int>(std::max(0, GetSystemMetrics(SM_CYSCREEN)));
-#else
-    D3DDISPLAYMODE mode{};
-    if (SUCCEEDED(d3d->GetAdapterDisplayMode(adapter, &mode))) {
-        *width = mode.Width;
-        *height = mode.Height;
-    } else {
-        *width = 0;
-        *height = 0;
-    }
-#endif
 }
 
 } // namespace
@@ -569,10 +546,8 @@ void D3DInterface::Cleanup() {
             continue;
         image->ReleaseDeviceObjects();
     }
-#ifdef BW_HAVE_SYS_FONT
     for (SysFont* font : mFontSet)
         font->ReleaseD3DXFont();
-#endif
 #ifdef BW_HAVE_SHADER_PROGRAM
     ShaderProgram::Deactivate();
     for (ShaderProgram* program : mProgramSet)
