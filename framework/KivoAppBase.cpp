@@ -331,6 +331,8 @@ void KivoAppBase::Init() {
     mPak = new PakInterface();
     mPak->AddPakFile("main.pak");
 
+    ReadConfigHook();
+
     mNotifyMessage = RegisterClipboardFormatA(("Notify" + mProductName).c_str());
 
     if (!mScreenSaverMode) {

@@ -276,6 +276,9 @@ public:
     virtual bool DrawIfDirty();
     virtual void Redraw();
     virtual void PreInitHook() {}
+    // Start-up reads "config.xml" here, once the pack is open and before the windows exist.
+    // Its reader belongs to the layers above, so the program supplies it; nothing here.
+    virtual void ReadConfigHook() {}
     virtual void MainLoop();
     virtual bool UpdateAppStep(bool* updated);
     virtual bool UpdateApp();

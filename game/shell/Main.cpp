@@ -1,6 +1,7 @@
 // The program entry, until the game's own application class takes its place: one
 // application object of a minimal class, initialised, started and deleted.
 
+#include "engine/ConfigStats.h"
 #include "framework/KivoAppBase.h"
 #include "framework/Utilities.h"
 #include "framework/Widget.h"
@@ -90,6 +91,8 @@ public:
         // For scripted runs: close the window after this many milliseconds.
         if (const char* after = std::getenv("BRINDLEWICK_CLOSE_AFTER_MS")) mCloseAfter = std::atoi(after);
     }
+
+    void ReadConfigHook() override { ConfigStats config; }
 
     void InitDoneHook() override {
         KivoAppBase::InitDoneHook();
