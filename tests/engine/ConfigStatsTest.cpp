@@ -4,7 +4,6 @@
 #include "framework/Utilities.h"
 #include "graphics/D3DInterface.h"
 #include "platform/win32/WinUser.h"
-#include "tests/engine/EngineTestSupport.h"
 #include "tests/framework/ScreenTestSupport.h"
 #include "tests/support/TestEnv.h"
 

@@ -1,7 +1,6 @@
 #include "engine/Parser.h"
 
 #include "framework/KivoAppBase.h"
-#include "tests/engine/EngineTestSupport.h"
 #include "tests/support/TestEnv.h"
 
 #include <functional>

@@ -65,20 +65,6 @@ bool HasCaption(HWND window) {
     return (GetWindowLongPtrA(window, GWL_STYLE) & WS_CAPTION) == WS_CAPTION;
 }
 
-// The working directory for one test, restored afterwards.
-class InFolder {
-public:
-    explicit InFolder(const std::string& folder) : mOld(std::filesystem::current_path()) {
-        std::filesystem::current_path(folder);
-    }
-    ~InFolder() { std::filesystem::current_path(mOld); }
-    InFolder(const InFolder&) = delete;
-    InFolder& operator=(const InFolder&) = delete;
-
-private:
-    std::filesystem::path mOld;
-};
-
 } // namespace
 
 TEST(ScreenModes, AltEnterSwitchesAndBackWithTheRendererRecreated) {
