@@ -194,6 +194,7 @@ void Widget::DetachFromManager() {
         child->DetachFromManager();
     manager->ForgetWidget(this);
     manager->ForgetSavedFocus(this);
+    manager->ForgetModalLayers(this);
     RemovedFromManager(manager);
     manager->MarkDirty();
     mManager = nullptr;

@@ -446,6 +446,17 @@ void WidgetManager::ForgetSavedFocus(Widget* widget) {
         if (layer.savedFocus == widget) layer.savedFocus = nullptr;
 }
 
+void WidgetManager::ForgetModalLayers(Widget* widget) {
+    // A modal widget that leaves the tree without its layer being popped would otherwise come
+    // back as the modal widget, freed, when the layer above it is popped.
+    auto listed = [&] {
+        return std::any_of(mModalLayers.begin(), mModalLayers.end(),
+                           [&](const ModalLayer& layer) { return layer.widget == widget; });
+    };
+    while (listed())
+        PopModalLayer(widget);
+}
+
 void WidgetManager::ApplyModalLayer(const ModalLayer& layer) {
     Widget* modal = layer.widget;
     mModalWidget = modal;

@@ -88,6 +88,7 @@ public:
     // Ends the widget's roles as mouse-over, capture, focus and modal widget (with its
     // MouseLeave, pending releases and LostFocus); drops its pending overlays.
     void ForgetWidget(Widget* widget);
+    void ForgetModalLayers(Widget* widget);
     // Clears the widget from the saved focus of every modal layer.
     void ForgetSavedFocus(Widget* widget);
     void RecomputeMouseOver();

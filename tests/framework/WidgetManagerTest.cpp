@@ -352,6 +352,26 @@ TEST_F(WidgetManagerTest, ModalPushAndPopRestoreFocus) {
     EXPECT_EQ(mManager->mBelowModalRemoveMask, kWidgetFlagMouse | kWidgetFlagFocus);
 }
 
+// A modal widget taken out of the tree without popping its layer takes the layer along: the
+// layer below comes back, and popping an upper layer never makes the gone widget modal again.
+TEST_F(WidgetManagerTest, RemovedModalWidgetTakesItsLayerAlong) {
+    RecWidget* lower = Add(mManager.get(), "D1", 0, 0, 100, 100);
+    RecWidget* upper = Add(mManager.get(), "D2", 200, 0, 100, 100);
+    mManager->PushModalLayerDefault(lower);
+    mManager->PushModalLayerDefault(upper);
+    upper->Remove();
+    EXPECT_EQ(mManager->mModalWidget, lower);
+    ASSERT_EQ(mManager->mModalLayers.size(), 1u);
+
+    RecWidget* top = Add(mManager.get(), "D3", 200, 0, 100, 100);
+    mManager->PushModalLayerDefault(top);
+    lower->Remove(); // a deeper layer
+    EXPECT_EQ(mManager->mModalWidget, top);
+    mManager->PopModalLayer(top);
+    EXPECT_TRUE(mManager->mModalLayers.empty());
+    EXPECT_NE(mManager->mModalWidget, lower);
+}
+
 // A modal layer that removes mouse input ends the hover and the capture of a widget below it.
 TEST_F(WidgetManagerTest, ModalLayerEndsHoverAndCaptureBelowIt) {
     Add(mManager.get(), "A", 0, 0, 100, 100);
