@@ -1,0 +1,43 @@
+#pragma once
+
+// Reads "constants.xml" from "properties/" into the process-wide constant tables: integers,
+// reals and colours by tag, and the ids of sounds, voices and music named by asset name
+// (kept with the integers). Every element carries "tag"; a tag given again keeps the later
+// value, and elements of other names are ignored.
+//
+// Constructed on the loading thread, and again when the constants are reloaded; a reload adds
+// to the tables and never empties them. The main thread reads the tables only after loading
+// has finished, so they carry no lock. Entries are values and live until the program ends.
+
+#include "engine/Parser.h"
+#include "graphics/Color.h"
+
+#include <map>
+#include <string>
+
+extern std::map<std::string, int> gIntConstants;
+extern std::map<std::string, float> gRealConstants;
+extern std::map<std::string, Color> gColorConstants;
+
+class Constants : public Parser {
+public:
+    Constants();
+
+    void StartElement(const std::string& name) override;
+
+    // Where "sound", "voice" and "music" elements find the id of the asset they name. The
+    // answer for a name that was never declared is 0. Without a lookup every name reads as
+    // undeclared.
+    enum class AssetKind { Sound, Voice, Music };
+    using AssetIdLookup = int (*)(AssetKind kind, const std::string& name);
+    static void SetAssetIdLookup(AssetIdLookup lookup);
+
+private:
+    static int AssetId(AssetKind kind, const std::string& name);
+
+    static AssetIdLookup sAssetIdLookup;
+};
+
+// The constant under the tag. A tag never declared is entered with 0 and 0 is returned.
+int GetConstantInt(const std::string& tag);
+float GetConstantReal(const std::string& tag);
