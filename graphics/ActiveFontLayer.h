@@ -4,9 +4,9 @@
 // glyph lies in the image it is drawn from. That image is the layer's own when the font draws
 // at the layer's size, otherwise a strip of rescaled glyphs made for this font and owned here.
 
-#include <memory>
-
 #include "graphics/Rect.h"
+
+#include <memory>
 
 class FontLayer;
 class Image;

@@ -1,9 +1,5 @@
 #include "graphics/ImageFont.h"
 
-#include <algorithm>
-#include <climits>
-#include <cstdint>
-
 #include "framework/CriticalSection.h"
 #include "framework/KivoAppBase.h"
 #include "framework/PakInterface.h"
@@ -11,6 +7,10 @@
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
 #include "graphics/TextureLimits.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 
 namespace {
 
@@ -80,7 +80,8 @@ void CopyWindow(Image* window, Image* strip, const Rect& view) {
 
 void ZeroBits(Image* image) {
     if (std::uint32_t* bits = image->GetBits()) {
-        std::fill_n(bits, static_cast<std::size_t>(image->mWidth) * static_cast<std::size_t>(image->mHeight), 0u);
+        std::fill_n(bits, static_cast<std::size_t>(image->mWidth) * static_cast<std::size_t>(image->mHeight),
+                    0u);
         image->BitsChanged();
     }
 }
@@ -171,7 +172,8 @@ bool ImageFont::LayerTakesPart(const FontLayer& layer) const {
     for (const std::string& tag : layer.mRequiredTags)
         if (std::find(mTags.begin(), mTags.end(), tag) == mTags.end()) return false;
     for (const std::string& tag : mTags)
-        if (std::find(layer.mExcludedTags.begin(), layer.mExcludedTags.end(), tag) != layer.mExcludedTags.end())
+        if (std::find(layer.mExcludedTags.begin(), layer.mExcludedTags.end(), tag) !=
+            layer.mExcludedTags.end())
             return false;
     return true;
 }

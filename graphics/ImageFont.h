@@ -8,12 +8,12 @@
 // process-wide font lock (the glyph records are shared by every font); measuring does not.
 // A descriptor that fails to load gives a font without layers: it measures 0 and draws nothing.
 
+#include "graphics/ActiveFontLayer.h"
+#include "graphics/Font.h"
+
 #include <list>
 #include <string>
 #include <vector>
-
-#include "graphics/ActiveFontLayer.h"
-#include "graphics/Font.h"
 
 class FontData;
 
@@ -56,7 +56,7 @@ public:
     // getters do not call it, so they lag behind such a change until the next measure or draw.
     virtual void Prepare();
 
-    FontData* mFontData;            // one reference held; shared with duplicates
+    FontData* mFontData; // one reference held; shared with duplicates
     int mPointSize = 0;
     std::vector<std::string> mTags; // upper case
     bool mActiveListValid = false;
