@@ -1,0 +1,52 @@
+#pragma once
+
+// Reads "fonts.xml" from "properties/" into the process-wide font table: bitmap fonts (an
+// element with "path", a descriptor under "fonts/") and system fonts (face, size and style),
+// each with its colour and line spacing offset, and aliases that copy a font read earlier.
+// The first font of the file is also the default font, under the empty name.
+//
+// Start-up reads the file twice: a first pass only counts the entries for the loading bar,
+// the second, on the loading thread, makes the fonts. The main thread reads the table only
+// after loading has finished, so it carries no lock.
+//
+// Every entry is a font of its own (aliases and the default are duplicates), so the table
+// owns each one once: an entry given again deletes the font it held, and ReleaseAll deletes
+// them all at shut-down.
+
+#include "engine/Parser.h"
+
+#include <map>
+#include <string>
+
+class Font;
+
+extern std::map<std::string, Font*> gFonts; // owns every font
+
+class Fonts : public Parser {
+public:
+    explicit Fonts(bool firstPass);
+
+    void StartElement(const std::string& name) override;
+
+    float GetAttributeFloatDefault(const std::string& name, float defaultValue) const;
+
+    // Deletes every font of the table and empties it.
+    static void ReleaseAll();
+
+    // Called once per font or alias made, to advance the loading bar. Until one is set the
+    // steps go nowhere.
+    using LoadingStep = void (*)();
+    static void SetLoadingStep(LoadingStep step);
+
+    bool mFirstPass;
+    int mCount = 0; // "font" and "alias" elements seen in the first pass
+
+private:
+    void ReadAlias();
+    void ReadFont();
+    static void Step();
+    // Puts font under name, deleting the font held there before.
+    static void Store(const std::string& name, Font* font);
+
+    static LoadingStep sLoadingStep;
+};
