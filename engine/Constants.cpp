@@ -1,10 +1,28 @@
 #include "engine/Constants.h"
 
+#include "engine/Assets.h"
+
 std::map<std::string, int> gIntConstants;
 std::map<std::string, float> gRealConstants;
 std::map<std::string, Color> gColorConstants;
 
-Constants::AssetIdLookup Constants::sAssetIdLookup = nullptr;
+namespace {
+
+int AssetTablesId(Constants::AssetKind kind, const std::string& name) {
+    switch (kind) {
+    case Constants::AssetKind::Sound:
+        return GetSoundId(name);
+    case Constants::AssetKind::Voice:
+        return GetVoiceId(name);
+    case Constants::AssetKind::Music:
+        return GetMusicId(name);
+    }
+    return Assets::kNoId;
+}
+
+} // namespace
+
+Constants::AssetIdLookup Constants::sAssetIdLookup = AssetTablesId;
 
 Constants::Constants() {
     LoadFile("constants.xml");
@@ -29,11 +47,11 @@ void Constants::StartElement(const std::string& name) {
 }
 
 void Constants::SetAssetIdLookup(AssetIdLookup lookup) {
-    sAssetIdLookup = lookup;
+    sAssetIdLookup = lookup ? lookup : AssetTablesId;
 }
 
 int Constants::AssetId(AssetKind kind, const std::string& name) {
-    return sAssetIdLookup ? sAssetIdLookup(kind, name) : 0;
+    return sAssetIdLookup(kind, name);
 }
 
 int GetConstantInt(const std::string& tag) {

@@ -25,9 +25,9 @@ public:
 
     void StartElement(const std::string& name) override;
 
-    // Where "sound", "voice" and "music" elements find the id of the asset they name. The
-    // answer for a name that was never declared is 0. Without a lookup every name reads as
-    // undeclared.
+    // Where "sound", "voice" and "music" elements find the id of the asset they name: the
+    // asset tables, unless a test puts its own lookup here (null restores the tables). The
+    // answer for a name that was never declared is 0.
     enum class AssetKind { Sound, Voice, Music };
     using AssetIdLookup = int (*)(AssetKind kind, const std::string& name);
     static void SetAssetIdLookup(AssetIdLookup lookup);
