@@ -9,6 +9,7 @@
 #include "sound/SoundManager.h"
 #include "tests/support/TestEnv.h"
 
+#include <atomic>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
@@ -25,6 +26,7 @@ public:
     int LoadSoundByName(const std::string&) override { return -1; }
     bool LoadSound(int id, const std::string& name) override {
         mLoads.emplace_back(id, name);
+        if (mAbortOnLoad) *mAbortOnLoad = true;
         return name.find("missing") == std::string::npos;
     }
     void ReleaseSound(int id) override { mReleases.push_back(id); }
@@ -46,6 +48,7 @@ public:
 
     std::vector<std::pair<int, std::string>> mLoads;
     std::vector<int> mReleases;
+    std::atomic<bool>* mAbortOnLoad = nullptr; // set by the next load
 };
 
 // Loads exactly the files it holds.
@@ -377,4 +380,13 @@ TEST(Assets, AssetSetsLoadWhatTheyNameAndReleaseTheRest) {
     Assets::LoadAssetSet("C", setB, go);
     EXPECT_TRUE(HasImage("d"));
     EXPECT_EQ(Assets::GetCurrentSetName(), "C");
+
+    // Abort during a set: nothing after that name loads.
+    std::atomic<bool> midway{false};
+    fixture.mSounds->mAbortOnLoad = &midway;
+    fixture.mSounds->mLoads.clear();
+    Assets::LoadAssetSet("A", setA, midway);
+    EXPECT_EQ(fixture.mSounds->mLoads, (Loads{{1, "sounds/rooms/s1"}}));
+    EXPECT_TRUE(Assets::IsDeferredVoice("v1"));
+    EXPECT_EQ(Assets::GetCurrentSetName(), "");
 }
