@@ -14,29 +14,10 @@
 #include <thread>
 #include <vector>
 
+#include "framework/ButtonListener.h"
 #include "framework/CriticalSection.h"
 #include "platform/win32/WinBase.h"
 #include "platform/win32/WinTypes.h"
-
-#if __has_include("framework/ButtonListener.h")
-#include "framework/ButtonListener.h"
-#else
-// Until the widget toolkit's own listener lands: the same seven operations, in order.
-class ButtonListener {
-public:
-    virtual ~ButtonListener() = default;
-    virtual void ButtonPress(int id, int clickCount) {
-        (void)clickCount;
-        ButtonPress(id);
-    }
-    virtual void ButtonPress(int) {}
-    virtual void ButtonDepress(int) {}
-    virtual void ButtonDownTick(int) {}
-    virtual void ButtonMouseEnter(int) {}
-    virtual void ButtonMouseLeave(int) {}
-    virtual void ButtonMouseMove(int, int, int) {}
-};
-#endif
 
 class WidgetManager;
 class Widget;

@@ -1,0 +1,21 @@
+#include "framework/RemovalListener.h"
+
+RemovalWidget::~RemovalWidget() {
+    DetachRemovalListener();
+}
+
+void RemovalWidget::DetachRemovalListener() {
+    if (mRemovalListener != nullptr) mRemovalListener->mWatched.erase(this);
+    mRemovalListener = nullptr;
+}
+
+RemovalListener::~RemovalListener() {
+    for (RemovalWidget* widget : mWatched) widget->mRemovalListener = nullptr;
+}
+
+void RemovalListener::Attach(RemovalWidget* widget) {
+    if (widget == nullptr || widget->mRemovalListener == this) return;
+    widget->DetachRemovalListener();
+    widget->mRemovalListener = this;
+    mWatched.insert(widget);
+}
