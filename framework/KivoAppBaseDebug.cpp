@@ -45,20 +45,8 @@ std::string sOverlayText;
 // The software device has no texture memory of its own to report.
 constexpr int64_t kAvailableTextureMemory = int64_t(512) * 1024 * 1024;
 
-// FormatThousands for the byte sums, which may pass what an int holds.
-std::string Thousands(int64_t value) {
-    if (value <= INT_MAX) return FormatThousands(static_cast<int>(value));
-    const std::string digits = std::to_string(value);
-    std::string result;
-    for (size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0) result += ',';
-        result += digits[i];
-    }
-    return result;
-}
-
 std::string Cell(const char* label, int64_t bytes) {
-    return bytes != 0 ? std::string(label) + "<BR>" + Thousands(bytes) : std::string("&nbsp;");
+    return bytes != 0 ? std::string(label) + "<BR>" + FormatThousands(bytes) : std::string("&nbsp;");
 }
 
 // The n of "image<n>..." as the screenshot numbering reads it: digits after "image", with a
@@ -161,7 +149,7 @@ std::string KivoAppBase::ImageDumpPage(std::vector<ImageMemory>* images, const s
     }
 
     std::string page = "<HTML><BODY BGCOLOR=EEEEFF><CENTER><FONT SIZE=+2><B>" + date + "</B></FONT><BR>\n";
-    page += "Total Image Allocation: " + Thousands(total) + " bytes<BR>\n";
+    page += "Total Image Allocation: " + FormatThousands(total) + " bytes<BR>\n";
     page += "<TABLE BORDER=1 CELLSPACING=0 CELLPADDING=4>\n";
     int index = 0;
     for (const ImageMemory& image : *images) {
@@ -172,13 +160,13 @@ std::string KivoAppBase::ImageDumpPage(std::vector<ImageMemory>* images, const s
         page += "<TD><A HREF=" + imageName + "><IMG SRC=" + thumbName + " WIDTH=64 HEIGHT=64></A></TD>\n";
         page += "<TD ALIGN=RIGHT>" +
                 FormatString("%d x %d<BR>%s bytes", image.mWidth, image.mHeight,
-                             Thousands(image.Total()).c_str()) +
+                             FormatThousands(image.Total()).c_str()) +
                 "</TD>\n";
         page += "<TD>" + Cell("mBits", image.mBitsBytes) + "</TD>\n";
         page += "<TD>" + Cell("DDSurface", image.mSurfaceBytes) + "</TD>\n";
         page += "<TD>" +
                 (image.mHasTextures
-                     ? "Texture<BR>" + image.mTextureFormat + "<BR>" + Thousands(image.mTextureBytes)
+                     ? "Texture<BR>" + image.mTextureFormat + "<BR>" + FormatThousands(image.mTextureBytes)
                      : std::string("&nbsp;")) +
                 "</TD>\n";
         page += "<TD>" + (image.mName.empty() ? std::string("&nbsp;") : image.mName) + "</TD>\n";
@@ -212,13 +200,13 @@ std::string KivoAppBase::VideoStatsText(const std::vector<ImageMemory>& images, 
     }
     std::string text = FormatString("Num Images: %d\r\n", static_cast<int>(images.size()));
     text += FormatString("Num Sounds: %d\r\n", numSounds);
-    text +=
-        FormatString("Available Texture Memory: %s KB\r\n", Thousands(availableTextureMemory / 1024).c_str());
-    text +=
-        FormatString("Texture A8R8G8B8: %d - %s KB\r\n", textures, Thousands(textureBytes / 1024).c_str());
+    text += FormatString("Available Texture Memory: %s KB\r\n",
+                         FormatThousands(availableTextureMemory / 1024).c_str());
+    text += FormatString("Texture A8R8G8B8: %d - %s KB\r\n", textures,
+                         FormatThousands(textureBytes / 1024).c_str());
     text += FormatString("Surface %s: %d - %s KB\r\n", surfaceA8R8G8B8 ? "A8R8G8B8" : "A4R4G4B4", surfaces,
-                         Thousands(surfaceBytes / 1024).c_str());
-    text += FormatString("RAM: %d - %s KB\r\n", ram, Thousands(ramBytes / 1024).c_str());
+                         FormatThousands(surfaceBytes / 1024).c_str());
+    text += FormatString("RAM: %d - %s KB\r\n", ram, FormatThousands(ramBytes / 1024).c_str());
     return text;
 }
 

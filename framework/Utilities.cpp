@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -162,16 +163,28 @@ bool ParseDouble(const std::string& text, double* out) {
     return true;
 }
 
-std::string FormatThousands(int value) {
-    if (value == 0) return "0";
-    if (value < 0) return std::string();
-    const std::string digits = std::to_string(value);
+namespace {
+
+std::string GroupThousands(const std::string& digits) {
     std::string result;
     for (size_t i = 0; i < digits.size(); ++i) {
         if (i > 0 && (digits.size() - i) % 3 == 0) result += ',';
         result += digits[i];
     }
     return result;
+}
+
+} // namespace
+
+std::string FormatThousands(int value) {
+    if (value == 0) return "0";
+    if (value < 0) return std::string();
+    return GroupThousands(std::to_string(value));
+}
+
+std::string FormatThousands(int64_t value) {
+    if (value <= INT_MAX) return FormatThousands(static_cast<int>(value));
+    return GroupThousands(std::to_string(value));
 }
 
 std::string TrimWhitespace(const std::string& text) {

@@ -8,6 +8,7 @@
 // system folder); every function here that touches the file system accepts both separators.
 
 #include <cstdarg>
+#include <cstdint>
 #include <string>
 
 // printf-style formatting into a text. A text longer than kMaxFormattedLength characters is
@@ -26,6 +27,8 @@ bool ParseDouble(const std::string& text, double* out);
 
 // 1234567 gives "1,234,567"; a negative number gives an empty text.
 std::string FormatThousands(int value);
+// The same for sums that may pass what an int holds.
+std::string FormatThousands(int64_t value);
 std::string TrimWhitespace(const std::string& text);
 std::string ToLowerCase(const std::string& text);
 // Converts to the program's 8-bit text (Windows-1252); a character it cannot hold makes the
