@@ -9,13 +9,6 @@
 
 namespace {
 
-void ExpectRect(const FRect& r, float x, float y, float w, float h) {
-    EXPECT_FLOAT_EQ(r.x, x);
-    EXPECT_FLOAT_EQ(r.y, y);
-    EXPECT_FLOAT_EQ(r.width, w);
-    EXPECT_FLOAT_EQ(r.height, h);
-}
-
 class GraphicsBatchTest : public ::testing::Test {
 protected:
     GraphicsBatchTest() : mDest(200, 100) {

@@ -8,13 +8,6 @@
 
 namespace {
 
-void ExpectRect(const FRect& r, float x, float y, float w, float h) {
-    EXPECT_FLOAT_EQ(r.x, x);
-    EXPECT_FLOAT_EQ(r.y, y);
-    EXPECT_FLOAT_EQ(r.width, w);
-    EXPECT_FLOAT_EQ(r.height, h);
-}
-
 Image* MakeImage(int width, int height, int rows = 1, int columns = 1) {
     Image* image = new Image(false);
     image->mWidth = width;

@@ -8,6 +8,7 @@
 #include "graphics/Image.h"
 #include "graphics/ImageInterface.h"
 
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -183,3 +184,11 @@ public:
 
     std::vector<Drawn> mDrawn;
 };
+
+// A rectangle equals (x, y, w, h).
+inline void ExpectRect(const FRect& r, float x, float y, float w, float h) {
+    EXPECT_FLOAT_EQ(r.x, x);
+    EXPECT_FLOAT_EQ(r.y, y);
+    EXPECT_FLOAT_EQ(r.width, w);
+    EXPECT_FLOAT_EQ(r.height, h);
+}
