@@ -1,6 +1,7 @@
 #include "engine/Assets.h"
 
 #include "framework/KivoAppBase.h"
+#include "framework/Utilities.h"
 #include "graphics/Image.h"
 #include "sound/MusicInterface.h"
 #include "sound/SoundManager.h"
@@ -59,16 +60,7 @@ MusicInterface* GetVoiceInterface() {
 
 // Content names its files; none may reach outside the data folder or the pack.
 bool IsSafeAssetFile(const std::string& file) {
-    if (file.empty() || file[0] == '/' || file[0] == '\\') return false;
-    if (file.size() >= 2 && file[1] == ':') return false;
-    std::size_t start = 0;
-    while (start <= file.size()) {
-        std::size_t end = file.find_first_of("/\\", start);
-        if (end == std::string::npos) end = file.size();
-        if (file.compare(start, end - start, "..") == 0) return false;
-        start = end + 1;
-    }
-    return true;
+    return StaysBelowFolder(file);
 }
 
 void ReleaseSoundId(int id) {

@@ -187,6 +187,19 @@ std::string FormatThousands(int64_t value) {
     return GroupThousands(std::to_string(value));
 }
 
+bool StaysBelowFolder(const std::string& name) {
+    if (name.empty() || name[0] == '/' || name[0] == '\\') return false;
+    if (name.size() >= 2 && name[1] == ':') return false;
+    size_t start = 0;
+    while (start <= name.size()) {
+        size_t end = name.find_first_of("/\\", start);
+        if (end == std::string::npos) end = name.size();
+        if (name.compare(start, end - start, "..") == 0) return false;
+        start = end + 1;
+    }
+    return true;
+}
+
 std::string TrimWhitespace(const std::string& text) {
     size_t begin = 0;
     size_t end = text.size();

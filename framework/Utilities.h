@@ -42,6 +42,9 @@ void DebugPrint(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Resolves the leading "." and ".." components of path against folder. A path with a drive
 // ("C:...") is returned as it is. The result uses '\\' when either argument does, else '/'.
 std::string ResolveRelativePath(const std::string& folder, const std::string& path);
+// True when a relative name, with either separator, stays below the folder it is read in: not
+// empty, not absolute, no drive, no ".." component.
+bool StaysBelowFolder(const std::string& name);
 // The text after the last separator (the whole path when there is none).
 std::string PathFileName(const std::string& path);
 // The text before the last separator (empty when there is none).

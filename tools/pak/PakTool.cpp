@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "framework/PakFormat.h"
+#include "framework/Utilities.h"
 
 namespace fs = std::filesystem;
 
@@ -151,15 +152,13 @@ int List(const std::string& packPath) {
 // The path below the target folder for a stored name; false for a name that could leave
 // the folder (absolute, with a drive, with a ".." component) or names nothing.
 bool SafeRelativePath(const std::string& name, fs::path& relative) {
-    if (name.empty() || name.find('\0') != std::string::npos) return false;
-    if (name[0] == '\\' || name[0] == '/' || (name.size() >= 2 && name[1] == ':')) return false;
+    if (name.find('\0') != std::string::npos || !StaysBelowFolder(name)) return false;
     relative.clear();
     size_t start = 0;
     while (start <= name.size()) {
         size_t end = name.find_first_of("\\/", start);
         if (end == std::string::npos) end = name.size();
         const std::string component = name.substr(start, end - start);
-        if (component == "..") return false;
         if (!component.empty() && component != ".") relative /= component;
         start = end + 1;
     }
