@@ -21,8 +21,7 @@ int gOpacityThreshold = kThresholdUnread;
 // at its end, so five steps of 0.1 take 0.5 all the way down.
 constexpr double kFadeEpsilon = 1e-9;
 
-template <typename T>
-T Lookup(const std::function<T(const std::string&)>& lookup, const std::string& name) {
+template <typename T> T Lookup(const std::function<T(const std::string&)>& lookup, const std::string& name) {
     return lookup ? lookup(name) : T{};
 }
 
@@ -50,8 +49,8 @@ ButtonWidget::ButtonWidget(ButtonListener* listener) {
     mListener = listener;
 }
 
-ButtonWidget* ButtonWidget::ButtonWidgetWithImages(const std::string& label, int x, int y, Image* up, Image* down,
-                                                   Image* over, Image* disabled) {
+ButtonWidget* ButtonWidget::ButtonWidgetWithImages(const std::string& label, int x, int y, Image* up,
+                                                   Image* down, Image* over, Image* disabled) {
     auto* button = new ButtonWidget();
     button->SetLabelAndImages(up, label, x, y, down, over, disabled);
     return button;
@@ -61,9 +60,9 @@ ButtonWidget* ButtonWidget::ButtonWidgetFromAssets(int x, int y, const std::stri
                                                    const std::string& label, bool localize) {
     auto* button = new ButtonWidget();
     const std::string text = localize ? Lookup(gTables.localized, label) : label;
-    button->SetLabelAndImages(Lookup(gTables.image, baseName + "Up"), text, x, y, Lookup(gTables.image, baseName + "Down"),
-                              Lookup(gTables.image, baseName + "Over"),
-                              Lookup(gTables.image, baseName + "Disabled"));
+    button->SetLabelAndImages(
+        Lookup(gTables.image, baseName + "Up"), text, x, y, Lookup(gTables.image, baseName + "Down"),
+        Lookup(gTables.image, baseName + "Over"), Lookup(gTables.image, baseName + "Disabled"));
     return button;
 }
 
@@ -101,8 +100,8 @@ void ButtonWidget::InitDefaults() {
     mPressSound = Lookup(gTables.sound, "Button");
 }
 
-void ButtonWidget::SetLabelAndImages(Image* up, const std::string& label, int x, int y, Image* down, Image* over,
-                                     Image* disabled) {
+void ButtonWidget::SetLabelAndImages(Image* up, const std::string& label, int x, int y, Image* down,
+                                     Image* over, Image* disabled) {
     InitDefaults();
     SetFont(Lookup(gTables.font, "button"));
     mLabel = label;
@@ -243,7 +242,8 @@ bool ButtonWidget::IsPointVisible(float x, float y) {
                                            : mDisabledImage;
     // Nothing to test against: the rectangle decides.
     if (image == nullptr) return true;
-    if (gOpacityThreshold == kThresholdUnread) gOpacityThreshold = Lookup(gTables.integer, "opacity_threshold");
+    if (gOpacityThreshold == kThresholdUnread)
+        gOpacityThreshold = Lookup(gTables.integer, "opacity_threshold");
     const int column = static_cast<int>(x);
     const int row = static_cast<int>(y);
     // The widget may be larger than its image: outside the image there is nothing to hit.

@@ -33,8 +33,8 @@ public:
 
     explicit ButtonWidget(ButtonListener* listener = nullptr);
     // Note the image order: down before over.
-    static ButtonWidget* ButtonWidgetWithImages(const std::string& label, int x, int y, Image* up, Image* down,
-                                                Image* over, Image* disabled);
+    static ButtonWidget* ButtonWidgetWithImages(const std::string& label, int x, int y, Image* up,
+                                                Image* down, Image* over, Image* disabled);
     // The images named base + "Up", "Over", "Down" and "Disabled"; the label is a key of the
     // localized texts when localize is set.
     static ButtonWidget* ButtonWidgetFromAssets(int x, int y, const std::string& baseName,
@@ -69,10 +69,10 @@ public:
     static const ButtonTables& Tables();
 
     std::string mLabel;
-    int mJustification = 0; // 0 centred, 1 right, other left
-    Font* mCurrentFont = nullptr;     // the current state's font (or the fallback); not owned
-    Font* mStateFonts[4] = {};        // normal, over, down, disabled; owned
-    Image* mUpImage = nullptr;        // the four images are not owned
+    int mJustification = 0;       // 0 centred, 1 right, other left
+    Font* mCurrentFont = nullptr; // the current state's font (or the fallback); not owned
+    Font* mStateFonts[4] = {};    // normal, over, down, disabled; owned
+    Image* mUpImage = nullptr;    // the four images are not owned
     Image* mOverImage = nullptr;
     Image* mDownImage = nullptr;
     Image* mDisabledImage = nullptr;

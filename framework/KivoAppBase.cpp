@@ -3,13 +3,6 @@
 
 #include "framework/KivoAppBase.h"
 
-#include <algorithm>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <ctime>
-#include <vector>
-
 #include "framework/Buffer.h"
 #include "framework/CrashReporter.h"
 #include "framework/MTRand.h"
@@ -27,6 +20,13 @@
 #include "sound/BassMusicInterface.h"
 #include "sound/MusicInterface.h"
 #include "sound/SoundManager.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <vector>
 
 KivoAppBase* gKivoApp = nullptr;
 HINSTANCE gHInstance = nullptr;
@@ -63,16 +63,20 @@ struct Box {
 };
 
 // lines: black strokes inside the shape (the gaps between the fingers).
-void MakeMasks(const std::vector<Box>& boxes, const std::vector<Box>& lines, BYTE andMask[128], BYTE xorMask[128]) {
+void MakeMasks(const std::vector<Box>& boxes, const std::vector<Box>& lines, BYTE andMask[128],
+               BYTE xorMask[128]) {
     bool inside[32][32] = {};
     bool stroke[32][32] = {};
     for (const Box& b : boxes)
         for (int y = b.y0; y <= b.y1; ++y)
-            for (int x = b.x0; x <= b.x1; ++x) inside[y][x] = true;
+            for (int x = b.x0; x <= b.x1; ++x)
+                inside[y][x] = true;
     for (const Box& b : lines)
         for (int y = b.y0; y <= b.y1; ++y)
-            for (int x = b.x0; x <= b.x1; ++x) stroke[y][x] = true;
-    for (int i = 0; i < 128; ++i) andMask[i] = 0xFF, xorMask[i] = 0;
+            for (int x = b.x0; x <= b.x1; ++x)
+                stroke[y][x] = true;
+    for (int i = 0; i < 128; ++i)
+        andMask[i] = 0xFF, xorMask[i] = 0;
     for (int y = 0; y < 32; ++y) {
         for (int x = 0; x < 32; ++x) {
             if (!inside[y][x]) continue;
@@ -110,8 +114,7 @@ void KivoAppBase::MakeDraggingCursorMasks(BYTE andMask[128], BYTE xorMask[128]) 
                {6, 12, 9, 17},    // thumb
                {8, 13, 23, 22},   // palm
                {10, 23, 21, 26}}, // wrist
-              {{12, 8, 12, 13}, {15, 8, 15, 13}, {18, 8, 18, 13}, {10, 17, 13, 17}},
-              andMask, xorMask);
+              {{12, 8, 12, 13}, {15, 8, 15, 13}, {18, 8, 18, 13}, {10, 17, 13, 17}}, andMask, xorMask);
 }
 
 KivoAppBase::KivoAppBase() {
@@ -134,7 +137,8 @@ KivoAppBase::KivoAppBase() {
     mTablet = GetSystemMetrics(SM_TABLETPC) != 0;
 
     size_t dot = mExecutablePath.rfind('.');
-    if (dot != std::string::npos && EqualsNoCase(mExecutablePath.substr(dot + 1), "scr")) mScreenSaverMode = true;
+    if (dot != std::string::npos && EqualsNoCase(mExecutablePath.substr(dot + 1), "scr"))
+        mScreenSaverMode = true;
 }
 
 KivoAppBase::~KivoAppBase() {
@@ -194,7 +198,8 @@ void KivoAppBase::RemoveImage(Image* image) {
     mImageSet.erase(image);
 }
 
-Image* KivoAppBase::GetImage(const std::string& path, bool premultiply, int columns, int rows, unsigned int flags) {
+Image* KivoAppBase::GetImage(const std::string& path, bool premultiply, int columns, int rows,
+                             unsigned int flags) {
     std::unique_ptr<ImageData> data = ::GetImage(path, true);
     if (!data) return nullptr;
     Image* image = new Image(false);
@@ -215,7 +220,8 @@ Image* KivoAppBase::CopyImage(Image* image) {
     std::uint32_t* to = copy->GetBits();
     // A render target's or a run-length image's pixels cannot be read: the copy stays clear.
     if (const std::uint32_t* from = image->GetBits())
-        std::memcpy(to, from, static_cast<std::size_t>(image->mWidth) * static_cast<std::size_t>(image->mHeight) * 4);
+        std::memcpy(to, from,
+                    static_cast<std::size_t>(image->mWidth) * static_cast<std::size_t>(image->mHeight) * 4);
     copy->BitsChanged();
     copy->mPremultiplied = image->mPremultiplied;
     copy->mRows = image->mRows;
@@ -254,8 +260,10 @@ bool KivoAppBase::ReadBufferFromFile(Buffer* buffer) {
 
 std::string KivoAppBase::GetProductVersion(const std::string& path) {
     if (!mVersionLibrary) return std::string();
-    auto sizeOf = reinterpret_cast<GetFileVersionInfoSizeAProc>(GetProcAddress(mVersionLibrary, "GetFileVersionInfoSizeA"));
-    auto read = reinterpret_cast<GetFileVersionInfoAProc>(GetProcAddress(mVersionLibrary, "GetFileVersionInfoA"));
+    auto sizeOf = reinterpret_cast<GetFileVersionInfoSizeAProc>(
+        GetProcAddress(mVersionLibrary, "GetFileVersionInfoSizeA"));
+    auto read =
+        reinterpret_cast<GetFileVersionInfoAProc>(GetProcAddress(mVersionLibrary, "GetFileVersionInfoA"));
     auto query = reinterpret_cast<VerQueryValueAProc>(GetProcAddress(mVersionLibrary, "VerQueryValueA"));
     if (!sizeOf || !read || !query) return std::string();
     DWORD handle = 0;
@@ -263,10 +271,12 @@ std::string KivoAppBase::GetProductVersion(const std::string& path) {
     if (size == 0) return std::string();
     std::vector<char> block(size);
     if (!read(path.c_str(), handle, size, block.data())) return std::string();
-    for (const char* name : {"\\StringFileInfo\\040904B0\\ProductVersion", "\\StringFileInfo\\040904E4\\ProductVersion"}) {
+    for (const char* name :
+         {"\\StringFileInfo\\040904B0\\ProductVersion", "\\StringFileInfo\\040904E4\\ProductVersion"}) {
         void* text = nullptr;
         UINT length = 0;
-        if (query(block.data(), name, &text, &length) && text && length > 0) return static_cast<const char*>(text);
+        if (query(block.data(), name, &text, &length) && text && length > 0)
+            return static_cast<const char*>(text);
     }
     return std::string();
 }
@@ -282,8 +292,8 @@ std::string KivoAppBase::GetCrashInfoText() {
     unsigned int seconds = (GetTickCount() - mStartTick) / 1000;
     return "Product: " + mProductName + "\r\n" + "Version: " + mProductVersion + "\r\n" + "Time Loaded: " +
            FormatString("%02d:%02d:%02d", seconds / 3600, (seconds / 60) % 60, seconds % 60) +
-           "\r\nFullscreen: " + (mWindowIsWindowed ? "No" : "Yes") + "\r\nPrimary ThreadId: " +
-           FormatString("%X", mPrimaryThreadId) + "\r\n";
+           "\r\nFullscreen: " + (mWindowIsWindowed ? "No" : "Yes") +
+           "\r\nPrimary ThreadId: " + FormatString("%X", mPrimaryThreadId) + "\r\n";
 }
 
 void KivoAppBase::Init() {
@@ -305,8 +315,10 @@ void KivoAppBase::Init() {
         using FolderPathProc = HRESULT(WINAPI*)(HWND, int, HANDLE, DWORD, LPSTR);
         auto folderPath = reinterpret_cast<FolderPathProc>(GetProcAddress(shell, "SHGetFolderPathA"));
         char folder[MAX_PATH];
-        if (folderPath && folderPath(nullptr, CSIDL_COMMON_APPDATA, nullptr, SHGFP_TYPE_CURRENT, folder) == S_OK)
-            SetDataFolderOverride(StripTrailingSeparator(folder) + "\\" + mCompanyName + "\\" + mProductName + "\\");
+        if (folderPath &&
+            folderPath(nullptr, CSIDL_COMMON_APPDATA, nullptr, SHGFP_TYPE_CURRENT, folder) == S_OK)
+            SetDataFolderOverride(StripTrailingSeparator(folder) + "\\" + mCompanyName + "\\" + mProductName +
+                                  "\\");
         FreeLibrary(shell);
     }
 
@@ -357,8 +369,8 @@ void KivoAppBase::Init() {
     invisibleClass.hInstance = gHInstance;
     invisibleClass.lpszClassName = "InvisWindow";
     RegisterClassA(&invisibleClass);
-    mInvisibleWindow = CreateWindowExA(0, "InvisWindow", mTitle.c_str(), 0, 0, 0, 0, 0, nullptr, nullptr, gHInstance,
-                                       nullptr);
+    mInvisibleWindow = CreateWindowExA(0, "InvisWindow", mTitle.c_str(), 0, 0, 0, 0, 0, nullptr, nullptr,
+                                       gHInstance, nullptr);
     SetWindowLongPtrA(mInvisibleWindow, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
 
     BYTE andMask[128], xorMask[128];
@@ -372,7 +384,8 @@ void KivoAppBase::Init() {
     Rect screen(0, 0, mWidth, mHeight);
     mWidgetManager->SetMouseScaling(screen, screen);
 
-    if (mWidth >= GetSystemMetrics(SM_CXFULLSCREEN) - 10 || mHeight >= GetSystemMetrics(SM_CYFULLSCREEN) - 10) {
+    if (mWidth >= GetSystemMetrics(SM_CXFULLSCREEN) - 10 ||
+        mHeight >= GetSystemMetrics(SM_CYFULLSCREEN) - 10) {
         mWindowed = false;
         mForcedFullScreen = true;
     }
@@ -433,7 +446,9 @@ void KivoAppBase::Start() {
     OutputDebugStringA(FormatString("Draw Time     = %d\r\n", mDrawTime).c_str());
     OutputDebugStringA(FormatString("Screen Blt    = %d\r\n", mLastPresentTime).c_str());
     if (mDrawTime + mLastPresentTime > 0)
-        OutputDebugStringA(FormatString("Avg FPS       = %d\r\n", mDrawCount * 1000 / (mDrawTime + mLastPresentTime)).c_str());
+        OutputDebugStringA(
+            FormatString("Avg FPS       = %d\r\n", mDrawCount * 1000 / (mDrawTime + mLastPresentTime))
+                .c_str());
 
     timeEndPeriod(1);
     PostMainLoopHook();
@@ -449,7 +464,8 @@ void KivoAppBase::Shutdown() {
     mLeaveLoops = true;
 
     PreShutdownHook();
-    while (mCursorThreadRunning) Sleep(10);
+    while (mCursorThreadRunning)
+        Sleep(10);
     if (mCursorThread.joinable()) mCursorThread.join();
 
     if (mMusicInterface) mMusicInterface->StopAllMusic();
@@ -497,7 +513,9 @@ void KivoAppBase::ExitProcess(int exitCode) {
     ::ExitProcess(static_cast<UINT>(exitCode));
 }
 
-void KivoAppBase::RestoreDisplay() { ApplyMouseSpeed(true); }
+void KivoAppBase::RestoreDisplay() {
+    ApplyMouseSpeed(true);
+}
 
 void LogScreenSaverError(const std::string& text) {
     static bool sFirstLine = true;

@@ -4,6 +4,11 @@
 // sound, music and pack; start-up, the fixed-step main loop, window messages, settings and
 // command line. Almost every step is virtual so that the engine and the game can hook in.
 
+#include "framework/ButtonListener.h"
+#include "framework/CriticalSection.h"
+#include "platform/win32/WinBase.h"
+#include "platform/win32/WinTypes.h"
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -13,11 +18,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include "framework/ButtonListener.h"
-#include "framework/CriticalSection.h"
-#include "platform/win32/WinBase.h"
-#include "platform/win32/WinTypes.h"
 
 class WidgetManager;
 class Widget;
@@ -52,9 +52,9 @@ public:
     std::string mCompanyName;
     std::string mProductName = "Product";
     std::string mTitle = "KivoApp";
-    std::string mRegistryKey;                 // below mRegistryRoot; empty = no registry access
+    std::string mRegistryKey; // below mRegistryRoot; empty = no registry access
     std::string mRegistryRoot = "SOFTWARE\\";
-    std::string mStartFolder;                 // folder of the executable; "-changedir" replaces it
+    std::string mStartFolder; // folder of the executable; "-changedir" replaces it
     std::string mExecutablePath;
     int mDataVersion = 0;
     int mPreferredX = -1;
@@ -71,20 +71,20 @@ public:
     HANDLE mInstanceMutex = nullptr;
     bool mSingleInstance = true;
     UINT mNotifyMessage = 0;
-    CriticalSection mAppLock;                 // guards mImageSet only
-    WidgetManager* mWidgetManager = nullptr;  // owned
-    std::map<int, Widget*> mDialogsById;      // not owned: the widget tree owns the dialogs
+    CriticalSection mAppLock;                // guards mImageSet only
+    WidgetManager* mWidgetManager = nullptr; // owned
+    std::map<int, Widget*> mDialogsById;     // not owned: the widget tree owns the dialogs
     std::list<Widget*> mDialogList;
     unsigned int mPrimaryThreadId = 0;
     std::atomic<bool> mCrashed{false};
     std::atomic<bool> mShuttingDown{false};
     bool mLeaveLoops = false;
-    bool mWindowed = true;                    // requested screen mode
-    bool mWindowIsWindowed = true;            // mode of the window that exists now
+    bool mWindowed = true;         // requested screen mode
+    bool mWindowIsWindowed = true; // mode of the window that exists now
     bool mForcedFullScreen = false;
     bool mColorDepthFailure = false;
     bool mInitialized = false;
-    unsigned int mStartTick = 0;              // GetTickCount at construction
+    unsigned int mStartTick = 0; // GetTickCount at construction
     HWND mMainWindow = nullptr;
     HWND mInvisibleWindow = nullptr;
     HWND mPreviewParent = nullptr;
@@ -92,11 +92,11 @@ public:
     bool mAllowMonitorPowerOff = true;
     std::list<DeferredMessage> mMessageQueue; // oldest first; main thread only
     bool mTablet = false;
-    D3DInterface* mRenderer = nullptr;        // owned
+    D3DInterface* mRenderer = nullptr;         // owned
     MusicInterface* mMusicInterface = nullptr; // owned
     bool mRegistryRead = false;
     std::string mProductVersion;
-    Image* mCursorImages[kNumCursors] = {};   // not owned
+    Image* mCursorImages[kNumCursors] = {}; // not owned
     bool mUrlOpenPending = false;
     bool mShutDownAfterUrl = false;
     std::string mLastUrl;
@@ -106,32 +106,32 @@ public:
     int mMuteCount = 0;
     int mAutoMuteCount = 0;
     bool mMuteWhenInactive = true;
-    std::set<Image*> mImageSet;               // every live image; guarded by mAppLock; not owned
+    std::set<Image*> mImageSet; // every live image; guarded by mAppLock; not owned
     int mUpdatesSinceDraw = 0;
-    int mUpdatePeriod = 10;                   // milliseconds per logic update
+    int mUpdatePeriod = 10; // milliseconds per logic update
     bool mDrawing = false;
     bool mDrawSkipped = false;
     bool mDrawPending = true;
     double mFractionalUpdates = 0;
-    double mLag = 0;                          // real milliseconds not yet simulated
+    double mLag = 0; // real milliseconds not yet simulated
     unsigned int mLastLagTick = 0;
     unsigned int mLastInputTick = 0;
     int mSleepCount = 0;
     int mDrawCount = 0;
     int mUpdateCount = 0;
-    int mLoopState = 0;                       // 0 pump messages, 1 time, 2 smooth, 3 end of step
+    int mLoopState = 0; // 0 pump messages, 1 time, 2 smooth, 3 end of step
     int mStepDepth = 0;
     double mSpeedFactor = 1.0;
     bool mUpdatesPaused = false;
     unsigned int mLastDrawTick = 0;
     unsigned int mNextDrawTick = 0;
-    int mSingleStep = 0;                      // 0 off, 1 step requested, 2 waiting
+    int mSingleStep = 0; // 0 off, 1 step requested, 2 waiting
     int mCursorNumber = 0;
-    SoundManager* mSoundManager = nullptr;    // owned
+    SoundManager* mSoundManager = nullptr; // owned
     HCURSOR mHandCursor = nullptr;
     HCURSOR mDraggingCursor = nullptr;
     std::list<DeferredDelete> mDeferredDeletes; // the widgets are owned by the list
-    PakInterface* mPak = nullptr;             // owned
+    PakInterface* mPak = nullptr;               // owned
     bool mMouseInWindow = false;
     bool mInMainLoop = false;
     bool mActive = true;
@@ -155,7 +155,7 @@ public:
     bool mForceDraw = false;
     bool mLastRunEndedCleanly = true;
     bool mUnicodeWindow = false;
-    std::atomic<int> mLoadingTotal{0};        // advanced by the loading thread
+    std::atomic<int> mLoadingTotal{0}; // advanced by the loading thread
     std::atomic<int> mLoadingDone{0};
     bool mDebugKeys = false;
     bool mAllowMaximize = true;
@@ -235,8 +235,8 @@ public:
     virtual void ApplyMouseSpeed(bool restore);
     virtual double GetLoadingThreadProgress();
     // Loads an image file; null when it cannot be read. The caller owns the image.
-    virtual Image* GetImage(const std::string& path, bool premultiply = true, int columns = 1,
-                            int rows = 1, unsigned int flags = 0);
+    virtual Image* GetImage(const std::string& path, bool premultiply = true, int columns = 1, int rows = 1,
+                            unsigned int flags = 0);
     virtual void SwitchScreenMode(bool windowed, bool force = false);
     virtual void ReapplyScreenMode();
     virtual Widget* GetDialog(int id);
@@ -290,8 +290,7 @@ public:
 
     // Window procedure and deferred messages.
     LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    static LRESULT CALLBACK StaticWindowProc(HWND window, UINT message, WPARAM wParam,
-                                             LPARAM lParam);
+    static LRESULT CALLBACK StaticWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     bool ProcessDeferredMessages();
     void UpdateFocusState();
     void ClearKeyStates();
@@ -343,14 +342,14 @@ public:
     struct ImageMemory {
         int mWidth = 0;
         int mHeight = 0;
-        int64_t mBitsBytes = 0;     // its pixels, or the words of its run-length cels
-        int64_t mSurfaceBytes = 0;  // its render-target surface
-        int64_t mTextureBytes = 0;  // its texture pieces
+        int64_t mBitsBytes = 0;    // its pixels, or the words of its run-length cels
+        int64_t mSurfaceBytes = 0; // its render-target surface
+        int64_t mTextureBytes = 0; // its texture pieces
         bool mHasTextures = false;
-        std::string mTextureFormat; // "A8R8G8B8", "A4R4G4B4", or empty for another format
+        std::string mTextureFormat;    // "A8R8G8B8", "A4R4G4B4", or empty for another format
         bool mExternalSurface = false; // wraps a surface made elsewhere (the back buffer)
         std::string mName;
-        int mSetIndex = 0;          // place in the image set, for the dump's files
+        int mSetIndex = 0; // place in the image set, for the dump's files
         int64_t Total() const { return mBitsBytes + mSurfaceBytes + mTextureBytes; }
     };
     // The dump's page: the images without an external surface, sorted in place by total,
@@ -405,7 +404,6 @@ void LogScreenSaverError(const std::string& text);
 
 // The screen-saver message filter, called first by the window procedure in screen-saver mode.
 // True when the message is consumed and *result is to be returned.
-bool ScreenSaverFilterMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
-                              LRESULT* result);
+bool ScreenSaverFilterMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
 // Forgets what the filter recorded (the cursor position, the moves, a close in progress).
 void ResetScreenSaverFilter();

@@ -1,16 +1,16 @@
 // The main loop: message pumping, fixed-step updates, drawing, the idle pause and deferred
 // deletes. Main thread only.
 
-#include <algorithm>
-#include <cmath>
-#include <iterator>
-
 #include "framework/KivoAppBase.h"
 #include "framework/Widget.h"
 #include "framework/WidgetManager.h"
 #include "graphics/D3DInterface.h"
 #include "platform/win32/WinUser.h"
 #include "sound/MusicInterface.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -94,7 +94,8 @@ bool KivoAppBase::UpdateAppStep(bool* updated) {
 bool KivoAppBase::Process(bool maySleep) {
     if (mShutdownRequested) Shutdown();
 
-    const bool paced = !mDrawSkipped && !mVSyncBroken && (!mWindowIsWindowed || mWaitForVSync) && mSpeedFactor == 1.0;
+    const bool paced =
+        !mDrawSkipped && !mVSyncBroken && (!mWindowIsWindowed || mWaitForVSync) && mSpeedFactor == 1.0;
     const double frameTime = 1000.0 / (mSyncRate * mSpeedFactor);
     const double updatesPerFrame = 1000.0 / (static_cast<double>(mUpdatePeriod) * mSyncRate);
 
@@ -150,8 +151,10 @@ bool KivoAppBase::Process(bool maySleep) {
             }
             UpdateFramesSmooth(static_cast<float>(updatesPerFrame));
             FlushDeferredDeletes();
-            if (paced) mLag = std::max(mLag - frameTime - static_cast<double>(0.2f), 0.0);
-            else mLag -= frameTime;
+            if (paced)
+                mLag = std::max(mLag - frameTime - static_cast<double>(0.2f), 0.0);
+            else
+                mLag -= frameTime;
         }
         if (drawDecision) {
             mLoopState = 3;
@@ -272,7 +275,8 @@ void KivoAppBase::Redraw() {
     WINDOWPLACEMENT placement{};
     placement.length = sizeof(placement);
     bool minimized = mMinimized;
-    if (GetWindowPlacement(mMainWindow, &placement) && placement.showCmd == SW_SHOWMINIMIZED) minimized = true;
+    if (GetWindowPlacement(mMainWindow, &placement) && placement.showCmd == SW_SHOWMINIMIZED)
+        minimized = true;
     unsigned int tick = GetTickCount();
     if (minimized || !(mActive || (mWindowIsWindowed && tick - sLastDeviceRecreateTick > 1000))) {
         ++mPresentCount;
@@ -280,7 +284,8 @@ void KivoAppBase::Redraw() {
     }
     sLastDeviceRecreateTick = tick;
     mWidgetManager->mScreenImage = nullptr;
-    if (mWindowIsWindowed && (mWidth >= GetSystemMetrics(SM_CXFULLSCREEN) || mHeight >= GetSystemMetrics(SM_CYFULLSCREEN))) {
+    if (mWindowIsWindowed &&
+        (mWidth >= GetSystemMetrics(SM_CXFULLSCREEN) || mHeight >= GetSystemMetrics(SM_CYFULLSCREEN))) {
         if (mColorDepthFailure) {
             ShowFatalError("Please set your desktop color depth to 16 bit.");
             Shutdown();

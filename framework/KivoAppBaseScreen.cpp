@@ -1,9 +1,6 @@
 // The main window and screen modes, cursors, the worker threads, volumes, the mouse speed
 // and URLs.
 
-#include <algorithm>
-#include <climits>
-
 #include "framework/KivoAppBase.h"
 #include "framework/Utilities.h"
 #include "framework/Widget.h"
@@ -17,6 +14,9 @@
 #include "sound/SoundInstance.h"
 #include "sound/SoundManager.h"
 
+#include <algorithm>
+#include <climits>
+
 namespace {
 constexpr UINT_PTR kUpdateTimerId = 100;
 std::function<int(int)> sRendererResultFilter;
@@ -28,7 +28,9 @@ void KivoAppBase::SetRendererResultForTesting(std::function<int(int)> filter) {
 
 // The devices.
 
-bool KivoAppBase::PresentFrame() { return mRenderer && mRenderer->Present(); }
+bool KivoAppBase::PresentFrame() {
+    return mRenderer && mRenderer->Present();
+}
 
 void KivoAppBase::DestroyRenderer() {
     delete mRenderer;
@@ -36,7 +38,9 @@ void KivoAppBase::DestroyRenderer() {
 }
 
 // Without a window the manager stays silent: no sound was asked for.
-SoundManager* KivoAppBase::CreateSoundManager(HWND window) { return new DSoundManager(window); }
+SoundManager* KivoAppBase::CreateSoundManager(HWND window) {
+    return new DSoundManager(window);
+}
 
 int KivoAppBase::InitDirect3D() {
     PreRendererInitHook();
@@ -86,8 +90,9 @@ void KivoAppBase::MakeWindow() {
         // window of its own at the logical size.
         if (!GetClientRect(mPreviewParent, &parent) || parent.right <= 0 || parent.bottom <= 0)
             parent = RECT{0, 0, mWidth, mHeight};
-        mMainWindow = CreateWindowExA(0, "MainWindow", mTitle.c_str(), WS_CHILD | WS_VISIBLE, 0, 0, parent.right,
-                                      parent.bottom, mPreviewParent, nullptr, gHInstance, nullptr);
+        mMainWindow =
+            CreateWindowExA(0, "MainWindow", mTitle.c_str(), WS_CHILD | WS_VISIBLE, 0, 0, parent.right,
+                            parent.bottom, mPreviewParent, nullptr, gHInstance, nullptr);
         mWindowIsWindowed = true;
     } else if (mWindowed) {
         DWORD style = WS_POPUP | WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
@@ -103,8 +108,8 @@ void KivoAppBase::MakeWindow() {
         if (mMainWindow) MoveWindow(mMainWindow, at.x, at.y, w, h, FALSE);
         mWindowIsWindowed = true;
     } else {
-        mMainWindow = CreateWindowExA(WS_EX_TOPMOST, "MainWindow", mTitle.c_str(), WS_POPUP | WS_VISIBLE, 0, 0, mWidth,
-                                      mHeight, nullptr, nullptr, gHInstance, nullptr);
+        mMainWindow = CreateWindowExA(WS_EX_TOPMOST, "MainWindow", mTitle.c_str(), WS_POPUP | WS_VISIBLE, 0,
+                                      0, mWidth, mHeight, nullptr, nullptr, gHInstance, nullptr);
         mWindowIsWindowed = false;
     }
     if (!mMainWindow) {
@@ -117,7 +122,8 @@ void KivoAppBase::MakeWindow() {
     int result = InitDirect3D();
     if (sRendererResultFilter) result = sRendererResultFilter(result);
     auto fatal = [this, result] {
-        ShowFatalError("Failed to initialize Direct3D: " + GetD3DResultName(result) + " " + mRenderer->mErrorDetail);
+        ShowFatalError("Failed to initialize Direct3D: " + GetD3DResultName(result) + " " +
+                       mRenderer->mErrorDetail);
         ExitProcess(1);
     };
     if (mWindowed) {
@@ -177,7 +183,9 @@ void KivoAppBase::SwitchScreenMode(bool windowed, bool force) {
     if (mSoundManager) mSoundManager->SetCooperativeWindow(mMainWindow);
 }
 
-void KivoAppBase::ReapplyScreenMode() { SwitchScreenMode(mWindowed, true); }
+void KivoAppBase::ReapplyScreenMode() {
+    SwitchScreenMode(mWindowed, true);
+}
 
 void KivoAppBase::SetStretchFullscreen(bool stretch) {
     if (stretch == mStretchFullscreen) return;
@@ -200,17 +208,38 @@ KivoAppBase::CursorChoice KivoAppBase::ChooseCursor() {
         return choice;
     }
     switch (mCursorNumber) {
-    case 1: choice.mSystemCursor = mHandCursor; break;
-    case 2: choice.mSystemCursor = mDraggingCursor; break;
-    case 3: choice.mSystemCursor = LoadCursorA(nullptr, IDC_IBEAM); break;
-    case 4: choice.mSystemCursor = LoadCursorA(nullptr, IDC_NO); break;
-    case 5: choice.mSystemCursor = LoadCursorA(nullptr, IDC_SIZEALL); break;
-    case 6: choice.mSystemCursor = LoadCursorA(nullptr, IDC_SIZENESW); break;
-    case 7: choice.mSystemCursor = LoadCursorA(nullptr, IDC_SIZENS); break;
-    case 8: choice.mSystemCursor = LoadCursorA(nullptr, IDC_SIZENWSE); break;
-    case 9: choice.mSystemCursor = LoadCursorA(nullptr, IDC_SIZEWE); break;
-    case 11: break; // hidden
-    default: choice.mSystemCursor = LoadCursorA(nullptr, IDC_ARROW); break;
+    case 1:
+        choice.mSystemCursor = mHandCursor;
+        break;
+    case 2:
+        choice.mSystemCursor = mDraggingCursor;
+        break;
+    case 3:
+        choice.mSystemCursor = LoadCursorA(nullptr, IDC_IBEAM);
+        break;
+    case 4:
+        choice.mSystemCursor = LoadCursorA(nullptr, IDC_NO);
+        break;
+    case 5:
+        choice.mSystemCursor = LoadCursorA(nullptr, IDC_SIZEALL);
+        break;
+    case 6:
+        choice.mSystemCursor = LoadCursorA(nullptr, IDC_SIZENESW);
+        break;
+    case 7:
+        choice.mSystemCursor = LoadCursorA(nullptr, IDC_SIZENS);
+        break;
+    case 8:
+        choice.mSystemCursor = LoadCursorA(nullptr, IDC_SIZENWSE);
+        break;
+    case 9:
+        choice.mSystemCursor = LoadCursorA(nullptr, IDC_SIZEWE);
+        break;
+    case 11:
+        break; // hidden
+    default:
+        choice.mSystemCursor = LoadCursorA(nullptr, IDC_ARROW);
+        break;
     }
     return choice;
 }
@@ -234,7 +263,9 @@ void KivoAppBase::SetCursor(int number) {
     EnforceCursor();
 }
 
-int KivoAppBase::GetCursor() { return mCursorNumber; }
+int KivoAppBase::GetCursor() {
+    return mCursorNumber;
+}
 
 void KivoAppBase::ShowHiddenCursor() {
     if (mCursorNumber == 11) SetCursor(0);
@@ -254,8 +285,10 @@ void KivoAppBase::SetCursorImage(int number, Image* image) {
 void KivoAppBase::SetCursorWidget(Widget* widget) {
     if (mRenderer) mRenderer->SetCursorWidget(widget);
     mForceDraw = true;
-    if (widget) mCursorNumber = 11;
-    else if (mCursorNumber == 11) mCursorNumber = 0;
+    if (widget)
+        mCursorNumber = 11;
+    else if (mCursorNumber == 11)
+        mCursorNumber = 0;
     EnforceCursor();
 }
 
@@ -294,13 +327,16 @@ void KivoAppBase::StartLoadingThread() {
     mLoadingThreadStarted = true;
     mLoadingThread = std::thread([this] {
         LoadingThreadProc();
-        OutputDebugStringA(FormatString("Resource Loading Time: %d\r\n", static_cast<int>(GetTickCount() - mStartTick)).c_str());
+        OutputDebugStringA(
+            FormatString("Resource Loading Time: %d\r\n", static_cast<int>(GetTickCount() - mStartTick))
+                .c_str());
         mLoadingThreadDone = true;
     });
 }
 
 void KivoAppBase::WaitForLoadingThread() {
-    while (mLoadingThreadStarted && !mLoadingThreadDone) Sleep(20);
+    while (mLoadingThreadStarted && !mLoadingThreadDone)
+        Sleep(20);
 }
 
 void KivoAppBase::JoinLoadingThread() {
@@ -316,7 +352,9 @@ double KivoAppBase::GetLoadingThreadProgress() {
     return std::min(static_cast<double>(done) / total, 1.0);
 }
 
-void KivoAppBase::LoadingThreadCompleted() { FreeVertexBatches(); }
+void KivoAppBase::LoadingThreadCompleted() {
+    FreeVertexBatches();
+}
 
 // Sound.
 
@@ -333,10 +371,18 @@ void KivoAppBase::PlaySamplePan(int id, int pan) {
     }
 }
 
-double KivoAppBase::GetMasterVolume() { return mSoundManager ? mSoundManager->GetMasterVolume() : mSfxVolume; }
-double KivoAppBase::GetMusicVolume() { return mMusicVolume; }
-double KivoAppBase::GetSfxVolume() { return mSfxVolume; }
-bool KivoAppBase::IsMuted() { return mMuteCount > 0; }
+double KivoAppBase::GetMasterVolume() {
+    return mSoundManager ? mSoundManager->GetMasterVolume() : mSfxVolume;
+}
+double KivoAppBase::GetMusicVolume() {
+    return mMusicVolume;
+}
+double KivoAppBase::GetSfxVolume() {
+    return mSfxVolume;
+}
+bool KivoAppBase::IsMuted() {
+    return mMuteCount > 0;
+}
 
 void KivoAppBase::SetMasterVolume(double volume) {
     mSfxVolume = volume;
@@ -375,7 +421,9 @@ void KivoAppBase::Unmute(bool automatic) {
 
 // Mouse speed.
 
-int KivoAppBase::GetMouseSpeed() { return mGameMouseSpeed; }
+int KivoAppBase::GetMouseSpeed() {
+    return mGameMouseSpeed;
+}
 
 void KivoAppBase::SetMouseSpeed(int speed) {
     mGameMouseSpeed = speed;
@@ -384,11 +432,16 @@ void KivoAppBase::SetMouseSpeed(int speed) {
 
 void KivoAppBase::ApplyMouseSpeed(bool restore) {
     int speed = restore || mWindowIsWindowed ? mSystemMouseSpeed : mGameMouseSpeed;
-    SystemParametersInfoA(SPI_SETMOUSESPEED, 0, reinterpret_cast<void*>(static_cast<intptr_t>(speed)), SPIF_SENDCHANGE);
+    SystemParametersInfoA(SPI_SETMOUSESPEED, 0, reinterpret_cast<void*>(static_cast<intptr_t>(speed)),
+                          SPIF_SENDCHANGE);
 }
 
-void KivoAppBase::GotFocus() { ApplyMouseSpeed(false); }
-void KivoAppBase::LostFocus() { ApplyMouseSpeed(true); }
+void KivoAppBase::GotFocus() {
+    ApplyMouseSpeed(false);
+}
+void KivoAppBase::LostFocus() {
+    ApplyMouseSpeed(true);
+}
 
 // URLs.
 
@@ -398,13 +451,16 @@ bool KivoAppBase::OpenURL(const std::string& url, bool shutDownAfter) {
     mUrlOpenPending = true;
     mLastUrl = url;
     mUrlOpenTick = GetTickCount();
-    if (reinterpret_cast<uintptr_t>(ShellExecuteA(nullptr, "open", url.c_str(), nullptr, nullptr, SW_SHOWNORMAL)) > 32)
+    if (reinterpret_cast<uintptr_t>(
+            ShellExecuteA(nullptr, "open", url.c_str(), nullptr, nullptr, SW_SHOWNORMAL)) > 32)
         return true;
     URLOpenFailed(url);
     return false;
 }
 
-void KivoAppBase::URLOpenFailed(const std::string&) { mUrlOpenPending = false; }
+void KivoAppBase::URLOpenFailed(const std::string&) {
+    mUrlOpenPending = false;
+}
 
 void KivoAppBase::URLOpenSucceeded(const std::string&) {
     mUrlOpenPending = false;

@@ -1,15 +1,15 @@
 // Settings in the registry, the command line and the screen-saver message filter.
 
-#include <csignal>
-#include <cctype>
-#include <cmath>
-#include <cstdlib>
-#include <cstring>
-
 #include "framework/CrashReporter.h"
 #include "framework/KivoAppBase.h"
 #include "platform/win32/WinReg.h"
 #include "platform/win32/WinUser.h"
+
+#include <cctype>
+#include <cmath>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -24,7 +24,9 @@ bool EqualsNoCase(const std::string& a, const char* b) {
 
 } // namespace
 
-int KivoAppBase::VolumeToSetting(double volume) { return static_cast<int>(std::lround(volume * 100.0)); }
+int KivoAppBase::VolumeToSetting(double volume) {
+    return static_cast<int>(std::lround(volume * 100.0));
+}
 
 bool KivoAppBase::RegistryWrite(const std::string& valueName, DWORD type, const BYTE* data, DWORD size) {
     if (mRegistryKey.empty()) return false;
@@ -37,8 +39,8 @@ bool KivoAppBase::RegistryWrite(const std::string& valueName, DWORD type, const 
     }
     HKEY key = nullptr;
     if (RegOpenKeyExA(HKEY_CURRENT_USER, keyPath.c_str(), 0, KEY_WRITE, &key) != ERROR_SUCCESS &&
-        RegCreateKeyExA(HKEY_CURRENT_USER, keyPath.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
-                        nullptr, &key, nullptr) != ERROR_SUCCESS)
+        RegCreateKeyExA(HKEY_CURRENT_USER, keyPath.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                        KEY_ALL_ACCESS, nullptr, &key, nullptr) != ERROR_SUCCESS)
         return false;
     RegSetValueExA(key, name.c_str(), 0, type, data, size);
     RegCloseKey(key);
@@ -150,9 +152,12 @@ void KivoAppBase::SplitCommandLine(const std::string& text) {
         } else if (c == '=' || c == ':') {
             inValue = true;
         } else if (c == ' ') {
-            if (mScreenSaverMode && EqualsNoCase(name, "/p")) inValue = true; // "/p 1234"
-            else if (!inQuotes) tokenEnded = true;
-            else (inValue ? value : name) += c;
+            if (mScreenSaverMode && EqualsNoCase(name, "/p"))
+                inValue = true; // "/p 1234"
+            else if (!inQuotes)
+                tokenEnded = true;
+            else
+                (inValue ? value : name) += c;
         } else {
             (inValue ? value : name) += c;
         }
@@ -186,7 +191,8 @@ void KivoAppBase::HandleCommandLineParam(const std::string& name, const std::str
     if (EqualsNoCase(name, "/p")) {
         mPreviewParent = reinterpret_cast<HWND>(static_cast<intptr_t>(std::atoi(value.c_str())));
     } else if (EqualsNoCase(name, "/c")) {
-        MessageBoxA(nullptr, "This screen saver has no options that you can set.", "No Options", MB_ICONINFORMATION);
+        MessageBoxA(nullptr, "This screen saver has no options that you can set.", "No Options",
+                    MB_ICONINFORMATION);
         Shutdown();
     }
     // Other switches of the screen-saver host ("/s") need nothing.
@@ -241,7 +247,9 @@ bool CloseCheck(HWND window, UINT message) {
 
 } // namespace
 
-void ResetScreenSaverFilter() { gFilter = ScreenSaverFilterState(); }
+void ResetScreenSaverFilter() {
+    gFilter = ScreenSaverFilterState();
+}
 
 bool ScreenSaverFilterMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
     if (gFilter.mClosing) return false;
@@ -259,15 +267,16 @@ bool ScreenSaverFilterMessage(HWND window, UINT message, WPARAM wParam, LPARAM l
             if (GetVersionExA(&version) && version.dwPlatformId == VER_PLATFORM_WIN32_WINDOWS) {
                 HKEY key = nullptr;
                 DWORD usePassword = 0, size = sizeof(usePassword);
-                if (RegOpenKeyExA(HKEY_CURRENT_USER, "Control Panel\\Desktop", 0, KEY_READ, &key) == ERROR_SUCCESS) {
+                if (RegOpenKeyExA(HKEY_CURRENT_USER, "Control Panel\\Desktop", 0, KEY_READ, &key) ==
+                    ERROR_SUCCESS) {
                     RegQueryValueExA(key, "ScreenSaveUsePassword", nullptr, nullptr,
                                      reinterpret_cast<BYTE*>(&usePassword), &size);
                     RegCloseKey(key);
                 }
                 if (usePassword) {
                     if (HMODULE cpl = LoadLibraryA("PASSWORD.CPL")) {
-                        gFilter.mVerifier =
-                            reinterpret_cast<ScreenSaverFilterState::VerifyProc>(GetProcAddress(cpl, "VerifyScreenSavePwd"));
+                        gFilter.mVerifier = reinterpret_cast<ScreenSaverFilterState::VerifyProc>(
+                            GetProcAddress(cpl, "VerifyScreenSavePwd"));
                         SystemParametersInfoA(SPI_SCREENSAVERRUNNING, 1, nullptr, 0);
                     }
                 }

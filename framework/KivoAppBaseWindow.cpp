@@ -1,14 +1,14 @@
 // The window procedure of both window classes and the deferred handling of the messages it
 // queues. Main thread only.
 
-#include <cctype>
-#include <cstdint>
-
 #include "framework/KivoAppBase.h"
 #include "framework/Utilities.h"
 #include "framework/WidgetManager.h"
 #include "graphics/D3DInterface.h"
 #include "platform/win32/WinUser.h"
+
+#include <cctype>
+#include <cstdint>
 
 namespace {
 
@@ -53,7 +53,9 @@ LRESULT KivoAppBase::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     bool queue = false;
     switch (message) {
     case WM_DESTROY:
-        OutputDebugStringA(FormatString("DESTROYED HWND: %d\r\n", static_cast<int>(reinterpret_cast<intptr_t>(window))).c_str());
+        OutputDebugStringA(
+            FormatString("DESTROYED HWND: %d\r\n", static_cast<int>(reinterpret_cast<intptr_t>(window)))
+                .c_str());
         break;
     case WM_ENABLE:
         mWindowDisabled = wParam == 0;
@@ -119,11 +121,14 @@ LRESULT KivoAppBase::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
             UINT newest = mMessageQueue.back().mMessage;
             // Nothing waits behind a close, and a stalled loop collects one timer tick and
             // one display change at most.
-            if (newest == WM_CLOSE) append = false;
-            else if (message == WM_TIMER && newest == WM_TIMER) append = false;
+            if (newest == WM_CLOSE)
+                append = false;
+            else if (message == WM_TIMER && newest == WM_TIMER)
+                append = false;
             else if (message == WM_SYSCOLORCHANGE || message == WM_DISPLAYCHANGE) {
                 for (const DeferredMessage& queued : mMessageQueue)
-                    if (queued.mMessage == WM_SYSCOLORCHANGE || queued.mMessage == WM_DISPLAYCHANGE) append = false;
+                    if (queued.mMessage == WM_SYSCOLORCHANGE || queued.mMessage == WM_DISPLAYCHANGE)
+                        append = false;
             }
         }
         if (append) mMessageQueue.push_back({window, message, wParam, lParam});
@@ -223,8 +228,10 @@ bool KivoAppBase::ProcessDeferredMessages() {
         mLastTimerTick = now;
 
         if (mUrlOpenPending && now - mTimerGapTick > 5000) {
-            if (now - mUrlOpenTick > 8000 && !mActive) URLOpenSucceeded(mLastUrl);
-            else if (now - mUrlOpenTick > 12000 && mActive) URLOpenFailed(mLastUrl);
+            if (now - mUrlOpenTick > 8000 && !mActive)
+                URLOpenSucceeded(mLastUrl);
+            else if (now - mUrlOpenTick > 12000 && mActive)
+                URLOpenFailed(mLastUrl);
         }
 
         POINT origin{0, 0};
@@ -234,7 +241,8 @@ bool KivoAppBase::ProcessDeferredMessages() {
         POINT cursor{0, 0};
         GetCursorPos(&cursor);
         bool inside = WindowFromPoint(cursor) == msg.mWindow && cursor.x >= origin.x &&
-                      cursor.x < origin.x + client.right && cursor.y >= origin.y && cursor.y < origin.y + client.bottom;
+                      cursor.x < origin.x + client.right && cursor.y >= origin.y &&
+                      cursor.y < origin.y + client.bottom;
         if (inside != mMouseInWindow) {
             if (!inside) {
                 int x = cursor.x - origin.x, y = cursor.y - origin.y;
@@ -327,7 +335,9 @@ void KivoAppBase::UpdateFocusState() {
     }
 }
 
-void KivoAppBase::KeyDown(int key) { mWidgetManager->KeyDown(key); }
+void KivoAppBase::KeyDown(int key) {
+    mWidgetManager->KeyDown(key);
+}
 
 bool KivoAppBase::IsAltKeyUsed(int character) {
     int c = std::tolower(character & 0xFF);
@@ -336,7 +346,8 @@ bool KivoAppBase::IsAltKeyUsed(int character) {
 
 void KivoAppBase::ClearKeyStates() {
     if (mWidgetManager)
-        for (bool& down : mWidgetManager->mKeyDown) down = false;
+        for (bool& down : mWidgetManager->mKeyDown)
+            down = false;
     mControlDown = false;
     mAltDown = false;
 }

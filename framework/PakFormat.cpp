@@ -20,7 +20,8 @@ public:
     bool U32(uint32_t& value) {
         if (mSize - mPos < 4) return false;
         value = 0;
-        for (int i = 0; i < 4; ++i) value |= static_cast<uint32_t>(mData[mPos + i] ^ kPakScrambleByte) << (8 * i);
+        for (int i = 0; i < 4; ++i)
+            value |= static_cast<uint32_t>(mData[mPos + i] ^ kPakScrambleByte) << (8 * i);
         mPos += 4;
         return true;
     }
@@ -28,7 +29,8 @@ public:
     bool Text(size_t length, std::string& value) {
         if (mSize - mPos < length) return false;
         value.resize(length);
-        for (size_t i = 0; i < length; ++i) value[i] = static_cast<char>(mData[mPos + i] ^ kPakScrambleByte);
+        for (size_t i = 0; i < length; ++i)
+            value[i] = static_cast<char>(mData[mPos + i] ^ kPakScrambleByte);
         mPos += length;
         return true;
     }
@@ -103,7 +105,8 @@ bool ParsePakDirectory(const uint8_t* data, size_t size, std::vector<PakDirector
 
 namespace {
 void PutU32(std::string& out, uint32_t value) {
-    for (int i = 0; i < 4; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+    for (int i = 0; i < 4; ++i)
+        out += static_cast<char>((value >> (8 * i)) & 0xFF);
 }
 } // namespace
 
@@ -140,13 +143,15 @@ bool BuildPakDirectory(const std::vector<PakWriteEntry>& entries, std::string& b
 }
 
 void ScramblePakBytes(char* bytes, size_t size) {
-    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(bytes[i] ^ kPakScrambleByte);
+    for (size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>(bytes[i] ^ kPakScrambleByte);
 }
 
 bool BuildPak(const std::vector<std::pair<std::string, std::string>>& files, const FILETIME& fileTime,
               std::string& bytes, std::string& error) {
     std::vector<PakWriteEntry> entries;
-    for (const auto& [name, data] : files) entries.push_back(PakWriteEntry{name, data.size(), fileTime});
+    for (const auto& [name, data] : files)
+        entries.push_back(PakWriteEntry{name, data.size(), fileTime});
     std::string out;
     if (!BuildPakDirectory(entries, out, error)) return false;
     for (const auto& file : files) {

@@ -9,13 +9,13 @@
 // fields), name length (u8), name (with '\\' between components), size (u32), file time
 // (FILETIME: low u32, high u32).
 
+#include "platform/win32/FileFind.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include "platform/win32/FileFind.h"
 
 constexpr uint8_t kPakScrambleByte = 0xD7;
 constexpr uint32_t kPakMagic = 0xBAC04AC0u;

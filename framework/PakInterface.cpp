@@ -1,18 +1,17 @@
 #include "framework/PakInterface.h"
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "framework/PakFormat.h"
+#include "platform/win32/LooseFile.h"
 
 #include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
-
-#include "framework/PakFormat.h"
-#include "platform/win32/LooseFile.h"
 
 PakInterface* gPakInterface = nullptr;
 
@@ -22,9 +21,13 @@ namespace {
 // per-process shared-memory cell; here the program is one module, so one process-wide cell.
 std::atomic<PakInterface*> gPublishedPakInterface{nullptr};
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+bool IsSeparator(char c) {
+    return c == '\\' || c == '/';
+}
 
-char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char AsciiUpper(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 // Prefix test ignoring ASCII case, with '/' and '\\' taken as the same character.
 bool StartsWithPath(const std::string& text, const std::string& prefix) {
@@ -57,17 +60,22 @@ uint8_t PackByte(const PakFileHandle* handle) {
     return entry->mPack->mView[entry->mStartPos + static_cast<uint32_t>(handle->mPos)] ^ kPakScrambleByte;
 }
 
-bool Wildcard(const std::string& text) { return text.find('*') != std::string::npos; }
+bool Wildcard(const std::string& text) {
+    return text.find('*') != std::string::npos;
+}
 
 } // namespace
 
 std::string UpperCaseString(const std::string& text) {
     std::string result = text;
-    for (char& c : result) c = AsciiUpper(c);
+    for (char& c : result)
+        c = AsciiUpper(c);
     return result;
 }
 
-std::string NormalizePakPath(const std::string& name) { return NormalizePakPath(name, CurrentDirectory()); }
+std::string NormalizePakPath(const std::string& name) {
+    return NormalizePakPath(name, CurrentDirectory());
+}
 
 std::string NormalizePakPath(const std::string& name, const std::string& currentDir) {
     size_t start = 0;
@@ -154,12 +162,15 @@ bool PakInterface::AddPakFile(const std::string& fileName) {
     if (!ParsePakDirectory(record->mView, record->mSize, directory, error)) return false;
     for (PakDirectoryEntry& item : directory) {
         const std::string key = UpperCaseString(item.name);
-        mPakCollectionMap[key] = PackEntry{record, std::move(item.name), item.fileTime, item.offset, item.size};
+        mPakCollectionMap[key] =
+            PackEntry{record, std::move(item.name), item.fileTime, item.offset, item.size};
     }
     return true;
 }
 
-PakFileHandle* PakInterface::FOpenWide(const wchar_t*, const wchar_t*) { return nullptr; }
+PakFileHandle* PakInterface::FOpenWide(const wchar_t*, const wchar_t*) {
+    return nullptr;
+}
 
 PakFileHandle* PakInterface::FOpen(const char* name, const char* mode) {
     if (!name || !mode) return nullptr;
@@ -185,15 +196,24 @@ int PakInterface::FSeek(PakFileHandle* handle, long offset, int origin) {
     const int64_t size = handle->mEntry->mSize;
     int64_t base = 0;
     switch (origin) {
-    case SEEK_SET: base = 0; break;
-    case SEEK_CUR: base = handle->mPos; break;
-    case SEEK_END: base = size; break;
-    default: return -1;
+    case SEEK_SET:
+        base = 0;
+        break;
+    case SEEK_CUR:
+        base = handle->mPos;
+        break;
+    case SEEK_END:
+        base = size;
+        break;
+    default:
+        return -1;
     }
     // Clamped to 0..size without ever overflowing.
     int64_t pos = base;
-    if (offset > 0) pos = offset >= size - base ? size : base + offset;
-    else if (offset < 0) pos = offset <= -base ? 0 : base + offset;
+    if (offset > 0)
+        pos = offset >= size - base ? size : base + offset;
+    else if (offset < 0)
+        pos = offset <= -base ? 0 : base + offset;
     handle->mPos = static_cast<int>(pos);
     return 0;
 }
@@ -208,8 +228,8 @@ int PakInterface::FRead(void* buffer, int elementSize, int count, PakFileHandle*
     if (!handle || !buffer) return 0;
     if (!handle->mEntry) {
         if (elementSize <= 0 || count <= 0) return 0;
-        return static_cast<int>(std::fread(buffer, static_cast<size_t>(elementSize), static_cast<size_t>(count),
-                                           handle->mFile));
+        return static_cast<int>(
+            std::fread(buffer, static_cast<size_t>(elementSize), static_cast<size_t>(count), handle->mFile));
     }
     if (elementSize <= 0 || count <= 0 || PackAtEnd(handle)) return 0;
     const uint64_t wanted = static_cast<uint64_t>(elementSize) * static_cast<uint64_t>(count);
@@ -217,7 +237,8 @@ int PakInterface::FRead(void* buffer, int elementSize, int count, PakFileHandle*
     const size_t n = static_cast<size_t>(std::min(wanted, left));
     const uint8_t* source = handle->mEntry->mPack->mView + handle->mEntry->mStartPos + handle->mPos;
     auto* target = static_cast<uint8_t*>(buffer);
-    for (size_t i = 0; i < n; ++i) target[i] = source[i] ^ kPakScrambleByte;
+    for (size_t i = 0; i < n; ++i)
+        target[i] = source[i] ^ kPakScrambleByte;
     handle->mPos += static_cast<int>(n);
     return static_cast<int>(n / static_cast<size_t>(elementSize));
 }
@@ -242,7 +263,9 @@ int PakInterface::UnGetC(int c, PakFileHandle* handle) {
     return c;
 }
 
-wchar_t* PakInterface::FGetSWide(wchar_t* buffer, int, PakFileHandle*) { return buffer; }
+wchar_t* PakInterface::FGetSWide(wchar_t* buffer, int, PakFileHandle*) {
+    return buffer;
+}
 
 char* PakInterface::FGetS(char* buffer, int length, PakFileHandle* handle) {
     if (!handle || !buffer || length <= 0) return nullptr;
@@ -281,7 +304,8 @@ bool PakInterface::FindNextPakFile(PakFindRecord* record, WIN32_FIND_DATAA* find
     }
     for (; it != mPakCollectionMap.end(); ++it) {
         const std::string& key = it->first;
-        if (key.compare(0, prefix.size(), prefix) != 0 || key.size() < prefix.size() + suffix.size()) continue;
+        if (key.compare(0, prefix.size(), prefix) != 0 || key.size() < prefix.size() + suffix.size())
+            continue;
         const bool suffixMatches = suffix.empty() || suffix == ".*" ||
                                    key.compare(key.size() - suffix.size(), suffix.size(), suffix) == 0;
         if (!suffixMatches) continue;
@@ -319,7 +343,8 @@ HANDLE PakInterface::FindFirstFile(const char* pattern, WIN32_FIND_DATAA* findDa
 bool PakInterface::FindNextFile(HANDLE findRecord, WIN32_FIND_DATAA* findData) {
     if (!findRecord || findRecord == INVALID_HANDLE_VALUE || !findData) return false;
     auto* record = static_cast<PakFindRecord*>(findRecord);
-    if (record->mWin32Handle != INVALID_HANDLE_VALUE) return FindNextFileA(record->mWin32Handle, findData) != 0;
+    if (record->mWin32Handle != INVALID_HANDLE_VALUE)
+        return FindNextFileA(record->mWin32Handle, findData) != 0;
     if (FindNextPakFile(record, findData)) return true;
     record->mWin32Handle = FindFirstFileA(record->mPattern.c_str(), findData);
     return record->mWin32Handle != INVALID_HANDLE_VALUE;
@@ -337,7 +362,9 @@ bool PakInterface::FindClose(HANDLE findRecord) {
 // straight to the loose file.
 namespace PakFile {
 
-PakInterface* GetInterface() { return gPublishedPakInterface.load(std::memory_order_acquire); }
+PakInterface* GetInterface() {
+    return gPublishedPakInterface.load(std::memory_order_acquire);
+}
 
 namespace {
 PakFileHandle* OpenMode(const std::string& name, const char* mode) {
@@ -347,9 +374,13 @@ PakFileHandle* OpenMode(const std::string& name, const char* mode) {
 }
 } // namespace
 
-PakFileHandle* Open(const std::string& name) { return OpenMode(name, "rb"); }
+PakFileHandle* Open(const std::string& name) {
+    return OpenMode(name, "rb");
+}
 
-PakFileHandle* OpenText(const std::string& name) { return OpenMode(name, "r"); }
+PakFileHandle* OpenText(const std::string& name) {
+    return OpenMode(name, "r");
+}
 
 int Close(PakFileHandle* handle) {
     if (!handle) return -1;

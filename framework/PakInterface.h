@@ -7,13 +7,13 @@
 // lookups and reads change no shared state, so loader threads read concurrently. A handle
 // belongs to one thread at a time.
 
+#include "platform/win32/FileFind.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <list>
 #include <map>
 #include <string>
-
-#include "platform/win32/FileFind.h"
 
 // One mapped pack file. Owned by the PakInterface; unmapped in its destructor.
 struct PackRecord {

@@ -10,7 +10,8 @@ void RemovalWidget::DetachRemovalListener() {
 }
 
 RemovalListener::~RemovalListener() {
-    for (RemovalWidget* widget : mWatched) widget->mRemovalListener = nullptr;
+    for (RemovalWidget* widget : mWatched)
+        widget->mRemovalListener = nullptr;
 }
 
 void RemovalListener::Attach(RemovalWidget* widget) {

@@ -3,17 +3,20 @@
 namespace {
 
 // White space for the instruction target, fixed so that the C locale cannot change it.
-bool IsSpace(char16_t c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
+bool IsSpace(char16_t c) {
+    return c == ' ' || (c >= 0x09 && c <= 0x0D);
+}
 
-bool IsIllegalControl(char16_t c) { return c <= 8 || c == 11 || c == 12 || (c >= 14 && c <= 31); }
+bool IsIllegalControl(char16_t c) {
+    return c <= 8 || c == 11 || c == 12 || (c >= 14 && c <= 31);
+}
 
 bool EndsWith(const std::string& text, const char* tail) {
     const std::string t(tail);
     return text.size() >= t.size() && text.compare(text.size() - t.size(), t.size(), t) == 0;
 }
 
-template <typename String>
-String DecodeEntities(const String& text) {
+template <typename String> String DecodeEntities(const String& text) {
     typedef typename String::value_type Char;
     String out;
     out.reserve(text.size());
@@ -37,13 +40,20 @@ String DecodeEntities(const String& text) {
             return k == name.size();
         };
         Char c = Char('&');
-        if (is("lt")) c = Char('<');
-        else if (is("amp")) c = Char('&');
-        else if (is("gt")) c = Char('>');
-        else if (is("quot")) c = Char('"');
-        else if (is("apos")) c = Char('\'');
-        else if (is("nbsp")) c = Char(' ');
-        else if (is("cr")) c = Char('\n');
+        if (is("lt"))
+            c = Char('<');
+        else if (is("amp"))
+            c = Char('&');
+        else if (is("gt"))
+            c = Char('>');
+        else if (is("quot"))
+            c = Char('"');
+        else if (is("apos"))
+            c = Char('\'');
+        else if (is("nbsp"))
+            c = Char(' ');
+        else if (is("cr"))
+            c = Char('\n');
         out += c;
         i = end + 1;
     }
@@ -52,9 +62,13 @@ String DecodeEntities(const String& text) {
 
 } // namespace
 
-std::string DecodeXmlEntities(const std::string& text) { return DecodeEntities(text); }
+std::string DecodeXmlEntities(const std::string& text) {
+    return DecodeEntities(text);
+}
 
-std::wstring DecodeXmlEntitiesWide(const std::wstring& text) { return DecodeEntities(text); }
+std::wstring DecodeXmlEntitiesWide(const std::wstring& text) {
+    return DecodeEntities(text);
+}
 
 std::string EncodeXmlEntities(const std::string& text) {
     std::string out;
@@ -68,13 +82,27 @@ std::string EncodeXmlEntities(const std::string& text) {
         }
         afterSpace = false;
         switch (c) {
-        case '\n': out += "&cr;"; break;
-        case '"': out += "&quot;"; break;
-        case '&': out += "&amp;"; break;
-        case '\'': out += "&apos;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        default: out += c; break;
+        case '\n':
+            out += "&cr;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '&':
+            out += "&amp;";
+            break;
+        case '\'':
+            out += "&apos;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        default:
+            out += c;
+            break;
         }
     }
     return out;
@@ -201,7 +229,8 @@ bool XMLParser::NextElement(XMLElement* element) {
                                 auto it = element->mAttributes.find(lastAttributeName);
                                 if (it != element->mAttributes.end() && !it->second.empty() &&
                                     it->second.back() == '/') {
-                                    it->second = DecodeXmlEntities(it->second.substr(0, it->second.size() - 1));
+                                    it->second =
+                                        DecodeXmlEntities(it->second.substr(0, it->second.size() - 1));
                                     selfClosing = true;
                                 }
                             } else if (!name.empty() && name.back() == '/') {
@@ -219,7 +248,8 @@ bool XMLParser::NextElement(XMLElement* element) {
                         mSection += mSection.empty() ? name : "/" + name;
                     } else if (type == XMLElement::kEnd) {
                         const size_t slash = mSection.rfind('/');
-                        const std::string open = slash == std::string::npos ? mSection : mSection.substr(slash + 1);
+                        const std::string open =
+                            slash == std::string::npos ? mSection : mSection.substr(slash + 1);
                         if (mSection.empty()) {
                             SetError("Unexpected End");
                             return false;

@@ -9,12 +9,12 @@
 // One reader object is used by one thread at a time; readers on different threads and the
 // entity functions share no state.
 
+#include "graphics/EncodingParser.h"
+
 #include <map>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include "graphics/EncodingParser.h"
 
 // One item of the reader. Owned by the caller, refilled by every NextElement.
 struct XMLElement {
@@ -29,8 +29,8 @@ struct XMLElement {
     XMLElement& operator=(XMLElement&&) = default;
 
     int mType = kNone;
-    std::string mSection;     // the open elements when the item began, joined by '/'
-    std::string mName;        // tags: the element name; text: the text; instructions: the target; comments: "!--"
+    std::string mSection; // the open elements when the item began, joined by '/'
+    std::string mName;    // tags: the element name; text: the text; instructions: the target; comments: "!--"
     std::string mInstruction; // instructions: everything after the target; comments: the comment text
     AttributeMap mAttributes; // start tags only
     // The attributes in reading order, pointing into mAttributes (emptied with it).

@@ -7,10 +7,10 @@
 // 0x0000..0x007F and bytes 0x80..0xFF keys 0xFF80..0xFFFF; a key lives in page key >> 8 at
 // index key & 0xFF.
 
+#include "graphics/Rect.h"
+
 #include <cstdint>
 #include <memory>
-
-#include "graphics/Rect.h"
 
 // The glyph key of a text byte.
 inline char16_t GlyphKey(char c) {

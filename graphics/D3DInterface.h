@@ -176,7 +176,7 @@ public:
     bool mOffsetOrScaled = false;
     std::atomic<int> mCursorX{0}; // written by the cursor thread
     std::atomic<int> mCursorY{0};
-    std::atomic<int> mLastCursorX{0};  // read by the cursor thread
+    std::atomic<int> mLastCursorX{0}; // read by the cursor thread
     std::atomic<int> mLastCursorY{0};
     Image* mCursorImage = nullptr;   // not owned
     Widget* mCursorWidget = nullptr; // not owned

@@ -227,7 +227,8 @@ bool DescParser::ToInteger(const std::string& word, int* out) {
     if (i == word.size()) return false;
     for (; i < word.size(); ++i) {
         const char c = word[i];
-        const bool digit = (c >= '0' && c <= '9') || (hex && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')));
+        const bool digit =
+            (c >= '0' && c <= '9') || (hex && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')));
         if (!digit) return false;
     }
     return true;
@@ -273,8 +274,7 @@ bool FitsLimits(const DataElement* element, int depth, size_t* budget) {
 
 } // namespace
 
-bool DescParser::ResolveInto(const ListDataElement* source, ListDataElement* out, int depth,
-                             size_t* budget) {
+bool DescParser::ResolveInto(const ListDataElement* source, ListDataElement* out, int depth, size_t* budget) {
     for (const DataElement* element : source->mElementVector) {
         if (*budget == 0 || depth > kMaxListDepth) {
             SetError("Value Too Large");

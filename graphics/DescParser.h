@@ -9,14 +9,14 @@
 // Never throws: an error sets the failed flag and the error text (EncodingParser) and the
 // reading operation answers false. One object reads one file on one thread.
 
-#include <map>
-#include <string>
-#include <vector>
-
 #include "graphics/DataElement.h"
 #include "graphics/EncodingParser.h"
 #include "graphics/ListDataElement.h"
 #include "graphics/SingleDataElement.h"
+
+#include <map>
+#include <string>
+#include <vector>
 
 class DescParser : public EncodingParser {
 public:

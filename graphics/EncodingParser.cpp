@@ -1,17 +1,17 @@
 #include "graphics/EncodingParser.h"
 
+#include "framework/PakInterface.h"
+
 #include <cstdint>
 #include <cstdio>
-
-#include "framework/PakInterface.h"
 
 namespace {
 
 // The characters Windows-1252 places at 0x80..0x9F; 0 where it leaves the byte undefined.
-constexpr char16_t kCodePageHigh[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+constexpr char16_t kCodePageHigh[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                        0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                        0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                        0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
 constexpr unsigned kLeadMasks[5] = {0xC0, 0xE0, 0xF0, 0xF8, 0xFC};
 
@@ -89,14 +89,18 @@ bool EncodingParser::GetChar(char16_t* c) {
     return true;
 }
 
-void EncodingParser::PutChar(char16_t c) { mBufferedText.push_back(c); }
+void EncodingParser::PutChar(char16_t c) {
+    mBufferedText.push_back(c);
+}
 
 void EncodingParser::SetError(const std::string& text) {
     mFailed = true;
     mErrorText = text;
 }
 
-bool EncodingParser::ReadByte(unsigned char* b) { return PakFile::Read(b, 1, 1, mFile) == 1; }
+bool EncodingParser::ReadByte(unsigned char* b) {
+    return PakFile::Read(b, 1, 1, mFile) == 1;
+}
 
 bool EncodingParser::GetAsciiChar(char16_t* c, bool* illegal) {
     *illegal = false;

@@ -1,13 +1,13 @@
 #include "graphics/FontData.h"
 
-#include <cmath>
-#include <cstdint>
-#include <memory>
-
 #include "framework/KivoAppBase.h"
 #include "framework/PakInterface.h"
 #include "framework/Utilities.h"
 #include "graphics/Image.h"
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
 
 namespace {
 
@@ -242,7 +242,8 @@ bool FontData::CmdCreateHorzSpanRectList(const ListDataElement& params) {
     std::string name;
     std::vector<int> start;
     std::vector<int> widths;
-    if (!GetWord(p[1], &name) || !GetIntegers(p[2], &start) || start.size() != 4 || !GetIntegers(p[3], &widths))
+    if (!GetWord(p[1], &name) || !GetIntegers(p[2], &start) || start.size() != 4 ||
+        !GetIntegers(p[3], &widths))
         return Error(kInvalidType);
 
     auto list = std::make_unique<ListDataElement>();

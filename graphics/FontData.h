@@ -10,13 +10,13 @@
 // draws nothing. Syntax errors of the descriptor language stop the load without a box (they
 // are written to the debug output).
 
+#include "graphics/DescParser.h"
+#include "graphics/FontLayer.h"
+
 #include <atomic>
 #include <list>
 #include <map>
 #include <string>
-
-#include "graphics/DescParser.h"
-#include "graphics/FontLayer.h"
 
 class Image;
 class KivoAppBase;
@@ -56,7 +56,7 @@ public:
     KivoAppBase* mApp = nullptr; // not owned; receives error reports
     bool mBatched = false;       // set by the owning font before loading: images get minimal subdivision
     int mDefaultPointSize = 0;
-    unsigned char mCharMap[256]; // replaces characters 0..127 before lookup
+    unsigned char mCharMap[256];  // replaces characters 0..127 before lookup
     FontLayerList mFontLayerList; // owned, in creation order: the drawing order of layers
     FontLayerMap mFontLayerMap;   // by upper-cased name; the first layer of a name
     std::string mSourceFile;

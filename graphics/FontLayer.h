@@ -4,12 +4,12 @@
 // colours, a draw mode, metrics, and the point sizes and tags under which it takes part.
 // Owned by its FontData; unchanged once the descriptor is loaded.
 
+#include "graphics/CharData.h"
+#include "graphics/Color.h"
+
 #include <memory>
 #include <string>
 #include <vector>
-
-#include "graphics/CharData.h"
-#include "graphics/Color.h"
 
 class FontData;
 class Image;
@@ -29,7 +29,7 @@ public:
     bool HasGlyphPage(char16_t key) const { return mGlyphPages[key >> 8] != nullptr; }
     const CharData* GetGlyphPage(int page) const { return mGlyphPages[page].get(); }
 
-    FontData* mFontData; // not owned: the owner
+    FontData* mFontData;                    // not owned: the owner
     std::vector<std::string> mRequiredTags; // upper case
     std::vector<std::string> mExcludedTags; // upper case
     Color mColorMult = Color(255, 255, 255, 255);

@@ -2,9 +2,9 @@
 
 // A parenthesised list of descriptor values, in the order written.
 
-#include <vector>
-
 #include "graphics/DataElement.h"
+
+#include <vector>
 
 class ListDataElement : public DataElement {
 public:

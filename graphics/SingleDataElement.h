@@ -2,9 +2,9 @@
 
 // One word of a descriptor command exactly as written, quote characters included.
 
-#include <string>
-
 #include "graphics/DataElement.h"
+
+#include <string>
 
 class SingleDataElement : public DataElement {
 public:

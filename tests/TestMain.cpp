@@ -1,20 +1,21 @@
 // Entry of every test program: headless drivers and private folders for each run, so
 // tests never touch the user's settings, saves or display.
-#include <gtest/gtest.h>
+#include "tests/support/TestEnv.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <iterator>
 #include <system_error>
-
-#include "tests/support/TestEnv.h"
 
 namespace {
 std::string gTestHome;
 }
 
-const std::string& TestHome() { return gTestHome; }
+const std::string& TestHome() {
+    return gTestHome;
+}
 
 std::string MakeTestFolder(const std::string& name) {
     std::filesystem::path p = std::filesystem::path(gTestHome) / "cases" / name;
@@ -51,7 +52,8 @@ int main(int argc, char** argv) {
     const std::string data = gTestHome + "/data";
     const std::string runtime = gTestHome + "/runtime";
     const std::string desktop = gTestHome + "/desktop";
-    for (const auto& d : {config, data, runtime, desktop}) std::filesystem::create_directories(d);
+    for (const auto& d : {config, data, runtime, desktop})
+        std::filesystem::create_directories(d);
     std::filesystem::permissions(runtime, std::filesystem::perms::owner_all,
                                  std::filesystem::perm_options::replace);
     setenv("XDG_CONFIG_HOME", config.c_str(), 1);

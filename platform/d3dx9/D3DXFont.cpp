@@ -1,12 +1,12 @@
 #include "platform/d3dx9/D3DXFont.h"
 
+#include "platform/win32/WinFontFace.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <memory>
-
-#include "platform/win32/WinFontFace.h"
 
 namespace {
 
@@ -16,7 +16,8 @@ inline std::uint32_t BlendOver(std::uint32_t dest, std::uint32_t color, int cove
     const int inverse = 255 - srcA;
     std::uint32_t out = 0;
     for (int shift = 0; shift < 32; shift += 8) {
-        const int src = shift == 24 ? srcA : (static_cast<int>((color >> shift) & 0xFF) * coverage + 127) / 255;
+        const int src =
+            shift == 24 ? srcA : (static_cast<int>((color >> shift) & 0xFF) * coverage + 127) / 255;
         const int value = src + (static_cast<int>((dest >> shift) & 0xFF) * inverse + 127) / 255;
         out |= static_cast<std::uint32_t>(std::min(value, 255)) << shift;
     }
@@ -37,7 +38,8 @@ public:
         return left;
     }
 
-    INT DrawText(ID3DXSprite* sprite, LPCSTR text, INT count, LPRECT rect, DWORD format, D3DCOLOR color) override;
+    INT DrawText(ID3DXSprite* sprite, LPCSTR text, INT count, LPRECT rect, DWORD format,
+                 D3DCOLOR color) override;
 
 private:
     ~D3DXFontObject() override {
@@ -53,7 +55,8 @@ private:
     std::shared_ptr<WinFontFace> mFace;
 };
 
-INT D3DXFontObject::DrawText(ID3DXSprite*, LPCSTR text, INT count, LPRECT rect, DWORD format, D3DCOLOR color) {
+INT D3DXFontObject::DrawText(ID3DXSprite*, LPCSTR text, INT count, LPRECT rect, DWORD format,
+                             D3DCOLOR color) {
     if (!text || !rect) return 0;
     const int length = count < 0 ? static_cast<int>(std::strlen(text)) : count;
     const int cellHeight = mFace->GetMetrics().height;
@@ -145,9 +148,9 @@ void D3DXFontObject::DrawLines(const char* text, int count, const RECT& rect, D3
 
 } // namespace
 
-HRESULT D3DXCreateFont(IDirect3DDevice9* device, INT height, UINT, UINT weight, UINT, BOOL italic, DWORD charSet,
-                       DWORD outputPrecision, DWORD quality, DWORD pitchAndFamily, LPCSTR faceName,
-                       ID3DXFont** font) {
+HRESULT D3DXCreateFont(IDirect3DDevice9* device, INT height, UINT, UINT weight, UINT, BOOL italic,
+                       DWORD charSet, DWORD outputPrecision, DWORD quality, DWORD pitchAndFamily,
+                       LPCSTR faceName, ID3DXFont** font) {
     if (font) *font = nullptr;
     if (!device || !font) return D3DERR_INVALIDCALL;
     HFONT gdiFont = CreateFontA(height, 0, 0, 0, static_cast<int>(weight), italic ? 1 : 0, 0, 0, charSet,

@@ -38,6 +38,6 @@ using LPD3DXFONT = ID3DXFont*;
 // levels, character set, precision, quality and pitch are accepted and ignored. D3D_OK with
 // the font; D3DERR_INVALIDCALL without a device or an out pointer, or for a face name that
 // is too long; D3DERR_NOTAVAILABLE when no font file can be found.
-HRESULT D3DXCreateFont(IDirect3DDevice9* device, INT height, UINT width, UINT weight, UINT mipLevels, BOOL italic,
-                       DWORD charSet, DWORD outputPrecision, DWORD quality, DWORD pitchAndFamily, LPCSTR faceName,
-                       ID3DXFont** font);
+HRESULT D3DXCreateFont(IDirect3DDevice9* device, INT height, UINT width, UINT weight, UINT mipLevels,
+                       BOOL italic, DWORD charSet, DWORD outputPrecision, DWORD quality, DWORD pitchAndFamily,
+                       LPCSTR faceName, ID3DXFont** font);

@@ -45,7 +45,8 @@ int CodePointToAnsi(char32_t cp) {
 std::string AnsiToUtf8(std::string_view ansi) {
     std::string out;
     out.reserve(ansi.size());
-    for (char c : ansi) AppendUtf8(out, AnsiToCodePoint(static_cast<unsigned char>(c)));
+    for (char c : ansi)
+        AppendUtf8(out, AnsiToCodePoint(static_cast<unsigned char>(c)));
     return out;
 }
 

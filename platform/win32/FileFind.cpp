@@ -1,14 +1,13 @@
 #include "platform/win32/FileFind.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
+#include "platform/win32/LooseFile.h"
 
 #include <algorithm>
 #include <cstring>
+#include <dirent.h>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
-
-#include "platform/win32/LooseFile.h"
 
 namespace {
 
@@ -20,7 +19,9 @@ struct FindSearch {
     size_t next = 0;
 };
 
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char AsciiLower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 // '*' matches any run, '?' any one character; iterative, so no pattern can make it slow.
 bool WildcardMatch(const char* pattern, const char* name) {
@@ -40,7 +41,8 @@ bool WildcardMatch(const char* pattern, const char* name) {
             return false;
         }
     }
-    while (*pattern == '*') ++pattern;
+    while (*pattern == '*')
+        ++pattern;
     return *pattern == 0;
 }
 

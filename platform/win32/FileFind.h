@@ -3,9 +3,9 @@
 // File times and the directory search of the Win32 stand-in, over POSIX directory reading.
 // Patterns and folders are written the system's way: either separator, any letter case.
 
-#include <cstdint>
-
 #include "platform/win32/WinTypes.h"
+
+#include <cstdint>
 
 #ifndef INVALID_HANDLE_VALUE
 #define INVALID_HANDLE_VALUE (reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1)))

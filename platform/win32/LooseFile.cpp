@@ -3,12 +3,13 @@
 #include <dirent.h>
 #include <errno.h>
 #include <sys/stat.h>
-
 #include <vector>
 
 namespace {
 
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char AsciiLower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool Exists(const std::string& path) {
     struct stat st;

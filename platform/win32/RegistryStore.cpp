@@ -1,15 +1,14 @@
 #include "platform/win32/RegistryStore.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <mutex>
 #include <set>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -91,7 +90,8 @@ bool ParseLine(const std::string& line, RegistryStore::Value* value) {
         if (!ParseUnsigned(data, 0xFFFFFFFFull, &number)) return false;
         value->mType = 4;
         value->mData.resize(4);
-        for (int i = 0; i < 4; ++i) value->mData[static_cast<size_t>(i)] = static_cast<BYTE>(number >> (8 * i));
+        for (int i = 0; i < 4; ++i)
+            value->mData[static_cast<size_t>(i)] = static_cast<BYTE>(number >> (8 * i));
         return true;
     }
     if (kind == "sz") {
@@ -158,7 +158,8 @@ std::string RegistryStore::Format(const std::vector<Value>& values) {
         AppendEscaped(name, reinterpret_cast<const BYTE*>(value.mName.data()), value.mName.size(), true);
         if (value.mType == 4 && value.mData.size() == 4) {
             uint32_t number = 0;
-            for (int i = 0; i < 4; ++i) number |= static_cast<uint32_t>(value.mData[static_cast<size_t>(i)]) << (8 * i);
+            for (int i = 0; i < 4; ++i)
+                number |= static_cast<uint32_t>(value.mData[static_cast<size_t>(i)]) << (8 * i);
             out += "dword " + name + " " + std::to_string(number) + "\n";
         } else if (IsPlainString(value)) {
             out += "sz " + name + " \"";
@@ -201,8 +202,10 @@ bool RegistryStore::Parse(const std::string& text, std::vector<Value>* values) {
             values->clear();
             return false;
         }
-        if (Value* existing = Find(*values, value.mName)) *existing = value;
-        else values->push_back(value);
+        if (Value* existing = Find(*values, value.mName))
+            *existing = value;
+        else
+            values->push_back(value);
     }
     return true;
 }

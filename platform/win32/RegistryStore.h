@@ -7,10 +7,10 @@
 //   hex:<type> <name> <hex bytes>   anything else ("-" for no bytes)
 // Names and texts escape '\\', '"', spaces (in names) and bytes outside 0x20..0x7E as \xHH.
 
+#include "platform/win32/WinTypes.h"
+
 #include <string>
 #include <vector>
-
-#include "platform/win32/WinTypes.h"
 
 class RegistryStore {
 public:

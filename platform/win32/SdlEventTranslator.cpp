@@ -1,8 +1,8 @@
 #include "platform/win32/SdlEventTranslator.h"
 
-#include <cstdlib>
-
 #include "platform/win32/CodePage.h"
+
+#include <cstdlib>
 
 namespace {
 
@@ -31,18 +31,30 @@ bool IsExtendedKey(SDL_Scancode code) {
 
 int PunctuationKey(int character) {
     switch (character) {
-    case ';': return VK_OEM_1;
-    case '=': return VK_OEM_PLUS;
-    case ',': return VK_OEM_COMMA;
-    case '-': return VK_OEM_MINUS;
-    case '.': return VK_OEM_PERIOD;
-    case '/': return VK_OEM_2;
-    case '`': return VK_OEM_3;
-    case '[': return VK_OEM_4;
-    case '\\': return VK_OEM_5;
-    case ']': return VK_OEM_6;
-    case '\'': return VK_OEM_7;
-    default: return 0;
+    case ';':
+        return VK_OEM_1;
+    case '=':
+        return VK_OEM_PLUS;
+    case ',':
+        return VK_OEM_COMMA;
+    case '-':
+        return VK_OEM_MINUS;
+    case '.':
+        return VK_OEM_PERIOD;
+    case '/':
+        return VK_OEM_2;
+    case '`':
+        return VK_OEM_3;
+    case '[':
+        return VK_OEM_4;
+    case '\\':
+        return VK_OEM_5;
+    case ']':
+        return VK_OEM_6;
+    case '\'':
+        return VK_OEM_7;
+    default:
+        return 0;
     }
 }
 
@@ -60,62 +72,110 @@ int SdlEventTranslator::VirtualKey(const SDL_Keysym& key) {
     SDL_Scancode code = key.scancode;
     if (code >= SDL_SCANCODE_F1 && code <= SDL_SCANCODE_F12) return VK_F1 + (code - SDL_SCANCODE_F1);
     if (code >= SDL_SCANCODE_F13 && code <= SDL_SCANCODE_F24) return VK_F1 + 12 + (code - SDL_SCANCODE_F13);
-    if (code >= SDL_SCANCODE_KP_1 && code <= SDL_SCANCODE_KP_9) return VK_NUMPAD1 + (code - SDL_SCANCODE_KP_1);
+    if (code >= SDL_SCANCODE_KP_1 && code <= SDL_SCANCODE_KP_9)
+        return VK_NUMPAD1 + (code - SDL_SCANCODE_KP_1);
     // Keys of a layout the tables above do not know: the US key in that position.
     if (code >= SDL_SCANCODE_A && code <= SDL_SCANCODE_Z) return 'A' + (code - SDL_SCANCODE_A);
     if (code >= SDL_SCANCODE_1 && code <= SDL_SCANCODE_9) return '1' + (code - SDL_SCANCODE_1);
     switch (code) {
-    case SDL_SCANCODE_0: return '0';
+    case SDL_SCANCODE_0:
+        return '0';
     case SDL_SCANCODE_RETURN:
-    case SDL_SCANCODE_KP_ENTER: return VK_RETURN;
-    case SDL_SCANCODE_ESCAPE: return VK_ESCAPE;
-    case SDL_SCANCODE_BACKSPACE: return VK_BACK;
-    case SDL_SCANCODE_TAB: return VK_TAB;
-    case SDL_SCANCODE_SPACE: return VK_SPACE;
-    case SDL_SCANCODE_CAPSLOCK: return VK_CAPITAL;
-    case SDL_SCANCODE_PRINTSCREEN: return VK_SNAPSHOT;
-    case SDL_SCANCODE_SCROLLLOCK: return VK_SCROLL;
-    case SDL_SCANCODE_PAUSE: return VK_PAUSE;
-    case SDL_SCANCODE_INSERT: return VK_INSERT;
-    case SDL_SCANCODE_HOME: return VK_HOME;
-    case SDL_SCANCODE_PAGEUP: return VK_PRIOR;
-    case SDL_SCANCODE_DELETE: return VK_DELETE;
-    case SDL_SCANCODE_END: return VK_END;
-    case SDL_SCANCODE_PAGEDOWN: return VK_NEXT;
-    case SDL_SCANCODE_RIGHT: return VK_RIGHT;
-    case SDL_SCANCODE_LEFT: return VK_LEFT;
-    case SDL_SCANCODE_DOWN: return VK_DOWN;
-    case SDL_SCANCODE_UP: return VK_UP;
-    case SDL_SCANCODE_NUMLOCKCLEAR: return VK_NUMLOCK;
-    case SDL_SCANCODE_KP_DIVIDE: return VK_DIVIDE;
-    case SDL_SCANCODE_KP_MULTIPLY: return VK_MULTIPLY;
-    case SDL_SCANCODE_KP_MINUS: return VK_SUBTRACT;
-    case SDL_SCANCODE_KP_PLUS: return VK_ADD;
-    case SDL_SCANCODE_KP_0: return VK_NUMPAD0;
-    case SDL_SCANCODE_KP_PERIOD: return VK_DECIMAL;
-    case SDL_SCANCODE_NONUSBACKSLASH: return VK_OEM_102;
-    case SDL_SCANCODE_APPLICATION: return VK_APPS;
-    case SDL_SCANCODE_HELP: return VK_HELP;
+    case SDL_SCANCODE_KP_ENTER:
+        return VK_RETURN;
+    case SDL_SCANCODE_ESCAPE:
+        return VK_ESCAPE;
+    case SDL_SCANCODE_BACKSPACE:
+        return VK_BACK;
+    case SDL_SCANCODE_TAB:
+        return VK_TAB;
+    case SDL_SCANCODE_SPACE:
+        return VK_SPACE;
+    case SDL_SCANCODE_CAPSLOCK:
+        return VK_CAPITAL;
+    case SDL_SCANCODE_PRINTSCREEN:
+        return VK_SNAPSHOT;
+    case SDL_SCANCODE_SCROLLLOCK:
+        return VK_SCROLL;
+    case SDL_SCANCODE_PAUSE:
+        return VK_PAUSE;
+    case SDL_SCANCODE_INSERT:
+        return VK_INSERT;
+    case SDL_SCANCODE_HOME:
+        return VK_HOME;
+    case SDL_SCANCODE_PAGEUP:
+        return VK_PRIOR;
+    case SDL_SCANCODE_DELETE:
+        return VK_DELETE;
+    case SDL_SCANCODE_END:
+        return VK_END;
+    case SDL_SCANCODE_PAGEDOWN:
+        return VK_NEXT;
+    case SDL_SCANCODE_RIGHT:
+        return VK_RIGHT;
+    case SDL_SCANCODE_LEFT:
+        return VK_LEFT;
+    case SDL_SCANCODE_DOWN:
+        return VK_DOWN;
+    case SDL_SCANCODE_UP:
+        return VK_UP;
+    case SDL_SCANCODE_NUMLOCKCLEAR:
+        return VK_NUMLOCK;
+    case SDL_SCANCODE_KP_DIVIDE:
+        return VK_DIVIDE;
+    case SDL_SCANCODE_KP_MULTIPLY:
+        return VK_MULTIPLY;
+    case SDL_SCANCODE_KP_MINUS:
+        return VK_SUBTRACT;
+    case SDL_SCANCODE_KP_PLUS:
+        return VK_ADD;
+    case SDL_SCANCODE_KP_0:
+        return VK_NUMPAD0;
+    case SDL_SCANCODE_KP_PERIOD:
+        return VK_DECIMAL;
+    case SDL_SCANCODE_NONUSBACKSLASH:
+        return VK_OEM_102;
+    case SDL_SCANCODE_APPLICATION:
+        return VK_APPS;
+    case SDL_SCANCODE_HELP:
+        return VK_HELP;
     case SDL_SCANCODE_LCTRL:
-    case SDL_SCANCODE_RCTRL: return VK_CONTROL;
+    case SDL_SCANCODE_RCTRL:
+        return VK_CONTROL;
     case SDL_SCANCODE_LSHIFT:
-    case SDL_SCANCODE_RSHIFT: return VK_SHIFT;
+    case SDL_SCANCODE_RSHIFT:
+        return VK_SHIFT;
     case SDL_SCANCODE_LALT:
-    case SDL_SCANCODE_RALT: return VK_MENU;
-    case SDL_SCANCODE_LGUI: return VK_LWIN;
-    case SDL_SCANCODE_RGUI: return VK_RWIN;
-    case SDL_SCANCODE_SEMICOLON: return VK_OEM_1;
-    case SDL_SCANCODE_EQUALS: return VK_OEM_PLUS;
-    case SDL_SCANCODE_COMMA: return VK_OEM_COMMA;
-    case SDL_SCANCODE_MINUS: return VK_OEM_MINUS;
-    case SDL_SCANCODE_PERIOD: return VK_OEM_PERIOD;
-    case SDL_SCANCODE_SLASH: return VK_OEM_2;
-    case SDL_SCANCODE_GRAVE: return VK_OEM_3;
-    case SDL_SCANCODE_LEFTBRACKET: return VK_OEM_4;
-    case SDL_SCANCODE_BACKSLASH: return VK_OEM_5;
-    case SDL_SCANCODE_RIGHTBRACKET: return VK_OEM_6;
-    case SDL_SCANCODE_APOSTROPHE: return VK_OEM_7;
-    default: return 0;
+    case SDL_SCANCODE_RALT:
+        return VK_MENU;
+    case SDL_SCANCODE_LGUI:
+        return VK_LWIN;
+    case SDL_SCANCODE_RGUI:
+        return VK_RWIN;
+    case SDL_SCANCODE_SEMICOLON:
+        return VK_OEM_1;
+    case SDL_SCANCODE_EQUALS:
+        return VK_OEM_PLUS;
+    case SDL_SCANCODE_COMMA:
+        return VK_OEM_COMMA;
+    case SDL_SCANCODE_MINUS:
+        return VK_OEM_MINUS;
+    case SDL_SCANCODE_PERIOD:
+        return VK_OEM_PERIOD;
+    case SDL_SCANCODE_SLASH:
+        return VK_OEM_2;
+    case SDL_SCANCODE_GRAVE:
+        return VK_OEM_3;
+    case SDL_SCANCODE_LEFTBRACKET:
+        return VK_OEM_4;
+    case SDL_SCANCODE_BACKSLASH:
+        return VK_OEM_5;
+    case SDL_SCANCODE_RIGHTBRACKET:
+        return VK_OEM_6;
+    case SDL_SCANCODE_APOSTROPHE:
+        return VK_OEM_7;
+    default:
+        return 0;
     }
 }
 
@@ -132,8 +192,8 @@ WPARAM SdlEventTranslator::MouseKeyState() const {
     return state;
 }
 
-void SdlEventTranslator::Push(std::vector<MSG>* out, HWND window, UINT message, WPARAM wParam,
-                              LPARAM lParam, unsigned int time) const {
+void SdlEventTranslator::Push(std::vector<MSG>* out, HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                              unsigned int time) const {
     MSG msg{};
     msg.hwnd = window;
     msg.message = message;
@@ -214,10 +274,18 @@ void SdlEventTranslator::Key(const SDL_KeyboardEvent& key, std::vector<MSG>* out
     // Characters text input does not bring: the control characters Windows makes from keys.
     int character = 0;
     switch (vk) {
-    case VK_BACK: character = 8; break;
-    case VK_TAB: character = 9; break;
-    case VK_RETURN: character = 13; break;
-    case VK_ESCAPE: character = 27; break;
+    case VK_BACK:
+        character = 8;
+        break;
+    case VK_TAB:
+        character = 9;
+        break;
+    case VK_RETURN:
+        character = 13;
+        break;
+    case VK_ESCAPE:
+        character = 27;
+        break;
     default:
         if (vk >= 'A' && vk <= 'Z' && (mModifiers & KMOD_CTRL) && !(mModifiers & KMOD_ALT))
             character = vk - 'A' + 1;
@@ -236,7 +304,8 @@ void SdlEventTranslator::Text(const SDL_TextInputEvent& text, std::vector<MSG>* 
     std::string ansi = Utf8ToAnsi(text.text);
     UINT message = AltHeld() ? WM_SYSCHAR : WM_CHAR;
     for (char c : ansi)
-        Push(out, info.mWindow, message, static_cast<WPARAM>(static_cast<unsigned char>(c)), 1, text.timestamp);
+        Push(out, info.mWindow, message, static_cast<WPARAM>(static_cast<unsigned char>(c)), 1,
+             text.timestamp);
 }
 
 void SdlEventTranslator::Button(const SDL_MouseButtonEvent& button, std::vector<MSG>* out) {
@@ -287,7 +356,8 @@ void SdlEventTranslator::Button(const SDL_MouseButtonEvent& button, std::vector<
         mLastClickX = button.x;
         mLastClickY = button.y;
     }
-    Push(out, info.mWindow, isDouble ? doubleMessage : downMessage, MouseKeyState(), position, button.timestamp);
+    Push(out, info.mWindow, isDouble ? doubleMessage : downMessage, MouseKeyState(), position,
+         button.timestamp);
 }
 
 void SdlEventTranslator::Window(const SDL_WindowEvent& window, std::vector<MSG>* out) {

@@ -6,13 +6,12 @@
 // activation, size, move, close, paint and display changes. Pure apart from the window
 // lookup it is given, so it can be tested as a table of events and messages.
 
-#include <SDL2/SDL_events.h>
+#include "platform/win32/WinUser.h"
 
+#include <SDL2/SDL_events.h>
 #include <functional>
 #include <map>
 #include <vector>
-
-#include "platform/win32/WinUser.h"
 
 class SdlEventTranslator {
 public:
@@ -20,7 +19,7 @@ public:
         HWND mWindow = nullptr;
         int mScreenX = 0; // client area's top-left corner on the screen
         int mScreenY = 0;
-        int mWidth = 0;   // client size
+        int mWidth = 0; // client size
         int mHeight = 0;
         bool mDoubleClicks = false; // the window's class has CS_DBLCLKS
     };

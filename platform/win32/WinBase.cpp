@@ -1,10 +1,7 @@
 #include "platform/win32/WinBase.h"
 
-#include <dlfcn.h>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/win32/WinFolders.h"
+#include "platform/win32/WinInternal.h"
 
 #include <atomic>
 #include <cctype>
@@ -13,15 +10,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <dlfcn.h>
+#include <fcntl.h>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
-
-#include "platform/win32/WinFolders.h"
-#include "platform/win32/WinInternal.h"
 
 namespace {
 
@@ -49,7 +48,7 @@ struct KernelObject {
 struct ThreadObject : KernelObject {
     ThreadObject() : KernelObject(HandleKind::Thread) {}
     std::thread mThread;
-    std::mutex mMutex;   // guards the three below
+    std::mutex mMutex; // guards the three below
     bool mDone = false;
     bool mClosed = false; // the handle was closed while the thread ran: it frees the object
     bool mJoined = false;
@@ -79,7 +78,7 @@ KernelObject* AsObject(HANDLE handle) {
 thread_local int tThreadPriority = THREAD_PRIORITY_NORMAL;
 
 struct ModuleRecord {
-    std::string mName;      // lower case
+    std::string mName; // lower case
     const BuiltinProc* mProcs = nullptr;
     int mCount = 0;
     void* mShared = nullptr; // dlopen handle for modules that are files
@@ -96,7 +95,8 @@ std::map<std::string, std::unique_ptr<ModuleRecord>>& Modules() {
 }
 
 std::string LowerCase(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
 }
 
@@ -116,13 +116,25 @@ std::string ExecutablePath() {
 
 } // namespace
 
-DWORD GetLastError() { return tLastError; }
-void SetLastError(DWORD error) { tLastError = error; }
+DWORD GetLastError() {
+    return tLastError;
+}
+void SetLastError(DWORD error) {
+    tLastError = error;
+}
 
-DWORD timeGetTime() { return gFakeNow ? gFakeNow() : RealMilliseconds(); }
-DWORD GetTickCount() { return gFakeNow ? gFakeNow() : RealMilliseconds(); }
-UINT timeBeginPeriod(UINT) { return TIMERR_NOERROR; }
-UINT timeEndPeriod(UINT) { return TIMERR_NOERROR; }
+DWORD timeGetTime() {
+    return gFakeNow ? gFakeNow() : RealMilliseconds();
+}
+DWORD GetTickCount() {
+    return gFakeNow ? gFakeNow() : RealMilliseconds();
+}
+UINT timeBeginPeriod(UINT) {
+    return TIMERR_NOERROR;
+}
+UINT timeEndPeriod(UINT) {
+    return TIMERR_NOERROR;
+}
 
 void Sleep(DWORD milliseconds) {
     if (gFakeSleep) {
@@ -178,8 +190,7 @@ void LeaveCriticalSection(CRITICAL_SECTION* section) {
     if (section && section->mImpl) static_cast<std::recursive_mutex*>(section->mImpl)->unlock();
 }
 
-HANDLE CreateThread(void*, size_t, LPTHREAD_START_ROUTINE start, LPVOID parameter, DWORD,
-                    DWORD* threadId) {
+HANDLE CreateThread(void*, size_t, LPTHREAD_START_ROUTINE start, LPVOID parameter, DWORD, DWORD* threadId) {
     if (!start) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
@@ -199,7 +210,8 @@ HANDLE CreateThread(void*, size_t, LPTHREAD_START_ROUTINE start, LPVOID paramete
         }
         if (closed) delete object;
     });
-    while (!started) std::this_thread::yield();
+    while (!started)
+        std::this_thread::yield();
     if (threadId) *threadId = id;
     return object;
 }
@@ -210,8 +222,12 @@ uintptr_t _beginthread(void (*start)(void*), unsigned, void* argument) {
     return 1;
 }
 
-DWORD GetCurrentThreadId() { return static_cast<DWORD>(gettid()); }
-HANDLE GetCurrentThread() { return &gCurrentThreadPseudo; }
+DWORD GetCurrentThreadId() {
+    return static_cast<DWORD>(gettid());
+}
+HANDLE GetCurrentThread() {
+    return &gCurrentThreadPseudo;
+}
 
 BOOL SetThreadPriority(HANDLE thread, int priority) {
     if (thread == GetCurrentThread()) tThreadPriority = priority;
@@ -457,7 +473,8 @@ LPCSTR GetCommandLineA() {
         }
         if (!args.empty()) args[0] = ExecutablePath();
         std::vector<const char*> pointers;
-        for (const auto& a : args) pointers.push_back(a.c_str());
+        for (const auto& a : args)
+            pointers.push_back(a.c_str());
         gCommandLine = BuildCommandLine(static_cast<int>(pointers.size()), pointers.data());
         gCommandLineSet = true;
     }

@@ -4,10 +4,10 @@
 // mutexes, modules loaded at run time, the process's own path and command line, errors
 // and debugger output. Backed by POSIX.
 
+#include "platform/win32/WinTypes.h"
+
 #include <functional>
 #include <string>
-
-#include "platform/win32/WinTypes.h"
 
 // Errors (GetLastError).
 #define ERROR_SUCCESS 0L
@@ -51,8 +51,8 @@ void LeaveCriticalSection(CRITICAL_SECTION* section);
 
 // Threads.
 typedef DWORD(WINAPI* LPTHREAD_START_ROUTINE)(LPVOID parameter);
-HANDLE CreateThread(void* security, size_t stackSize, LPTHREAD_START_ROUTINE start,
-                    LPVOID parameter, DWORD flags, DWORD* threadId);
+HANDLE CreateThread(void* security, size_t stackSize, LPTHREAD_START_ROUTINE start, LPVOID parameter,
+                    DWORD flags, DWORD* threadId);
 // The run-time library's thread start: the thread's handle is not kept.
 uintptr_t _beginthread(void (*start)(void*), unsigned stackSize, void* argument);
 DWORD GetCurrentThreadId();

@@ -1,10 +1,10 @@
 // The clipboard through SDL, converted between Windows-1252 and UTF-8.
 
-#include <SDL2/SDL.h>
-
 #include "platform/win32/CodePage.h"
 #include "platform/win32/WinInternal.h"
 #include "platform/win32/WinUser.h"
+
+#include <SDL2/SDL.h>
 
 namespace {
 bool gOpen = false;

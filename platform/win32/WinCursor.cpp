@@ -1,12 +1,11 @@
 // Cursors over SDL's system and bitmap cursors.
 
-#include <SDL2/SDL.h>
-
-#include <cstdint>
-#include <vector>
-
 #include "platform/win32/WinInternal.h"
 #include "platform/win32/WinUser.h"
+
+#include <SDL2/SDL.h>
+#include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -14,7 +13,7 @@ constexpr uint32_t kCursorMagic = 0x43555253;
 
 struct CursorObject {
     uint32_t mMagic = kCursorMagic;
-    bool mShared = false;          // a system cursor: LoadCursorA hands out the same one
+    bool mShared = false; // a system cursor: LoadCursorA hands out the same one
     SDL_SystemCursor mSystem = SDL_SYSTEM_CURSOR_ARROW;
     // A made cursor's image, kept so that it can be built once SDL's video is up.
     std::vector<Uint8> mData, mMask;
@@ -33,10 +32,11 @@ CursorObject* AsCursor(HCURSOR cursor) {
 
 SDL_Cursor* Realise(CursorObject* object) {
     if (object->mSdl || !win32::SdlVideoRunning()) return object->mSdl;
-    if (object->mShared) object->mSdl = SDL_CreateSystemCursor(object->mSystem);
+    if (object->mShared)
+        object->mSdl = SDL_CreateSystemCursor(object->mSystem);
     else
-        object->mSdl = SDL_CreateCursor(object->mData.data(), object->mMask.data(), object->mWidth, object->mHeight,
-                                        object->mHotX, object->mHotY);
+        object->mSdl = SDL_CreateCursor(object->mData.data(), object->mMask.data(), object->mWidth,
+                                        object->mHeight, object->mHotX, object->mHotY);
     return object->mSdl;
 }
 
@@ -72,23 +72,47 @@ HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name) {
     if (instance) return nullptr; // the program has no cursor resources of its own
     SDL_SystemCursor which;
     switch (reinterpret_cast<uintptr_t>(name)) {
-    case 32512: which = SDL_SYSTEM_CURSOR_ARROW; break;
-    case 32513: which = SDL_SYSTEM_CURSOR_IBEAM; break;
-    case 32514: which = SDL_SYSTEM_CURSOR_WAIT; break;
-    case 32515: which = SDL_SYSTEM_CURSOR_CROSSHAIR; break;
-    case 32642: which = SDL_SYSTEM_CURSOR_SIZENWSE; break;
-    case 32643: which = SDL_SYSTEM_CURSOR_SIZENESW; break;
-    case 32644: which = SDL_SYSTEM_CURSOR_SIZEWE; break;
-    case 32645: which = SDL_SYSTEM_CURSOR_SIZENS; break;
-    case 32646: which = SDL_SYSTEM_CURSOR_SIZEALL; break;
-    case 32648: which = SDL_SYSTEM_CURSOR_NO; break;
-    case 32649: which = SDL_SYSTEM_CURSOR_HAND; break;
-    default: return nullptr;
+    case 32512:
+        which = SDL_SYSTEM_CURSOR_ARROW;
+        break;
+    case 32513:
+        which = SDL_SYSTEM_CURSOR_IBEAM;
+        break;
+    case 32514:
+        which = SDL_SYSTEM_CURSOR_WAIT;
+        break;
+    case 32515:
+        which = SDL_SYSTEM_CURSOR_CROSSHAIR;
+        break;
+    case 32642:
+        which = SDL_SYSTEM_CURSOR_SIZENWSE;
+        break;
+    case 32643:
+        which = SDL_SYSTEM_CURSOR_SIZENESW;
+        break;
+    case 32644:
+        which = SDL_SYSTEM_CURSOR_SIZEWE;
+        break;
+    case 32645:
+        which = SDL_SYSTEM_CURSOR_SIZENS;
+        break;
+    case 32646:
+        which = SDL_SYSTEM_CURSOR_SIZEALL;
+        break;
+    case 32648:
+        which = SDL_SYSTEM_CURSOR_NO;
+        break;
+    case 32649:
+        which = SDL_SYSTEM_CURSOR_HAND;
+        break;
+    default:
+        return nullptr;
     }
     return reinterpret_cast<HCURSOR>(SystemCursor(which));
 }
 
-HCURSOR CreateCursor(HINSTANCE, int hotX, int hotY, int width, int height, const void* andMask, const void* xorMask) {
+HCURSOR CreateCursor(HINSTANCE, int hotX, int hotY, int width, int height, const void* andMask,
+                     const void* xorMask) {
     if (!andMask || !xorMask || width <= 0 || height <= 0 || width % 8 != 0) return nullptr;
     auto* object = new CursorObject();
     object->mWidth = width, object->mHeight = height, object->mHotX = hotX, object->mHotY = hotY;

@@ -1,14 +1,13 @@
 #include "platform/win32/WinFolders.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/win32/WinBase.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-
-#include "platform/win32/WinBase.h"
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -22,7 +21,8 @@ std::string FromEnv(const char* name, const std::string& fallback) {
     // XDG says relative values are to be ignored.
     if (value && value[0] == '/') {
         std::string s = value;
-        while (s.size() > 1 && s.back() == '/') s.pop_back();
+        while (s.size() > 1 && s.back() == '/')
+            s.pop_back();
         return s;
     }
     return fallback;
@@ -42,9 +42,15 @@ bool IsPrivateFolder(const std::string& path) {
 
 } // namespace
 
-std::string DataHomeFolder() { return FromEnv("XDG_DATA_HOME", Home() + "/.local/share"); }
-std::string ConfigHomeFolder() { return FromEnv("XDG_CONFIG_HOME", Home() + "/.config"); }
-std::string DesktopFolder() { return FromEnv("XDG_DESKTOP_DIR", Home() + "/Desktop"); }
+std::string DataHomeFolder() {
+    return FromEnv("XDG_DATA_HOME", Home() + "/.local/share");
+}
+std::string ConfigHomeFolder() {
+    return FromEnv("XDG_CONFIG_HOME", Home() + "/.config");
+}
+std::string DesktopFolder() {
+    return FromEnv("XDG_DESKTOP_DIR", Home() + "/Desktop");
+}
 
 std::string RuntimeFolder() {
     std::string runtime = FromEnv("XDG_RUNTIME_DIR", "");

@@ -5,9 +5,9 @@
 // $XDG_DESKTOP_DIR (default ~/Desktop, created when missing), settings -> $XDG_CONFIG_HOME
 // (default ~/.config), locks and sockets -> $XDG_RUNTIME_DIR.
 
-#include <string>
-
 #include "platform/win32/WinTypes.h"
+
+#include <string>
 
 #define CSIDL_DESKTOPDIRECTORY 0x0010
 #define CSIDL_APPDATA 0x001a

@@ -5,6 +5,8 @@
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
 
+#include "platform/win32/CodePage.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -12,8 +14,6 @@
 #include <map>
 #include <mutex>
 #include <utility>
-
-#include "platform/win32/CodePage.h"
 
 struct WinFontFace::Impl {
     FT_Face face = nullptr;
@@ -109,7 +109,8 @@ std::string WinFontFace::FindFontFile(const std::string& faceName, bool bold, bo
     return FindLocked(faceName, bold, italic).path;
 }
 
-std::shared_ptr<WinFontFace> WinFontFace::Open(const std::string& faceName, bool bold, bool italic, int height) {
+std::shared_ptr<WinFontFace> WinFontFace::Open(const std::string& faceName, bool bold, bool italic,
+                                               int height) {
     std::lock_guard<std::recursive_mutex> lock(Lock());
     const FontFile file = FindLocked(faceName, bold, italic);
     FT_Library library = Library();
@@ -191,8 +192,8 @@ const WinGlyph& WinFontFace::GetGlyph(unsigned char c) {
         if (FT_Load_Glyph(face, index, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) == 0) {
             FT_GlyphSlot slot = face->glyph;
             glyph->advance = static_cast<int>((slot->linearHoriAdvance + 0x8000) >> 16);
-            if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) == 0 && slot->bitmap.pixel_mode == FT_PIXEL_MODE_GRAY &&
-                slot->bitmap.pitch > 0) {
+            if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) == 0 &&
+                slot->bitmap.pixel_mode == FT_PIXEL_MODE_GRAY && slot->bitmap.pitch > 0) {
                 const FT_Bitmap& bitmap = slot->bitmap;
                 glyph->left = slot->bitmap_left;
                 glyph->top = slot->bitmap_top;

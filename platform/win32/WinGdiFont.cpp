@@ -1,12 +1,12 @@
 #include "platform/win32/WinGdiFont.h"
 
+#include "platform/win32/WinFontFace.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <mutex>
 #include <set>
-
-#include "platform/win32/WinFontFace.h"
 
 namespace {
 
@@ -177,8 +177,8 @@ int MulDiv(int number, int numerator, int denominator) {
     long long product = static_cast<long long>(number) * numerator;
     const bool negative = (product < 0) != (denominator < 0);
     unsigned long long a = static_cast<unsigned long long>(product < 0 ? -product : product);
-    unsigned long long d = static_cast<unsigned long long>(denominator < 0 ? -static_cast<long long>(denominator)
-                                                                          : denominator);
+    unsigned long long d =
+        static_cast<unsigned long long>(denominator < 0 ? -static_cast<long long>(denominator) : denominator);
     const unsigned long long q = (a + d / 2) / d;
     if (q > static_cast<unsigned long long>(std::numeric_limits<int>::max())) return -1;
     return negative ? -static_cast<int>(q) : static_cast<int>(q);

@@ -4,9 +4,9 @@
 // again by GetObjectA and deleted. Backed by WinFontFace (FreeType and fontconfig); there is
 // no GDI drawing. Contexts report 96 pixels per inch.
 
-#include <memory>
-
 #include "platform/win32/WinTypes.h"
+
+#include <memory>
 
 class WinFontFace;
 

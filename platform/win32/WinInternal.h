@@ -2,9 +2,9 @@
 
 // Shared workings of the Win32 stand-in's own files; nothing outside platform/win32 uses it.
 
-#include <vector>
-
 #include "platform/win32/WinUser.h"
+
+#include <vector>
 
 namespace win32 {
 

@@ -1,14 +1,13 @@
 // Message boxes through SDL, or on standard error when none can be shown.
 
-#include <SDL2/SDL.h>
-
-#include <cstdio>
-#include <string>
-#include <vector>
-
 #include "platform/win32/CodePage.h"
 #include "platform/win32/WinInternal.h"
 #include "platform/win32/WinUser.h"
+
+#include <SDL2/SDL.h>
+#include <cstdio>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -33,8 +32,10 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
         return DefaultAnswer(type);
     }
     Uint32 flags = SDL_MESSAGEBOX_INFORMATION;
-    if ((type & 0xF0) == MB_ICONERROR) flags = SDL_MESSAGEBOX_ERROR;
-    else if ((type & 0xF0) == MB_ICONWARNING) flags = SDL_MESSAGEBOX_WARNING;
+    if ((type & 0xF0) == MB_ICONERROR)
+        flags = SDL_MESSAGEBOX_ERROR;
+    else if ((type & 0xF0) == MB_ICONWARNING)
+        flags = SDL_MESSAGEBOX_WARNING;
 
     std::vector<SDL_MessageBoxButtonData> buttons;
     switch (type & 0xF) {
@@ -52,7 +53,8 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
                    {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDCANCEL, "Cancel"}};
         break;
     default:
-        buttons = {{SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDOK, "OK"}};
+        buttons = {
+            {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDOK, "OK"}};
         break;
     }
     SDL_MessageBoxData data{};

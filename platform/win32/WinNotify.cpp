@@ -2,25 +2,24 @@
 // registers a name listens on a datagram socket "<name>.<pid>" in the runtime folder's
 // "messages" folder; a broadcast of that message goes to every other such socket.
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
-#include <unistd.h>
-
-#include <cctype>
-#include <cerrno>
-#include <cstring>
-#include <map>
-#include <mutex>
-#include <string>
-#include <vector>
-
 #include "platform/win32/WinBase.h"
 #include "platform/win32/WinFolders.h"
 #include "platform/win32/WinInternal.h"
 #include "platform/win32/WinUser.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <map>
+#include <mutex>
+#include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -122,7 +121,9 @@ UINT RegisterWindowMessageA(LPCSTR name) {
     return number;
 }
 
-UINT RegisterClipboardFormatA(LPCSTR name) { return RegisterWindowMessageA(name); }
+UINT RegisterClipboardFormatA(LPCSTR name) {
+    return RegisterWindowMessageA(name);
+}
 
 namespace win32 {
 
@@ -161,8 +162,8 @@ void SendBroadcastToOtherProcesses(UINT message, WPARAM wParam, LPARAM lParam) {
     for (const std::string& path : targets) {
         sockaddr_un address;
         if (!FillAddress(path, &address)) continue;
-        ssize_t sent = sendto(fd, &packet, sizeof(packet), MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&address),
-                              sizeof(address));
+        ssize_t sent = sendto(fd, &packet, sizeof(packet), MSG_DONTWAIT,
+                              reinterpret_cast<sockaddr*>(&address), sizeof(address));
         // Nobody listens there any more: the process ended without removing its socket.
         if (sent < 0 && (errno == ECONNREFUSED || errno == ENOENT)) unlink(path.c_str());
     }
@@ -178,8 +179,8 @@ void PollBroadcasts(std::vector<MSG>* out) {
             ssize_t n = recv(registration.mSocket, &packet, sizeof(packet), MSG_DONTWAIT);
             if (n < 0) break;
             // Anything else on the socket is not ours to act on.
-            if (n != static_cast<ssize_t>(sizeof(packet)) || std::memcmp(packet.mMagic, kMagic, sizeof(kMagic)) != 0 ||
-                packet.mMessageNumber != number)
+            if (n != static_cast<ssize_t>(sizeof(packet)) ||
+                std::memcmp(packet.mMagic, kMagic, sizeof(kMagic)) != 0 || packet.mMessageNumber != number)
                 continue;
             MSG msg{};
             msg.hwnd = HWND_BROADCAST;

@@ -1,20 +1,19 @@
 // The registry functions over RegistryStore files.
 
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cctype>
-#include <cstring>
-#include <mutex>
-#include <set>
-#include <string>
-#include <vector>
-
 #include "platform/win32/RegistryStore.h"
 #include "platform/win32/WinBase.h"
 #include "platform/win32/WinFolders.h"
 #include "platform/win32/WinReg.h"
+
+#include <cctype>
+#include <cstring>
+#include <dirent.h>
+#include <mutex>
+#include <set>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -90,13 +89,14 @@ bool KeyFolder(HKEY root, const char* subKey, std::string* folder) {
         if (part == "." || part == ".." || part.find('/') != std::string::npos) return false;
         parts.push_back(part);
     }
-    if (root == HKEY_CURRENT_USER && !parts.empty() && EqualNoCase(parts.front(), "SOFTWARE")) parts.erase(parts.begin());
+    if (root == HKEY_CURRENT_USER && !parts.empty() && EqualNoCase(parts.front(), "SOFTWARE"))
+        parts.erase(parts.begin());
     std::string path = base;
-    for (const std::string& part : parts) path += "/" + MatchComponent(path, part);
+    for (const std::string& part : parts)
+        path += "/" + MatchComponent(path, part);
     *folder = path;
     return true;
 }
-
 
 bool FileExists(const std::string& path) {
     struct stat st;
@@ -115,7 +115,8 @@ LONG RegOpenKeyExA(HKEY root, LPCSTR subKey, DWORD, REGSAM, HKEY* result) {
     return ERROR_SUCCESS;
 }
 
-LONG RegCreateKeyExA(HKEY root, LPCSTR subKey, DWORD, LPSTR, DWORD, REGSAM, void*, HKEY* result, DWORD* disposition) {
+LONG RegCreateKeyExA(HKEY root, LPCSTR subKey, DWORD, LPSTR, DWORD, REGSAM, void*, HKEY* result,
+                     DWORD* disposition) {
     if (!result) return ERROR_INVALID_PARAMETER;
     *result = nullptr;
     std::string folder;
@@ -153,8 +154,10 @@ LONG RegSetValueExA(HKEY key, LPCSTR valueName, DWORD, DWORD type, const BYTE* d
     value.mName = valueName ? valueName : "";
     value.mType = type;
     if (size) value.mData.assign(data, data + size);
-    if (RegistryStore::Value* existing = RegistryStore::Find(values, value.mName)) *existing = value;
-    else values.push_back(value);
+    if (RegistryStore::Value* existing = RegistryStore::Find(values, value.mName))
+        *existing = value;
+    else
+        values.push_back(value);
     return RegistryStore::Save(file, values) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
 }
 

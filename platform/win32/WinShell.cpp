@@ -1,15 +1,14 @@
 #include "platform/win32/WinShell.h"
 
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cctype>
 #include <csignal>
 #include <cstring>
+#include <spawn.h>
 #include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -28,7 +27,8 @@ std::string LocalFile(const std::string& file) {
     for (char& c : path)
         if (c == '\\') c = '/';
     struct stat st;
-    if (path.empty() || path[0] != '/' || stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::string();
+    if (path.empty() || path[0] != '/' || stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::string();
     return path;
 }
 

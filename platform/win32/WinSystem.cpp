@@ -1,17 +1,16 @@
 // SDL start-up, session end, system metrics and parameters, last input, system sounds.
 
-#include <SDL2/SDL.h>
+#include "platform/win32/WinBase.h"
+#include "platform/win32/WinFolders.h"
+#include "platform/win32/WinInternal.h"
+#include "platform/win32/WinUser.h"
 
+#include <SDL2/SDL.h>
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-
-#include "platform/win32/WinBase.h"
-#include "platform/win32/WinFolders.h"
-#include "platform/win32/WinInternal.h"
-#include "platform/win32/WinUser.h"
 
 namespace {
 
@@ -24,12 +23,16 @@ UINT gScreenSaveTimeout = 0;
 BOOL gScreenSaverActive = FALSE; // no screen saver a program can see or wait for
 BOOL gScreenSaverRunning = FALSE;
 
-extern "C" void OnSessionEndSignal(int) { gSessionEndSignals.fetch_add(1); }
+extern "C" void OnSessionEndSignal(int) {
+    gSessionEndSignals.fetch_add(1);
+}
 
 bool gVideoTried = false;
 bool gVideoRunning = false;
 
-BOOL WINAPI GetLastInputInfoEntry(LASTINPUTINFO* info) { return GetLastInputInfo(info); }
+BOOL WINAPI GetLastInputInfoEntry(LASTINPUTINFO* info) {
+    return GetLastInputInfo(info);
+}
 
 const BuiltinProc kUser32Procs[] = {
     {"GetLastInputInfo", reinterpret_cast<FARPROC>(&GetLastInputInfoEntry)},
@@ -70,7 +73,9 @@ bool EnsureSdlVideo() {
     return gVideoRunning;
 }
 
-bool SdlVideoRunning() { return gVideoRunning; }
+bool SdlVideoRunning() {
+    return gVideoRunning;
+}
 
 bool Headless() {
     if (std::getenv("BRINDLEWICK_NO_MESSAGE_BOX")) return true;
@@ -101,7 +106,9 @@ bool TakeSessionEndRequest() {
     return false;
 }
 
-void RecordInput(DWORD tick) { gLastInputTick = tick; }
+void RecordInput(DWORD tick) {
+    gLastInputTick = tick;
+}
 
 } // namespace win32
 
@@ -188,4 +195,6 @@ BOOL GetLastInputInfo(LASTINPUTINFO* info) {
     return TRUE;
 }
 
-BOOL PlaySoundA(LPCSTR, HMODULE, DWORD) { return FALSE; }
+BOOL PlaySoundA(LPCSTR, HMODULE, DWORD) {
+    return FALSE;
+}

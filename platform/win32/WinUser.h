@@ -8,9 +8,9 @@
 // from any thread. SDL events become the Win32 messages the framework expects (see
 // SdlEventTranslator.h) and wait in the queue with the posted ones, in arrival order.
 
-#include <string>
-
 #include "platform/win32/WinTypes.h"
+
+#include <string>
 
 struct SDL_Window;
 
@@ -160,18 +160,18 @@ struct SDL_Window;
 #define VK_F12 0x7B
 #define VK_NUMLOCK 0x90
 #define VK_SCROLL 0x91
-#define VK_OEM_1 0xBA      // ';'
-#define VK_OEM_PLUS 0xBB   // '='
+#define VK_OEM_1 0xBA    // ';'
+#define VK_OEM_PLUS 0xBB // '='
 #define VK_OEM_COMMA 0xBC
 #define VK_OEM_MINUS 0xBD
 #define VK_OEM_PERIOD 0xBE
-#define VK_OEM_2 0xBF      // '/'
-#define VK_OEM_3 0xC0      // '`'
-#define VK_OEM_4 0xDB      // '['
-#define VK_OEM_5 0xDC      // '\\'
-#define VK_OEM_6 0xDD      // ']'
-#define VK_OEM_7 0xDE      // '\''
-#define VK_OEM_102 0xE2    // the extra key of 102-key keyboards
+#define VK_OEM_2 0xBF   // '/'
+#define VK_OEM_3 0xC0   // '`'
+#define VK_OEM_4 0xDB   // '['
+#define VK_OEM_5 0xDC   // '\\'
+#define VK_OEM_6 0xDD   // ']'
+#define VK_OEM_7 0xDE   // '\''
+#define VK_OEM_102 0xE2 // the extra key of 102-key keyboards
 
 // Window class styles.
 #define CS_VREDRAW 0x0001
@@ -300,8 +300,8 @@ struct PAINTSTRUCT {
 ATOM RegisterClassA(const WNDCLASSA* windowClass);
 BOOL UnregisterClassA(LPCSTR className, HINSTANCE instance);
 // A window of size 0 x 0 (the application's invisible window) has no SDL window behind it.
-HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,
-                     int width, int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param);
+HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width,
+                     int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param);
 BOOL DestroyWindow(HWND window);
 BOOL IsWindow(HWND window);
 LONG_PTR SetWindowLongPtrA(HWND window, int index, LONG_PTR value);
@@ -386,8 +386,8 @@ UINT GetDoubleClickTime();
 HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name);
 // Monochrome masks, one bit per pixel, rows of width / 8 bytes: AND 1 + XOR 0 transparent,
 // AND 0 + XOR 0 black, AND 0 + XOR 1 white, AND 1 + XOR 1 inverted.
-HCURSOR CreateCursor(HINSTANCE instance, int hotX, int hotY, int width, int height,
-                     const void* andMask, const void* xorMask);
+HCURSOR CreateCursor(HINSTANCE instance, int hotX, int hotY, int width, int height, const void* andMask,
+                     const void* xorMask);
 BOOL DestroyCursor(HCURSOR cursor);
 // A null cursor hides the pointer while it is over the program's windows.
 HCURSOR SetCursor(HCURSOR cursor);

@@ -1,12 +1,12 @@
 #include "platform/win32/WinVersion.h"
 
+#include "platform/win32/WinBase.h"
+#include "platform/win32/WinInternal.h"
+
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-
-#include "platform/win32/WinBase.h"
-#include "platform/win32/WinInternal.h"
 
 #ifndef BW_PRODUCT_VERSION
 #define BW_PRODUCT_VERSION "1.0.0"
@@ -35,7 +35,9 @@ bool IsThisProgram(LPCSTR path) {
 }
 
 // The block: the magic, then the version text with its terminating zero.
-DWORD BlockSize() { return static_cast<DWORD>(sizeof(kMagic) + std::strlen(BW_PRODUCT_VERSION) + 1); }
+DWORD BlockSize() {
+    return static_cast<DWORD>(sizeof(kMagic) + std::strlen(BW_PRODUCT_VERSION) + 1);
+}
 
 } // namespace
 
@@ -59,7 +61,8 @@ BOOL GetFileVersionInfoA(LPCSTR path, DWORD, DWORD size, LPVOID data) {
 BOOL VerQueryValueA(LPCVOID data, LPCSTR subBlock, LPVOID* buffer, UINT* length) {
     if (!data || !subBlock || !buffer || std::memcmp(data, kMagic, sizeof(kMagic)) != 0) return FALSE;
     const std::string block = subBlock;
-    if (block != "\\StringFileInfo\\040904B0\\ProductVersion" && block != "\\StringFileInfo\\040904E4\\ProductVersion" &&
+    if (block != "\\StringFileInfo\\040904B0\\ProductVersion" &&
+        block != "\\StringFileInfo\\040904E4\\ProductVersion" &&
         block != "\\StringFileInfo\\040904B0\\FileVersion")
         return FALSE;
     char* text = static_cast<char*>(const_cast<void*>(data)) + sizeof(kMagic);

@@ -1,7 +1,12 @@
 // Window classes, windows and the message queue of the stand-in, over SDL2.
 
-#include <SDL2/SDL.h>
+#include "platform/win32/CodePage.h"
+#include "platform/win32/SdlEventTranslator.h"
+#include "platform/win32/WinBase.h"
+#include "platform/win32/WinInternal.h"
+#include "platform/win32/WinUser.h"
 
+#include <SDL2/SDL.h>
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -15,12 +20,6 @@
 #include <set>
 #include <string>
 #include <vector>
-
-#include "platform/win32/CodePage.h"
-#include "platform/win32/SdlEventTranslator.h"
-#include "platform/win32/WinBase.h"
-#include "platform/win32/WinInternal.h"
-#include "platform/win32/WinUser.h"
 
 namespace {
 
@@ -90,7 +89,8 @@ std::atomic<int64_t> gCursorScreen{0}; // x in the high half, y in the low half
 
 std::string Lower(const char* text) {
     std::string s = text ? text : "";
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
 }
 
@@ -101,9 +101,13 @@ WindowObject* Find(HWND window) {
     return object;
 }
 
-HWND Handle(WindowObject* object) { return reinterpret_cast<HWND>(object); }
+HWND Handle(WindowObject* object) {
+    return reinterpret_cast<HWND>(object);
+}
 
-bool HasFrame(DWORD style) { return (style & WS_CAPTION) == WS_CAPTION; }
+bool HasFrame(DWORD style) {
+    return (style & WS_CAPTION) == WS_CAPTION;
+}
 
 // Reads the SDL window's client position and size into the object. The position is
 // written under the lock: ScreenToClient reads it from the cursor thread.
@@ -138,8 +142,8 @@ void Enqueue(const MSG& msg, std::shared_ptr<SyncSend> sync = nullptr) {
     // unread one with the same buttons.
     if (msg.message == WM_MOUSEMOVE && !sync && !gQueue.empty()) {
         QueuedMessage& last = gQueue.back();
-        if (last.mMsg.message == WM_MOUSEMOVE && last.mMsg.hwnd == msg.hwnd && last.mMsg.wParam == msg.wParam &&
-            !last.mSync) {
+        if (last.mMsg.message == WM_MOUSEMOVE && last.mMsg.hwnd == msg.hwnd &&
+            last.mMsg.wParam == msg.wParam && !last.mSync) {
             last.mMsg = msg;
             return;
         }
@@ -242,7 +246,8 @@ void Pump() {
         msg.time = GetTickCount();
         messages.push_back(msg);
     }
-    for (const MSG& msg : messages) Deliver(msg);
+    for (const MSG& msg : messages)
+        Deliver(msg);
 }
 
 bool Matches(const MSG& msg, HWND window, UINT filterMin, UINT filterMax) {
@@ -308,7 +313,8 @@ void RunSentMessages() {
         QueuedMessage sent;
         {
             std::lock_guard<std::recursive_mutex> lock(gLock);
-            auto it = std::find_if(gQueue.begin(), gQueue.end(), [](const QueuedMessage& q) { return q.mSync != nullptr; });
+            auto it = std::find_if(gQueue.begin(), gQueue.end(),
+                                   [](const QueuedMessage& q) { return q.mSync != nullptr; });
             if (it == gQueue.end()) return;
             sent = *it;
             gQueue.erase(it);
@@ -323,7 +329,9 @@ void RunSentMessages() {
     }
 }
 
-bool OnWindowThread() { return gWindowThread == 0 || gWindowThread == GetCurrentThreadId(); }
+bool OnWindowThread() {
+    return gWindowThread == 0 || gWindowThread == GetCurrentThreadId();
+}
 
 void ClientFromOuter(DWORD style, int* x, int* y, int* width, int* height) {
     if (!HasFrame(style)) return;
@@ -356,8 +364,8 @@ BOOL UnregisterClassA(LPCSTR className, HINSTANCE) {
     return gClasses.erase(Lower(className)) ? TRUE : FALSE;
 }
 
-HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,
-                     int width, int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
+HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width,
+                     int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
     WindowClass windowClass;
     {
         std::lock_guard<std::recursive_mutex> lock(gLock);
@@ -440,7 +448,8 @@ BOOL DestroyWindow(HWND window) {
         for (WindowObject* other : gWindows)
             if (other->mParent == window) children.push_back(Handle(other));
     }
-    for (HWND child : children) DestroyWindow(child);
+    for (HWND child : children)
+        DestroyWindow(child);
     CallProc(object, WM_DESTROY, 0, 0);
     CallProc(object, WM_NCDESTROY, 0, 0);
     std::vector<std::shared_ptr<SyncSend>> abandoned;
@@ -473,7 +482,9 @@ BOOL DestroyWindow(HWND window) {
     return TRUE;
 }
 
-BOOL IsWindow(HWND window) { return Find(window) ? TRUE : FALSE; }
+BOOL IsWindow(HWND window) {
+    return Find(window) ? TRUE : FALSE;
+}
 
 LONG_PTR SetWindowLongPtrA(HWND window, int index, LONG_PTR value) {
     WindowObject* object = Find(window);
@@ -509,11 +520,16 @@ LONG_PTR GetWindowLongPtrA(HWND window, int index) {
     WindowObject* object = Find(window);
     if (!object) return 0;
     switch (index) {
-    case GWLP_USERDATA: return object->mUserData;
-    case GWLP_WNDPROC: return reinterpret_cast<LONG_PTR>(object->mClass.mProc);
-    case GWL_STYLE: return static_cast<LONG_PTR>(object->mStyle);
-    case GWL_EXSTYLE: return static_cast<LONG_PTR>(object->mExStyle);
-    default: return 0;
+    case GWLP_USERDATA:
+        return object->mUserData;
+    case GWLP_WNDPROC:
+        return reinterpret_cast<LONG_PTR>(object->mClass.mProc);
+    case GWL_STYLE:
+        return static_cast<LONG_PTR>(object->mStyle);
+    case GWL_EXSTYLE:
+        return static_cast<LONG_PTR>(object->mExStyle);
+    default:
+        return 0;
     }
 }
 
@@ -601,8 +617,12 @@ BOOL SetForegroundWindow(HWND window) {
     return TRUE;
 }
 
-HWND GetForegroundWindow() { return gActiveWindow; }
-HWND GetActiveWindow() { return gActiveWindow; }
+HWND GetForegroundWindow() {
+    return gActiveWindow;
+}
+HWND GetActiveWindow() {
+    return gActiveWindow;
+}
 
 HWND SetFocus(HWND window) {
     HWND old = gFocusWindow;
@@ -613,7 +633,9 @@ HWND SetFocus(HWND window) {
     return old;
 }
 
-HWND GetFocus() { return gFocusWindow; }
+HWND GetFocus() {
+    return gFocusWindow;
+}
 
 BOOL EnableWindow(HWND window, BOOL enable) {
     WindowObject* object = Find(window);
@@ -659,8 +681,10 @@ BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int he
     if (flags & SWP_NOSIZE) width = outer.right - outer.left, height = outer.bottom - outer.top;
     MoveWindow(window, x, y, width, height, TRUE);
     if (!(flags & SWP_NOZORDER) && (insertAfter == HWND_TOPMOST || insertAfter == HWND_NOTOPMOST)) {
-        if (insertAfter == HWND_TOPMOST) object->mExStyle |= WS_EX_TOPMOST;
-        else object->mExStyle &= ~WS_EX_TOPMOST;
+        if (insertAfter == HWND_TOPMOST)
+            object->mExStyle |= WS_EX_TOPMOST;
+        else
+            object->mExStyle &= ~WS_EX_TOPMOST;
         if (object->mSdl)
             SDL_SetWindowAlwaysOnTop(object->mSdl, insertAfter == HWND_TOPMOST ? SDL_TRUE : SDL_FALSE);
     }
@@ -688,7 +712,9 @@ BOOL GetWindowRect(HWND window, RECT* rect) {
     return TRUE;
 }
 
-BOOL AdjustWindowRect(RECT* rect, DWORD style, BOOL menu) { return AdjustWindowRectEx(rect, style, menu, 0); }
+BOOL AdjustWindowRect(RECT* rect, DWORD style, BOOL menu) {
+    return AdjustWindowRectEx(rect, style, menu, 0);
+}
 
 BOOL AdjustWindowRectEx(RECT* rect, DWORD style, BOOL, DWORD) {
     if (!rect) return FALSE;
@@ -706,7 +732,7 @@ BOOL GetWindowPlacement(HWND window, WINDOWPLACEMENT* placement) {
     if (!placement || !object) return FALSE;
     Refresh(object);
     placement->flags = 0;
-    placement->showCmd = !object->mVisible ? SW_HIDE
+    placement->showCmd = !object->mVisible    ? SW_HIDE
                          : object->mMinimized ? SW_SHOWMINIMIZED
                          : object->mMaximized ? SW_SHOWMAXIMIZED
                                               : SW_SHOWNORMAL;
@@ -779,7 +805,9 @@ HDC BeginPaint(HWND window, PAINTSTRUCT* paint) {
     return reinterpret_cast<HDC>(object);
 }
 
-BOOL EndPaint(HWND, const PAINTSTRUCT*) { return TRUE; }
+BOOL EndPaint(HWND, const PAINTSTRUCT*) {
+    return TRUE;
+}
 
 HWND GetParent(HWND window) {
     WindowObject* object = Find(window);
@@ -814,9 +842,12 @@ BOOL GetMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax) {
             Pump();
             RunSentMessages();
         }
-        if (NextMessage(msg, window, filterMin, filterMax, true)) return msg->message == WM_QUIT ? FALSE : TRUE;
-        if (win32::SdlVideoRunning()) SDL_WaitEventTimeout(nullptr, 5);
-        else Sleep(5);
+        if (NextMessage(msg, window, filterMin, filterMax, true))
+            return msg->message == WM_QUIT ? FALSE : TRUE;
+        if (win32::SdlVideoRunning())
+            SDL_WaitEventTimeout(nullptr, 5);
+        else
+            Sleep(5);
     }
 }
 
@@ -894,7 +925,8 @@ BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             msg.hwnd = top;
             Enqueue(msg);
         }
-        if (win32::IsRegisteredMessage(message)) win32::SendBroadcastToOtherProcesses(message, wParam, lParam);
+        if (win32::IsRegisteredMessage(message))
+            win32::SendBroadcastToOtherProcesses(message, wParam, lParam);
         return TRUE;
     }
     if (window && !Find(window)) {
@@ -908,7 +940,8 @@ BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 
 LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (window == HWND_BROADCAST) {
-        for (HWND top : TopLevelWindows()) SendMessageA(top, message, wParam, lParam);
+        for (HWND top : TopLevelWindows())
+            SendMessageA(top, message, wParam, lParam);
         return 0;
     }
     WindowObject* object = Find(window);
@@ -972,7 +1005,9 @@ BOOL ReleaseCapture() {
     return TRUE;
 }
 
-HWND GetCapture() { return gCaptureWindow; }
+HWND GetCapture() {
+    return gCaptureWindow;
+}
 
 BOOL GetCursorPos(POINT* point) {
     if (!point) return FALSE;
@@ -988,4 +1023,6 @@ BOOL SetCursorPos(int x, int y) {
     return TRUE;
 }
 
-UINT GetDoubleClickTime() { return SdlEventTranslator::kDoubleClickTime; }
+UINT GetDoubleClickTime() {
+    return SdlEventTranslator::kDoubleClickTime;
+}

@@ -11,10 +11,11 @@
 class FakeClock {
 public:
     explicit FakeClock(DWORD start = 100000) : mNow(start) {
-        SetTimeSourceForTesting([this] { return mNow; }, [this](DWORD ms) {
-            mNow += ms;
-            ++mSleeps;
-        });
+        SetTimeSourceForTesting([this] { return mNow; },
+                                [this](DWORD ms) {
+                                    mNow += ms;
+                                    ++mSleeps;
+                                });
     }
     ~FakeClock() { SetTimeSourceForTesting(nullptr, nullptr); }
     FakeClock(const FakeClock&) = delete;
@@ -31,8 +32,8 @@ inline HWND MakeAppWindow(KivoAppBase* app, int width = 640, int height = 360) {
     windowClass.lpfnWndProc = KivoAppBase::StaticWindowProc;
     windowClass.lpszClassName = "MainWindow";
     RegisterClassA(&windowClass); // already registered by an earlier test: fine
-    HWND window = CreateWindowExA(0, "MainWindow", "test", WS_POPUP, 0, 0, width, height, nullptr, nullptr, nullptr,
-                                  nullptr);
+    HWND window = CreateWindowExA(0, "MainWindow", "test", WS_POPUP, 0, 0, width, height, nullptr, nullptr,
+                                  nullptr, nullptr);
     SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(app));
     return window;
 }

@@ -1,4 +1,5 @@
 #include "framework/ButtonWidget.h"
+
 #include "framework/KivoAppBase.h"
 #include "framework/RemovalListener.h"
 #include "framework/WidgetManager.h"
@@ -24,7 +25,9 @@ public:
 
 class RecListener : public ButtonListener {
 public:
-    void ButtonPress(int id, int clicks) override { Add("Press " + std::to_string(id) + " c" + std::to_string(clicks)); }
+    void ButtonPress(int id, int clicks) override {
+        Add("Press " + std::to_string(id) + " c" + std::to_string(clicks));
+    }
     void ButtonDepress(int id) override { Add("Depress " + std::to_string(id)); }
     void ButtonDownTick(int id) override { Add("Tick " + std::to_string(id)); }
     void ButtonMouseEnter(int id) override { Add("Enter " + std::to_string(id)); }
@@ -80,7 +83,9 @@ protected:
 
     void InstallTables() {
         ButtonTables tables;
-        tables.image = [this](const std::string& name) { return Find(mImageTable, name, static_cast<Image*>(nullptr)); };
+        tables.image = [this](const std::string& name) {
+            return Find(mImageTable, name, static_cast<Image*>(nullptr));
+        };
         tables.sound = [this](const std::string& name) { return Find(mSoundTable, name, 0); };
         tables.font = [this](const std::string& name) { return name == "button" ? mButtonFont : nullptr; };
         tables.real = [this](const std::string& name) { return Find(mRealTable, name, 0.0); };
@@ -106,7 +111,8 @@ protected:
     ButtonWidget* AddButton(ButtonListener* listener) {
         mUp = MakeImage(100, 40);
         mOver = MakeImage(100, 40);
-        ButtonWidget* button = ButtonWidget::ButtonWidgetWithImages("", 150, 100, mUp, nullptr, mOver, nullptr);
+        ButtonWidget* button =
+            ButtonWidget::ButtonWidgetWithImages("", 150, 100, mUp, nullptr, mOver, nullptr);
         button->mListener = listener;
         mManager->AddWidget(button);
         return button;
@@ -147,8 +153,8 @@ TEST_F(ButtonWidgetTest, PressReleaseAndTicks) {
     mManager->MouseDown(120, 110, 1);
     mManager->UpdateFrame();
     mManager->MouseUp(120, 110, 1);
-    EXPECT_EQ(listener.Take(), (Lines{"Enter " + id, "Move " + id + " 20,10", "Press " + id + " c1", "Tick " + id,
-                                      "Depress " + id}));
+    EXPECT_EQ(listener.Take(), (Lines{"Enter " + id, "Move " + id + " 20,10", "Press " + id + " c1",
+                                      "Tick " + id, "Depress " + id}));
     EXPECT_EQ(mApp.mSounds, (std::vector<int>{kHighlight, kPress}));
 
     mManager->MouseDown(120, 110, 1);
@@ -258,8 +264,8 @@ TEST_F(ButtonWidgetTest, DrawnImageAndLabelPerState) {
     FixedFont font;
     mButtonFont = &font;
     for (const Case& c : cases) {
-        ButtonWidget* button =
-            ButtonWidget::ButtonWidgetWithImages("OK", 50, 0, up, c.withDown ? down : nullptr, over, disabled);
+        ButtonWidget* button = ButtonWidget::ButtonWidgetWithImages(
+            "OK", 50, 0, up, c.withDown ? down : nullptr, over, disabled);
         mManager->AddWidget(button);
         button->mIsOver = c.over;
         button->mIsDown = c.down;
@@ -282,7 +288,8 @@ TEST_F(ButtonWidgetTest, SizingLocalizingAndStateFonts) {
     FixedFont font;
     mButtonFont = &font;
     mImageTable["okOver"] = MakeImage(60, 30);
-    std::unique_ptr<ButtonWidget> fromAssets(ButtonWidget::ButtonWidgetFromAssets(200, 50, "ok", "KEY_OK", true));
+    std::unique_ptr<ButtonWidget> fromAssets(
+        ButtonWidget::ButtonWidgetFromAssets(200, 50, "ok", "KEY_OK", true));
     EXPECT_EQ(fromAssets->mLabel, "");
     EXPECT_EQ(fromAssets->mOverImage, mImageTable["okOver"]);
     EXPECT_EQ(fromAssets->mUpImage, nullptr);
@@ -292,12 +299,14 @@ TEST_F(ButtonWidgetTest, SizingLocalizingAndStateFonts) {
     EXPECT_TRUE(fromAssets->mHandCursor);
 
     mTextTable["KEY_OK"] = "Okay";
-    std::unique_ptr<ButtonWidget> labelled(ButtonWidget::ButtonWidgetFromAssets(200, 50, "none", "KEY_OK", true));
+    std::unique_ptr<ButtonWidget> labelled(
+        ButtonWidget::ButtonWidgetFromAssets(200, 50, "none", "KEY_OK", true));
     EXPECT_EQ(labelled->mLabel, "Okay");
     ExpectRect(labelled.get(), {180, 50, 40, 14});
 
     mButtonFont = nullptr;
-    std::unique_ptr<ButtonWidget> bare(ButtonWidget::ButtonWidgetFromAssets(200, 50, "none", "KEY_OK", false));
+    std::unique_ptr<ButtonWidget> bare(
+        ButtonWidget::ButtonWidgetFromAssets(200, 50, "none", "KEY_OK", false));
     EXPECT_EQ(bare->mLabel, "KEY_OK");
     ExpectRect(bare.get(), {200, 50, 0, 0});
 
@@ -333,7 +342,7 @@ TEST_F(ButtonWidgetTest, PerPixelHitTest) {
         float x, y;
         bool hit;
     };
-    const Case cases[] = {{0.5f, 0.5f, true}, {1.9f, 0, false}, {0, 1, true}, {1, 1, false},
+    const Case cases[] = {{0.5f, 0.5f, true}, {1.9f, 0, false}, {0, 1, true},  {1, 1, false},
                           {3, 3, false},      {2, 0, false},    {-1, 0, false}};
     for (const Case& c : cases)
         EXPECT_EQ(button.IsPointVisible(c.x, c.y), c.hit) << c.x << "," << c.y;

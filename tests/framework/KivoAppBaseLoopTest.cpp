@@ -1,14 +1,13 @@
-#include <gtest/gtest.h>
-
-#include <cmath>
-#include <functional>
-
 #include "framework/KivoAppBase.h"
 #include "framework/Widget.h"
 #include "framework/WidgetManager.h"
 #include "graphics/D3DInterface.h"
 #include "tests/framework/AppTestSupport.h"
 #include "tests/framework/WidgetTestKit.h"
+
+#include <cmath>
+#include <functional>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -51,7 +50,8 @@ public:
         for (int guard = 0; guard < 1000000 && static_cast<int32_t>(mClock->mNow - end) < 0; ++guard) {
             DWORD before = mClock->mNow;
             UpdateAppStep(nullptr);
-            if (mClock->mNow != before) idleSteps = 0;
+            if (mClock->mNow != before)
+                idleSteps = 0;
             else if (++idleSteps == 8) {
                 ++mClock->mNow;
                 idleSteps = 0;
@@ -76,8 +76,10 @@ struct PacingCase {
 } // namespace
 
 TEST(MainLoop, HundredUpdatesPerSecondAtEveryDisplayRate) {
-    const PacingCase cases[] = {
-        {"vsync 60 Hz", 60, true}, {"vsync 100 Hz", 100, true}, {"timer 60 Hz", 60, false}, {"timer 100 Hz", 100, false}};
+    const PacingCase cases[] = {{"vsync 60 Hz", 60, true},
+                                {"vsync 100 Hz", 100, true},
+                                {"timer 60 Hz", 60, false},
+                                {"timer 100 Hz", 100, false}};
     for (const PacingCase& c : cases) {
         FakeClock clock;
         PacingApp app(&clock);
@@ -93,8 +95,10 @@ TEST(MainLoop, HundredUpdatesPerSecondAtEveryDisplayRate) {
         EXPECT_NEAR(app.mSmoothSum, app.mUpdates, 3) << c.mName;
         EXPECT_FALSE(app.mVSyncBroken) << c.mName;
         // Vsync pacing blocks in the present; timer pacing sleeps out the rest of each frame.
-        if (c.mVSyncPaced) EXPECT_LT(clock.mSleeps, 5) << c.mName;
-        else EXPECT_GT(clock.mSleeps, c.mDisplayHz * 5) << c.mName;
+        if (c.mVSyncPaced)
+            EXPECT_LT(clock.mSleeps, 5) << c.mName;
+        else
+            EXPECT_GT(clock.mSleeps, c.mDisplayHz * 5) << c.mName;
     }
 }
 
@@ -187,7 +191,9 @@ TEST(MainLoop, DeferredDeletesBelongToTheirStep) {
         app.UpdateApp(); // a nested loop, as a modal wait runs one
         nestedDone = true;
         std::vector<std::string> deleted = log.Take("Deleted");
-        auto has = [&](const char* line) { return std::find(deleted.begin(), deleted.end(), line) != deleted.end(); };
+        auto has = [&](const char* line) {
+            return std::find(deleted.begin(), deleted.end(), line) != deleted.end();
+        };
         innerGoneAfterNested = has("inner Deleted") && has("parent Deleted") && has("child Deleted");
         outerAliveAfterNested = !has("outer Deleted");
     };

@@ -1,16 +1,14 @@
-#include <gtest/gtest.h>
-
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <string>
-#include <utility>
-#include <vector>
-
 #include "framework/KivoAppBase.h"
 #include "platform/win32/WinReg.h"
 #include "tests/framework/AppTestSupport.h"
 #include "tests/support/TestEnv.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -30,7 +28,9 @@ public:
     std::vector<std::pair<std::string, std::string>> mSeen;
 };
 
-std::string SettingsFile(const std::string& key) { return TestHome() + "/config/" + key + "/settings.reg"; }
+std::string SettingsFile(const std::string& key) {
+    return TestHome() + "/config/" + key + "/settings.reg";
+}
 
 } // namespace
 
@@ -50,7 +50,8 @@ TEST(Settings, EveryVolumeSurvivesWritingAndReading) {
             EXPECT_DOUBLE_EQ(app.mMusicVolume, volume) << run;
             if (run < 2) app.WriteToRegistry();
         }
-        std::string stored = "dword MusicVolume " + std::to_string(KivoAppBase::VolumeToSetting(volume)) + "\n";
+        std::string stored =
+            "dword MusicVolume " + std::to_string(KivoAppBase::VolumeToSetting(volume)) + "\n";
         EXPECT_NE(ReadTestFile(SettingsFile("TestCo/Volumes")).find(stored), std::string::npos) << volume;
     }
 }
@@ -84,7 +85,8 @@ TEST(Settings, AllSettingsRoundTrip) {
     EXPECT_TRUE(app.mWaitForVSync);
     // A sub-key through the value name.
     EXPECT_TRUE(app.RegistryWriteString("Test3D\\RuntimeError", "Present: lost"));
-    EXPECT_EQ(ReadTestFile(SettingsFile("TestCo/All/Test3D")), "BWREG 1\nsz RuntimeError \"Present: lost\"\n");
+    EXPECT_EQ(ReadTestFile(SettingsFile("TestCo/All/Test3D")),
+              "BWREG 1\nsz RuntimeError \"Present: lost\"\n");
 }
 
 TEST(Settings, InProgressMarksARunThatNeverEnded) {
@@ -233,11 +235,13 @@ TEST(ScreenSaverFilter, SmallMovesDoNotCloseButKeysDo) {
     GetCursorPos(&start);
     for (int i = 1; i <= 3; ++i) {
         result = 99;
-        EXPECT_TRUE(ScreenSaverFilterMessage(app.mMainWindow, WM_MOUSEMOVE, 0, MAKELPARAM(start.x + i, start.y), &result));
+        EXPECT_TRUE(ScreenSaverFilterMessage(app.mMainWindow, WM_MOUSEMOVE, 0,
+                                             MAKELPARAM(start.x + i, start.y), &result));
         EXPECT_EQ(result, 0);
     }
     EXPECT_FALSE(closePosted());
-    EXPECT_FALSE(ScreenSaverFilterMessage(app.mMainWindow, WM_MOUSEMOVE, 0, MAKELPARAM(start.x + 4, start.y), &result));
+    EXPECT_FALSE(ScreenSaverFilterMessage(app.mMainWindow, WM_MOUSEMOVE, 0, MAKELPARAM(start.x + 4, start.y),
+                                          &result));
     EXPECT_TRUE(closePosted());
 
     ResetScreenSaverFilter();

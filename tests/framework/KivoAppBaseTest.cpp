@@ -1,16 +1,15 @@
-#include <gtest/gtest.h>
-
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <thread>
-
 #include "framework/KivoAppBase.h"
+
 #include "framework/WidgetManager.h"
 #include "sound/MusicInterface.h"
 #include "tests/framework/AppTestSupport.h"
 #include "tests/support/TestEnv.h"
+
+#include <atomic>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -84,7 +83,8 @@ TEST(KivoAppBase, DestructorWaitsForTheLoadingThreadBeforeFreeingWhatItUses) {
     auto* app = new LoadingApp();
     app->mMusicInterface = new MusicInterface();
     app->StartLoadingThread();
-    while (!app->mStarted) std::this_thread::yield();
+    while (!app->mStarted)
+        std::this_thread::yield();
     delete app;
 }
 

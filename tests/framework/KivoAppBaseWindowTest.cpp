@@ -1,10 +1,10 @@
-#include <gtest/gtest.h>
-
 #include "framework/KivoAppBase.h"
 #include "framework/WidgetManager.h"
 #include "graphics/D3DInterface.h"
 #include "tests/framework/AppTestSupport.h"
 #include "tests/framework/WidgetTestKit.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -60,11 +60,13 @@ TEST(WindowProc, QueueRules) {
     app.mMainWindow = main;
     auto queued = [&app] {
         std::vector<UINT> messages;
-        for (const auto& m : app.mMessageQueue) messages.push_back(m.mMessage);
+        for (const auto& m : app.mMessageQueue)
+            messages.push_back(m.mMessage);
         return messages;
     };
 
-    for (int i = 0; i < 10; ++i) app.WindowProc(main, WM_TIMER, 100, 0); // the loop was blocked
+    for (int i = 0; i < 10; ++i)
+        app.WindowProc(main, WM_TIMER, 100, 0); // the loop was blocked
     EXPECT_EQ(queued(), std::vector<UINT>{WM_TIMER});
     app.WindowProc(main, WM_MOUSEMOVE, 0, 0);
     app.WindowProc(main, WM_TIMER, 100, 0);
@@ -118,7 +120,7 @@ TEST_F(DeferredFixture, MouseReachesTheWidgetsInGameCoordinates) {
     Send(WM_MBUTTONDOWN, MK_MBUTTON, MAKELPARAM(10, 10));
     Send(WM_MBUTTONUP, 0, MAKELPARAM(10, 10));
     EXPECT_EQ(mLog.Take("Down"), (std::vector<std::string>{"w Down 200,100 b0 c2", "w Down 20,20 b1 c1",
-                                                            "w Down 20,20 b1 c2", "w Down 20,20 b2 c1"}));
+                                                           "w Down 20,20 b1 c2", "w Down 20,20 b2 c1"}));
     EXPECT_EQ(GetCapture(), nullptr);
 }
 

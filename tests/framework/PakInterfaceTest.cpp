@@ -1,14 +1,13 @@
 #include "framework/PakInterface.h"
 
-#include <gtest/gtest.h>
-#include <unistd.h>
+#include "framework/PakFormat.h"
+#include "tests/support/TestEnv.h"
 
 #include <climits>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <set>
-
-#include "framework/PakFormat.h"
-#include "tests/support/TestEnv.h"
+#include <unistd.h>
 
 namespace {
 
@@ -31,7 +30,8 @@ std::string ReadAll(PakFileHandle* handle) {
     std::string out;
     char buffer[7];
     int n;
-    while ((n = PakFile::Read(buffer, 1, sizeof buffer, handle)) > 0) out.append(buffer, n);
+    while ((n = PakFile::Read(buffer, 1, sizeof buffer, handle)) > 0)
+        out.append(buffer, n);
     return out;
 }
 
@@ -83,7 +83,9 @@ TEST(NormalizePakPath, Table) {
 
 class PakTest : public ::testing::Test {
 protected:
-    void SetUp() override { mFolder = MakeTestFolder(::testing::UnitTest::GetInstance()->current_test_info()->name()); }
+    void SetUp() override {
+        mFolder = MakeTestFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    }
     std::string mFolder;
 };
 
@@ -105,7 +107,8 @@ TEST_F(PakTest, PublishesTheFirstInterfaceUntilItIsDestroyed) {
 
 TEST_F(PakTest, EntryOperations) {
     std::string hundred;
-    for (int i = 0; i < 100; ++i) hundred += static_cast<char>('0' + i % 10);
+    for (int i = 0; i < 100; ++i)
+        hundred += static_cast<char>('0' + i % 10);
     PakInterface pak;
     ASSERT_TRUE(pak.AddPakFile(WritePack(mFolder, "main.pak",
                                          {{"data\\Hundred.bin", hundred},
@@ -121,8 +124,8 @@ TEST_F(PakTest, EntryOperations) {
         long offset;
         int origin;
         int expected;
-    } seeks[] = {{-5, SEEK_SET, 0}, {10, SEEK_END, 100}, {-10, SEEK_END, 90}, {30, SEEK_SET, 30},
-                 {5, SEEK_CUR, 35},  {-50, SEEK_CUR, 0}, {LONG_MAX, SEEK_CUR, 100}, {LONG_MIN, SEEK_END, 0}};
+    } seeks[] = {{-5, SEEK_SET, 0}, {10, SEEK_END, 100}, {-10, SEEK_END, 90},       {30, SEEK_SET, 30},
+                 {5, SEEK_CUR, 35}, {-50, SEEK_CUR, 0},  {LONG_MAX, SEEK_CUR, 100}, {LONG_MIN, SEEK_END, 0}};
     for (const Seek& s : seeks) {
         EXPECT_EQ(PakFile::Seek(h, s.offset, s.origin), 0);
         EXPECT_EQ(PakFile::Tell(h), s.expected) << s.offset << " from " << s.origin;
@@ -176,7 +179,8 @@ TEST_F(PakTest, EntryOperations) {
 
 TEST_F(PakTest, LaterEntriesWinAndWritesGoToLooseFiles) {
     PakInterface pak;
-    ASSERT_TRUE(pak.AddPakFile(WritePack(mFolder, "one.pak", {{"a.txt", "first"}, {"A.TXT", "second"}, {"b", "b1"}})));
+    ASSERT_TRUE(pak.AddPakFile(
+        WritePack(mFolder, "one.pak", {{"a.txt", "first"}, {"A.TXT", "second"}, {"b", "b1"}})));
     ASSERT_TRUE(pak.AddPakFile(WritePack(mFolder, "two.pak", {{"B", "b2"}})));
     PakFileHandle* h = PakFile::Open("a.txt");
     EXPECT_EQ(ReadAll(h), "second");
@@ -206,7 +210,8 @@ TEST_F(PakTest, DamagedPacksAddNoEntries) {
     ASSERT_EQ(good.size(), directoryEnd + 11);
     auto withU32 = [&](size_t at, uint32_t value) {
         std::string bytes = good;
-        for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(((value >> (8 * i)) & 0xFF) ^ kPakScrambleByte);
+        for (int i = 0; i < 4; ++i)
+            bytes[at + i] = static_cast<char>(((value >> (8 * i)) & 0xFF) ^ kPakScrambleByte);
         return bytes;
     };
     const size_t firstSize = 8 + 2 + 5;
@@ -223,9 +228,11 @@ TEST_F(PakTest, DamagedPacksAddNoEntries) {
         {"directory without its end", good.substr(0, directoryEnd - 1)},
         {"data cut short", good.substr(0, good.size() - 1)},
         {"entry past the end", withU32(secondSize, 7)},
-        {"offsets overflow", [&] {
+        {"offsets overflow",
+         [&] {
              std::string bytes = withU32(firstSize, 0x7FFFFFFFu);
-             for (int i = 0; i < 4; ++i) bytes[secondSize + i] = bytes[firstSize + i];
+             for (int i = 0; i < 4; ++i)
+                 bytes[secondSize + i] = bytes[firstSize + i];
              return bytes;
          }()},
         {"entry larger than an int", withU32(firstSize, 0x80000000u)},
@@ -276,8 +283,10 @@ TEST_F(PakTest, FindWalksPackThenFolder) {
     PakInterface pak;
     ScopedChdir in(mFolder);
     ASSERT_TRUE(pak.AddPakFile(WritePack(mFolder, "p.pak",
-                                         {{"sounds\\hit.ogg", "1234"}, {"sounds\\Miss.ogg", "1"},
-                                          {"sounds\\notes.txt", "x"}, {"images\\a.ogg", "y"}})));
+                                         {{"sounds\\hit.ogg", "1234"},
+                                          {"sounds\\Miss.ogg", "1"},
+                                          {"sounds\\notes.txt", "x"},
+                                          {"images\\a.ogg", "y"}})));
     WIN32_FIND_DATAA data;
     std::vector<std::string> names;
     HANDLE h = pak.FindFirstFile("Sounds/*.ogg", &data);

@@ -1,10 +1,9 @@
 #include "framework/XMLParser.h"
 
-#include <gtest/gtest.h>
+#include "tests/support/TestEnv.h"
 
 #include <clocale>
-
-#include "tests/support/TestEnv.h"
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -24,7 +23,8 @@ std::string Items(const std::string& text, bool comments = false) {
         out += kKinds[e.mType];
         out += "[" + e.mSection + "]" + e.mName;
         if (e.mType == XMLElement::kStart) {
-            for (const auto* a : e.mAttributeOrder) out += " " + a->first + "=" + a->second;
+            for (const auto* a : e.mAttributeOrder)
+                out += " " + a->first + "=" + a->second;
         } else if (e.mType == XMLElement::kInstruction || e.mType == XMLElement::kComment) {
             out += "|" + e.mInstruction;
         }
@@ -64,7 +64,8 @@ TEST(XMLParser, ItemTable) {
         {"<a t=\"&lt;&amp;&gt;&quot;&apos;&nbsp;&cr;&bogus;&#65;\">a&amp;lt;b&c&d;e &x</a>",
          "S[]a t=<&>\"' \n&&\nT[a]a&lt;b&e &x\nE[a]a\nend"},
         // Only the double quote delimits; an unbalanced one in text runs across tags.
-        {"<a>say \"hi</a><b>\" done</b>", "S[]a\nT[a]say \"hi</a><b>\" done\nerror End 'b' Doesn't Match Start 'a' on line 1"},
+        {"<a>say \"hi</a><b>\" done</b>",
+         "S[]a\nT[a]say \"hi</a><b>\" done\nerror End 'b' Doesn't Match Start 'a' on line 1"},
         // Errors, with the line where reading stopped.
         {"<a>\n<b>\n</a>", "S[]a\nS[a]b\nerror End 'a' Doesn't Match Start 'b' on line 3"},
         {"\n</a>", "error Unexpected End on line 2"},
@@ -81,7 +82,8 @@ TEST(XMLParser, ItemTable) {
         {"", "end"},
         {"  \n\t ", "end"},
     };
-    for (const Case& c : cases) EXPECT_EQ(Items(c.xml), c.items) << c.xml;
+    for (const Case& c : cases)
+        EXPECT_EQ(Items(c.xml), c.items) << c.xml;
 }
 
 TEST(XMLParser, ReturnsCommentsOnRequest) {
@@ -100,7 +102,9 @@ TEST(XMLParser, WhiteSpaceDoesNotDependOnTheLocale) {
     const char* old = std::setlocale(LC_ALL, nullptr);
     const std::string saved = old ? old : "C";
     std::setlocale(LC_ALL, "C.UTF-8");
-    EXPECT_EQ(Items("\xEF\xBB\xBF<?a\xE3\x80\x80" "b c?>"), "I[]a?b| c\nend");
+    EXPECT_EQ(Items("\xEF\xBB\xBF<?a\xE3\x80\x80"
+                    "b c?>"),
+              "I[]a?b| c\nend");
     std::setlocale(LC_ALL, saved.c_str());
 }
 

@@ -1,8 +1,8 @@
 // The text decoder over arbitrary bytes, with push-back mixed in.
-#include <cstdint>
-
 #include "graphics/EncodingParser.h"
 #include "tests/fuzz/FuzzFile.h"
+
+#include <cstdint>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzFile input(data, size);

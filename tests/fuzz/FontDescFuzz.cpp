@@ -1,9 +1,9 @@
 // The font descriptor reader over arbitrary text: every command, define and list, with no
 // application (so no error box) and no layer images.
-#include <cstdint>
-
 #include "graphics/FontData.h"
 #include "tests/fuzz/FuzzFile.h"
+
+#include <cstdint>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzFile input(data, size);

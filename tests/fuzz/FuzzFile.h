@@ -3,12 +3,11 @@
 // The readers under test read files, so each fuzz input is written to a scratch file that
 // lives as long as this object (libFuzzer may end the process without running exit hooks).
 
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <unistd.h>
 
 class FuzzFile {
 public:

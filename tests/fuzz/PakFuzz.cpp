@@ -1,16 +1,15 @@
 // The pack reader over arbitrary files: adding the pack, then reading every entry it took
 // in every way the file functions offer.
-#include <sys/stat.h>
-#include <unistd.h>
+#include "framework/PakFormat.h"
+#include "framework/PakInterface.h"
+#include "tests/fuzz/FuzzFile.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-
-#include "framework/PakFormat.h"
-#include "framework/PakInterface.h"
-#include "tests/fuzz/FuzzFile.h"
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 // The search goes on into the current folder once the pack is done: an empty one, made for

@@ -1,12 +1,12 @@
 // Word wrap over arbitrary text and widths: it ends, every line fits unless it is one character
 // or ends in a hyphen that overflowed, no line holds a line feed, and measuring agrees with
 // writing. The first two bytes are the signed width, the third the justification.
+#include "graphics/Font.h"
+#include "graphics/Graphics.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
-
-#include "graphics/Font.h"
-#include "graphics/Graphics.h"
 
 namespace {
 
@@ -22,7 +22,8 @@ public:
     int CharWidth(char c) override { return static_cast<unsigned char>(c) % 16; }
     int StringWidth(const std::string& text) override {
         int width = 0;
-        for (char c : text) width += CharWidth(c);
+        for (char c : text)
+            width += CharWidth(c);
         return width;
     }
     int DrawString(Graphics*, int, int, const std::string& text, const Color&, const FRect&) override {

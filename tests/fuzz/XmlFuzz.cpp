@@ -1,9 +1,9 @@
 // The XML reader over arbitrary bytes, and the entity functions' round trip.
-#include <cstdint>
-#include <string>
-
 #include "framework/XMLParser.h"
 #include "tests/fuzz/FuzzFile.h"
+
+#include <cstdint>
+#include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzFile input(data, size);

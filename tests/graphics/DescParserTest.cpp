@@ -1,12 +1,11 @@
 #include "graphics/DescParser.h"
 
-#include <gtest/gtest.h>
-
-#include <memory>
-#include <vector>
-
 #include "framework/PakInterface.h"
 #include "tests/support/TestEnv.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -24,11 +23,13 @@ public:
             if (value->mIsList) {
                 auto copy = std::make_unique<ListDataElement>();
                 if (!ResolveList(static_cast<const ListDataElement*>(value), copy.get())) return false;
-                SetDefine(UpperCaseString(static_cast<const SingleDataElement*>(params.mElementVector[1])->mString),
-                          copy.release());
+                SetDefine(
+                    UpperCaseString(static_cast<const SingleDataElement*>(params.mElementVector[1])->mString),
+                    copy.release());
             } else {
-                SetDefine(UpperCaseString(static_cast<const SingleDataElement*>(params.mElementVector[1])->mString),
-                          value->Duplicate());
+                SetDefine(
+                    UpperCaseString(static_cast<const SingleDataElement*>(params.mElementVector[1])->mString),
+                    value->Duplicate());
             }
         }
         return true;
@@ -74,7 +75,8 @@ TEST(DescParserTest, CutsTextIntoCommandsAndWords) {
     };
     for (const SplitCase& c : cases) {
         RecordingParser parser;
-        EXPECT_TRUE(parser.LoadDescriptor(WriteDescriptor(c.text))) << c.what << ": " << parser.GetErrorText();
+        EXPECT_TRUE(parser.LoadDescriptor(WriteDescriptor(c.text)))
+            << c.what << ": " << parser.GetErrorText();
         EXPECT_EQ(parser.mCommands, c.commands) << c.what;
     }
 }
@@ -83,7 +85,8 @@ TEST(DescParserTest, CharactersBeyondOneByteBecomeCodePageText) {
     // UTF-8 with a signature: e-acute and the euro sign become their Windows-1252 bytes, and a
     // character whose low byte is ';' (U+013B) does not end the command.
     RecordingParser parser;
-    ASSERT_TRUE(parser.LoadDescriptor(WriteDescriptor("\xEF\xBB\xBF" "A '\xC3\xA9\xE2\x82\xAC' \xC4\xBB B;")));
+    ASSERT_TRUE(parser.LoadDescriptor(WriteDescriptor("\xEF\xBB\xBF"
+                                                      "A '\xC3\xA9\xE2\x82\xAC' \xC4\xBB B;")));
     EXPECT_EQ(parser.mCommands, std::vector<std::string>{"(A, '\xE9\x80', ?, B)"});
 }
 
@@ -103,7 +106,10 @@ TEST(DescParserTest, SyntaxErrorsStopTheLoad) {
         {"unclosed single quotes", "Cmd 'a", "Unterminated Single Quotes", 0},
         {"unclosed double quotes", "Cmd \"a", "Unterminated Double Quotes", 0},
         {"failed command", "A;Stop;B;", "", 2},
-        {"illegal UTF-8", "\xEF\xBB\xBF" "A;\nB \xC0\x80;C;", "Illegal Character", 1},
+        {"illegal UTF-8",
+         "\xEF\xBB\xBF"
+         "A;\nB \xC0\x80;C;",
+         "Illegal Character", 1},
         {"nesting beyond any descriptor", "Cmd " + std::string(100, '(') + std::string(100, ')'),
          "List Nesting Too Deep", 0},
     };
@@ -141,7 +147,8 @@ protected:
     static SingleDataElement Word(const char* text) { return SingleDataElement(text); }
     static std::unique_ptr<ListDataElement> List(std::initializer_list<const char*> words) {
         auto list = std::make_unique<ListDataElement>();
-        for (const char* w : words) list->mElementVector.push_back(new SingleDataElement(w));
+        for (const char* w : words)
+            list->mElementVector.push_back(new SingleDataElement(w));
         return list;
     }
 
@@ -228,7 +235,8 @@ TEST(DescParserTest, DefinesCannotGrowWithoutBound) {
     // Each define doubles the last: without a limit twenty lines would need a million elements.
     std::string text = "Define D0 (1 1);\n";
     for (int i = 1; i <= 20; ++i)
-        text += "Define D" + std::to_string(i) + " (D" + std::to_string(i - 1) + " D" + std::to_string(i - 1) + ");\n";
+        text += "Define D" + std::to_string(i) + " (D" + std::to_string(i - 1) + " D" +
+                std::to_string(i - 1) + ");\n";
     RecordingParser parser;
     EXPECT_FALSE(parser.LoadDescriptor(WriteDescriptor(text)));
     EXPECT_EQ(parser.GetErrorText(), "Value Too Large");

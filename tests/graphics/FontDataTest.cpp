@@ -1,13 +1,12 @@
 #include "graphics/FontData.h"
 
-#include <gtest/gtest.h>
-
-#include <memory>
-#include <vector>
-
 #include "framework/KivoAppBase.h"
 #include "tests/graphics/FontTestSupport.h"
 #include "tests/support/TestEnv.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -154,7 +153,8 @@ TEST(FontDataTest, DefinesAndRectangleLists) {
     EXPECT_FALSE(font.data->mInitialized); // Self2 is undefined
     EXPECT_EQ(font.data->GetErrorText(), "Unable to Dereference \"Self2\"");
     EXPECT_TRUE(font.data->mReports.empty()); // the parser's own errors get no report
-    EXPECT_EQ(DescParser::ElementToString(font.data->GetDefine("alias")), "((10, 20, 5, 30), (15, 20, 7, 30), (22, 20, 9, 30))");
+    EXPECT_EQ(DescParser::ElementToString(font.data->GetDefine("alias")),
+              "((10, 20, 5, 30), (15, 20, 7, 30), (22, 20, 9, 30))");
     EXPECT_EQ(DescParser::ElementToString(font.data->GetDefine("R")), "(1, 2)");
     EXPECT_EQ(DescParser::ElementToString(font.data->GetDefine("word")), "'a b'");
     EXPECT_EQ(font.data->GetDefine("self"), nullptr);
@@ -173,22 +173,39 @@ TEST(FontDataTest, CommandErrorsAreReportedAndStopTheLoad) {
         {"unknown command after a good one", "LayerSetDrawMode L 1;\nFoo 1;", {"Unknown Command"}, ""},
         {"word count", "CreateLayer;", {"Invalid Number of Parameters"}, ""},
         {"word count of a layer command", "LayerSetAscent L;", {"Invalid Number of Parameters"}, ""},
-        {"undefined layer is reported twice", "LayerSetAscent Missing 3;", {"Undefined Layer", "Invalid Paramater Type"}, ""},
+        {"undefined layer is reported twice",
+         "LayerSetAscent Missing 3;",
+         {"Undefined Layer", "Invalid Paramater Type"},
+         ""},
         {"layer written as a list", "LayerSetAscent (L) 3;", {"Invalid Paramater Type"}, ""},
-        {"bare character is a define name", "LayerSetCharWidths L (A) (1);", {"Invalid Paramater Type"},
+        {"bare character is a define name",
+         "LayerSetCharWidths L (A) (1);",
+         {"Invalid Paramater Type"},
          "Unable to Dereference \"A\""},
-        {"paired lists of different length", "LayerSetCharWidths L ('A' 'B') (1);", {"List Size Mismatch"}, ""},
+        {"paired lists of different length",
+         "LayerSetCharWidths L ('A' 'B') (1);",
+         {"List Size Mismatch"},
+         ""},
         {"image map without image", "LayerSetImageMap L ('A') ((0 0 1 1));", {"Layer image not set"}, ""},
-        {"integer words are not dereferenced", "Define Size 12;\nSetDefaultPointSize Size;", {"Invalid Paramater Type"}, ""},
+        {"integer words are not dereferenced",
+         "Define Size 12;\nSetDefaultPointSize Size;",
+         {"Invalid Paramater Type"},
+         ""},
         {"integer word with a suffix", "LayerSetAscent L 12px;", {"Invalid Paramater Type"}, ""},
         {"three colour channels", "LayerSetColorMult L (1 1 1);", {"Invalid Paramater Type"}, ""},
         {"three offsets", "LayerSetOffset L (1 2 3);", {"Invalid Paramater Type"}, ""},
         {"literal define name", "Define 12 (1);", {"Invalid Paramater Type"}, ""},
-        {"kerning pair of three", "LayerSetKerningPairs L ('AB' 'ABC') (1 2);", {"Invalid Paramater Type"}, ""},
+        {"kerning pair of three",
+         "LayerSetKerningPairs L ('AB' 'ABC') (1 2);",
+         {"Invalid Paramater Type"},
+         ""},
         {"char offset of three", "LayerSetCharOffsets L ('A') ((1 2 3));", {"Invalid Paramater Type"}, ""},
         {"char map entry of two", "SetCharMap ('a' 'bb') ('x' 'y');", {"Invalid Paramater Type"}, ""},
         {"span start of three", "CreateHorzSpanRectList R (1 2 3) (4);", {"Invalid Paramater Type"}, ""},
-        {"copy of an undefined layer", "CreateLayerFrom C Missing;", {"Undefined Layer", "Invalid Paramater Type"}, ""},
+        {"copy of an undefined layer",
+         "CreateLayerFrom C Missing;",
+         {"Undefined Layer", "Invalid Paramater Type"},
+         ""},
         {"syntax error: no report", "LayerSetAscent L 3;\nCmd (a", {}, "Unterminated List"},
     };
     for (const ErrorCase& c : cases) {
@@ -238,7 +255,8 @@ TEST(FontDataTest, PairedListsApplyTheGoodEntriesBeforeFailing) {
 TEST(FontDataTest, KerningOfACharacterWithoutGlyphsIsSkippedAlone) {
     LoadedFont font("CreateLayer L;\n"
                     "LayerSetCharWidths L ('A') (5);\n"
-                    "LayerSetKerningPairs L ('\xE9" "A' 'AB') (5 6);\n");
+                    "LayerSetKerningPairs L ('\xE9"
+                    "A' 'AB') (5 6);\n");
     EXPECT_TRUE(font.data->mInitialized);
     FontLayer* layer = font.Layer("L");
     EXPECT_FALSE(layer->HasGlyphPage(GlyphKey('\xE9'))); // no page made for the pair
@@ -262,7 +280,8 @@ TEST(FontDataTest, BatchedFontsAskForMinimalSubdivision) {
     auto* data = new FontData();
     data->AddRef();
     data->mBatched = true;
-    ASSERT_TRUE(data->Load(nullptr, WriteFontFile("CreateLayer L;\nLayerSetImage L 'sub/img.png';\n", folder)));
+    ASSERT_TRUE(
+        data->Load(nullptr, WriteFontFile("CreateLayer L;\nLayerSetImage L 'sub/img.png';\n", folder)));
     EXPECT_TRUE(data->mInitialized);
     EXPECT_EQ(data->mFontLayerMap["L"]->mImage, image);
     EXPECT_NE(image->mFlags & kImageFlagMinimalSubdivision, 0u);
@@ -292,7 +311,8 @@ TEST(FontDataTest, ErrorMessageNamesFileLineAndCommand) {
     ASSERT_TRUE(data->Load(&app, path));
     const std::string shown = testing::internal::GetCapturedStderr();
     EXPECT_FALSE(data->mInitialized);
-    EXPECT_NE(shown.find("FATAL ERROR: Font Descriptor Error in " + path + "\r\nUnknown Command on Line 13:\r\n\r\nFoo 1\n2"),
+    EXPECT_NE(shown.find("FATAL ERROR: Font Descriptor Error in " + path +
+                         "\r\nUnknown Command on Line 13:\r\n\r\nFoo 1\n2"),
               std::string::npos)
         << shown;
     data->Release();

@@ -3,12 +3,12 @@
 // Shared pieces of the font tests: descriptor files in a fresh folder, and layer images
 // served to FontData from a table the test fills.
 
+#include "graphics/FontData.h"
+#include "graphics/Image.h"
+
 #include <map>
 #include <memory>
 #include <string>
-
-#include "graphics/FontData.h"
-#include "graphics/Image.h"
 
 // While alive, FontData takes its layer images from this table (by resolved path); the
 // table owns them.

@@ -32,12 +32,15 @@ protected:
     // Instance slots in use, found by taking every free one and giving it back.
     int BusySlots() {
         std::vector<SoundInstance*> taken;
-        while (SoundInstance* instance = mManager->GetSoundInstance(kTone)) taken.push_back(instance);
-        for (SoundInstance* instance : taken) instance->Release();
+        while (SoundInstance* instance = mManager->GetSoundInstance(kTone))
+            taken.push_back(instance);
+        for (SoundInstance* instance : taken)
+            instance->Release();
         return SoundManager::kMaxChannels - static_cast<int>(taken.size());
     }
     void Updates(int n) {
-        for (int i = 0; i < n; ++i) mPlayer.Update();
+        for (int i = 0; i < n; ++i)
+            mPlayer.Update();
     }
 
     KivoAppBase mApp;
@@ -70,7 +73,8 @@ TEST_F(SoundPlayerTest, RepeatGuardCountsUpdatesSinceTheLastStart) {
         mManager->ReleaseChannels();
         SoundPlayer player(&mApp);
         for (const Step& step : c.steps) {
-            for (int i = 0; i < step.updatesBefore; ++i) player.Update();
+            for (int i = 0; i < step.updatesBefore; ++i)
+                player.Update();
             player.Play(step.id, step.minUpdates);
         }
         EXPECT_EQ(BusySlots(), c.starts);
@@ -128,7 +132,8 @@ TEST_F(SoundPlayerTest, ALoopStoppedWithEverySoundPlaysAgainForANewOwner) {
 
 TEST_F(SoundPlayerTest, WithEverySlotBusyNothingPlaysButTheStartIsRecorded) {
     std::vector<SoundInstance*> held;
-    while (SoundInstance* instance = mManager->GetSoundInstance(kTone)) held.push_back(instance);
+    while (SoundInstance* instance = mManager->GetSoundInstance(kTone))
+        held.push_back(instance);
     ASSERT_EQ(held.size(), static_cast<size_t>(SoundManager::kMaxChannels));
 
     mPlayer.Play(kClick, 0);
@@ -143,7 +148,8 @@ TEST_F(SoundPlayerTest, WithEverySlotBusyNothingPlaysButTheStartIsRecorded) {
     mPlayer.Update();
     mPlayer.Play(kClick, 0);
     EXPECT_NE(mManager->FindPlayingInstance(kClick), nullptr);
-    for (SoundInstance* instance : held) instance->Release();
+    for (SoundInstance* instance : held)
+        instance->Release();
 }
 
 TEST_F(SoundPlayerTest, WithoutASoundManagerNothingHappens) {

@@ -4,22 +4,21 @@
 //   pak extract PACK FOLDER      writes the entries back below FOLDER
 // Exit status: 0 done, 1 failed (with a message on standard error), 2 wrong usage.
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "framework/PakFormat.h"
+#include "framework/Utilities.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 #include <vector>
-
-#include "framework/PakFormat.h"
-#include "framework/Utilities.h"
 
 namespace fs = std::filesystem;
 
@@ -53,7 +52,8 @@ bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& err
     bytes.clear();
     char buffer[65536];
     size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, n);
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        bytes.append(buffer, n);
     bool ok = !std::ferror(file);
     std::fclose(file);
     if (!ok) error = path + ": read error";
@@ -96,7 +96,8 @@ int Create(const std::string& outPath, const std::string& folder) {
     std::vector<PakWriteEntry> entries;
     for (const SourceFile& source : sources) {
         struct stat st;
-        if (stat(source.path.c_str(), &st) != 0) return Fail(source.path.string() + ": " + std::strerror(errno));
+        if (stat(source.path.c_str(), &st) != 0)
+            return Fail(source.path.string() + ": " + std::strerror(errno));
         entries.push_back(PakWriteEntry{source.name, static_cast<uint64_t>(st.st_size),
                                         UnixTimeToFileTime(st.st_mtim.tv_sec, st.st_mtim.tv_nsec)});
     }
@@ -113,13 +114,16 @@ int Create(const std::string& outPath, const std::string& folder) {
         unlink(temp.c_str());
         return Fail(message);
     };
-    if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) return abandon(temp + ": write error");
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size())
+        return abandon(temp + ": write error");
     for (size_t i = 0; i < sources.size(); ++i) {
         std::string data;
         if (!ReadWholeFile(sources[i].path.string(), data, error)) return abandon(error);
-        if (data.size() != entries[i].size) return abandon(sources[i].path.string() + ": changed while packing");
+        if (data.size() != entries[i].size)
+            return abandon(sources[i].path.string() + ": changed while packing");
         ScramblePakBytes(data.data(), data.size());
-        if (std::fwrite(data.data(), 1, data.size(), file) != data.size()) return abandon(temp + ": write error");
+        if (std::fwrite(data.data(), 1, data.size(), file) != data.size())
+            return abandon(temp + ": write error");
     }
     if (std::fflush(file) != 0 || fsync(fileno(file)) != 0) return abandon(temp + ": write error");
     std::fclose(file);
@@ -145,7 +149,8 @@ int List(const std::string& packPath) {
     std::string bytes, error;
     std::vector<PakDirectoryEntry> entries;
     if (!LoadPack(packPath, bytes, entries, error)) return Fail(error);
-    for (const PakDirectoryEntry& entry : entries) std::printf("%s\t%u\n", entry.name.c_str(), entry.size);
+    for (const PakDirectoryEntry& entry : entries)
+        std::printf("%s\t%u\n", entry.name.c_str(), entry.size);
     return 0;
 }
 
@@ -173,7 +178,8 @@ int Extract(const std::string& packPath, const std::string& folder) {
     for (const PakDirectoryEntry& entry : entries) {
         fs::path relative;
         if (!SafeRelativePath(entry.name, relative)) {
-            return Fail(packPath + ": refusing entry '" + entry.name + "': it would be written outside " + folder);
+            return Fail(packPath + ": refusing entry '" + entry.name + "': it would be written outside " +
+                        folder);
         }
         targets.push_back(fs::path(folder) / relative);
     }
@@ -190,9 +196,10 @@ int Extract(const std::string& packPath, const std::string& folder) {
         bool ok = std::fwrite(data.data(), 1, data.size(), file) == data.size();
         ok = std::fclose(file) == 0 && ok;
         if (!ok) return Fail(target.string() + ": write error");
-        const uint64_t ticks = (static_cast<uint64_t>(entry.fileTime.dwHighDateTime) << 32) |
-                               entry.fileTime.dwLowDateTime;
-        const struct timespec time = {FileTimeToUnixTime(entry.fileTime), static_cast<long>(ticks % 10000000u) * 100};
+        const uint64_t ticks =
+            (static_cast<uint64_t>(entry.fileTime.dwHighDateTime) << 32) | entry.fileTime.dwLowDateTime;
+        const struct timespec time = {FileTimeToUnixTime(entry.fileTime),
+                                      static_cast<long>(ticks % 10000000u) * 100};
         const struct timespec times[2] = {time, time};
         utimensat(AT_FDCWD, target.c_str(), times, 0);
     }

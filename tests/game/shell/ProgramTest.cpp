@@ -1,21 +1,19 @@
 // The real program, started headless in private folders.
 
-#include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/file.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "tests/support/TestEnv.h"
 
 #include <chrono>
+#include <fcntl.h>
 #include <filesystem>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
 #include <string>
+#include <sys/file.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
-
-#include "tests/support/TestEnv.h"
 
 namespace {
 
@@ -27,16 +25,22 @@ struct Process {
 };
 
 // Starts the program with its own XDG folders below home and standard error in a file.
-Process Start(const std::string& home, const std::vector<std::string>& args, const std::vector<std::string>& extraEnv,
-          const std::string& program = kProgram) {
-    for (const char* d : {"config", "data", "runtime", "work"}) std::filesystem::create_directories(home + "/" + d);
+Process Start(const std::string& home, const std::vector<std::string>& args,
+              const std::vector<std::string>& extraEnv, const std::string& program = kProgram) {
+    for (const char* d : {"config", "data", "runtime", "work"})
+        std::filesystem::create_directories(home + "/" + d);
     std::filesystem::permissions(home + "/runtime", std::filesystem::perms::owner_all,
                                  std::filesystem::perm_options::replace);
-    std::vector<std::string> env = {
-        "HOME=" + home,         "XDG_CONFIG_HOME=" + home + "/config", "XDG_DATA_HOME=" + home + "/data",
-        "XDG_RUNTIME_DIR=" + home + "/runtime", "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy",
-        "SDL_RENDER_DRIVER=software", "SDL_FRAMEBUFFER_ACCELERATION=0",
-        "BRINDLEWICK_DEBUG_OUTPUT=1", "PATH=/usr/bin:/bin"};
+    std::vector<std::string> env = {"HOME=" + home,
+                                    "XDG_CONFIG_HOME=" + home + "/config",
+                                    "XDG_DATA_HOME=" + home + "/data",
+                                    "XDG_RUNTIME_DIR=" + home + "/runtime",
+                                    "SDL_VIDEODRIVER=offscreen",
+                                    "SDL_AUDIODRIVER=dummy",
+                                    "SDL_RENDER_DRIVER=software",
+                                    "SDL_FRAMEBUFFER_ACCELERATION=0",
+                                    "BRINDLEWICK_DEBUG_OUTPUT=1",
+                                    "PATH=/usr/bin:/bin"};
     // An extra setting replaces the default of the same name.
     for (const std::string& extra : extraEnv) {
         const std::string name = extra.substr(0, extra.find('=') + 1);
@@ -44,15 +48,18 @@ Process Start(const std::string& home, const std::vector<std::string>& args, con
     }
     env.insert(env.end(), extraEnv.begin(), extraEnv.end());
     std::vector<char*> envp, argv;
-    for (std::string& e : env) envp.push_back(e.data());
+    for (std::string& e : env)
+        envp.push_back(e.data());
     envp.push_back(nullptr);
     std::vector<std::string> all = {program};
     all.insert(all.end(), args.begin(), args.end());
-    for (std::string& a : all) argv.push_back(a.data());
+    for (std::string& a : all)
+        argv.push_back(a.data());
     argv.push_back(nullptr);
 
     Process run;
-    run.mErrorFile = home + "/stderr-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
+    run.mErrorFile =
+        home + "/stderr-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 2, run.mErrorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -77,8 +84,7 @@ int Wait(const Process& run, int seconds = 30) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
 }
 
-template <typename Condition>
-bool WaitFor(Condition condition, int seconds = 30) {
+template <typename Condition> bool WaitFor(Condition condition, int seconds = 30) {
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (!condition()) {
         if (std::chrono::steady_clock::now() > end) return false;
@@ -87,7 +93,9 @@ bool WaitFor(Condition condition, int seconds = 30) {
     return true;
 }
 
-std::string Settings(const std::string& home) { return ReadTestFile(home + "/config/Velmor/Brindlewick/settings.reg"); }
+std::string Settings(const std::string& home) {
+    return ReadTestFile(home + "/config/Velmor/Brindlewick/settings.reg");
+}
 
 } // namespace
 
@@ -128,7 +136,8 @@ TEST(Program, SecondInstanceRefusesToStartAndBringsTheFirstForward) {
     Process second = Start(home, {}, {});
     EXPECT_EQ(Wait(second), 0);
     EXPECT_TRUE(WaitFor([&] {
-        return ReadTestFile(first.mErrorFile).find("Another instance asked for the window") != std::string::npos;
+        return ReadTestFile(first.mErrorFile).find("Another instance asked for the window") !=
+               std::string::npos;
     })) << ReadTestFile(first.mErrorFile);
 
     kill(first.mPid, SIGTERM); // the session ends: a clean shut-down
@@ -143,8 +152,9 @@ TEST(Program, ScreenSaverByItsExtensionAnswersTheOptionsRequest) {
     std::filesystem::copy_file(kProgram, saver);
     Process run = Start(home, {"/c"}, {}, saver);
     EXPECT_EQ(Wait(run), 0);
-    EXPECT_NE(ReadTestFile(run.mErrorFile).find("No Options: This screen saver has no options that you can set."),
-              std::string::npos)
+    EXPECT_NE(
+        ReadTestFile(run.mErrorFile).find("No Options: This screen saver has no options that you can set."),
+        std::string::npos)
         << ReadTestFile(run.mErrorFile);
     EXPECT_EQ(Settings(home), ""); // a screen saver writes no settings
 }
@@ -153,5 +163,6 @@ TEST(Program, UnknownSwitchFailsWithItsMessage) {
     std::string home = MakeTestFolder("program-bad-switch");
     Process run = Start(home, {"-bogus"}, {});
     EXPECT_EQ(Wait(run), 1);
-    EXPECT_NE(ReadTestFile(run.mErrorFile).find("FATAL ERROR: Invalid command line parameter: -bogus"), std::string::npos);
+    EXPECT_NE(ReadTestFile(run.mErrorFile).find("FATAL ERROR: Invalid command line parameter: -bogus"),
+              std::string::npos);
 }

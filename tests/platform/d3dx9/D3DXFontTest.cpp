@@ -1,15 +1,14 @@
 #include "platform/d3dx9/D3DXFont.h"
 
-#include <gtest/gtest.h>
-
-#include <cstdint>
-#include <cstring>
-#include <string>
-#include <vector>
-
 #include "platform/d3d9/D3D9Control.h"
 #include "platform/win32/WinFontFace.h"
 #include "platform/win32/WinGdiFont.h"
+
+#include <cstdint>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -25,7 +24,9 @@ TEST(WinGdiFontTest, MulDivRoundsHalfAwayFromZero) {
         int number, numerator, denominator, result;
     };
     const Case cases[] = {
-        {12, 96, 72, 16}, {3, 1, 2, 2}, {-3, 1, 2, -2}, {5, 1, -2, -3}, {7, 0, 3, 0}, {1, 1, 0, -1},
+        {12, 96, 72, 16},       {3, 1, 2, 2},
+        {-3, 1, 2, -2},         {5, 1, -2, -3},
+        {7, 0, 3, 0},           {1, 1, 0, -1},
         {0x7FFFFFFF, 2, 1, -1}, {0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF},
     };
     for (const Case& c : cases)
@@ -36,8 +37,10 @@ TEST(WinGdiFontTest, MulDivRoundsHalfAwayFromZero) {
 TEST(WinGdiFontTest, WindowsFacesMapToTheirLiberationFaces) {
     EXPECT_EQ(FileName(WinFontFace::FindFontFile("Arial", false, false)), "LiberationSans-Regular.ttf");
     EXPECT_EQ(FileName(WinFontFace::FindFontFile("arial", true, false)), "LiberationSans-Bold.ttf");
-    EXPECT_EQ(FileName(WinFontFace::FindFontFile("Times New Roman", false, true)), "LiberationSerif-Italic.ttf");
-    EXPECT_EQ(FileName(WinFontFace::FindFontFile("Courier New", true, true)), "LiberationMono-BoldItalic.ttf");
+    EXPECT_EQ(FileName(WinFontFace::FindFontFile("Times New Roman", false, true)),
+              "LiberationSerif-Italic.ttf");
+    EXPECT_EQ(FileName(WinFontFace::FindFontFile("Courier New", true, true)),
+              "LiberationMono-BoldItalic.ttf");
     // Any other name still finds a face through fontconfig.
     EXPECT_FALSE(WinFontFace::FindFontFile("No Such Face Anywhere", false, false).empty());
 }
@@ -102,7 +105,8 @@ protected:
         p.SwapEffect = D3DSWAPEFFECT_DISCARD;
         p.Windowed = TRUE;
         ASSERT_EQ(mD3D->CreateDevice(0, D3DDEVTYPE_HAL, nullptr,
-                                     D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_MULTITHREADED, &p, &mDevice),
+                                     D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_MULTITHREADED, &p,
+                                     &mDevice),
                   D3D_OK);
         ASSERT_EQ(D3DXCreateFont(mDevice, 18, 0, FW_NORMAL, 0, FALSE, DEFAULT_CHARSET, OUT_TT_PRECIS,
                                  DEFAULT_QUALITY, 0, "Arial", &mFont),
@@ -121,7 +125,8 @@ protected:
     void MakeTarget(int width, int height, std::uint32_t fill, D3DFORMAT format = D3DFMT_A8R8G8B8) {
         mWidth = width;
         mHeight = height;
-        ASSERT_EQ(mDevice->CreateRenderTarget(width, height, format, D3DMULTISAMPLE_NONE, 0, FALSE, &mTarget, nullptr),
+        ASSERT_EQ(mDevice->CreateRenderTarget(width, height, format, D3DMULTISAMPLE_NONE, 0, FALSE, &mTarget,
+                                              nullptr),
                   D3D_OK);
         ASSERT_EQ(mDevice->SetRenderTarget(0, mTarget), D3D_OK);
         Write(Pixels(static_cast<size_t>(width) * height, fill));
@@ -130,7 +135,8 @@ protected:
         D3DLOCKED_RECT locked;
         ASSERT_EQ(mTarget->LockRect(&locked, nullptr, 0), D3D_OK);
         for (int y = 0; y < mHeight; ++y)
-            std::memcpy(static_cast<std::uint8_t*>(locked.pBits) + y * locked.Pitch, &pixels[y * mWidth], mWidth * 4);
+            std::memcpy(static_cast<std::uint8_t*>(locked.pBits) + y * locked.Pitch, &pixels[y * mWidth],
+                        mWidth * 4);
         mTarget->UnlockRect();
     }
     Pixels Read() {
@@ -138,7 +144,8 @@ protected:
         D3DLOCKED_RECT locked;
         EXPECT_EQ(mTarget->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
         for (int y = 0; y < mHeight; ++y)
-            std::memcpy(&out[y * mWidth], static_cast<const std::uint8_t*>(locked.pBits) + y * locked.Pitch, mWidth * 4);
+            std::memcpy(&out[y * mWidth], static_cast<const std::uint8_t*>(locked.pBits) + y * locked.Pitch,
+                        mWidth * 4);
         mTarget->UnlockRect();
         return out;
     }
@@ -210,8 +217,8 @@ TEST_F(D3DXFontTest, TranslucentColoursBlendPremultiplied) {
     MakeTarget(48, 32, 0xFF0000FF);
     mFont->Release();
     mFont = nullptr;
-    ASSERT_EQ(D3DXCreateFont(mDevice, 30, 0, FW_BOLD, 0, FALSE, DEFAULT_CHARSET, OUT_TT_PRECIS, DEFAULT_QUALITY, 0,
-                             "Arial", &mFont),
+    ASSERT_EQ(D3DXCreateFont(mDevice, 30, 0, FW_BOLD, 0, FALSE, DEFAULT_CHARSET, OUT_TT_PRECIS,
+                             DEFAULT_QUALITY, 0, "Arial", &mFont),
               D3D_OK);
     mFace = WinFontFace::Open("Arial", true, false, 30);
     RECT r{1, 0, 48, 32};
@@ -258,10 +265,11 @@ TEST_F(D3DXFontTest, ClippedByRectangleViewportAndScissor) {
         const Pixels drawn = Read();
         for (int y = 0; y < 24; ++y)
             for (int x = 0; x < 64; ++x) {
-                const bool inside = x >= c.visible.left && x < c.visible.right && y >= c.visible.top &&
-                                    y < c.visible.bottom;
+                const bool inside =
+                    x >= c.visible.left && x < c.visible.right && y >= c.visible.top && y < c.visible.bottom;
                 const std::uint32_t v = inside ? cover[y * 64 + x] : 0;
-                ASSERT_EQ(drawn[y * 64 + x], v << 24 | v << 16 | v << 8 | v) << c.what << " at " << x << ", " << y;
+                ASSERT_EQ(drawn[y * 64 + x], v << 24 | v << 16 | v << 8 | v)
+                    << c.what << " at " << x << ", " << y;
             }
     }
 }
@@ -280,7 +288,8 @@ TEST_F(D3DXFontTest, CreationErrors) {
     EXPECT_EQ(font, nullptr);
     EXPECT_EQ(D3DXCreateFont(mDevice, 18, 0, 400, 0, FALSE, 0, 0, 0, 0, std::string(40, 'a').c_str(), &font),
               D3DERR_INVALIDCALL);
-    EXPECT_EQ(D3DXCreateFont(mDevice, 18, 0, 400, 0, FALSE, 0, 0, 0, 0, "Arial", nullptr), D3DERR_INVALIDCALL);
+    EXPECT_EQ(D3DXCreateFont(mDevice, 18, 0, 400, 0, FALSE, 0, 0, 0, 0, "Arial", nullptr),
+              D3DERR_INVALIDCALL);
 }
 
 } // namespace

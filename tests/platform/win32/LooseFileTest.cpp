@@ -1,13 +1,12 @@
 #include "platform/win32/LooseFile.h"
 
-#include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <climits>
-#include <vector>
-
 #include "platform/win32/FileFind.h"
 #include "tests/support/TestEnv.h"
+
+#include <climits>
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <vector>
 
 TEST(LooseFile, ResolvesSeparatorsAndLetterCase) {
     const std::string root = MakeTestFolder("LooseResolve");
@@ -18,13 +17,13 @@ TEST(LooseFile, ResolvesSeparatorsAndLetterCase) {
         const char* name;
         const char* expected;
     } cases[] = {
-        {"/Data/Images/Hero.png", "/Data/Images/Hero.png"},  // exact
+        {"/Data/Images/Hero.png", "/Data/Images/Hero.png"},    // exact
         {"\\Data\\Images\\hero.PNG", "/Data/Images/hero.PNG"}, // exact once the separators are turned
-        {"/data/images/HERO.png", "/Data/Images/Hero.png"},  // no exact name: first match in byte order
+        {"/data/images/HERO.png", "/Data/Images/Hero.png"},    // no exact name: first match in byte order
         {"/DATA\\Sounds/hit.OGG", "/Data/sounds/HIT.ogg"},
         {"//data//sounds//hit.ogg", "/Data/sounds/HIT.ogg"},
-        {"/data/sounds/New.ogg", "/Data/sounds/New.ogg"},    // a file to be created keeps its case
-        {"/data/Music/Theme.ogg", "/Data/Music/Theme.ogg"},  // below a missing folder nothing changes
+        {"/data/sounds/New.ogg", "/Data/sounds/New.ogg"},   // a file to be created keeps its case
+        {"/data/Music/Theme.ogg", "/Data/Music/Theme.ogg"}, // below a missing folder nothing changes
         {"/data/./sounds/../Images/hero.png", "/Data/./sounds/../Images/Hero.png"},
         {"/data/sounds/", "/Data/sounds/"},
     };

@@ -1,21 +1,20 @@
-#include <gtest/gtest.h>
-
-#include <dirent.h>
-
-#include <cstring>
-#include <string>
-#include <vector>
-
 #include "platform/win32/RegistryStore.h"
 #include "platform/win32/WinBase.h"
 #include "platform/win32/WinReg.h"
 #include "tests/support/TestEnv.h"
 
+#include <cstring>
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
 namespace {
 
 RegistryStore::Value Dword(const std::string& name, uint32_t v) {
     RegistryStore::Value value{name, REG_DWORD, {}};
-    for (int i = 0; i < 4; ++i) value.mData.push_back(static_cast<BYTE>(v >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+        value.mData.push_back(static_cast<BYTE>(v >> (8 * i)));
     return value;
 }
 
@@ -37,8 +36,8 @@ std::vector<std::string> FilesIn(const std::string& folder) {
 
 HKEY CreateKey(const char* path) {
     HKEY key = nullptr;
-    EXPECT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
-                              &key, nullptr),
+    EXPECT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+                              nullptr, &key, nullptr),
               ERROR_SUCCESS);
     return key;
 }
@@ -52,7 +51,7 @@ TEST(RegistryStore, FormatAndParseKeepEveryValueExactly) {
         Sz("RuntimeError", "Present: \"lost\" \\ 100%\tdone \xE9"),
         Sz("", ""),
         Sz("name with space=and\\slash", "x"),
-        {"Short", REG_DWORD, {1, 2, 3}},         // the wrong size survives as what it is
+        {"Short", REG_DWORD, {1, 2, 3}}, // the wrong size survives as what it is
         {"Blob", REG_BINARY, {0, 255, 10, 13}},
         {"NoTerminator", REG_SZ, {'a', 'b'}},
         {"Empty", REG_BINARY, {}},
@@ -71,9 +70,9 @@ TEST(RegistryStore, FormatAndParseKeepEveryValueExactly) {
 
 TEST(RegistryStore, DamagedTextReadsAsEmpty) {
     const char* damaged[] = {
-        "BWREG 2\n",                             // another format
-        "BWREG 1\ndword A 1\ndword B 2",         // cut short: no final line feed
-        "BWREG 1\ndword A 4294967296\n",         // does not fit 32 bits
+        "BWREG 2\n",                     // another format
+        "BWREG 1\ndword A 1\ndword B 2", // cut short: no final line feed
+        "BWREG 1\ndword A 4294967296\n", // does not fit 32 bits
         "BWREG 1\ndword A -1\n",
         "BWREG 1\nsz A \"open\n",
         "BWREG 1\nsz A \"bad \\x4\"\n",
@@ -96,17 +95,21 @@ TEST(Registry, ValuesRoundTripThroughTheFileStore) {
     HKEY key = CreateKey("SOFTWARE\\TestCo\\RoundTrip");
     ASSERT_NE(key, nullptr);
     DWORD volume = 57;
-    ASSERT_EQ(RegSetValueExA(key, "MusicVolume", 0, REG_DWORD, reinterpret_cast<BYTE*>(&volume), 4), ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExA(key, "MusicVolume", 0, REG_DWORD, reinterpret_cast<BYTE*>(&volume), 4),
+              ERROR_SUCCESS);
     const char text[] = "hello";
-    ASSERT_EQ(RegSetValueExA(key, "Text", 0, REG_SZ, reinterpret_cast<const BYTE*>(text), sizeof(text)), ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExA(key, "Text", 0, REG_SZ, reinterpret_cast<const BYTE*>(text), sizeof(text)),
+              ERROR_SUCCESS);
     ASSERT_EQ(RegCloseKey(key), ERROR_SUCCESS);
 
     // The key lives in the settings folder without the "SOFTWARE" level; names ignore case.
     std::string folder = TestHome() + "/config/TestCo/RoundTrip";
     EXPECT_EQ(FilesIn(folder), std::vector<std::string>{"settings.reg"});
-    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "software\\testco\\roundtrip", 0, KEY_READ, &key), ERROR_SUCCESS);
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "software\\testco\\roundtrip", 0, KEY_READ, &key),
+              ERROR_SUCCESS);
     DWORD type = 0, read = 0, size = 4;
-    EXPECT_EQ(RegQueryValueExA(key, "musicvolume", nullptr, &type, reinterpret_cast<BYTE*>(&read), &size), ERROR_SUCCESS);
+    EXPECT_EQ(RegQueryValueExA(key, "musicvolume", nullptr, &type, reinterpret_cast<BYTE*>(&read), &size),
+              ERROR_SUCCESS);
     EXPECT_EQ(type, REG_DWORD);
     EXPECT_EQ(read, 57u);
     EXPECT_EQ(size, 4u);
@@ -116,7 +119,8 @@ TEST(Registry, ValuesRoundTripThroughTheFileStore) {
     EXPECT_EQ(size, sizeof(text));
     char small[3];
     size = sizeof(small);
-    EXPECT_EQ(RegQueryValueExA(key, "Text", nullptr, &type, reinterpret_cast<BYTE*>(small), &size), ERROR_MORE_DATA);
+    EXPECT_EQ(RegQueryValueExA(key, "Text", nullptr, &type, reinterpret_cast<BYTE*>(small), &size),
+              ERROR_MORE_DATA);
     EXPECT_EQ(size, sizeof(text));
     EXPECT_EQ(RegQueryValueExA(key, "Missing", nullptr, &type, nullptr, &size), ERROR_FILE_NOT_FOUND);
     RegCloseKey(key);
@@ -124,21 +128,25 @@ TEST(Registry, ValuesRoundTripThroughTheFileStore) {
 
 TEST(Registry, KeysCannotLeaveTheSettingsFolder) {
     HKEY key = nullptr;
-    EXPECT_NE(RegCreateKeyExA(HKEY_CURRENT_USER, "SOFTWARE\\..\\..\\escape", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                              &key, nullptr),
+    EXPECT_NE(RegCreateKeyExA(HKEY_CURRENT_USER, "SOFTWARE\\..\\..\\escape", 0, nullptr, 0, KEY_ALL_ACCESS,
+                              nullptr, &key, nullptr),
               ERROR_SUCCESS);
-    EXPECT_NE(RegCreateKeyExA(HKEY_CURRENT_USER, "a/b", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
-              ERROR_SUCCESS);
+    EXPECT_NE(
+        RegCreateKeyExA(HKEY_CURRENT_USER, "a/b", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+        ERROR_SUCCESS);
     EXPECT_EQ(key, nullptr);
-    EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "SOFTWARE\\NoSuchCompany", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
-    EXPECT_EQ(RegSetValueExA(reinterpret_cast<HKEY>(0x1234), "x", 0, REG_DWORD, nullptr, 0), ERROR_INVALID_HANDLE);
+    EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "SOFTWARE\\NoSuchCompany", 0, KEY_READ, &key),
+              ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegSetValueExA(reinterpret_cast<HKEY>(0x1234), "x", 0, REG_DWORD, nullptr, 0),
+              ERROR_INVALID_HANDLE);
 }
 
 TEST(Registry, DamagedFileReadsEmptyAndIsWrittenWholeAgain) {
     std::string file = TestHome() + "/config/TestCo/Damaged/settings.reg";
     ASSERT_TRUE(WriteTestFile(file, "BWREG 1\ndword Kept 5\ndword Cut"));
     HKEY key = nullptr;
-    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "SOFTWARE\\TestCo\\Damaged", 0, KEY_READ, &key), ERROR_SUCCESS);
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "SOFTWARE\\TestCo\\Damaged", 0, KEY_READ, &key),
+              ERROR_SUCCESS);
     DWORD value = 0, size = 4;
     testing::internal::CaptureStderr();
     EXPECT_EQ(RegQueryValueExA(key, "Kept", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size),

@@ -1,16 +1,15 @@
-#include <gtest/gtest.h>
-
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <string>
+#include "platform/win32/WinBase.h"
 
 #include "platform/win32/CodePage.h"
-#include "platform/win32/WinBase.h"
 #include "platform/win32/WinFolders.h"
 #include "platform/win32/WinVersion.h"
 #include "tests/support/TestEnv.h"
+
+#include <atomic>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 
 TEST(WinBase, CommandLineIsRebuiltAsWindowsPassesIt) {
     struct Case {
@@ -81,7 +80,8 @@ TEST(WinBase, NamedMutexIsSystemWide) {
 TEST(WinBase, ModulesAreBuiltInOrPlainFilesOfTheProgramFolder) {
     HMODULE version = LoadLibraryA("VERSION.DLL");
     ASSERT_NE(version, nullptr);
-    auto size = reinterpret_cast<GetFileVersionInfoSizeAProc>(GetProcAddress(version, "GetFileVersionInfoSizeA"));
+    auto size =
+        reinterpret_cast<GetFileVersionInfoSizeAProc>(GetProcAddress(version, "GetFileVersionInfoSizeA"));
     ASSERT_NE(size, nullptr);
     EXPECT_EQ(GetProcAddress(version, "NoSuchEntry"), nullptr);
     EXPECT_NE(GetProcAddress(LoadLibraryA("user32.dll"), "GetLastInputInfo"), nullptr);
@@ -129,7 +129,8 @@ TEST(WinBase, FoldersFollowXdg) {
 
 TEST(CodePage, EveryByteSurvivesTheRoundTrip) {
     std::string all;
-    for (int i = 1; i < 256; ++i) all += static_cast<char>(i);
+    for (int i = 1; i < 256; ++i)
+        all += static_cast<char>(i);
     EXPECT_EQ(Utf8ToAnsi(AnsiToUtf8(all)), all);
     EXPECT_EQ(AnsiToUtf8("\x80\xE9"), "\xE2\x82\xAC\xC3\xA9");
     EXPECT_EQ(Utf8ToAnsi("a\xE6\x97\xA5z\xC3"), "a?z?"); // outside the code page, then cut short

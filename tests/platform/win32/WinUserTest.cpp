@@ -1,17 +1,16 @@
-#include <gtest/gtest.h>
-
-#include <dirent.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <string>
-#include <thread>
-#include <vector>
+#include "platform/win32/WinUser.h"
 
 #include "platform/win32/WinBase.h"
 #include "platform/win32/WinFolders.h"
-#include "platform/win32/WinUser.h"
+
+#include <atomic>
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -33,7 +32,8 @@ HWND MakeWindow(int width = 320, int height = 200) {
         EXPECT_NE(RegisterClassA(&wc), 0);
         sRegistered = true;
     }
-    return CreateWindowExA(0, "TestWindow", "Test", WS_POPUP, 0, 0, width, height, nullptr, nullptr, nullptr, nullptr);
+    return CreateWindowExA(0, "TestWindow", "Test", WS_POPUP, 0, 0, width, height, nullptr, nullptr, nullptr,
+                           nullptr);
 }
 
 std::vector<MSG> Drain() {
@@ -206,8 +206,8 @@ TEST(WinUser, WindowFrameIsCountedConsistently) {
     AdjustWindowRect(&rect, WS_POPUP | WS_CAPTION | WS_SYSMENU, FALSE);
     EXPECT_EQ(rect.right - rect.left, 1286);
     EXPECT_EQ(rect.bottom - rect.top, 748);
-    HWND window = CreateWindowExA(0, "TestWindow", "Framed", WS_POPUP | WS_CAPTION, 64, 64, 1286, 748, nullptr, nullptr,
-                                  nullptr, nullptr);
+    HWND window = CreateWindowExA(0, "TestWindow", "Framed", WS_POPUP | WS_CAPTION, 64, 64, 1286, 748,
+                                  nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(window, nullptr);
     RECT client;
     GetClientRect(window, &client);

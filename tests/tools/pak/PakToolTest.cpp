@@ -1,16 +1,15 @@
-#include <gtest/gtest.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-
-#include <filesystem>
-#include <map>
-
 #include "framework/PakFormat.h"
 #include "framework/PakInterface.h"
 #include "framework/XMLParser.h"
 #include "tests/support/TestEnv.h"
+
+#include <fcntl.h>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <map>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 
 extern char** environ;
 
@@ -33,7 +32,8 @@ RunResult RunPak(const std::vector<std::string>& args) {
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const std::string tool = std::string(BW_TOOLS_DIR) + "/pak";
     std::vector<char*> argv{const_cast<char*>(tool.c_str())};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     RunResult run;
     pid_t pid;
@@ -52,7 +52,8 @@ std::map<std::string, std::string> ReadTree(const std::string& root) {
     std::map<std::string, std::string> files;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
         if (entry.is_regular_file()) {
-            files[entry.path().lexically_relative(root).generic_string()] = ReadTestFile(entry.path().string());
+            files[entry.path().lexically_relative(root).generic_string()] =
+                ReadTestFile(entry.path().string());
         }
     }
     return files;
@@ -64,7 +65,8 @@ std::string ReadEntry(const std::string& name) {
     std::string data;
     char buffer[64];
     int n;
-    while ((n = PakFile::Read(buffer, 1, sizeof buffer, h)) > 0) data.append(buffer, n);
+    while ((n = PakFile::Read(buffer, 1, sizeof buffer, h)) > 0)
+        data.append(buffer, n);
     PakFile::Close(h);
     return data;
 }
@@ -75,7 +77,8 @@ TEST(PakTool, RoundTripKeepsNamesCaseAndData) {
     const std::string root = MakeTestFolder("PakRoundTrip");
     const std::string src = root + "/src";
     std::string binary;
-    for (int i = 0; i < 256; ++i) binary += static_cast<char>(i);
+    for (int i = 0; i < 256; ++i)
+        binary += static_cast<char>(i);
     const std::map<std::string, std::string> files = {
         {"properties/config.xml", "<config/>\r\n"},
         {"Images/Menu/Title.PNG", binary},
@@ -83,7 +86,8 @@ TEST(PakTool, RoundTripKeepsNamesCaseAndData) {
         {"readme.txt", "lower"},
         {"empty.dat", ""},
     };
-    for (const auto& [name, data] : files) ASSERT_TRUE(WriteTestFile(src + "/" + name, data));
+    for (const auto& [name, data] : files)
+        ASSERT_TRUE(WriteTestFile(src + "/" + name, data));
     const std::string pack = root + "/out/game.pak";
     std::filesystem::create_directories(root + "/out");
 
@@ -159,8 +163,8 @@ TEST(PakTool, FailsClearlyOnBadInput) {
 
 TEST(PakTool, ExtractRefusesNamesThatLeaveTheFolder) {
     const std::string root = MakeTestFolder("PakEscape");
-    for (const char* name : {"..\\outside.txt", "a\\..\\..\\outside.txt", "\\abs.txt", "/abs.txt", "C:\\abs.txt",
-                             "a/../../outside.txt", "..", "."}) {
+    for (const char* name : {"..\\outside.txt", "a\\..\\..\\outside.txt", "\\abs.txt", "/abs.txt",
+                             "C:\\abs.txt", "a/../../outside.txt", "..", "."}) {
         std::string bytes, error;
         ASSERT_TRUE(BuildPak({{"fine.txt", "ok"}, {name, "evil"}}, FILETIME{}, bytes, error));
         ASSERT_TRUE(WriteTestFile(root + "/evil.pak", bytes));
@@ -188,9 +192,10 @@ TEST(PakTool, BuildPacksTheContentFolder) {
         ASSERT_TRUE(parser.OpenFile(entry.mName)) << entry.mName;
         XMLElement element;
         int items = 0;
-        while (parser.NextElement(&element)) ++items;
-        EXPECT_FALSE(parser.HasFailed()) << entry.mName << ": " << parser.GetErrorText() << " on line "
-                                         << parser.GetCurrentLineNum();
+        while (parser.NextElement(&element))
+            ++items;
+        EXPECT_FALSE(parser.HasFailed())
+            << entry.mName << ": " << parser.GetErrorText() << " on line " << parser.GetCurrentLineNum();
         EXPECT_FALSE(parser.EndedInsideElement()) << entry.mName;
         EXPECT_GT(items, 0) << entry.mName;
     }
