@@ -1,12 +1,28 @@
 #include "engine/Constants.h"
 
 #include "engine/Assets.h"
+#include "framework/CriticalSection.h"
 
 std::map<std::string, int> gIntConstants;
 std::map<std::string, float> gRealConstants;
 std::map<std::string, Color> gColorConstants;
 
 namespace {
+
+CriticalSection gConstantsLock; // guards the three tables against the loading thread
+
+// The value is worked out before the lock is taken: an asset id lookup takes locks of its own.
+template <typename Value>
+void Store(std::map<std::string, Value>& table, const std::string& tag, Value value) {
+    ScopedLock lock(gConstantsLock);
+    table[tag] = value;
+}
+
+template <typename Value> Value Lookup(const std::map<std::string, Value>& table, const std::string& tag) {
+    ScopedLock lock(gConstantsLock);
+    const auto found = table.find(tag);
+    return found == table.end() ? Value() : found->second;
+}
 
 int AssetTablesId(Constants::AssetKind kind, const std::string& name) {
     switch (kind) {
@@ -31,18 +47,19 @@ Constants::Constants() {
 void Constants::StartElement(const std::string& name) {
     const std::string tag = GetAttribute("tag");
     if (name == "int") {
-        gIntConstants[tag] = GetAttributeInt("value");
+        Store(gIntConstants, tag, GetAttributeInt("value"));
     } else if (name == "real") {
-        gRealConstants[tag] = GetAttributeFloat("value");
+        Store(gRealConstants, tag, GetAttributeFloat("value"));
     } else if (name == "color") {
-        gColorConstants[tag] = Color(GetAttributeInt("red"), GetAttributeInt("green"),
-                                     GetAttributeInt("blue"), GetAttributeIntDefault("alpha", 255));
+        Store(gColorConstants, tag,
+              Color(GetAttributeInt("red"), GetAttributeInt("green"), GetAttributeInt("blue"),
+                    GetAttributeIntDefault("alpha", 255)));
     } else if (name == "sound") {
-        gIntConstants[tag] = AssetId(AssetKind::Sound, GetAttribute("value"));
+        Store(gIntConstants, tag, AssetId(AssetKind::Sound, GetAttribute("value")));
     } else if (name == "voice") {
-        gIntConstants[tag] = AssetId(AssetKind::Voice, GetAttribute("value"));
+        Store(gIntConstants, tag, AssetId(AssetKind::Voice, GetAttribute("value")));
     } else if (name == "music") {
-        gIntConstants[tag] = AssetId(AssetKind::Music, GetAttribute("value"));
+        Store(gIntConstants, tag, AssetId(AssetKind::Music, GetAttribute("value")));
     }
 }
 
@@ -55,9 +72,9 @@ int Constants::AssetId(AssetKind kind, const std::string& name) {
 }
 
 int GetConstantInt(const std::string& tag) {
-    return gIntConstants[tag];
+    return Lookup(gIntConstants, tag);
 }
 
 float GetConstantReal(const std::string& tag) {
-    return gRealConstants[tag];
+    return Lookup(gRealConstants, tag);
 }

@@ -6,8 +6,10 @@
 // value, and elements of other names are ignored.
 //
 // Constructed on the loading thread, and again when the constants are reloaded; a reload adds
-// to the tables and never empties them. The main thread reads the tables only after loading
-// has finished, so they carry no lock. Entries are values and live until the program ends.
+// to the tables and never empties them. Entries are values and live until the program ends.
+// The main thread looks constants up while the loading thread is still filling the tables
+// (button fades, the logging switch), so every entry is written, and every lookup made,
+// under the tables' lock; the globals themselves are for single-threaded tests only.
 
 #include "engine/Parser.h"
 #include "graphics/Color.h"
@@ -38,6 +40,7 @@ private:
     static AssetIdLookup sAssetIdLookup;
 };
 
-// The constant under the tag. A tag never declared is entered with 0 and 0 is returned.
+// The constant under the tag, or 0 for a tag never declared. A lookup never enters the tag,
+// so it never writes to a table the loading thread may be filling; any thread may call it.
 int GetConstantInt(const std::string& tag);
 float GetConstantReal(const std::string& tag);

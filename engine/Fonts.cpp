@@ -1,10 +1,29 @@
 #include "engine/Fonts.h"
 
+#include "framework/CriticalSection.h"
 #include "graphics/Color.h"
 #include "graphics/ImageFont.h"
 #include "graphics/SysFont.h"
 
+#include <memory>
+#include <vector>
+
 std::map<std::string, Font*> gFonts;
+
+namespace {
+
+CriticalSection gFontsLock; // guards gFonts and gRetiredFonts against the loading thread
+// Fonts whose names were given again, kept until ReleaseAll because a lookup may have
+// handed them out.
+std::vector<std::unique_ptr<Font>> gRetiredFonts;
+
+} // namespace
+
+Font* FindFont(const std::string& name) {
+    ScopedLock lock(gFontsLock);
+    const auto found = gFonts.find(name);
+    return found == gFonts.end() ? nullptr : found->second;
+}
 
 Fonts::LoadingStep Fonts::sLoadingStep = nullptr;
 
@@ -28,10 +47,17 @@ float Fonts::GetAttributeFloatDefault(const std::string& name, float defaultValu
     return HasAttribute(name) ? GetAttributeFloat(name) : defaultValue;
 }
 
+// The fonts are deleted outside the lock: a system font's destructor takes the device lock.
 void Fonts::ReleaseAll() {
-    for (auto& [name, font] : gFonts)
+    std::map<std::string, Font*> fonts;
+    std::vector<std::unique_ptr<Font>> retired;
+    {
+        ScopedLock lock(gFontsLock);
+        fonts.swap(gFonts);
+        retired.swap(gRetiredFonts);
+    }
+    for (auto& [name, font] : fonts)
         delete font;
-    gFonts.clear();
 }
 
 void Fonts::SetLoadingStep(LoadingStep step) {
@@ -42,8 +68,9 @@ void Fonts::SetLoadingStep(LoadingStep step) {
 // copy: it is skipped and leaves its name as it was. Its step still counts, so the loading
 // bar still reaches its end.
 void Fonts::ReadAlias() {
-    const auto found = gFonts.find(GetAttribute("font"));
-    if (found != gFonts.end() && found->second) Store(GetAttribute("name"), found->second->Duplicate());
+    // Only this thread changes the table, and no entry it finds is deleted before ReleaseAll,
+    // so the copy is made outside the lock.
+    if (Font* font = FindFont(GetAttribute("font"))) Store(GetAttribute("name"), font->Duplicate());
     Step();
 }
 
@@ -59,13 +86,15 @@ void Fonts::ReadFont() {
         sysFont->mDropShadow = GetBoolAttribute("shadow");
         font = sysFont;
     }
-    Store(GetAttribute("name"), font);
     if (HasAttribute("line-spacing-offset"))
         font->mLineSpacingOffset = GetAttributeInt("line-spacing-offset");
     font->mColor = Color(GetAttributeIntDefault("red", 255), GetAttributeIntDefault("green", 255),
                          GetAttributeIntDefault("blue", 255), GetAttributeIntDefault("alpha", 255));
-    const auto fallback = gFonts.find("");
-    if (fallback == gFonts.end() || !fallback->second) gFonts[""] = font->Duplicate();
+    // The default copy is made here, from the font as complete as the named entry will be.
+    const std::string& name = GetAttribute("name");
+    Font* fallback = name.empty() || FindFont("") ? nullptr : font->Duplicate();
+    Store(name, font);
+    if (fallback) Store("", fallback);
     Step();
 }
 
@@ -74,7 +103,8 @@ void Fonts::Step() {
 }
 
 void Fonts::Store(const std::string& name, Font* font) {
+    ScopedLock lock(gFontsLock);
     Font*& entry = gFonts[name];
-    if (entry != font) delete entry;
+    if (entry && entry != font) gRetiredFonts.emplace_back(entry);
     entry = font;
 }

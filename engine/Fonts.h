@@ -6,12 +6,14 @@
 // The first font of the file is also the default font, under the empty name.
 //
 // Start-up reads the file twice: a first pass only counts the entries for the loading bar,
-// the second, on the loading thread, makes the fonts. The main thread reads the table only
-// after loading has finished, so it carries no lock.
+// the second, on the loading thread, makes the fonts while the main thread may already look
+// fonts up: every entry is written, and every lookup made, under the table's lock, and a
+// font is complete before it enters the table. The global itself is for single-threaded
+// tests only.
 //
 // Every entry is a font of its own (aliases and the default are duplicates), so the table
-// owns each one once: an entry given again deletes the font it held, and ReleaseAll deletes
-// them all at shut-down.
+// owns each one once. An entry given again retires the font it held rather than deleting it,
+// since the main thread may be drawing with it; ReleaseAll deletes them all at shut-down.
 
 #include "engine/Parser.h"
 
@@ -22,6 +24,10 @@ class Font;
 
 extern std::map<std::string, Font*> gFonts; // owns every font
 
+// The font under the name, or null for a name never declared. A lookup never enters the
+// name; any thread may call it. The font stays valid until Fonts::ReleaseAll.
+Font* FindFont(const std::string& name);
+
 class Fonts : public Parser {
 public:
     explicit Fonts(bool firstPass);
@@ -30,7 +36,7 @@ public:
 
     float GetAttributeFloatDefault(const std::string& name, float defaultValue) const;
 
-    // Deletes every font of the table and empties it.
+    // Deletes every font of the table, and those it replaced, and empties it.
     static void ReleaseAll();
 
     // Called once per font or alias made, to advance the loading bar. Until one is set the
@@ -45,7 +51,7 @@ private:
     void ReadAlias();
     void ReadFont();
     static void Step();
-    // Puts font under name, deleting the font held there before.
+    // Puts font under name, retiring the font held there before.
     static void Store(const std::string& name, Font* font);
 
     static LoadingStep sLoadingStep;

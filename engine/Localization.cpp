@@ -1,26 +1,43 @@
 #include "engine/Localization.h"
 
+#include "framework/CriticalSection.h"
+
+#include <utility>
+
 std::map<std::string, std::string> gLocalizedTexts;
+
+namespace {
+
+CriticalSection gLocalizedTextsLock; // guards the table against the loading thread
+
+void StoreText(const std::string& key, std::string text) {
+    ScopedLock lock(gLocalizedTextsLock);
+    gLocalizedTexts[key] = std::move(text);
+}
+
+} // namespace
 
 void Localization::StartElement(const std::string& name) {
     if (name == "id") {
-        gLocalizedTexts[GetAttribute("tag")] = ConvertLineBreaks(GetAttribute("value"));
+        StoreText(GetAttribute("tag"), ConvertLineBreaks(GetAttribute("value")));
     } else if (name == "pair") {
         const std::string& tag = GetAttribute("tag");
-        gLocalizedTexts[tag + "_title"] = ConvertLineBreaks(GetAttribute("title"));
-        gLocalizedTexts[tag + "_text"] = ConvertLineBreaks(GetAttribute("text"));
+        StoreText(tag + "_title", ConvertLineBreaks(GetAttribute("title")));
+        StoreText(tag + "_text", ConvertLineBreaks(GetAttribute("text")));
     } else {
         mCurrentKey = name;
     }
 }
 
 void Localization::Text(const std::string& text) {
-    gLocalizedTexts[mCurrentKey] = ConvertLineBreaks(text);
+    StoreText(mCurrentKey, ConvertLineBreaks(text));
     mCurrentKey.clear();
 }
 
 std::string GetLocalizedString(const std::string& key) {
-    return gLocalizedTexts[key];
+    ScopedLock lock(gLocalizedTextsLock);
+    const auto found = gLocalizedTexts.find(key);
+    return found == gLocalizedTexts.end() ? std::string() : found->second;
 }
 
 std::string ConvertLineBreaks(const std::string& text) {

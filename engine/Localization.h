@@ -9,8 +9,10 @@
 // Every stored text has its "[br]" turned into line breaks; a later entry of a key replaces
 // the earlier one.
 //
-// Filled on the loading thread after the engine's own tables; the main thread reads it only
-// after loading has finished, so it carries no lock. Entries live until the program ends.
+// Filled on the loading thread after the engine's own tables, while the main thread may
+// already look texts up (the start-up screens' labels): every entry is written, and every
+// lookup made, under the table's lock; the global itself is for single-threaded tests only.
+// Entries live until the program ends.
 
 #include "engine/Parser.h"
 
@@ -31,8 +33,9 @@ public:
     std::string mCurrentKey;
 };
 
-// The text under the key. A key never declared is entered with the empty text, which is
-// returned.
+// The text under the key, or the empty text for a key never declared. A lookup never enters
+// the key, so it never writes to the table the loading thread may be filling; any thread may
+// call it.
 std::string GetLocalizedString(const std::string& key);
 
 // Every "[br]" replaced by a newline.

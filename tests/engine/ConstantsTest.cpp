@@ -118,23 +118,20 @@ TEST(Constants, AReloadAddsToTheTablesAndItsValuesWin) {
     ClearConstants();
 }
 
-TEST(Constants, AnUndeclaredTagReadsAsZeroAndIsEntered) {
+// A lookup enters nothing, so the main thread never writes to a table the loading thread
+// is filling.
+TEST(Constants, AnUndeclaredTagReadsAsZeroAndIsNotEntered) {
     ClearConstants();
     ReadConstants("constants-lookup", "<constants><int tag=\"logging\" value=\"1\"/>"
                                       "<real tag=\"dialog_fade_speed\" value=\"0.05\"/></constants>");
     EXPECT_EQ(GetConstantInt("logging"), 1);
     EXPECT_EQ(GetConstantReal("dialog_fade_speed"), 0.05f);
 
-    EXPECT_EQ(gIntConstants.count("opacity_threshold"), 0u);
     EXPECT_EQ(GetConstantInt("opacity_threshold"), 0);
-    ASSERT_EQ(gIntConstants.count("opacity_threshold"), 1u);
-    EXPECT_EQ(gIntConstants["opacity_threshold"], 0);
-
     EXPECT_EQ(GetConstantReal("button_fade_out"), 0.0f);
-    ASSERT_EQ(gRealConstants.count("button_fade_out"), 1u);
-    EXPECT_EQ(gRealConstants["button_fade_out"], 0.0f);
     // The kinds are apart: an integer tag is no real.
     EXPECT_EQ(GetConstantReal("logging"), 0.0f);
-    EXPECT_EQ(gIntConstants["logging"], 1);
+    EXPECT_EQ(gIntConstants, (std::map<std::string, int>{{"logging", 1}}));
+    EXPECT_EQ(gRealConstants, (std::map<std::string, float>{{"dialog_fade_speed", 0.05f}}));
     ClearConstants();
 }

@@ -44,10 +44,7 @@ protected:
         return fonts.mCount;
     }
 
-    static Font* Get(const std::string& name) {
-        auto found = gFonts.find(name);
-        return found == gFonts.end() ? nullptr : found->second;
-    }
+    static Font* Get(const std::string& name) { return FindFont(name); }
 
     std::string mFolder;
 };
@@ -124,6 +121,7 @@ TEST_F(FontsTest, AliasCopiesTheFontItsNameHoldsAtThatMoment) {
          "<alias name='c' font='a'/>"
          "<alias name='c' font='misspelt'/>");
     EXPECT_EQ(Get("early"), nullptr);
+    EXPECT_EQ(Get("misspelt"), nullptr);
     EXPECT_EQ(gFonts.count("misspelt"), 0u); // looking a name up makes no entry
     auto* b = dynamic_cast<SysFont*>(Get("b"));
     auto* c = dynamic_cast<ImageFont*>(Get("c")); // the skipped alias left c as it was
@@ -198,6 +196,12 @@ TEST_F(FontsTest, NameGivenAgainReplacesItsFontAndReleaseAllEmptiesTheTable) {
     EXPECT_EQ(a->mColor.r, 2);
     EXPECT_EQ(Get("")->mColor.r, 3);
     EXPECT_EQ(Get("b")->mColor.r, 3);
+
+    // A font handed out before its name was given again stays usable until ReleaseAll (the
+    // sanitizer build reports a use after free otherwise).
+    Read("<font name='a' face='Arial' size='10' red='4'/>");
+    EXPECT_EQ(Get("a")->mColor.r, 4);
+    EXPECT_EQ(a->mColor.r, 2);
     Fonts::ReleaseAll();
     EXPECT_TRUE(gFonts.empty());
     Fonts::ReleaseAll();

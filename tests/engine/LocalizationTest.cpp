@@ -55,14 +55,12 @@ TEST(Localization, AttributePairAndContentFormsWithLineBreaks) {
     gLocalizedTexts.clear();
 }
 
-TEST(Localization, AMissingKeyReadsAsEmptyAndIsEntered) {
+TEST(Localization, AMissingKeyReadsAsEmptyAndIsNotEntered) {
     gLocalizedTexts.clear();
     ReadLocalization("localization-missing-key", "<localization><id tag=\"a\" value=\"A\"/></localization>");
     EXPECT_EQ(GetLocalizedString("a"), "A");
-    EXPECT_EQ(gLocalizedTexts.count("notice_title"), 0u);
     EXPECT_EQ(GetLocalizedString("notice_title"), "");
-    ASSERT_EQ(gLocalizedTexts.count("notice_title"), 1u);
-    EXPECT_EQ(gLocalizedTexts["notice_title"], "");
+    EXPECT_EQ(gLocalizedTexts, (std::map<std::string, std::string>{{"a", "A"}}));
     gLocalizedTexts.clear();
 }
 
