@@ -104,6 +104,170 @@ std::string FormatString(const char* format, ...) {
     return result;
 }
 
+namespace {
+
+// Widths and precisions have at most this many digits: enough for any layout, and a template
+// cannot ask for megabytes of padding.
+constexpr size_t kMaxFieldDigits = 3;
+
+// One conversion of a checked template, as read.
+struct Conversion {
+    bool left = false; // '-'
+    bool plus = false; // '+'
+    bool space = false;
+    bool alternate = false; // '#'
+    bool zero = false;
+    std::string width;     // digits, or empty
+    std::string precision; // digits after '.', or empty
+    bool hasPrecision = false;
+    bool isLong = false; // 'l', which means nothing for our values but a wide text for s
+    char type = 0;
+};
+
+// Reads the conversion that starts at format[*pos] ('%') and moves *pos past it. The empty
+// text on success, else why the template is refused.
+std::string ReadConversion(std::string_view format, size_t* pos, Conversion* out) {
+    size_t i = *pos + 1;
+    auto readDigits = [&](std::string* digits) {
+        while (i < format.size() && format[i] >= '0' && format[i] <= '9')
+            *digits += format[i++];
+        return digits->size() <= kMaxFieldDigits;
+    };
+    for (; i < format.size(); ++i) {
+        const char c = format[i];
+        if (c == '-')
+            out->left = true;
+        else if (c == '+')
+            out->plus = true;
+        else if (c == ' ')
+            out->space = true;
+        else if (c == '#')
+            out->alternate = true;
+        else if (c == '0')
+            out->zero = true;
+        else
+            break;
+    }
+    if (!readDigits(&out->width)) return "a width of more than three digits";
+    if (i < format.size() && format[i] == '.') {
+        ++i;
+        out->hasPrecision = true;
+        if (!readDigits(&out->precision)) return "a precision of more than three digits";
+    }
+    if (i < format.size() && format[i] == 'l') {
+        out->isLong = true;
+        ++i;
+    }
+    if (i >= format.size()) return "a conversion cut off at the end";
+    out->type = format[i];
+    *pos = i + 1;
+    if (out->type == '%') return "a percent sign with flags, width or precision";
+    if (std::string_view("diuoxXfFeEgGaAs").find(out->type) == std::string_view::npos)
+        return std::string("the conversion %") + (out->type == 0 ? '?' : out->type) + " is not supported";
+    return std::string();
+}
+
+std::string Describe(FormatArg::Kind kind) {
+    switch (kind) {
+    case FormatArg::Kind::kInteger:
+        return "an integer";
+    case FormatArg::Kind::kReal:
+        return "a real number";
+    case FormatArg::Kind::kText:
+        break;
+    }
+    return "a text";
+}
+
+// Appends one value under a conversion already read; the empty text, or why it does not fit.
+std::string ApplyConversion(const Conversion& conversion, const FormatArg& arg, std::string* out) {
+    const char type = conversion.type;
+    const bool integer = std::string_view("diuoxX").find(type) != std::string_view::npos;
+    const bool real = std::string_view("fFeEgGaA").find(type) != std::string_view::npos;
+    const std::string spelled = std::string("%") + type;
+    const FormatArg::Kind wanted = integer ? FormatArg::Kind::kInteger
+                                   : real  ? FormatArg::Kind::kReal
+                                           : FormatArg::Kind::kText;
+    if (arg.mKind != wanted) return spelled + " was given " + Describe(arg.mKind);
+
+    if (type == 's') {
+        // Done here rather than by printf, which leaves every flag but '-' undefined for texts
+        // and would stop at a zero byte.
+        if (conversion.plus || conversion.space || conversion.alternate || conversion.zero)
+            return "a flag other than '-' on %s";
+        if (conversion.isLong) return "the wide text %ls";
+        std::string text = arg.mText;
+        if (conversion.hasPrecision) {
+            const size_t keep = conversion.precision.empty() ? 0 : std::stoul(conversion.precision);
+            if (text.size() > keep) text.resize(keep);
+        }
+        const size_t width = conversion.width.empty() ? 0 : std::stoul(conversion.width);
+        const std::string padding(text.size() < width ? width - text.size() : 0, ' ');
+        *out += conversion.left ? text + padding : padding + text;
+        return std::string();
+    }
+    if (conversion.alternate && (type == 'd' || type == 'i' || type == 'u'))
+        return "the flag '#' on " + spelled;
+
+    // Rebuilt from what was read, so nothing of the template but checked pieces reaches printf.
+    std::string spec = "%";
+    if (conversion.left) spec += '-';
+    if (conversion.plus) spec += '+';
+    if (conversion.space) spec += ' ';
+    if (conversion.alternate) spec += '#';
+    if (conversion.zero) spec += '0';
+    spec += conversion.width;
+    if (conversion.hasPrecision) spec += "." + conversion.precision;
+    spec += type;
+    char buffer[2048];
+    int length;
+    if (real)
+        length = std::snprintf(buffer, sizeof(buffer), spec.c_str(), arg.mReal);
+    else if (type == 'd' || type == 'i')
+        length = std::snprintf(buffer, sizeof(buffer), spec.c_str(), arg.mInteger);
+    else
+        length = std::snprintf(buffer, sizeof(buffer), spec.c_str(), static_cast<unsigned>(arg.mInteger));
+    // Three-digit widths and precisions keep every result well inside the buffer.
+    if (length < 0 || length >= static_cast<int>(sizeof(buffer))) return "a conversion printf refused";
+    out->append(buffer, static_cast<size_t>(length));
+    return std::string();
+}
+
+} // namespace
+
+std::string FormatChecked(std::string_view format, std::span<const FormatArg> args) {
+    std::string result;
+    std::string problem;
+    size_t used = 0;
+    for (size_t i = 0; i < format.size() && problem.empty();) {
+        if (format[i] != '%') {
+            result += format[i++];
+            continue;
+        }
+        if (i + 1 < format.size() && format[i + 1] == '%') {
+            result += '%';
+            i += 2;
+            continue;
+        }
+        Conversion conversion;
+        problem = ReadConversion(format, &i, &conversion);
+        if (!problem.empty()) break;
+        if (used == args.size())
+            problem = FormatString("more conversions than the %zu value(s) given", args.size());
+        else
+            problem = ApplyConversion(conversion, args[used++], &result);
+    }
+    if (problem.empty() && used < args.size())
+        problem = FormatString("%zu conversion(s) for %zu values", used, args.size());
+    if (problem.empty()) return result;
+    DebugPrint("Format \"%s\" shown unformatted: %s\n", std::string(format).c_str(), problem.c_str());
+    return std::string(format);
+}
+
+std::string FormatChecked(std::string_view format, std::initializer_list<FormatArg> args) {
+    return FormatChecked(format, std::span<const FormatArg>(args.begin(), args.size()));
+}
+
 bool ParseInteger(const std::string& text, int* out) {
     *out = 0;
     if (text.empty()) return false;

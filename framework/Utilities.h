@@ -9,13 +9,39 @@
 
 #include <cstdarg>
 #include <cstdint>
+#include <initializer_list>
+#include <span>
 #include <string>
+#include <string_view>
 
 // printf-style formatting into a text. A text longer than kMaxFormattedLength characters is
 // cut there.
 std::string FormatString(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string FormatStringV(const char* format, va_list args) __attribute__((format(printf, 1, 0)));
 inline constexpr int kMaxFormattedLength = 1310720;
+
+// One value for FormatChecked: an integer, a real number or a text.
+struct FormatArg {
+    enum class Kind { kInteger, kReal, kText };
+    FormatArg(int value) : mKind(Kind::kInteger), mInteger(value) {}
+    FormatArg(double value) : mKind(Kind::kReal), mReal(value) {}
+    FormatArg(const char* value) : mKind(Kind::kText), mText(value != nullptr ? value : "") {}
+    FormatArg(std::string value) : mKind(Kind::kText), mText(std::move(value)) {}
+
+    Kind mKind;
+    int mInteger = 0;
+    double mReal = 0;
+    std::string mText;
+};
+
+// printf-style formatting of a template that comes from data (localized texts, scripts, the
+// game's files), so it is checked before use: its conversions must take the values given,
+// one each, in order and of the same kind. Integers take d, i, u, o, x, X; reals f, F, e, E,
+// g, G, a, A; texts s. Flags, a width and a precision (digits only, at most 999) are allowed
+// where printf defines them, and "l" before an integer or real conversion is ignored; "%%"
+// writes a '%'. Any other template is returned as it is, and a debug line says why.
+std::string FormatChecked(std::string_view format, std::span<const FormatArg> args);
+std::string FormatChecked(std::string_view format, std::initializer_list<FormatArg> args);
 
 // Decimal, or hexadecimal after "0x"/"0X"; an optional leading '-'. Reading stops at the
 // first character that does not fit and keeps the value read so far ("12ab" gives 12).

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -87,6 +88,77 @@ TEST(UtilitiesTest, FormatStringAroundTheFirstBufferAndTheCap) {
     ASSERT_EQ(cut.size(), static_cast<size_t>(kMaxFormattedLength));
     EXPECT_EQ(cut[0], 'x');
     EXPECT_EQ(cut.find_first_not_of('b', 1), std::string::npos);
+}
+
+TEST(UtilitiesTest, FormatCheckedUsesTemplatesThatFitTheirValues) {
+    struct Case {
+        const char* format;
+        std::vector<FormatArg> args;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"Score: %d", {7}, "Score: 7"},
+        {"%03d", {7}, "007"},
+        {"%-4d|", {-7}, "-7  |"},
+        {"%+i % d", {5, 5}, "+5  5"},
+        {"%u %x %X %#o %#x", {-1, 255, 255, 8, 255}, "4294967295 ff FF 010 0xff"},
+        {"%ld", {42}, "42"},
+        {"%.2f%%", {12.345}, "12.35%"},
+        {"%lf %e %G", {0.5, 1500.0, 0.0001}, "0.500000 1.500000e+03 0.0001"},
+        {"%08.3f", {-3.14159}, "-003.142"},
+        {"Hello %s!", {"Anna"}, "Hello Anna!"},
+        {"[%5s][%-5s][%.2s][%.s]", {"ab", "ab", "abc", "abc"}, "[   ab][ab   ][ab][]"},
+        {"%d:%02d", {3, 5}, "3:05"},
+        {"%s has %d cards", {"Bo", 3}, "Bo has 3 cards"},
+        {"100%%", {}, "100%"},
+        {"plain", {}, "plain"},
+        {"%999d", {1}, std::string(998, ' ') + "1"},
+        {"%.999f", {1.0}, "1." + std::string(999, '0')},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FormatChecked(c.format, c.args), c.expected) << c.format;
+    // A zero byte in a text value is kept, as in any other text.
+    EXPECT_EQ(FormatChecked("<%s>", {std::string("a\0b", 3)}), std::string("<a\0b>", 5));
+}
+
+TEST(UtilitiesTest, FormatCheckedShowsHostileOrMismatchedTemplatesUnformatted) {
+    struct Case {
+        std::string format;
+        std::vector<FormatArg> args;
+    };
+    const Case cases[] = {
+        {"%s", {7}},                          // an integer read as a text pointer
+        {"%d", {"seven"}},                    // a text read as an integer
+        {"%f", {7}},                          // an integer read as a double
+        {"%d", {7.5}},                        // and the other way round
+        {"%n", {7}},                          // writes through a pointer
+        {"%p", {7}},                          //
+        {"%c", {65}},                         // not one of the accepted conversions
+        {"%ls", {"x"}},                       // a wide text
+        {"%hd %lld %Lf %zd", {1, 2, 3.0, 4}}, // other length modifiers
+        {"%d %d", {7}},                       // more conversions than values
+        {"%d", {}},                           //
+        {"no conversion", {7}},               // fewer conversions than values
+        {"%d", {7, 8}},                       //
+        {"%*d", {7}},                         // a width taken from the values
+        {"%.*f", {1.5}},                      //
+        {"%1$d", {7}},                        // positional values
+        {"%1000d", {7}},                      // a width or precision past three digits
+        {"%.1000f", {1.0}},                   //
+        {"%99999999999d", {7}},               //
+        {"%", {}},                            // cut off
+        {"50%", {7}},                         //
+        {"%-", {7}},                          //
+        {"%5%", {}},                          // only "%%" writes a percent sign
+        {"%#d", {7}},                         // flags printf leaves undefined
+        {"%05s", {"x"}},                      //
+        {"%+s", {"x"}},                       //
+        {std::string("%\0d", 3), {7}},        // a zero byte inside a conversion
+        {"%'d", {1000}},                      // grouping is not part of the accepted set
+        {"%d%s%s%s%s%s%s%s", {1}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FormatChecked(c.format, c.args), c.format) << c.format;
 }
 
 TEST(UtilitiesTest, TextHelpers) {
