@@ -1,7 +1,7 @@
 #pragma once
 
-// Shared by the widget tree and widget manager tests: a widget that writes what happens to it
-// into a log, and a fixture with an application (for deferred deletion) and a manager.
+// Shared by the widget tests: a widget that writes what happens to it into a log, and a
+// fixture with an application (for deferred deletion and the sounds played) and a manager.
 
 #include "framework/KivoAppBase.h"
 #include "framework/Widget.h"
@@ -103,6 +103,21 @@ private:
     std::string mName;
 };
 
+// Writes "sound id pan" (or "sound id" without a pan) for every sample it is asked to play.
+class SoundLogApp : public KivoAppBase {
+public:
+    void PlaySamplePan(int id, int pan) override {
+        mSounds.push_back("sound " + std::to_string(id) + " " + std::to_string(pan));
+    }
+    void PlaySample(int id) override { mSounds.push_back("sound " + std::to_string(id)); }
+    std::vector<std::string> TakeSounds() {
+        std::vector<std::string> out;
+        out.swap(mSounds);
+        return out;
+    }
+    std::vector<std::string> mSounds;
+};
+
 class WidgetFixture : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -116,14 +131,16 @@ protected:
     }
 
     // Deletes what the application's deferred-delete list holds, as the main loop does after
-    // an update.
-    void FlushDeletes() {
+    // an update; the number it held.
+    int FlushDeletes() {
+        const int queued = static_cast<int>(mApp.mDeferredDeletes.size());
         mApp.FlushDeferredDeletes();
         while (!mApp.mDeferredDeletes.empty()) {
             Widget* widget = mApp.mDeferredDeletes.front().mWidget;
             mApp.mDeferredDeletes.pop_front();
             delete widget;
         }
+        return queued;
     }
 
     RecWidget* Make(const std::string& name, float x = 0, float y = 0, int width = 0, int height = 0,
@@ -155,6 +172,6 @@ protected:
     }
 
     EventLog mLog;
-    KivoAppBase mApp;
+    SoundLogApp mApp;
     std::unique_ptr<WidgetManager> mManager;
 };
