@@ -7,6 +7,8 @@ packages=(
     libsdl2-dev libpng-dev libjpeg-dev zlib1g-dev
     libvorbisidec-dev libxmp-dev libmpg123-dev
     libfreetype-dev libfontconfig-dev fonts-liberation2
+    # the free font the sample content's image fonts and captions are rendered from (tools/fontgen, imagegen)
+    fonts-comfortaa
     libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev
     xvfb xdg-utils sox
     # real-world images and independent decoders the image loader tests compare against

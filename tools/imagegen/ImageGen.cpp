@@ -1,7 +1,10 @@
-// imagegen FOLDER: draws the sample content's images and writes them into FOLDER, one or
-// more in each format the game reads: PNG and JPEG through the game's own writers, GIF and
-// TGA through the small writers below. The output is the same on every run.
+// imagegen DATA_FOLDER [FONT_FILE]: draws the sample content's images into the data folder:
+// the pictures of the start-up road (StartupImages.cpp; their text rendered from the font
+// file) and, in "images/", one sample in each format the game reads: PNG and JPEG through the
+// game's own writers, GIF and TGA through the small writers below. The output is the same on
+// every run.
 #include "graphics/ImageFiles.h"
+#include "tools/imagegen/StartupImages.h"
 
 #include <cmath>
 #include <cstdio>
@@ -222,11 +225,14 @@ uint8_t Sparkle(double x, double y) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: imagegen FOLDER\n");
+    if (argc < 2 || argc > 3) {
+        std::fprintf(stderr, "usage: imagegen DATA_FOLDER [FONT_FILE]\n");
         return 2;
     }
-    const std::string dir = argv[1];
+    // Installed by scripts/deps.sh (fonts-comfortaa).
+    const std::string fontFile =
+        argc == 3 ? argv[2] : "/usr/share/fonts/truetype/comfortaa/Comfortaa-Bold.ttf";
+    const std::string dir = std::string(argv[1]) + "/images";
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
 
@@ -241,8 +247,10 @@ int main(int argc, char** argv) {
             sparkle.push_back(Sparkle(x + 0.5, y + 0.5));
     const std::vector<uint32_t> palette = {0x000000, 0x6A5ACD, 0x9FB6FF, 0xDDE8FF, 0xFFFFFF};
     ok = WriteBytes(dir + "/sample_sparkle.gif", EncodeGif(32, 32, sparkle, palette, 0, true)) && ok;
+    ok = WriteStartupImages(argv[1], fontFile) && ok;
     if (!ok) {
-        std::fprintf(stderr, "imagegen: could not write the images into %s\n", dir.c_str());
+        std::fprintf(stderr, "imagegen: could not write the images into %s (font %s)\n", argv[1],
+                     fontFile.c_str());
         return 1;
     }
     return 0;

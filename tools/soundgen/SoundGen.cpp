@@ -1,7 +1,7 @@
-// Writes the sample game's sound effects (WAV) and its small tracker module (4-channel
-// "M.K." module) into a folder: soundgen OUTPUT_FOLDER. Everything is synthesised here, so
-// the content carries no outside recording. make-content.sh turns some of the WAV files
-// into Ogg Vorbis and Sun audio with sox.
+// Writes the sample game's sound effects (WAV), its title music (WAV, a seamless loop) and its
+// small tracker module (4-channel "M.K." module) into a folder: soundgen OUTPUT_FOLDER.
+// Everything is synthesised here, so the content carries no outside recording.
+// make-content.sh turns some of the WAV files into Ogg Vorbis and Sun audio with sox.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -142,6 +142,160 @@ std::vector<double> Theme(int rate) {
     return s;
 }
 
+// A rubber ball on a wooden letter: a short tone whose pitch drops, with a soft knock.
+std::vector<double> Bounce(int rate) {
+    Noise noise;
+    const int n = rate * 260 / 1000;
+    std::vector<double> s(n);
+    double phase = 0.0, low = 0.0;
+    for (int i = 0; i < n; ++i) {
+        const double t = static_cast<double>(i) / rate;
+        const double f = 170.0 + 260.0 * std::exp(-t * 28.0);
+        phase += 2 * kPi * f / rate;
+        const double env = (t < 0.004 ? t / 0.004 : 1.0) * std::exp(-t * 14.0);
+        low += 0.25 * (noise.Next() - low);
+        s[i] = 0.75 * env * std::sin(phase) + 0.5 * std::exp(-t * 90.0) * low;
+    }
+    return s;
+}
+
+// The ball's last landing: a low thump and a small rising two-note bell.
+std::vector<double> Land(int rate) {
+    const int n = rate * 900 / 1000;
+    std::vector<double> s(n);
+    double phase = 0.0;
+    for (int i = 0; i < n; ++i) {
+        const double t = static_cast<double>(i) / rate;
+        phase += 2 * kPi * (95.0 + 120.0 * std::exp(-t * 30.0)) / rate;
+        double v = 0.8 * std::exp(-t * 18.0) * std::sin(phase);
+        for (const double start : {0.09, 0.2}) {
+            if (t < start) continue;
+            const double u = t - start;
+            const double f = start < 0.1 ? 1046.5 : 1568.0;
+            const double attack = u < 0.003 ? u / 0.003 : 1.0;
+            v += 0.28 * attack * std::exp(-u * 5.5) *
+                 (std::sin(2 * kPi * f * u) + 0.3 * std::sin(2 * kPi * 2.76 * f * u));
+        }
+        s[i] = v;
+    }
+    return s;
+}
+
+// A button press: a short wooden tock.
+std::vector<double> ButtonPress(int rate) {
+    Noise noise;
+    const int n = rate * 90 / 1000;
+    std::vector<double> s(n);
+    double low = 0.0;
+    for (int i = 0; i < n; ++i) {
+        const double t = static_cast<double>(i) / rate;
+        low += 0.35 * (noise.Next() - low);
+        s[i] =
+            std::exp(-t * 70.0) * (0.55 * std::sin(2 * kPi * 620 * t) + 0.3 * std::sin(2 * kPi * 1270 * t)) +
+            0.35 * std::exp(-t * 300.0) * low;
+    }
+    return s;
+}
+
+// The pointer over a button: a quiet glassy tick.
+std::vector<double> Highlight(int rate) {
+    const int n = rate * 140 / 1000;
+    std::vector<double> s(n);
+    for (int i = 0; i < n; ++i) {
+        const double t = static_cast<double>(i) / rate;
+        const double attack = t < 0.002 ? t / 0.002 : 1.0;
+        s[i] = 0.3 * attack * std::exp(-t * 38.0) *
+               (std::sin(2 * kPi * 1760 * t) + 0.4 * std::sin(2 * kPi * 2637 * t));
+    }
+    return s;
+}
+
+// Adds a note into a stereo loop; what rings past the end comes in again at its start, so the
+// track loops without a seam.
+void AddNote(std::vector<double>& loop, int rate, double start, double length, double freq, double gain,
+             double pan, int voice) {
+    const size_t frames = loop.size() / 2;
+    const int n = static_cast<int>(length * rate);
+    const size_t first = static_cast<size_t>(start * rate);
+    for (int i = 0; i < n; ++i) {
+        const double t = static_cast<double>(i) / rate;
+        double v = 0.0;
+        if (voice == 0) { // plucked harp: bright attack, partials dying at their own speed
+            v = std::exp(-t * 3.0) * std::sin(2 * kPi * freq * t) +
+                0.35 * std::exp(-t * 6.0) * std::sin(4 * kPi * freq * t) +
+                0.12 * std::exp(-t * 11.0) * std::sin(6 * kPi * freq * t);
+            v *= t < 0.003 ? t / 0.003 : 1.0;
+        } else if (voice == 1) { // soft flute-like lead with a slow vibrato
+            const double env = std::min(1.0, t / 0.12) * std::min(1.0, (length - t) / 0.25);
+            const double vib = 1.0 + 0.004 * std::sin(2 * kPi * 5.0 * t) * std::min(1.0, t / 0.4);
+            v = env * (std::sin(2 * kPi * freq * vib * t) + 0.15 * std::sin(4 * kPi * freq * vib * t));
+        } else { // warm pad: detuned pair, swelling in and out
+            const double env = std::sin(kPi * t / length);
+            v = env * env *
+                (std::sin(2 * kPi * freq * t) + std::sin(2 * kPi * freq * 1.004 * t) +
+                 0.3 * std::sin(4 * kPi * freq * t));
+        }
+        const size_t frame = (first + static_cast<size_t>(i)) % frames;
+        loop[frame * 2] += gain * v * (1.0 - pan);
+        loop[frame * 2 + 1] += gain * v * (1.0 + pan);
+    }
+}
+
+double Pitch(int semitonesFromA4) {
+    return 440.0 * std::pow(2.0, semitonesFromA4 / 12.0);
+}
+
+// The title theme: a slow waltz over D minor, B flat, F, C | D minor, B flat, G minor, A, with a
+// harp, a flute-like tune, a pad and the sea breathing underneath. Sixteen bars at 84 beats a
+// minute, about 34 seconds, looping without a seam.
+std::vector<double> TitleTheme(int rate) {
+    const double beat = 60.0 / 84.0;
+    const int bars = 16;
+    std::vector<double> loop(static_cast<size_t>(bars * 3 * beat * rate) * 2, 0.0);
+    // Chord roots and their triads in semitones from A4.
+    const int chords[8][3] = {{-7, -4, 0}, {-11, -7, -4}, {-4, 0, 3},     {-9, -5, -2},
+                              {-7, -4, 0}, {-11, -7, -4}, {-14, -11, -7}, {-12, -8, -5}};
+    for (int bar = 0; bar < bars; ++bar) {
+        const int* c = chords[bar % 8];
+        const double t0 = bar * 3 * beat;
+        AddNote(loop, rate, t0, 3 * beat + 0.6, Pitch(c[0] - 12), 0.05, 0.0, 2);
+        AddNote(loop, rate, t0, 3 * beat + 0.6, Pitch(c[1] - 12), 0.035, -0.3, 2);
+        AddNote(loop, rate, t0, 3 * beat + 0.6, Pitch(c[2] - 12), 0.035, 0.3, 2);
+        AddNote(loop, rate, t0, 2.5, Pitch(c[0] - 24), 0.16, 0.0, 0);
+        // Harp: root, third, fifth, octave, fifth, third in eighths.
+        const int arp[6] = {c[0], c[1], c[2], c[0] + 12, c[2], c[1]};
+        for (int k = 0; k < 6; ++k)
+            AddNote(loop, rate, t0 + k * beat / 2, 1.6, Pitch(arp[k]), 0.08, k % 2 ? 0.35 : -0.35, 0);
+    }
+    // The tune enters in the second half, over the same eight chords.
+    const struct {
+        int bar;
+        double beatInBar, beats;
+        int note;
+    } tune[] = {{8, 0, 2, 0},   {8, 2, 1, 5},  {9, 0, 2, 8},  {9, 2, 1, 5},  {10, 0, 3, 3},
+                {11, 0, 2, -2}, {11, 2, 1, 3}, {12, 0, 2, 5}, {12, 2, 1, 7}, {13, 0, 2, 8},
+                {13, 2, 1, 5},  {14, 0, 2, 5}, {14, 2, 1, 1}, {15, 0, 3, 4}};
+    for (const auto& note : tune)
+        AddNote(loop, rate, (note.bar * 3 + note.beatInBar) * beat, note.beats * beat + 0.2, Pitch(note.note),
+                0.09, 0.1, 1);
+    // The sea: low-passed noise swelling twice a bar; its filter runs round the loop twice so
+    // that it starts where it ends.
+    Noise noise;
+    const size_t frames = loop.size() / 2;
+    double low = 0.0, lower = 0.0;
+    for (int pass = 0; pass < 2; ++pass)
+        for (size_t i = 0; i < frames; ++i) {
+            low += 0.03 * (noise.Next() - low);
+            lower += 0.03 * (low - lower);
+            if (pass == 0) continue;
+            const double t = static_cast<double>(i) / rate;
+            const double swell = 0.5 + 0.5 * std::sin(2 * kPi * t / (1.5 * beat) - kPi / 2);
+            loop[i * 2] += 0.5 * swell * lower;
+            loop[i * 2 + 1] += 0.5 * swell * low * 0.9;
+        }
+    return loop;
+}
+
 // The standard three-octave period table of 4-channel modules, C-1 to B-3.
 const int kPeriods[36] = {856, 808, 762, 720, 678, 640, 604, 570, 538, 508, 480, 453,
                           428, 404, 381, 360, 339, 320, 302, 285, 269, 254, 240, 226,
@@ -233,5 +387,10 @@ int main(int argc, char** argv) {
     ok = WriteWav(dir + "page.wav", Page(22050), 1, 22050) && ok;
     ok = WriteWav(dir + "theme.wav", Theme(44100), 2, 44100) && ok;
     ok = WriteFile(dir + "tune.mod", Module()) && ok;
+    ok = WriteWav(dir + "bounce.wav", Bounce(22050), 1, 22050) && ok;
+    ok = WriteWav(dir + "land.wav", Land(22050), 1, 22050) && ok;
+    ok = WriteWav(dir + "Button.wav", ButtonPress(22050), 1, 22050) && ok;
+    ok = WriteWav(dir + "Highlight.wav", Highlight(22050), 1, 22050) && ok;
+    ok = WriteWav(dir + "title.wav", TitleTheme(44100), 2, 44100) && ok;
     return ok ? 0 : 1;
 }
