@@ -1,51 +1,18 @@
 #include "framework/PakFormat.h"
 #include "framework/PakInterface.h"
 #include "framework/XMLParser.h"
+#include "tests/support/RunTool.h"
 #include "tests/support/TestEnv.h"
 
-#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-
-extern char** environ;
 
 namespace {
 
-struct RunResult {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-// Runs the built tool without a shell; standard output and error go to files.
 RunResult RunPak(const std::vector<std::string>& args) {
-    const std::string folder = TestHome() + "/pak-run";
-    std::filesystem::create_directories(folder);
-    const std::string outPath = folder + "/out", errPath = folder + "/err";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const std::string tool = std::string(BW_TOOLS_DIR) + "/pak";
-    std::vector<char*> argv{const_cast<char*>(tool.c_str())};
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    RunResult run;
-    pid_t pid;
-    if (posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    run.out = ReadTestFile(outPath);
-    run.err = ReadTestFile(errPath);
-    return run;
+    return RunTool(std::string(BW_TOOLS_DIR) + "/pak", args);
 }
 
 std::map<std::string, std::string> ReadTree(const std::string& root) {
