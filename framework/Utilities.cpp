@@ -257,8 +257,6 @@ std::string FormatChecked(std::string_view format, std::span<const FormatArg> ar
         else
             problem = ApplyConversion(conversion, args[used++], &result);
     }
-    if (problem.empty() && used < args.size())
-        problem = FormatString("%zu conversion(s) for %zu values", used, args.size());
     if (problem.empty()) return result;
     DebugPrint("Format \"%s\" shown unformatted: %s\n", std::string(format).c_str(), problem.c_str());
     return std::string(format);

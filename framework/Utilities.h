@@ -35,11 +35,13 @@ struct FormatArg {
 };
 
 // printf-style formatting of a template that comes from data (localized texts, scripts, the
-// game's files), so it is checked before use: its conversions must take the values given,
-// one each, in order and of the same kind. Integers take d, i, u, o, x, X; reals f, F, e, E,
-// g, G, a, A; texts s. Flags, a width and a precision (digits only, at most 999) are allowed
-// where printf defines them, and "l" before an integer or real conversion is ignored; "%%"
-// writes a '%'. Any other template is returned as it is, and a debug line says why.
+// game's files), so it is checked before use: each conversion takes the next value given,
+// which must be of its kind; values left over go unused, as with printf (a counter's text may
+// leave out its number), but a conversion without a value is refused. Integers take d, i, u,
+// o, x, X; reals f, F, e, E, g, G, a, A; texts s. Flags, a width and a precision (digits only,
+// at most 999) are allowed where printf defines them, and "l" before an integer or real
+// conversion is ignored; "%%" writes a '%'. Any other template is returned as it is, and a
+// debug line says why.
 std::string FormatChecked(std::string_view format, std::span<const FormatArg> args);
 std::string FormatChecked(std::string_view format, std::initializer_list<FormatArg> args);
 

@@ -112,6 +112,8 @@ TEST(UtilitiesTest, FormatCheckedUsesTemplatesThatFitTheirValues) {
         {"%s has %d cards", {"Bo", 3}, "Bo has 3 cards"},
         {"100%%", {}, "100%"},
         {"plain", {}, "plain"},
+        {"Found all, 100%% sure", {7}, "Found all, 100% sure"}, // a value may go unused
+        {"%d minutes", {3, 5}, "3 minutes"},
         {"%999d", {1}, std::string(998, ' ') + "1"},
         {"%.999f", {1.0}, "1." + std::string(999, '0')},
     };
@@ -138,8 +140,6 @@ TEST(UtilitiesTest, FormatCheckedShowsHostileOrMismatchedTemplatesUnformatted) {
         {"%hd %lld %Lf %zd", {1, 2, 3.0, 4}}, // other length modifiers
         {"%d %d", {7}},                       // more conversions than values
         {"%d", {}},                           //
-        {"no conversion", {7}},               // fewer conversions than values
-        {"%d", {7, 8}},                       //
         {"%*d", {7}},                         // a width taken from the values
         {"%.*f", {1.5}},                      //
         {"%1$d", {7}},                        // positional values
