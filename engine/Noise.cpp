@@ -29,6 +29,12 @@ void InitNoiseTables() {
     }
 }
 
+void InitNoiseTablesOnce() {
+    // A permutation never holds one value twice, so equal first entries mean the tables are
+    // still as the program started.
+    if (gNoisePermutation[0] == gNoisePermutation[1]) InitNoiseTables();
+}
+
 float Noise1(double x) {
     const float t = static_cast<float>(x) + kNoiseOffset;
     // That far out a float has no fraction left, so the answer is the lattice value 0; the

@@ -1,8 +1,9 @@
 #pragma once
 
 // One-dimensional gradient noise over 256 lattice points, and the small vector helpers that
-// go with it. The tables are process-wide, filled once by InitNoiseTables from the global
-// random generator during the engine application's initialisation; main thread only.
+// go with it. The tables are process-wide, filled from the global random generator by
+// InitNoiseTables during the engine application's initialisation, or by the first noise wave
+// made before that; main thread only.
 
 constexpr int kNoiseTableSize = 256;
 constexpr int kNoiseTableExtent = 2 * kNoiseTableSize + 2;
@@ -12,6 +13,8 @@ extern int gNoisePermutation[kNoiseTableExtent];
 extern float gNoiseGradient[kNoiseTableExtent];
 
 void InitNoiseTables();
+// InitNoiseTables unless the tables have been filled already.
+void InitNoiseTablesOnce();
 
 // 0 at every whole number, smooth in between. Any x is safe: the lattice index wraps.
 float Noise1(double x);

@@ -8,6 +8,10 @@ float SineWave::Evaluate(double phase) const {
     return static_cast<float>(std::sin(phase * 3.1415926 * 2.0));
 }
 
+NoiseWave::NoiseWave() {
+    InitNoiseTablesOnce();
+}
+
 float NoiseWave::Evaluate(double phase) const {
     return Noise1(phase);
 }

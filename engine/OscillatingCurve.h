@@ -15,9 +15,11 @@ public:
     float Evaluate(double phase) const override;
 };
 
-// Gradient noise; needs InitNoiseTables to have run.
+// Gradient noise. Making one fills the noise tables when nothing has filled them yet, so
+// noise is never flat for want of the application's start-up.
 class NoiseWave : public OscillatingCurve {
 public:
+    NoiseWave();
     float Evaluate(double phase) const override;
 };
 

@@ -1,24 +1,20 @@
 #include "engine/Tween.h"
 
+#include "engine/DynamicWidget.h"
 #include "framework/Utilities.h"
 
 #include <algorithm>
 
 namespace {
 
-TransformDirtyHook gTransformDirtyHook = nullptr;
 int gOscillationNameCount = 0;
 int gClampNameCount = 0;
 
 void MarkTransformDirty(bool transform, DynamicWidget* owner) {
-    if (transform && gTransformDirtyHook != nullptr) gTransformDirtyHook(owner);
+    if (transform && owner != nullptr) owner->mTransformDirty = true;
 }
 
 } // namespace
-
-void SetTransformDirtyHook(TransformDirtyHook hook) {
-    gTransformDirtyHook = hook;
-}
 
 bool AbsoluteTween::Step(float s) {
     t = rate * s + t;
@@ -79,7 +75,7 @@ std::unique_ptr<AbsoluteTween> MakeAbsoluteTween(std::unique_ptr<EasingCurve> cu
                                                  float duration, std::vector<AbsoluteTween::Entry> entries,
                                                  bool transform) {
     auto tween = std::make_unique<AbsoluteTween>();
-    tween->curve = std::move(curve);
+    tween->curve = curve ? std::move(curve) : std::make_unique<Linear>();
     tween->owner = owner;
     tween->rate = duration <= 0.0f ? 1.0f : 1.0f / duration;
     tween->entries = std::move(entries);
@@ -92,7 +88,7 @@ std::unique_ptr<RelativeTween> MakeRelativeTween(DynamicWidget* owner, float spe
                                                  std::vector<RelativeTween::Entry> entries, bool transform) {
     if (speed == 0.0f) return nullptr;
     auto tween = std::make_unique<RelativeTween>();
-    tween->curve = std::move(curve);
+    tween->curve = curve ? std::move(curve) : std::make_unique<Linear>();
     tween->owner = owner;
     tween->t = startT;
     tween->speed = speed;
@@ -114,7 +110,7 @@ std::unique_ptr<OscillationTween> MakeOscillationTween(DynamicWidget* owner, con
     auto tween = std::make_unique<OscillationTween>();
     tween->name = name.empty() ? FormatString("oscillation-%d", gOscillationNameCount++) : name;
     tween->phase = startPhase;
-    tween->curve = std::move(wave);
+    tween->curve = wave ? std::move(wave) : std::make_unique<SineWave>();
     tween->owner = owner;
     tween->rate = 1.0f / period;
     tween->entries = std::move(entries);

@@ -4,7 +4,10 @@
 // properties: absolute (from -> to along a curve), relative (a curve-shaped amount that keeps
 // growing), oscillation (a periodic wave added on top) and clamp (bounds). The widget that
 // holds a record owns it; a record owns its curve. The property pointers point into the owner
-// and stay valid for as long as the owner keeps the record. Main thread only.
+// and stay valid for as long as the owner keeps the record. A record whose transform flag is
+// set marks its owner's transform dirty whenever it changes its properties (a record without
+// an owner marks nothing). A missing curve is taken for Linear, a missing wave for SineWave.
+// Main thread only.
 
 #include "engine/EasingCurve.h"
 #include "engine/OscillatingCurve.h"
@@ -14,11 +17,6 @@
 #include <vector>
 
 class DynamicWidget;
-
-// Called when a record whose transform flag is set changes its properties, so the owner
-// rebuilds its transform. Does nothing until the animated widget installs it; null restores that.
-using TransformDirtyHook = void (*)(DynamicWidget* owner);
-void SetTransformDirtyHook(TransformDirtyHook hook);
 
 struct AbsoluteTween {
     struct Entry {

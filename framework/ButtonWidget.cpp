@@ -225,10 +225,7 @@ void ButtonWidget::AddedToParent(WidgetContainer* parent) {
 }
 
 void ButtonWidget::RemovedFromParent(WidgetContainer* parent) {
-    if (RemovalListener* watcher = mRemovalListener) {
-        watcher->OnWidgetRemoved(mId);
-        DetachRemovalListener();
-    }
+    NotifyRemoval(mId);
     mListener = nullptr;
     Widget::RemovedFromParent(parent);
 }

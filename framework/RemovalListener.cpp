@@ -20,3 +20,11 @@ void RemovalListener::Attach(RemovalWidget* widget) {
     widget->mRemovalListener = this;
     mWatched.insert(widget);
 }
+
+void RemovalWidget::NotifyRemoval(int widgetId) {
+    RemovalListener* watcher = mRemovalListener;
+    if (watcher == nullptr) return;
+    watcher->OnWidgetRemoved(widgetId);
+    // The watcher may have let go of this widget itself while it heard the news.
+    if (mRemovalListener == watcher) DetachRemovalListener();
+}

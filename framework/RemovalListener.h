@@ -15,6 +15,8 @@ public:
 
     // Leaves the watcher's set and forgets it.
     void DetachRemovalListener();
+    // Tells the watcher, if there is one, that the widget of that id is gone, then leaves it.
+    void NotifyRemoval(int widgetId);
 
     RemovalListener* mRemovalListener = nullptr; // not owned
 };

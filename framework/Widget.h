@@ -59,6 +59,8 @@ public:
 
     void Resize(float x, float y, int width, int height);
     void Move(float x, float y) { Resize(x, y, mWidth, mHeight); }
+    float GetCenterX() const { return mX + static_cast<float>(mWidth) / 2.0f; }
+    float GetCenterY() const { return mY + static_cast<float>(mHeight) / 2.0f; }
     void MarkDirty();
     // The manager calls DrawOverlayAt(g, priority) on this widget later in the current draw.
     void RequestOverlay(int priority);

@@ -1,29 +1,21 @@
 #include "engine/Tween.h"
 
+#include "engine/DynamicWidget.h"
+
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>
 
 namespace {
 
-// Counts the transform notices; the owner pointer is only compared, never used.
-std::vector<DynamicWidget*> gDirtied;
-
-void RecordDirty(DynamicWidget* owner) {
-    gDirtied.push_back(owner);
-}
-
-DynamicWidget* const kOwner = reinterpret_cast<DynamicWidget*>(0x1000);
+// Records made without an owner have nobody to tell about transform changes.
+DynamicWidget* const kOwner = nullptr;
 
 class Tween : public ::testing::Test {
 protected:
-    void SetUp() override {
-        gDirtied.clear();
-        SetTransformDirtyHook(RecordDirty);
-        ResetAutomaticTweenNames();
-    }
-    void TearDown() override { SetTransformDirtyHook(nullptr); }
+    void SetUp() override { ResetAutomaticTweenNames(); }
 };
 
 TEST_F(Tween, AbsoluteInterpolatesAndFinishesAtOne) {
@@ -41,7 +33,6 @@ TEST_F(Tween, AbsoluteInterpolatesAndFinishesAtOne) {
     EXPECT_TRUE(tween->Step(3.0f));
     EXPECT_FLOAT_EQ(tween->t, 1.0f);
     EXPECT_FLOAT_EQ(x, 20.0f);
-    EXPECT_TRUE(gDirtied.empty());
 }
 
 TEST_F(Tween, AbsoluteWithoutDurationEndsAtTheCurvesEnd) {
@@ -75,21 +66,39 @@ TEST_F(Tween, AbsoluteWithoutDurationEndsAtTheCurvesEnd) {
     }
 }
 
-TEST_F(Tween, TransformFlagNotifiesTheOwnerOnEveryChange) {
-    float a = 0.0f;
-    auto absolute = MakeAbsoluteTween(std::make_unique<Linear>(), kOwner, 2.0f, {{&a, 0, 1}}, true);
+TEST_F(Tween, TransformFlagMarksTheOwnersTransformOnEveryChange) {
+    DynamicWidget owner(0, 0, nullptr, 1.0f);
+    float* angle = &owner.mAngle;
+    auto absolute = MakeAbsoluteTween(std::make_unique<Linear>(), &owner, 2.0f, {{angle, 0, 1}}, true);
+    auto relative = MakeRelativeTween(&owner, 1.0f, 0.0f, std::make_unique<Linear>(), {{angle, 1}}, true);
+    auto wave = MakeOscillationTween(&owner, "", 4.0f, 0.0, std::make_unique<SineWave>(), true, {{angle, 1}});
+    auto clamp = MakeClampTween({{angle, 0, 1}}, "", &owner, true);
+    const std::function<void()> steps[] = {[&] { absolute->Step(1.0f); }, [&] { relative->Step(1.0f); },
+                                           [&] { wave->Step(1.0f); }, [&] { clamp->Save(); }};
+    for (const auto& step : steps) {
+        owner.mTransformDirty = false;
+        step();
+        EXPECT_TRUE(owner.mTransformDirty);
+    }
+    // Without the flag the transform is left alone.
+    auto plain = MakeAbsoluteTween(std::make_unique<Linear>(), &owner, 2.0f, {{&owner.mX, 0, 1}}, false);
+    owner.mTransformDirty = false;
+    plain->Step(1.0f);
+    EXPECT_FALSE(owner.mTransformDirty);
+}
+
+TEST_F(Tween, MissingCurvesAreLinearAndMissingWavesSine) {
+    float x = 0.0f;
+    auto absolute = MakeAbsoluteTween(nullptr, kOwner, 4.0f, {{&x, 0, 8}}, false);
     absolute->Step(1.0f);
-    auto relative = MakeRelativeTween(kOwner, 1.0f, 0.0f, std::make_unique<Linear>(), {{&a, 1}}, true);
+    EXPECT_FLOAT_EQ(x, 2.0f);
+    auto relative = MakeRelativeTween(kOwner, 1.0f, 0.0f, nullptr, {{&x, 3}}, false);
     relative->Step(1.0f);
-    auto wave = MakeOscillationTween(kOwner, "", 4.0f, 0.0, std::make_unique<SineWave>(), true, {{&a, 1}});
+    EXPECT_FLOAT_EQ(x, 5.0f);
+    float y = 0.0f;
+    auto wave = MakeOscillationTween(kOwner, "", 4.0f, 0.0, nullptr, false, {{&y, 2}});
     wave->Step(1.0f);
-    auto clamp = MakeClampTween({{&a, 0, 1}}, "", kOwner, true);
-    clamp->Save();
-    EXPECT_EQ(gDirtied, std::vector<DynamicWidget*>(4, kOwner));
-    // Without a hook nothing is called.
-    SetTransformDirtyHook(nullptr);
-    absolute->Step(1.0f);
-    EXPECT_EQ(gDirtied.size(), 4u);
+    EXPECT_NEAR(y, 2.0f, 1e-5f);
 }
 
 TEST_F(Tween, RelativeGrowsByTheGivenWeightPerStep) {

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <set>
+#include <string>
+
+class Animator;
+
+// Whoever wants to hear from script hosts: the animated widgets and the game's hosts. An
+// Animator reports to at most one listener and stands in that listener's attached set; the
+// Animator keeps the two in step (it attaches itself, and leaves the set when it goes away).
+// Every event carries the widget id of the Animator's owner. Main thread only.
+class AnimationListener {
+public:
+    AnimationListener() = default;
+    AnimationListener(const AnimationListener&) = delete;
+    AnimationListener& operator=(const AnimationListener&) = delete;
+
+    virtual void OnAnimationDone(int /*ownerId*/) {}
+    virtual void OnAnimationPersist(int /*ownerId*/) {}
+    virtual void OnAnimationSignal(int /*ownerId*/, const std::string& /*message*/) {}
+    virtual ~AnimationListener() = default;
+
+    std::set<Animator*> mAttached; // not owned
+};
