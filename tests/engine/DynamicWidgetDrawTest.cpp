@@ -400,6 +400,8 @@ TEST_F(DynamicWidgetDrawTest, TheManagerHitsATurnedWidgetWhereItShows) {
     EXPECT_EQ(manager->FindWidgetAt(30.0f, 33.0f, &x, &y), widget);
     EXPECT_FLOAT_EQ(x, 10.0f);
     EXPECT_FLOAT_EQ(y, 13.0f);
+    // The threshold was looked for and not entered: the loading thread fills that table.
+    EXPECT_EQ(gIntConstants.count("opacity_threshold"), 0u);
     manager->RemoveWidget(widget);
 }
 
