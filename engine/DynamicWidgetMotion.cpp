@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -170,8 +171,9 @@ void DynamicWidget::Update() {
 
 void DynamicWidget::AdvanceFrame(FrameStrip& strip) {
     if (strip.mode == 2) {
-        // A different frame needs at least two in the range.
-        if (strip.last <= strip.first) return;
+        // A different frame needs at least two in the range (and a range whose end can be
+        // passed to the generator).
+        if (strip.last <= strip.first || strip.last == std::numeric_limits<int>::max()) return;
         int frame = strip.frame;
         while (frame == strip.frame)
             frame = RandomIntRange(strip.first, strip.last + 1);
@@ -210,7 +212,7 @@ void DynamicWidget::MoveAlongCurve(int maxDy, int minDy, int targetX, int target
                                        {{&mX, fromX, static_cast<float>(targetX)}}, false));
 
     // Wide enough for any pair of script integers.
-    const long long y0 = static_cast<long long>(std::clamp(fromY, -2e9f, 2e9f));
+    const long long y0 = std::isnan(fromY) ? 0 : static_cast<long long>(std::clamp(fromY, -2e9f, 2e9f));
     const long long low = std::min<long long>(y0, targetY);
     const long long high = std::max<long long>(y0, targetY);
     std::unique_ptr<EasingCurve> curve;
