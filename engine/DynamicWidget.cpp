@@ -99,9 +99,7 @@ void DynamicWidget::MoveTo(float x, float y, float z, float dx, float dy, float 
             const float ddz = toZ - fromZ;
             const float d = std::sqrt(ddx * ddx + ddy * ddy + ddz * ddz);
             if (speed < 0.0f) speed = 1.8f * std::log(d) - 0.1f;
-            // A derived speed of 0 would make a motion that never ends.
-            const float duration = speed != 0.0f ? d / speed : 0.0f;
-            AddAbsoluteTween(LinearTween(this, duration, std::move(entries), false));
+            AddAbsoluteTween(LinearTween(this, d / speed, std::move(entries), false));
         }
     }
 

@@ -81,6 +81,24 @@ TEST_F(DynamicWidgetTest, OscillationsSumUnderTheClampsAndDirectChangesMoveTheUn
     EXPECT_FLOAT_EQ(widget->mX, 37.0f);
 }
 
+// Keep, and the start of a motion, mean the value under the effects: a contribution is never
+// baked into it.
+TEST_F(DynamicWidgetTest, KeepAndMotionsStartFromTheValueUnderTheEffects) {
+    DynamicWidget* widget = AddDynamic(50, 0);
+    widget->AddOscillation(MakeOscillationTween(nullptr, "", 4.0f, 0.25, std::make_unique<ZigZagWave>(),
+                                                false, {{&widget->mX, 5.0f}}));
+    EXPECT_FLOAT_EQ(widget->mX, 55.0f);
+    for (int i = 0; i < 3; ++i)
+        widget->SetPos(kKeep, static_cast<float>(i));
+    widget->SuspendEffects();
+    EXPECT_FLOAT_EQ(widget->mX, 50.0f);
+    widget->ReapplyEffects(0.0f);
+    widget->MoveTo(58.0f, kKeep, kKeep, 0, 0, 0, false, 2.0f);
+    ASSERT_EQ(widget->mAbsoluteTweens.size(), 1u);
+    EXPECT_EQ(widget->mAbsoluteTweens[0]->entries[0].from, 50.0f);
+    EXPECT_FLOAT_EQ(1.0f / widget->mAbsoluteTweens[0]->rate, 4.0f);
+}
+
 TEST_F(DynamicWidgetTest, ClampsApplyInByteOrderOfTheirNamesAndSuspendGivesTheValueBeforeThem) {
     DynamicWidget* widget = AddDynamic(50, 0);
     // "clamp-10" sorts before "clamp-9": [0, 5] first, then [10, 20].
@@ -261,6 +279,11 @@ TEST_F(DynamicWidgetTest, TimeScaleSlowsEverythingButBlinkingAndSkewDamping) {
     }
     EXPECT_NEAR(steps, 150, 1);
     EXPECT_EQ(widget->mTimeScale, 2.0f);
+    // Set at once, the scale also ends a ramp still under way.
+    widget->SetTimeScale(1.0f, 0.5f);
+    widget->SetTimeScale(3.0f, 0.0f);
+    widget->UpdateSmoothSelf(1.0f);
+    EXPECT_EQ(widget->mTimeScale, 3.0f);
 }
 
 TEST_F(DynamicWidgetTest, BlinkShowsTheFirstHalfOfEachPeriodAndStaysVisibleWhenItsCountRunsOut) {
