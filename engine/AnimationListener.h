@@ -6,9 +6,10 @@
 class Animator;
 
 // Whoever wants to hear from script hosts: the animated widgets and the game's hosts. An
-// Animator reports to at most one listener and stands in that listener's attached set; the
-// Animator keeps the two in step (it attaches itself, and leaves the set when it goes away).
-// Every event carries the widget id of the Animator's owner. Main thread only.
+// Animator reports to at most one listener and stands in that listener's attached set. What
+// keeps the two in step (attaching an Animator, and a listener's destruction clearing the
+// listener of every Animator still attached) works on the Animator and lives with it. Every
+// event carries the widget id of the Animator's owner. Main thread only.
 class AnimationListener {
 public:
     AnimationListener() = default;
