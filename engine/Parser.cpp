@@ -44,6 +44,8 @@ void Parser::ParseElements(XMLParser* xml) {
         }
         if (mAbort) break;
     }
+    if (mRequireComplete && !mAbort && mErrorText.empty() && xml->EndedInsideElement())
+        mErrorText = "Unexpected End of File";
     if (!xml->HasFailed() && mErrorText.empty()) return;
 
     std::string message = mErrorText.empty() ? xml->GetErrorText() : mErrorText;
@@ -51,6 +53,7 @@ void Parser::ParseElements(XMLParser* xml) {
     if (!xml->GetFileName().empty()) message += FormatString(" in File '%s'", xml->GetFileName().c_str());
     // Reported once: a reader that goes on to another file must not repeat it there.
     mErrorText.clear();
+    mReportedError = message;
     if (gKivoApp)
         gKivoApp->ShowFatalError(message);
     else

@@ -44,6 +44,11 @@ public:
     XMLElement mElement;    // the current item
     bool mAbort = false;    // a handler sets it to stop reading the rest of the file
     std::string mErrorText; // a handler's message; reported like a syntax error
+    // A reader of saved data sets it: a file that ends inside an element was cut short and
+    // is reported like a syntax error.
+    bool mRequireComplete = false;
+    // The message of the last failure reported; empty while every file read was sound.
+    std::string mReportedError;
 };
 
 // Decimal, or hexadecimal after "0x"/"0X", with an optional '-'; reading stops at the first

@@ -130,3 +130,18 @@ TEST(Parser, AHandlersErrorTextIsReportedOnceLikeASyntaxError) {
     parser.mOnStart = nullptr;
     EXPECT_EQ(ParseCapturingErrors(&parser, WriteXml("parser-handler-clean", "<a/>")), "");
 }
+
+TEST(Parser, AFileCutShortIsAnErrorOnlyForAReaderOfSavedData) {
+    KivoAppBase app;
+    const std::string path = WriteXml("parser-cut-short", "<a>\n<b/>\n");
+    LogParser lenient;
+    EXPECT_EQ(ParseCapturingErrors(&lenient, path), "");
+    EXPECT_TRUE(lenient.mReportedError.empty());
+
+    LogParser strict;
+    strict.mRequireComplete = true;
+    EXPECT_EQ(ParseCapturingErrors(&strict, path),
+              "FATAL ERROR: Unexpected End of File on Line 3 in File '" + path + "'\n");
+    EXPECT_EQ(strict.mLog, lenient.mLog);
+    EXPECT_EQ(strict.mReportedError, "Unexpected End of File on Line 3 in File '" + path + "'");
+}

@@ -1,0 +1,170 @@
+#include "engine/Script.h"
+
+#include <algorithm>
+#include <mutex>
+
+namespace {
+
+std::mutex gScriptLock;
+std::map<std::string, Script>& Cache() {
+    static std::map<std::string, Script> cache;
+    return cache;
+}
+
+// The scripts the current walk is inside of, each with the variables it was entered with: a
+// script that reaches itself again with the same variables (through "call", "play" or
+// "overlay") would otherwise be walked without end, and walking it again adds no new name.
+struct WalkStep {
+    const Script* mScript;
+    const ScriptVariables* mVariables;
+};
+thread_local std::vector<WalkStep> tWalkPath;
+
+class WalkGuard {
+public:
+    WalkGuard(const Script* script, const ScriptVariables* variables) {
+        tWalkPath.push_back({script, variables});
+    }
+    ~WalkGuard() { tWalkPath.pop_back(); }
+    WalkGuard(const WalkGuard&) = delete;
+    WalkGuard& operator=(const WalkGuard&) = delete;
+};
+
+// Variables that change at every turn of a cycle are stopped by the depth.
+constexpr size_t kMaxWalkDepth = 64;
+
+bool IsOnWalkPath(const Script* script, const ScriptVariables& variables) {
+    if (tWalkPath.size() >= kMaxWalkDepth) return true;
+    return std::any_of(tWalkPath.begin(), tWalkPath.end(), [&](const WalkStep& step) {
+        return step.mScript == script && *step.mVariables == variables;
+    });
+}
+
+const std::string& Resolve(const ScriptVariables& variables, const std::string& text) {
+    const auto found = variables.find(text);
+    return found == variables.end() ? text : found->second;
+}
+
+const std::string& AttributeText(const ScriptCommand& command, const char* name) {
+    static const std::string kEmpty;
+    const auto found = command.mAttributes.find(name);
+    return found == command.mAttributes.end() ? kEmpty : found->second;
+}
+
+bool Has(const ScriptCommand& command, const char* name) {
+    return command.mAttributes.count(name) != 0;
+}
+
+// The attributes but the excluded ones, resolved: the variables a "play" or an "overlay"
+// hands to the script it starts.
+ScriptVariables PassedVariables(const ScriptCommand& command, const ScriptVariables& variables,
+                                std::initializer_list<const char*> excluded) {
+    ScriptVariables passed;
+    for (const auto& [name, value] : command.mAttributes) {
+        bool skip = false;
+        for (const char* word : excluded)
+            skip = skip || name == word;
+        if (!skip) passed[name] = Resolve(variables, value);
+    }
+    return passed;
+}
+
+void CollectNamed(const std::string& name, AssetTables& out, const ScriptVariables& variables) {
+    if (Script* script = FindScript(name)) CollectScriptAssets(*script, out, variables);
+}
+
+void CollectCommand(const ScriptCommand& command, AssetTables& out, ScriptVariables& variables) {
+    const std::string& word = command.mWord;
+    if (word == "define") {
+        for (const auto& [name, value] : command.mAttributes)
+            variables[name] = Resolve(variables, value);
+    } else if (word == "call" && Has(command, "animation")) {
+        for (const auto& [name, value] : command.mAttributes)
+            if (name != "animation") variables[name] = Resolve(variables, value);
+        CollectNamed(Resolve(variables, AttributeText(command, "animation")), out, variables);
+    } else if (word == "play" && Has(command, "animation")) {
+        const ScriptVariables passed =
+            PassedVariables(command, variables, {"id", "animation", "x", "y", "depth", "same-layer"});
+        CollectNamed(Resolve(variables, AttributeText(command, "animation")), out, passed);
+    } else if (word == "overlay" && Has(command, "animation")) {
+        const ScriptVariables passed = PassedVariables(command, variables, {"id", "animation"});
+        CollectNamed(Resolve(variables, AttributeText(command, "animation")), out, passed);
+    } else if (word == "add" && Has(command, "button") && Has(command, "type")) {
+        const std::string& type = Resolve(variables, AttributeText(command, "type"));
+        for (const char* state : {"Up", "Over", "Down", "Disabled"})
+            out.mImages.insert(type + state);
+    } else if (Has(command, "image") &&
+               Assets::IsDeferredImage(Resolve(variables, AttributeText(command, "image")))) {
+        out.mImages.insert(Resolve(variables, AttributeText(command, "image")));
+    } else if (word == "sound" || word == "start-soundloop") {
+        out.mSounds.insert(Resolve(variables, AttributeText(command, "name")));
+    } else if (word == "voice") {
+        out.mVoices.insert(Resolve(variables, AttributeText(command, "name")));
+    }
+    if (!command.mChildren.empty()) CollectScriptAssetsFromCommands(command.mChildren, out, variables);
+}
+
+} // namespace
+
+Script& GetScript(const std::string& name) {
+    std::lock_guard<std::mutex> lock(gScriptLock);
+    auto [it, inserted] = Cache().try_emplace(name);
+    if (inserted) it->second.mName = name;
+    return it->second;
+}
+
+Script* FindScript(const std::string& name) {
+    std::lock_guard<std::mutex> lock(gScriptLock);
+    const auto found = Cache().find(name);
+    return found == Cache().end() ? nullptr : &found->second;
+}
+
+bool HasScript(const std::string& name) {
+    return FindScript(name) != nullptr;
+}
+
+Script& StoreScript(Script script) {
+    std::lock_guard<std::mutex> lock(gScriptLock);
+    Script& entry = Cache()[script.mName];
+    entry = std::move(script);
+    return entry;
+}
+
+void ResetScripts() {
+    std::lock_guard<std::mutex> lock(gScriptLock);
+    Cache().clear();
+}
+
+void AddAssetTables(AssetTables& target, const AssetTables& source) {
+    target.mImages.insert(source.mImages.begin(), source.mImages.end());
+    target.mSounds.insert(source.mSounds.begin(), source.mSounds.end());
+    target.mVoices.insert(source.mVoices.begin(), source.mVoices.end());
+}
+
+void CollectScriptAssetsFromCommands(const std::vector<ScriptCommand>& commands, AssetTables& out,
+                                     ScriptVariables& variables) {
+    out.mCollected = true;
+    for (const ScriptCommand& command : commands)
+        CollectCommand(command, out, variables);
+}
+
+void CollectScriptAssets(Script& script, AssetTables& out, const ScriptVariables& variables) {
+    if (!variables.empty()) {
+        if (IsOnWalkPath(&script, variables)) return;
+        WalkGuard guard(&script, &variables);
+        ScriptVariables walkVariables = variables;
+        CollectScriptAssetsFromCommands(script.mCommands, out, walkVariables);
+        return;
+    }
+    static const ScriptVariables kNone;
+    if (!script.mAssets.mCollected && !IsOnWalkPath(&script, kNone)) {
+        WalkGuard guard(&script, &kNone);
+        ScriptVariables none;
+        CollectScriptAssetsFromCommands(script.mCommands, script.mAssets, none);
+    }
+    if (&out != &script.mAssets) AddAssetTables(out, script.mAssets);
+}
+
+void CollectScriptAssetsByName(const std::string& name, AssetTables& out, const ScriptVariables& variables) {
+    CollectNamed(name, out, variables);
+}

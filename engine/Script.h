@@ -1,0 +1,56 @@
+#pragma once
+
+// Scripts as data: a named tree of commands, each one XML element of the script library
+// ("animations.xml") or of a game data file. The process-wide script cache owns every script
+// the library defines; an entry is never erased while the program runs, so a reference or a
+// pointer into it stays valid. Inserting and looking up take the cache's lock (the start-up
+// screens look scripts up on the main thread while the loading thread reads the library);
+// a script's commands are written only by its reader, before anything runs it.
+
+#include "engine/Assets.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+struct ScriptCommand {
+    std::string mWord;                              // the element name
+    std::map<std::string, std::string> mAttributes; // all attributes but "if" and "unless"
+    std::string mIfText;
+    std::string mUnlessText;
+    std::vector<ScriptCommand> mChildren;
+};
+
+struct Script {
+    std::string mName;
+    std::string mSecond; // the second text of the record; the readers leave it empty
+    std::vector<ScriptCommand> mCommands;
+    AssetTables mAssets; // what the commands name, filled by the first collection
+};
+
+using ScriptVariables = std::map<std::string, std::string>;
+
+// The cache entry of the name; an absent name is entered with an empty script.
+Script& GetScript(const std::string& name);
+// The cache entry, or null; never enters anything.
+Script* FindScript(const std::string& name);
+bool HasScript(const std::string& name);
+// Replaces the entry of the script's name (the library's rule for a name defined twice).
+Script& StoreScript(Script script);
+// Empties the cache (tests only: a running program never erases a script).
+void ResetScripts();
+
+// Adds the names of the images, sounds and voices the script uses to out. With variables,
+// the walk substitutes them and nothing is cached; without, the script's own tables are
+// filled at the first call and added to out at every call.
+void CollectScriptAssets(Script& script, AssetTables& out, const ScriptVariables& variables = {});
+// The same for the library script of that name; nothing when there is none.
+void CollectScriptAssetsByName(const std::string& name, AssetTables& out,
+                               const ScriptVariables& variables = {});
+// The walk over a command list, setting out's collected flag; variables are updated by the
+// words that define them.
+void CollectScriptAssetsFromCommands(const std::vector<ScriptCommand>& commands, AssetTables& out,
+                                     ScriptVariables& variables);
+
+// Set union of each of the three name sets (the collected flag is left alone).
+void AddAssetTables(AssetTables& target, const AssetTables& source);
