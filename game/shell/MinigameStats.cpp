@@ -1,0 +1,61 @@
+#include "game/shell/MinigameStats.h"
+
+#include "game/shell/GameLoadingSteps.h"
+
+std::vector<MinigameSceneRecord> gMinigameDefinitions;
+std::map<std::string, MinigameScript> gMinigameScripts;
+
+const MinigameSceneRecord* FindMinigameScene(const std::string& name) {
+    for (const MinigameSceneRecord& scene : gMinigameDefinitions)
+        if (scene.mName == name) return &scene;
+    return nullptr;
+}
+
+MinigameScript* FindMinigameScript(const std::string& name) {
+    const auto found = gMinigameScripts.find(name);
+    return found == gMinigameScripts.end() ? nullptr : &found->second;
+}
+
+void ClearMinigameScenes() {
+    gMinigameDefinitions.clear();
+}
+
+void ClearMinigameScripts() {
+    gMinigameScripts.clear();
+}
+
+MinigameStats::MinigameStats(bool countOnly) : mCountOnly(countOnly) {
+    if (!mCountOnly) ClearMinigameScenes();
+    LoadFile("minigames.xml");
+}
+
+void MinigameStats::StartElement(const std::string& name) {
+    if (mCountOnly) {
+        if (name == "scenes") {
+            mCount = GetAttributeInt("count");
+            mAbort = true;
+        }
+        return;
+    }
+    if (name == "scene") {
+        mScene = &gMinigameDefinitions.emplace_back();
+        mScene->mName = GetAttribute("name");
+        mScene->mMinigame = GetAttribute("minigame");
+        mScene->mBackground = GetAttribute("background");
+        mScene->mAnimation = GetAttribute("animation");
+        mScene->mMusic = GetAttribute("music");
+        mScene->mText = GetAttribute("text");
+        mScene->mNextMinigame = GetAttribute("next-minigame");
+        mScene->mX = GetAttributeInt("x");
+        mScene->mY = GetAttributeInt("y");
+        mScene->mAutoStart = GetBoolAttribute("auto-start");
+        mScene->mPreload.mImages.insert(mScene->mBackground);
+        CollectScriptAssetsByName(mScene->mAnimation, mScene->mPreload);
+        BeginEntities(&mScene->mEntities, &mScene->mPreload);
+        StepGameLoadingProgress();
+    } else if (name == "effect" && mElement.mSection == "scenes/scene") {
+        if (mScene) mScene->mEffects.push_back({GetAttribute("name"), GetAttribute("state")});
+    } else {
+        GenericSceneStats::StartElement(name);
+    }
+}

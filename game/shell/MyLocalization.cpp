@@ -1,0 +1,6 @@
+#include "game/shell/MyLocalization.h"
+
+MyLocalization::MyLocalization() {
+    LoadFile("localization.xml");
+    ParseFile("localization-extras.xml");
+}
