@@ -1,5 +1,7 @@
 #include "game/shell/GameLoadingSteps.h"
 
+#include "engine/Parser.h"
+
 #include <atomic>
 
 namespace {
@@ -13,4 +15,13 @@ void SetGameLoadingStepHook(GameLoadingStepHook hook) {
 
 void StepGameLoadingProgress() {
     if (GameLoadingStepHook hook = gStepHook.load()) hook();
+}
+
+bool CountOnlyElement(Parser& reader, bool countOnly, const std::string& element, int* count) {
+    if (!countOnly) return false;
+    if (element == "scenes") {
+        *count = reader.GetAttributeInt("count");
+        reader.mAbort = true;
+    }
+    return true;
 }

@@ -34,13 +34,7 @@ HiddenObjectStats::HiddenObjectStats(bool countOnly) : mCountOnly(countOnly) {
 }
 
 void HiddenObjectStats::StartElement(const std::string& name) {
-    if (mCountOnly) {
-        if (name == "scenes") {
-            mCount = GetAttributeInt("count");
-            mAbort = true;
-        }
-        return;
-    }
+    if (CountOnlyElement(*this, mCountOnly, name, &mCount)) return;
     if (name == "scene") {
         mScene = &gHiddenObjectDefinitions.emplace_back();
         mInstance = nullptr;

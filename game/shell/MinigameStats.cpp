@@ -6,9 +6,7 @@ std::vector<MinigameSceneRecord> gMinigameDefinitions;
 std::map<std::string, MinigameScript> gMinigameScripts;
 
 const MinigameSceneRecord* FindMinigameScene(const std::string& name) {
-    for (const MinigameSceneRecord& scene : gMinigameDefinitions)
-        if (scene.mName == name) return &scene;
-    return nullptr;
+    return FindRecordByName(gMinigameDefinitions, name);
 }
 
 MinigameScript* FindMinigameScript(const std::string& name) {
@@ -30,13 +28,7 @@ MinigameStats::MinigameStats(bool countOnly) : mCountOnly(countOnly) {
 }
 
 void MinigameStats::StartElement(const std::string& name) {
-    if (mCountOnly) {
-        if (name == "scenes") {
-            mCount = GetAttributeInt("count");
-            mAbort = true;
-        }
-        return;
-    }
+    if (CountOnlyElement(*this, mCountOnly, name, &mCount)) return;
     if (name == "scene") {
         mScene = &gMinigameDefinitions.emplace_back();
         mScene->mName = GetAttribute("name");

@@ -114,6 +114,14 @@ struct SceneRecord {
 
 extern std::vector<SceneRecord> gSceneDefinitions;
 
+// The first record of that exact name in list order, or null.
+template <typename Record>
+const Record* FindRecordByName(const std::vector<Record>& records, const std::string& name) {
+    for (const Record& record : records)
+        if (record.mName == name) return &record;
+    return nullptr;
+}
+
 // The first record of that exact name, or null.
 const SceneRecord* FindSceneDefinition(const std::string& name);
 void ClearScenes();

@@ -8,9 +8,7 @@
 std::vector<SceneRecord> gSceneDefinitions;
 
 const SceneRecord* FindSceneDefinition(const std::string& name) {
-    for (const SceneRecord& scene : gSceneDefinitions)
-        if (scene.mName == name) return &scene;
-    return nullptr;
+    return FindRecordByName(gSceneDefinitions, name);
 }
 
 void ClearScenes() {
@@ -23,13 +21,7 @@ SceneStats::SceneStats(bool countOnly) : mCountOnly(countOnly) {
 }
 
 void SceneStats::StartElement(const std::string& name) {
-    if (mCountOnly) {
-        if (name == "scenes") {
-            mCount = GetAttributeInt("count");
-            mAbort = true;
-        }
-        return;
-    }
+    if (CountOnlyElement(*this, mCountOnly, name, &mCount)) return;
     if (name == "scene") {
         mScene = &gSceneDefinitions.emplace_back();
         mScene->mName = GetAttribute("name");
