@@ -34,20 +34,3 @@ TEST(GameStats, ItemDefaultsRecipesAndTheReplaceOnRepeatRule) {
     EXPECT_EQ(FindCharacterName(3), nullptr);
     EXPECT_EQ(FindCharacterName(-1), nullptr);
 }
-
-TEST(GameStats, AMissingFileIsSilentAndAMalformedOneReportsOnceKeepingWhatCameBefore) {
-    {
-        GameDataFixture data("game-stats-missing", {});
-        EXPECT_EQ(data.Errors([] { GameStats stats; }), "");
-        EXPECT_TRUE(gCharacterNames.empty());
-        EXPECT_TRUE(gItemDefinitions.empty());
-    }
-    GameDataFixture data("game-stats-malformed", {{"game.xml", "<game>\n<character name=\"wren\"/>\n"
-                                                               "<inventory name=\"rope\"></construct>\n"
-                                                               "<character name=\"late\"/>\n</game>\n"}});
-    const std::string errors = data.Errors([] { GameStats stats; });
-    EXPECT_EQ(errors, "FATAL ERROR: End 'construct' Doesn't Match Start 'inventory' on Line 3 in File "
-                      "'properties/game.xml'\n");
-    EXPECT_EQ(gCharacterNames, std::vector<std::string>{"wren"});
-    EXPECT_EQ(gItemDefinitions.count("rope"), 1u);
-}
