@@ -16,3 +16,8 @@ void StepGameLoadingProgress();
 // length: the root "scenes" element's "count" goes to count and the parse stops; no other
 // element is read. True when the reader is counting (the element is then dealt with).
 bool CountOnlyElement(Parser& reader, bool countOnly, const std::string& element, int* count);
+
+// The steps the game's data adds to the loading bar: the three files' counts (count-only
+// readers of "scenes.xml", "hiddenobject.xml" and "minigames.xml", in this order) and 4, kept
+// within an int whatever the files say. The counts themselves go to counts when given.
+int CountGameLoadSteps(int counts[3] = nullptr);

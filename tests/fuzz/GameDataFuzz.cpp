@@ -5,6 +5,7 @@
 // resources are collected, follow-up cycles included.
 #include "engine/AnimationStats.h"
 #include "engine/Localization.h"
+#include "game/shell/GameLoadingSteps.h"
 #include "game/shell/GameStats.h"
 #include "game/shell/HiddenObjectStats.h"
 #include "game/shell/MinigameResources.h"
@@ -82,8 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::filesystem::path previous = std::filesystem::current_path();
     std::filesystem::current_path(Folder());
     Clear();
-    const int counted = SceneStats(true).mCount + HiddenObjectStats(true).mCount + MinigameStats(true).mCount;
-    (void)counted;
+    (void)CountGameLoadSteps();
     { AnimationStats library(false); }
     { GameStats game; }
     { HiddenObjectStats pictures(false); }

@@ -9,6 +9,7 @@
 #include "engine/AnimationStats.h"
 #include "engine/Localization.h"
 #include "engine/Script.h"
+#include "game/shell/GameLoadingSteps.h"
 #include "game/shell/GameStats.h"
 #include "game/shell/HiddenObjectStats.h"
 #include "game/shell/MinigameScriptStats.h"
@@ -136,7 +137,7 @@ void PrintCommands(std::ostream& out, const std::vector<ScriptCommand>& commands
     }
 }
 
-void PrintTables(std::ostream& out, int steps[3]) {
+void PrintTables(std::ostream& out, int total, const int steps[3]) {
     out << "characters\n";
     for (size_t i = 0; i < gCharacterNames.size(); ++i)
         out << "  " << i << " " << Quote(gCharacterNames[i]) << "\n";
@@ -214,8 +215,8 @@ void PrintTables(std::ostream& out, int steps[3]) {
     for (const auto& [key, text] : gLocalizedTexts)
         out << "  " << Quote(key) << " " << Quote(text) << "\n";
 
-    out << "loading steps " << steps[0] + steps[1] + steps[2] + 4 << " (scenes " << steps[0]
-        << ", hidden-object " << steps[1] << ", minigames " << steps[2] << ", 4 more)\n";
+    out << "loading steps " << total << " (scenes " << steps[0] << ", hidden-object " << steps[1]
+        << ", minigames " << steps[2] << ", 4 more)\n";
 }
 
 int LoadContent(const std::string& folder) {
@@ -225,7 +226,8 @@ int LoadContent(const std::string& folder) {
         std::cerr << "game-data: cannot open the folder " << folder << ": " << error.message() << "\n";
         return 2;
     }
-    int steps[3] = {SceneStats(true).mCount, HiddenObjectStats(true).mCount, MinigameStats(true).mCount};
+    int steps[3] = {};
+    const int total = CountGameLoadSteps(steps);
     Check(AnimationStats(false));
     Check(GameStats());
     Check(HiddenObjectStats(false));
@@ -233,7 +235,7 @@ int LoadContent(const std::string& folder) {
     Check(MinigameScriptStats());
     Check(SceneStats(false));
     Check(MyLocalization());
-    PrintTables(std::cout, steps);
+    PrintTables(std::cout, total, steps);
     return gFailures ? 1 : 0;
 }
 

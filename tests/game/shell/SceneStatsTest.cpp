@@ -221,3 +221,19 @@ TEST(SceneStats, ARootWithoutCountCountsNothing) {
     GameDataFixture data("scenes-no-count", {{"scenes.xml", "<scenes><scene name=\"a\"/></scenes>"}});
     EXPECT_EQ(SceneStats(true).mCount, 0);
 }
+
+TEST(SceneStats, TheLoadingBarShareAddsTheThreeCountsAndFourWithinAnInt) {
+    {
+        GameDataFixture data("scenes-bar-share", {{"scenes.xml", "<scenes count=\"5\"/>"},
+                                                  {"minigames.xml", "<scenes count=\"2\"/>"}});
+        int counts[3] = {};
+        EXPECT_EQ(CountGameLoadSteps(counts), 11);
+        EXPECT_EQ(counts[0], 5);
+        EXPECT_EQ(counts[1], 0);
+        EXPECT_EQ(counts[2], 2);
+    }
+    const std::string huge = "<scenes count=\"2147483647\"/>";
+    GameDataFixture data("scenes-bar-huge",
+                         {{"scenes.xml", huge}, {"hiddenobject.xml", huge}, {"minigames.xml", huge}});
+    EXPECT_EQ(CountGameLoadSteps(), 2147483647);
+}
