@@ -7,6 +7,7 @@
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
 #include "graphics/ScratchPool.h"
+#include "graphics/ShaderProgram.h"
 #include "graphics/SysFont.h"
 #include "graphics/TextureLimits.h"
 #include "graphics/TexturePieces.h"
@@ -17,10 +18,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <vector>
-#if __has_include("graphics/ShaderProgram.h")
-#include "graphics/ShaderProgram.h"
-#define BW_HAVE_SHADER_PROGRAM 1
-#endif
 
 std::map<std::string, POINT> gCursorHotSpots;
 
@@ -190,12 +187,10 @@ D3DInterface::D3DInterface(KivoAppBase* app) : mApp(app) {
 }
 
 D3DInterface::~D3DInterface() {
-#ifdef BW_HAVE_SHADER_PROGRAM
     // Each program removes itself from the set as it goes.
     const std::set<ShaderProgram*> programs = mProgramSet;
     for (ShaderProgram* program : programs)
         delete program;
-#endif
     Release();
     // Images that outlive the renderer must not reach it any more.
     ScopedLock deviceLock(mDeviceLock);
@@ -548,11 +543,9 @@ void D3DInterface::Cleanup() {
     }
     for (SysFont* font : mFontSet)
         font->ReleaseD3DXFont();
-#ifdef BW_HAVE_SHADER_PROGRAM
     ShaderProgram::Deactivate();
     for (ShaderProgram* program : mProgramSet)
         program->ReleaseDeviceObjects();
-#endif
     Release();
 }
 
@@ -843,14 +836,12 @@ void D3DInterface::SetupDrawMode(const Image* image, const DrawState* state) {
     default:
         break;
     }
-#ifdef BW_HAVE_SHADER_PROGRAM
     if (gShadersSupported) {
         if (state->mShaderProgram)
             state->mShaderProgram->Activate();
         else
             ShaderProgram::Deactivate();
     }
-#endif
 }
 
 void D3DInterface::SetScissor(const FRect* clip) {

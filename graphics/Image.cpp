@@ -5,14 +5,11 @@
 #include "framework/Matrix4.h"
 #include "framework/Utilities.h"
 #include "graphics/D3DInterface.h"
+#include "graphics/ShaderProgram.h"
 #include "graphics/TexturePieces.h"
 
 #include <algorithm>
 #include <cstring>
-#if __has_include("graphics/ShaderProgram.h")
-#include "graphics/ShaderProgram.h"
-#define BW_HAVE_SHADER_PROGRAM 1
-#endif
 
 namespace {
 
@@ -488,9 +485,7 @@ bool Image::SetAsRenderTarget() {
                                                    static_cast<float>(mSurfaceDesc.Width),
                                                    static_cast<float>(mSurfaceDesc.Height));
     CheckD3DError("SetTransform", device->SetTransform(D3DTS_PROJECTION, &renderer->mProjection));
-#ifdef BW_HAVE_SHADER_PROGRAM
     ShaderProgram::ReapplyProjection();
-#endif
     return true;
 }
 

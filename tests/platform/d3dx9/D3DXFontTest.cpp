@@ -3,6 +3,7 @@
 #include "platform/d3d9/D3D9Control.h"
 #include "platform/win32/WinFontFace.h"
 #include "platform/win32/WinGdiFont.h"
+#include "tests/platform/d3dx9/D3DXTestDevice.h"
 
 #include <cstdint>
 #include <cstring>
@@ -91,23 +92,11 @@ TEST(WinGdiFontTest, MetricsOfACharacterHeightAndOfACellHeight) {
     EXPECT_EQ(CreateFontA(-16, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0, std::string(40, 'x').c_str()), nullptr);
 }
 
-class D3DXFontTest : public ::testing::Test {
+class D3DXFontTest : public D3DXTestDevice {
 protected:
     void SetUp() override {
-        D3D9SetAdapters({D3D9DefaultAdapter()});
-        mD3D = Direct3DCreate9(D3D_SDK_VERSION);
-        ASSERT_NE(mD3D, nullptr);
-        D3DPRESENT_PARAMETERS p{};
-        p.BackBufferWidth = 64;
-        p.BackBufferHeight = 64;
-        p.BackBufferFormat = D3DFMT_X8R8G8B8;
-        p.BackBufferCount = 1;
-        p.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        p.Windowed = TRUE;
-        ASSERT_EQ(mD3D->CreateDevice(0, D3DDEVTYPE_HAL, nullptr,
-                                     D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_MULTITHREADED, &p,
-                                     &mDevice),
-                  D3D_OK);
+        D3DXTestDevice::SetUp();
+        if (HasFatalFailure()) return;
         ASSERT_EQ(D3DXCreateFont(mDevice, 18, 0, FW_NORMAL, 0, FALSE, DEFAULT_CHARSET, OUT_TT_PRECIS,
                                  DEFAULT_QUALITY, 0, "Arial", &mFont),
                   D3D_OK);
@@ -117,9 +106,7 @@ protected:
     void TearDown() override {
         if (mFont) mFont->Release();
         if (mTarget) mTarget->Release();
-        if (mDevice) mDevice->Release();
-        if (mD3D) mD3D->Release();
-        D3D9SetAdapters({});
+        D3DXTestDevice::TearDown();
     }
 
     void MakeTarget(int width, int height, std::uint32_t fill, D3DFORMAT format = D3DFMT_A8R8G8B8) {
@@ -174,8 +161,6 @@ protected:
         return cover;
     }
 
-    IDirect3D9* mD3D = nullptr;
-    IDirect3DDevice9* mDevice = nullptr;
     IDirect3DSurface9* mTarget = nullptr;
     ID3DXFont* mFont = nullptr;
     std::shared_ptr<WinFontFace> mFace;

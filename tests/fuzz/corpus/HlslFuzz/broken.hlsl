@@ -1,0 +1,2 @@
+float4 PS(float2 t : TEXCOORD0) : COLOR {
+    /* unterminated

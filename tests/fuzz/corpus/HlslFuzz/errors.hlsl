@@ -1,0 +1,1 @@
+float4 PS() : COLOR { return ((((((1)))))) + foo(1, 2).xyzw + 1e40; }
