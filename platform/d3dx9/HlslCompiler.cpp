@@ -1718,6 +1718,7 @@ private:
             for (const int op : {n.a, n.b, n.c})
                 if (op >= 0) live[static_cast<std::size_t>(op)] = 1;
         }
+        Fuse(outputs, live);
         AssignRegisters(live, result);
 
         ShaderCode& code = result.code;
@@ -1845,6 +1846,45 @@ private:
             out.source = static_cast<std::uint16_t>(out.varying ? slot[static_cast<std::size_t>(o)]
                                                                 : scalar[static_cast<std::size_t>(o)]);
             code.outputs.push_back(out);
+        }
+    }
+
+    // A varying product read only by an addition or a subtraction from something becomes
+    // part of it: one pass over the lanes instead of two, the same roundings.
+    void Fuse(const std::vector<int>& outputs, std::vector<char>& live) {
+        std::vector<int> uses(mNodes.size(), 0);
+        for (std::size_t i = 0; i < mNodes.size(); ++i) {
+            if (!live[i]) continue;
+            for (const int op : {mNodes[i].a, mNodes[i].b, mNodes[i].c})
+                if (op >= 0) ++uses[static_cast<std::size_t>(op)];
+        }
+        for (const int o : outputs)
+            ++uses[static_cast<std::size_t>(o)];
+        auto product = [&](int id) {
+            const Node& m = mNodes[static_cast<std::size_t>(id)];
+            return m.op == ShaderOp::Multiply && m.varying && uses[static_cast<std::size_t>(id)] == 1;
+        };
+        for (std::size_t i = 0; i < mNodes.size(); ++i) {
+            Node& n = mNodes[i];
+            if (!live[i] || !n.varying) continue;
+            int fused = -1, other = -1;
+            if (n.op == ShaderOp::Add && product(n.b)) {
+                fused = n.b;
+                other = n.a;
+            } else if (n.op == ShaderOp::Add && product(n.a)) {
+                fused = n.a;
+                other = n.b;
+            } else if (n.op == ShaderOp::Subtract && product(n.b)) {
+                fused = n.b;
+                other = n.a;
+            }
+            if (fused < 0) continue;
+            const Node m = mNodes[static_cast<std::size_t>(fused)];
+            n.op = n.op == ShaderOp::Add ? ShaderOp::MulAdd : ShaderOp::MulSubFrom;
+            n.a = m.a;
+            n.b = m.b;
+            n.c = other;
+            live[static_cast<std::size_t>(fused)] = 0;
         }
     }
 

@@ -63,7 +63,7 @@ ShaderInstr Get(const DWORD* w) {
 }
 
 bool IsArithmetic(ShaderOp op) {
-    return op >= ShaderOp::Negate && op <= ShaderOp::Select;
+    return op >= ShaderOp::Negate && op <= ShaderOp::MulSubFrom;
 }
 
 bool ValidUniform(const ShaderInstr& in, int scalars) {
@@ -162,6 +162,8 @@ bool DecodeShaderCode(const DWORD* code, bool vertex, ShaderCode* out) {
 
 float ShaderEvaluate(ShaderOp op, float a, float b, float c) {
     if (op == ShaderOp::Select) return a != 0.0f ? b : c;
+    if (op == ShaderOp::MulAdd) return a * b + c;
+    if (op == ShaderOp::MulSubFrom) return c - a * b;
     if (ShaderOperandCount(op) == 2) return ShaderMath::Binary(op, a, b);
     return ShaderMath::Unary(op, a);
 }

@@ -65,7 +65,9 @@ enum class ShaderOp : std::uint8_t {
     And,
     Or,
     // Three operands.
-    Select, // a != 0 ? b : c
+    Select,     // a != 0 ? b : c
+    MulAdd,     // a * b + c, rounded after each step as the two operations would be
+    MulSubFrom, // c - a * b, likewise
     // Only inside the compiler; never in code.
     Uniform,
     Part,
@@ -78,7 +80,7 @@ constexpr int ShaderOperandCount(ShaderOp op) {
     if (op == ShaderOp::Sample) return 2;
     if (op >= ShaderOp::Negate && op <= ShaderOp::Sign) return 1;
     if (op >= ShaderOp::Add && op <= ShaderOp::Or) return 2;
-    if (op == ShaderOp::Select) return 3;
+    if (op >= ShaderOp::Select && op <= ShaderOp::MulSubFrom) return 3;
     return 0;
 }
 

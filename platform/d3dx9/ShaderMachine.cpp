@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <cstring>
 #include <vector>
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
 
 namespace {
 
@@ -39,11 +42,35 @@ inline V4 Truth(M4 mask) {
     return Floats(mask & Bits(Splat(1.0f)));
 }
 
+// Four rows of four floats to four columns: column c gets row r's element c at lane r.
+inline void Transpose(const float* r0, const float* r1, const float* r2, const float* r3, float* c0,
+                      float* c1, float* c2, float* c3) {
+#if defined(__SSE2__)
+    __m128 a = _mm_loadu_ps(r0), b = _mm_loadu_ps(r1), c = _mm_loadu_ps(r2), d = _mm_loadu_ps(r3);
+    _MM_TRANSPOSE4_PS(a, b, c, d);
+    _mm_storeu_ps(c0, a);
+    _mm_storeu_ps(c1, b);
+    _mm_storeu_ps(c2, c);
+    _mm_storeu_ps(c3, d);
+#else
+    const float* rows[4] = {r0, r1, r2, r3};
+    float* columns[4] = {c0, c1, c2, c3};
+    float t[4][4];
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            t[c][r] = rows[r][c];
+    for (int c = 0; c < 4; ++c)
+        std::memcpy(columns[c], t[c], sizeof t[c]);
+#endif
+}
+
 // Memory of one thread: the slots and scalars of the program it runs.
 struct Workspace {
     std::vector<V4> slots;
     std::vector<float> scalars;
     std::vector<float> texels; // kD3D9PixelBatch x 4
+    V4 spare[kPixelBlocks];    // where unused components go
+    V4 uniform[4][kPixelBlocks];
 };
 
 Workspace& ThreadWorkspace() {
@@ -100,9 +127,11 @@ public:
     // The varying part over `blocks` blocks of lanes; slot i is slots + i * blocks.
     // input(component, lanes) fills one input; sample(instr, slots) one texture read.
     template <class Input, class Sample>
-    void RunVarying(V4* slots, const float* s, int blocks, Input&& input, Sample&& sample) const {
+    void RunVarying(V4* slots, const float* s, int blocks, std::size_t first, Input&& input,
+                    Sample&& sample) const {
         auto at = [&](std::uint16_t i) { return slots + static_cast<std::size_t>(i) * blocks; };
-        for (const ShaderInstr& in : mCode.varyingCode) {
+        for (std::size_t i = first; i < mCode.varyingCode.size(); ++i) {
+            const ShaderInstr& in = mCode.varyingCode[i];
             V4* d = at(in.dst);
             const int n = blocks;
             switch (in.op) {
@@ -260,6 +289,18 @@ public:
                     d[k] = Choose(a[k] != zero, b[k], c[k]);
                 break;
             }
+            case ShaderOp::MulAdd: {
+                const V4 *a = at(in.a), *b = at(in.b), *c = at(in.c);
+                for (int k = 0; k < n; ++k)
+                    d[k] = a[k] * b[k] + c[k];
+                break;
+            }
+            case ShaderOp::MulSubFrom: {
+                const V4 *a = at(in.a), *b = at(in.b), *c = at(in.c);
+                for (int k = 0; k < n; ++k)
+                    d[k] = c[k] - a[k] * b[k];
+                break;
+            }
             case ShaderOp::Pow:
                 PerLane2(d, at(in.a), at(in.b), n, [](float x, float y) { return std::pow(x, y); });
                 break;
@@ -291,6 +332,16 @@ public:
         }
     }
 
+    // The lanes of an output: its slot, or the uniform value spread over `into`.
+    const V4* OutputLanes(int index, V4* slots, const float* s, int blocks, V4* into) const {
+        const ShaderOutput& o = mCode.outputs[static_cast<std::size_t>(index)];
+        if (o.varying) return slots + static_cast<std::size_t>(o.source) * blocks;
+        const V4 v = Splat(s[o.source]);
+        for (int k = 0; k < blocks; ++k)
+            into[k] = v;
+        return into;
+    }
+
 private:
     ShaderCode mCode;
 };
@@ -314,7 +365,21 @@ float VertexInputAt(const D3D9VertexInput& in, int component) {
 
 class PixelProgram final : public D3D9PixelProgram {
 public:
-    explicit PixelProgram(ShaderCode code) : mMachine(std::move(code)) {}
+    explicit PixelProgram(ShaderCode code) : mMachine(std::move(code)) {
+        // The inputs read by the leading Input instructions, each into a slot of its own, are
+        // moved in whole groups of four (colour, texture sets) before the rest runs.
+        const std::vector<ShaderInstr>& varying = mMachine.Code().varyingCode;
+        for (int& slot : mInputSlot)
+            slot = -1;
+        std::vector<bool> taken(static_cast<std::size_t>(mMachine.Code().slotCount), false);
+        while (mInputPrefix < varying.size()) {
+            const ShaderInstr& in = varying[mInputPrefix];
+            if (in.op != ShaderOp::Input || taken[in.dst] || mInputSlot[in.index] >= 0) break;
+            taken[in.dst] = true;
+            mInputSlot[in.index] = in.dst;
+            ++mInputPrefix;
+        }
+    }
 
     void Run(const float (*constants)[4], const D3D9Sampler& samplers, const D3D9PixelInput* in, int count,
              float (*rgba)[4], bool* keep) const override {
@@ -328,6 +393,11 @@ public:
             work.texels.resize(static_cast<std::size_t>(kD3D9PixelBatch) * 4);
         float(*texels)[4] = reinterpret_cast<float(*)[4]>(work.texels.data());
         const int padded = blocks * kLanes;
+        auto at = [&](std::uint16_t i) { return slots + static_cast<std::size_t>(i) * blocks; };
+        auto lanesOr = [&](int slot) {
+            return reinterpret_cast<float*>(slot >= 0 ? at(static_cast<std::uint16_t>(slot)) : work.spare);
+        };
+        MoveInputs(in, count, blocks, lanesOr);
         auto input = [&](std::uint32_t component, float* lanes) {
             const int c = static_cast<int>(component);
             for (int k = 0; k < count; ++k)
@@ -335,30 +405,63 @@ public:
             for (int k = count; k < padded; ++k)
                 lanes[k] = 0.0f;
         };
-        auto sample = [&](const ShaderInstr& instr, auto at) {
+        auto sample = [&](const ShaderInstr& instr, auto) {
             const float* u = reinterpret_cast<const float*>(at(instr.a));
             const float* v = reinterpret_cast<const float*>(at(instr.b));
             samplers.SampleMany(instr.sampler, count, u, v, texels);
+            // Lanes past count read what an earlier run left: harmless, they are never output.
+            float* out[4];
             const std::uint16_t outs[4] = {instr.dst, instr.c, instr.d, instr.e};
-            for (int i = 0; i < 4; ++i) {
-                if (outs[i] == kShaderNone) continue;
-                float* lanes = reinterpret_cast<float*>(at(outs[i]));
-                for (int k = 0; k < count; ++k)
-                    lanes[k] = texels[k][i];
-                for (int k = count; k < padded; ++k)
-                    lanes[k] = 0.0f;
-            }
+            for (int i = 0; i < 4; ++i)
+                out[i] = lanesOr(outs[i] == kShaderNone ? -1 : outs[i]);
+            for (int k = 0; k < padded; k += kLanes)
+                Transpose(texels[k], texels[k + 1], texels[k + 2], texels[k + 3], out[0] + k, out[1] + k,
+                          out[2] + k, out[3] + k);
         };
-        mMachine.RunVarying(slots, s, blocks, input, sample);
+        mMachine.RunVarying(slots, s, blocks, mInputPrefix, input, sample);
+        const float* colour[4];
         for (int i = 0; i < 4; ++i)
-            mMachine.Output(i, slots, s, blocks, count, [&](int k, float value) { rgba[k][i] = value; });
+            colour[i] =
+                reinterpret_cast<const float*>(mMachine.OutputLanes(i, slots, s, blocks, work.uniform[i]));
+        const int whole = count / kLanes * kLanes;
+        for (int k = 0; k < whole; k += kLanes)
+            Transpose(colour[0] + k, colour[1] + k, colour[2] + k, colour[3] + k, rgba[k], rgba[k + 1],
+                      rgba[k + 2], rgba[k + 3]);
+        if (whole < count) {
+            float tail[4][4];
+            Transpose(colour[0] + whole, colour[1] + whole, colour[2] + whole, colour[3] + whole, tail[0],
+                      tail[1], tail[2], tail[3]);
+            for (int k = whole; k < count; ++k)
+                std::memcpy(rgba[k], tail[k - whole], sizeof tail[0]);
+        }
         mMachine.Output(4, slots, s, blocks, count, [&](int k, float value) {
             if (value == 0.0f) keep[k] = false;
         });
     }
 
 private:
+    // Each group of four inputs that the leading Input instructions read, turned from one
+    // group per pixel into one slot per component; lanes past count are zero.
+    template <class Lanes>
+    void MoveInputs(const D3D9PixelInput* in, int count, int blocks, Lanes&& lanesOr) const {
+        static const float kZero[4] = {0, 0, 0, 0};
+        for (int group = 0; group < 3; ++group) {
+            const int* slots = mInputSlot + group * 4;
+            if (slots[0] < 0 && slots[1] < 0 && slots[2] < 0 && slots[3] < 0) continue;
+            float* out[4] = {lanesOr(slots[0]), lanesOr(slots[1]), lanesOr(slots[2]), lanesOr(slots[3])};
+            auto row = [&](int k) -> const float* {
+                if (k >= count) return kZero;
+                return group == 0 ? in[k].color : in[k].texcoord[group - 1];
+            };
+            for (int k = 0; k < blocks * kLanes; k += kLanes)
+                Transpose(row(k), row(k + 1), row(k + 2), row(k + 3), out[0] + k, out[1] + k, out[2] + k,
+                          out[3] + k);
+        }
+    }
+
     Machine mMachine;
+    std::size_t mInputPrefix = 0;
+    int mInputSlot[kShaderPixelInputs];
 };
 
 class VertexProgram final : public D3D9VertexProgram {
@@ -376,7 +479,7 @@ public:
         };
         // Vertex shaders of this profile read no textures; the compiler rejects it.
         auto sample = [](const ShaderInstr&, auto) {};
-        mMachine.RunVarying(slots, s, 1, input, sample);
+        mMachine.RunVarying(slots, s, 1, 0, input, sample);
         float values[kShaderVertexOutputs];
         for (int i = 0; i < kShaderVertexOutputs; ++i)
             mMachine.Output(i, slots, s, 1, 1, [&](int, float value) { values[i] = value; });
