@@ -5,9 +5,12 @@
 // ratios ours / peer are printed after the run.
 #include "platform/d3d9/D3D9Control.h"
 #include "platform/d3d9/d3d9.h"
+#include "platform/d3dx9/D3DXShader.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -301,6 +304,162 @@ void BlendPeer(benchmark::State& state, bool rotated) {
 }
 #endif
 
+// ---- overlay_shader: a full-screen 1280 x 720 overlay draw through the compiled
+// "overlay.hlsl" of the sample content, as the overlay draw mode makes it (blending off,
+// the image on stage 0, a copy of the backdrop on stage 1), against the same composite
+// written directly in C++ over the same pixels. Single-threaded both. ----
+
+struct Vertex2 {
+    float x, y, z;
+    DWORD color;
+    float u, v, u2, v2;
+};
+
+std::string ReadSource(const std::string& path) {
+    std::string text;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        char buffer[4096];
+        std::size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+            text.append(buffer, n);
+        std::fclose(f);
+    }
+    return text;
+}
+
+// A premultiplied image of soft colours and alphas, and an opaque backdrop.
+std::uint32_t OverlayImagePixel(int x, int y) {
+    const std::uint32_t a = 96 + static_cast<std::uint32_t>((x * 3 + y) % 160);
+    const std::uint32_t r = (static_cast<std::uint32_t>(x) * 255 / kWidth) * a / 255;
+    const std::uint32_t g = (static_cast<std::uint32_t>(y) * 255 / kHeight) * a / 255;
+    const std::uint32_t b = static_cast<std::uint32_t>((x + y) & 0xFF) * a / 255;
+    return a << 24 | r << 16 | g << 8 | b;
+}
+
+std::uint32_t OverlayBackdropPixel(int x, int y) {
+    return 0xFF000000u | static_cast<std::uint32_t>((y * 255 / kHeight) << 16) |
+           static_cast<std::uint32_t>(((x + 2 * y) & 0xFF) << 8) |
+           static_cast<std::uint32_t>(x * 255 / kWidth);
+}
+
+struct OverlayScene {
+    IDirect3DTexture9* image = nullptr;
+    IDirect3DTexture9* backdrop = nullptr;
+    IDirect3DTexture9* targetTexture = nullptr;
+    IDirect3DSurface9* target = nullptr;
+    IDirect3DPixelShader9* shader = nullptr;
+    std::vector<std::uint32_t> imagePixels, backdropPixels;
+
+    OverlayScene() {
+        Scene& scene = TheScene();
+        IDirect3DDevice9* device = scene.device;
+        imagePixels.resize(kWidth * kHeight);
+        backdropPixels.resize(kWidth * kHeight);
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                imagePixels[y * kWidth + x] = OverlayImagePixel(x, y);
+                backdropPixels[y * kWidth + x] = OverlayBackdropPixel(x, y);
+            }
+        image = Texture(device, imagePixels);
+        backdrop = Texture(device, backdropPixels);
+        device->CreateTexture(kWidth, kHeight, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT,
+                              &targetTexture, nullptr);
+        targetTexture->GetSurfaceLevel(0, &target);
+        const std::string source = ReadSource(BW_SOURCE_DIR "/content/data/properties/overlay.hlsl");
+        ID3DXBuffer* code = nullptr;
+        ID3DXBuffer* errors = nullptr;
+        if (D3DXCompileShader(source.data(), static_cast<UINT>(source.size()), nullptr, nullptr, "PS",
+                              "ps_2_0", 0, &code, &errors, nullptr) != D3D_OK ||
+            device->CreatePixelShader(static_cast<const DWORD*>(code->GetBufferPointer()), &shader) != D3D_OK)
+            std::abort();
+        code->Release();
+    }
+
+    static IDirect3DTexture9* Texture(IDirect3DDevice9* device, const std::vector<std::uint32_t>& pixels) {
+        IDirect3DTexture9* t = nullptr;
+        device->CreateTexture(kWidth, kHeight, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t, nullptr);
+        D3DLOCKED_RECT locked;
+        t->LockRect(0, &locked, nullptr, D3DLOCK_DISCARD);
+        for (int y = 0; y < kHeight; ++y)
+            std::memcpy(static_cast<std::uint8_t*>(locked.pBits) + y * locked.Pitch, &pixels[y * kWidth],
+                        kWidth * 4);
+        t->UnlockRect(0);
+        return t;
+    }
+
+    void Draw() {
+        Scene& scene = TheScene();
+        IDirect3DDevice9* device = scene.device;
+        scene.Target(target);
+        const D3DMATRIX view = Identity();
+        device->SetTransform(D3DTS_VIEW, &view);
+        device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+        device->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX2);
+        device->SetTexture(0, image);
+        device->SetTexture(1, backdrop);
+        device->SetPixelShader(shader);
+        const float x = -0.5f, y = -0.5f, w = kWidth, h = kHeight;
+        const Vertex2 v[4] = {{x, y, 0, 0xFFFFFFFF, 0, 0, 0, 0},
+                              {x, y + h, 0, 0xFFFFFFFF, 0, 1, 0, 1},
+                              {x + w, y, 0, 0xFFFFFFFF, 1, 0, 1, 0},
+                              {x + w, y + h, 0, 0xFFFFFFFF, 1, 1, 1, 1}};
+        device->BeginScene();
+        device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(Vertex2));
+        device->EndScene();
+        device->SetPixelShader(nullptr);
+        device->SetTexture(0, nullptr);
+        device->SetTexture(1, nullptr);
+        device->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+    }
+};
+
+OverlayScene& TheOverlayScene() {
+    static OverlayScene scene;
+    return scene;
+}
+
+inline float OverlayRule(float s, float d) {
+    return d < 0.5f ? 2 * s * d : 1 - 2 * (1 - s) * (1 - d);
+}
+
+inline std::uint32_t PackUnit(float v) {
+    return static_cast<std::uint32_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
+}
+
+// The composite of "overlay.hlsl" per pixel, in floats, straight from the two images.
+void OverlayPeer(benchmark::State& state) {
+    OverlayScene& scene = TheOverlayScene();
+    std::vector<std::uint32_t> out(kWidth * kHeight);
+    for (auto _ : state) {
+        const std::uint32_t* image = scene.imagePixels.data();
+        const std::uint32_t* backdrop = scene.backdropPixels.data();
+        for (int i = 0; i < kWidth * kHeight; ++i) {
+            const std::uint32_t s = image[i], d = backdrop[i];
+            const float a = static_cast<float>(s >> 24) / 255.0f;
+            const float da = static_cast<float>(d >> 24) / 255.0f;
+            std::uint32_t pixel = PackUnit(a + da * (1 - a)) << 24;
+            for (int shift = 16; shift >= 0; shift -= 8) {
+                const float sc = static_cast<float>((s >> shift) & 0xFF) / 255.0f;
+                const float dc = static_cast<float>((d >> shift) & 0xFF) / 255.0f;
+                const float straight = a > 0 ? sc / a : 0;
+                pixel |= PackUnit(dc * (1 - a) + a * OverlayRule(straight, dc)) << shift;
+            }
+            out[i] = pixel;
+        }
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+void OverlayOurs(benchmark::State& state) {
+    D3D9SetRenderThreads(1);
+    OverlayScene& scene = TheOverlayScene();
+    for (auto _ : state) {
+        scene.Draw();
+        benchmark::ClobberMemory();
+    }
+}
+
 // The reporter --benchmark_format asks for, and at the end, on the error stream so that
 // JSON on the output stays whole, each case's ratio ours / peer of the real time (the
 // median when repeated).
@@ -373,6 +532,8 @@ int main(int argc, char** argv) {
             ->Unit(benchmark::kMicrosecond);
 #endif
     }
+    benchmark::RegisterBenchmark("overlay_shader/ours", OverlayOurs)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("overlay_shader/peer", OverlayPeer)->Unit(benchmark::kMicrosecond);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
