@@ -3,26 +3,30 @@
 
 #include "engine/ConfigStats.h"
 #include "framework/KivoAppBase.h"
+#include "framework/Transform2D.h"
 #include "framework/Utilities.h"
 #include "framework/Widget.h"
 #include "framework/WidgetManager.h"
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
+#include "graphics/ShaderProgram.h"
 #include "platform/win32/WinUser.h"
 
 #include <cmath>
 #include <cstdlib>
+#include <map>
 
 namespace {
 
 // The screen until the engine's menus exist: the sample backdrop over the whole screen, its
-// vignette, the logo and a sparkle circling it, drawn straight through the image slots.
+// vignette, the logo and a sparkle circling it, drawn straight through the image slots, and
+// two glows beside the logo in the overlay and soft-light draw modes.
 class ShellScreen : public Widget {
 public:
     explicit ShellScreen(KivoAppBase* app)
         : mBackdrop(app->GetImage("images\\sample_backdrop")),
           mVignette(app->GetImage("images\\sample_vignette")), mLogo(app->GetImage("images\\sample_logo")),
-          mSparkle(app->GetImage("images\\sample_sparkle")) {
+          mSparkle(app->GetImage("images\\sample_sparkle")), mGlow(app->GetImage("images\\sample_glow")) {
         Resize(0, 0, app->mWidth, app->mHeight);
         mMouseVisible = false;
     }
@@ -31,11 +35,12 @@ public:
         delete mVignette;
         delete mLogo;
         delete mSparkle;
+        delete mGlow;
     }
 
     void UpdateSelf() override {
         ++mSteps;
-        if (mSparkle) MarkDirty();
+        if (mSparkle || mGlow) MarkDirty();
     }
 
     void Draw(Graphics* g) override {
@@ -67,6 +72,20 @@ public:
             const FRect sparkle(x, y, mSparkle->mWidth * 2.0f, mSparkle->mHeight * 2.0f);
             screen->StretchBlt(mSparkle, sparkle, sourceOf(mSparkle), clip, Color::White, &additive);
         }
+        if (mGlow) {
+            // Clipped to the glow's reach: the shader modes composite the whole clip.
+            for (int side = 0; side < 2; ++side) {
+                const float x = centreX + (side == 0 ? -380.0f : 380.0f);
+                const float scale = 7.0f + std::sin(static_cast<float>(mSteps) * 0.02f + 3.0f * side);
+                Graphics blend(*g);
+                blend.SetDrawMode(side == 0 ? kDrawModeOverlay : kDrawModeSoftLight);
+                blend.ClipRect(x - 180.0f, centreY - 180.0f, 360.0f, 360.0f);
+                Transform2D turn;
+                turn.Scale(scale, scale);
+                turn.Rotate(static_cast<float>(mSteps) * (side == 0 ? 0.004f : -0.004f));
+                blend.DrawImageShaderModeTransformed(mGlow, turn, sourceOf(mGlow), x, centreY);
+            }
+        }
     }
 
 private:
@@ -74,6 +93,7 @@ private:
     Image* mVignette;
     Image* mLogo;
     Image* mSparkle;
+    Image* mGlow;
     int mSteps = 0;
 };
 
@@ -92,7 +112,22 @@ public:
         if (const char* after = std::getenv("BRINDLEWICK_CLOSE_AFTER_MS")) mCloseAfter = std::atoi(after);
     }
 
+    ~ShellApp() override {
+        Graphics::sDrawModePrograms = nullptr;
+        DeleteBlendShaders();
+    }
+
     void ReadConfigHook() override { ConfigStats config; }
+
+    // The draw-mode programs, remade for every new renderer (the engine's application will
+    // take this over).
+    void PostRendererInitHook() override {
+        DeleteBlendShaders();
+        for (const auto& [mode, name] :
+             {std::pair{kDrawModeOverlay, "overlay"}, std::pair{kDrawModeSoftLight, "softlight"}})
+            if (ShaderProgram* program = LoadShaderProgram(name)) mBlendShaders[mode] = program;
+        Graphics::sDrawModePrograms = &mBlendShaders;
+    }
 
     void InitDoneHook() override {
         KivoAppBase::InitDoneHook();
@@ -114,6 +149,13 @@ public:
     }
 
 private:
+    void DeleteBlendShaders() {
+        for (const auto& [mode, program] : mBlendShaders)
+            delete program;
+        mBlendShaders.clear();
+    }
+
+    std::map<int, ShaderProgram*> mBlendShaders; // owned
     int mCloseAfter = 0;
     bool mClosePosted = false;
 };
