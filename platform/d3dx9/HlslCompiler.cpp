@@ -16,6 +16,10 @@ constexpr int kMaxNodes = 1 << 18;
 constexpr int kMaxCallDepth = 32;
 constexpr int kMaxLoopIterations = 1024;
 constexpr int kMaxComponents = 4096; // of one value
+// Work of one compilation: expressions, statements and the components they make. Calls and
+// unrolled loops whose results the node sharing folds together make no new nodes, so the
+// node limit alone would not bound them.
+constexpr std::size_t kMaxWork = std::size_t{1} << 20;
 
 enum class Base : std::uint8_t { Void, Bool, Int, Float, Struct, Sampler, Texture };
 
@@ -414,6 +418,7 @@ private:
     }
 
     std::vector<int> Zeros(const Type& t) {
+        Charge(static_cast<std::size_t>(Count(t)));
         return std::vector<int>(static_cast<std::size_t>(Count(t)), mZero);
     }
 
@@ -546,6 +551,7 @@ private:
             } else {
                 const HlslFunction& f = mProgram.functions[static_cast<std::size_t>(item.index)];
                 mFunctions.emplace(f.name, std::make_pair(&f, order));
+                mFunctionOrder[&f] = order;
             }
         }
     }
@@ -845,6 +851,17 @@ private:
     }
 
     Value Eval(const HlslExpr& e) {
+        Value v = EvalExpr(e);
+        Charge(1 + v.c.size());
+        return v;
+    }
+
+    void Charge(std::size_t work) {
+        mWork += work;
+        if (mWork > kMaxWork) Fail("program too large");
+    }
+
+    Value EvalExpr(const HlslExpr& e) {
         mPos = e.pos;
         switch (e.kind) {
         case HlslExpr::Kind::Literal: {
@@ -1101,10 +1118,8 @@ private:
             if (scope.count(p.name)) Fail(p.pos, "'" + p.name + "': redefinition");
             scope[p.name] = &v;
         }
-        const auto self = std::find_if(mFunctions.begin(), mFunctions.end(),
-                                       [&](const auto& entry) { return entry.second.first == &f; });
         const int savedMask = mMask;
-        Value result = RunBody(f, self->second.second, scope);
+        Value result = RunBody(f, mFunctionOrder[&f], scope);
         mMask = savedMask;
         for (std::size_t i = 0; i < f.params.size(); ++i) {
             if (!f.params[i].out) continue;
@@ -1512,6 +1527,7 @@ private:
 
     void Exec(const HlslStmt& s) {
         mPos = s.pos;
+        Charge(1);
         switch (s.kind) {
         case HlslStmt::Kind::Empty:
             return;
@@ -2005,6 +2021,8 @@ private:
     std::deque<Variable> mVariables;
     std::map<std::string, Global> mGlobals;
     std::multimap<std::string, std::pair<const HlslFunction*, int>> mFunctions;
+    std::map<const HlslFunction*, int> mFunctionOrder;
+    std::size_t mWork = 0;
     std::vector<std::map<std::string, Variable*>> mScopes;
     std::vector<FunctionContext*> mCalls;
     std::vector<Uniform> mUniforms;

@@ -275,13 +275,14 @@ private:
     }
 
     void Expand(const HlslToken& token, HlslPos at, int depth) {
+        // Macros that expand to nothing emit no tokens: count the work itself.
+        if (++mExpansions > kHlslMaxTokens * 8) HlslFail(at, "macro expansion too large");
         if (token.kind == HlslTokenKind::Identifier && !mExpanding.count(token.text)) {
             const auto macro = mMacros.find(token.text);
             if (macro != mMacros.end()) {
                 if (depth >= 64) HlslFail(at, "macro expansion too deep");
                 mExpanding.insert(token.text);
-                const std::vector<HlslToken> body = macro->second;
-                for (const HlslToken& t : body)
+                for (const HlslToken& t : macro->second)
                     Expand(t, at, depth + 1);
                 mExpanding.erase(token.text);
                 return;
@@ -351,6 +352,7 @@ private:
     std::map<std::string, std::vector<HlslToken>> mMacros;
     std::set<std::string> mExpanding;
     std::vector<Condition> mConditions;
+    std::size_t mExpansions = 0;
 };
 
 } // namespace

@@ -233,11 +233,24 @@ TEST_F(ShaderProgramTest, WithoutShaderSupportThereAreNoPrograms) {
     EXPECT_EQ(LoadShaderProgram("overlay"), nullptr);
 }
 
-// ---- the overlay and soft-light draw modes ----
-
 std::string ContentShader(const char* name) {
     return ReadTestFile(std::string(BW_SOURCE_DIR) + "/content/data/properties/" + name);
 }
+
+// The sample's script shader compiles in both stages, and its clock reaches both.
+TEST_F(ShaderProgramTest, TheSampleScriptShaderTakesItsClockInBothStages) {
+    ASSERT_TRUE(StartRenderer());
+    ShaderProgram* ripple = Make(ContentShader("ripple.hlsl"));
+    ASSERT_TRUE(ripple->mPixelStage && ripple->mPixelStage->mCompiled);
+    ASSERT_TRUE(ripple->mVertexStage && ripple->mVertexStage->mCompiled);
+    SetShaderConstant(120.0f, "Clock", ripple);
+    EXPECT_EQ(ripple->mPixelStage->mStoredConstants.size(), 1u);
+    EXPECT_EQ(ripple->mVertexStage->mStoredConstants.size(), 1u);
+    Fill(mRenderer->GetScreenImage(), ripple, Rect(0, 0, 8, 8), Color(40, 80, 120));
+    EXPECT_EQ(ShaderProgram::Current(), ripple);
+}
+
+// ---- the overlay and soft-light draw modes ----
 
 float Channel(std::uint32_t pixel, int shift) {
     return static_cast<float>((pixel >> shift) & 0xFF) / 255.0f;

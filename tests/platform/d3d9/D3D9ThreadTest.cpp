@@ -1,9 +1,13 @@
-// One thread makes and fills textures while another draws them (also run under
-// ThreadSanitizer by scripts/test.sh).
+// One thread makes and fills textures while another draws them, and compiled programs
+// shade the bands of one draw on several threads (also run under ThreadSanitizer by
+// scripts/test.sh).
+#include "platform/d3dx9/D3DXShader.h"
 #include "tests/platform/d3d9/D3D9TestDevice.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -79,6 +83,66 @@ TEST_F(D3D9Threads, LoaderThreadFillsTexturesWhileTheMainThreadDraws) {
     mDevice->SetTexture(0, nullptr);
     for (auto& entry : queue)
         if (entry.first) entry.first->Release();
+    target->Release();
+}
+
+// Programs compiled from HLSL keep their working memory per thread: the bands of a draw
+// shared by four threads come out as one thread draws them.
+TEST_F(D3D9Threads, CompiledProgramsShadeEveryBandAlike) {
+    const char* source =
+        "float4 Turn : register(c0); float Gain = 1.5; sampler2D S;\n"
+        "struct V { float4 p : POSITION; float4 c : COLOR0; float2 uv : TEXCOORD0; };\n"
+        "V VS(V v) { V o = v; float2 q = v.p.xy - 128;\n"
+        "  o.p = float4((q.x * Turn.x - q.y * Turn.y) / 128, (q.x * Turn.y + q.y * Turn.x) / -128, 0.5, 1);\n"
+        "  return o; }\n"
+        "float4 PS(float4 c : COLOR0, float2 uv : TEXCOORD0) : COLOR {\n"
+        "  float4 t = tex2D(S, uv * 3); if (t.r > 0.8) discard;\n"
+        "  return saturate(float4(t.rgb * Gain * c.rgb, t.a) + sin(uv.x * 20) * 0.1); }\n";
+    IDirect3DPixelShader9* ps = nullptr;
+    IDirect3DVertexShader9* vs = nullptr;
+    ID3DXConstantTable* table = nullptr;
+    for (const char* profile : {"ps_2_0", "vs_2_0"}) {
+        ID3DXBuffer* code = nullptr;
+        ID3DXConstantTable** keep = profile[0] == 'p' ? &table : nullptr;
+        ASSERT_EQ(D3DXCompileShader(source, static_cast<UINT>(std::strlen(source)), nullptr, nullptr,
+                                    profile[0] == 'p' ? "PS" : "VS", profile, 0, &code, nullptr, keep),
+                  D3D_OK);
+        const auto* words = static_cast<const DWORD*>(code->GetBufferPointer());
+        if (profile[0] == 'p')
+            ASSERT_EQ(mDevice->CreatePixelShader(words, &ps), D3D_OK);
+        else
+            ASSERT_EQ(mDevice->CreateVertexShader(words, &vs), D3D_OK);
+        code->Release();
+    }
+    IDirect3DSurface9* target = MakeTarget(256, 256);
+    Pixels texels(64 * 64);
+    for (std::uint32_t i = 0; i < texels.size(); ++i)
+        texels[i] = 0xFF000000u | (i % 64 * 4) << 16 | (i / 64 * 4) << 8 | ((i % 64 ^ i / 64) * 4);
+    IDirect3DTexture9* texture = MakeTexture(64, 64, texels);
+    auto draw = [&](int threads) {
+        D3D9SetRenderThreads(threads);
+        Use2D(target);
+        mDevice->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+        mDevice->ColorFill(target, nullptr, 0xFF204060u);
+        mDevice->SetTexture(0, texture);
+        mDevice->SetPixelShader(ps);
+        mDevice->SetVertexShader(vs);
+        table->SetDefaults(mDevice);
+        const float turn[4] = {0.8f, 0.45f, 0, 0};
+        mDevice->SetVertexShaderConstantF(0, turn, 1);
+        DrawQuad(32, 32, 224, 224, 0xFFC08040u);
+        mDevice->SetPixelShader(nullptr);
+        mDevice->SetVertexShader(nullptr);
+        mDevice->SetTexture(0, nullptr);
+        return Read(target);
+    };
+    const Pixels one = draw(1);
+    EXPECT_EQ(draw(4), one);
+    EXPECT_NE(std::count(one.begin(), one.end(), 0xFF204060u), static_cast<std::ptrdiff_t>(one.size()));
+    table->Release();
+    ps->Release();
+    vs->Release();
+    texture->Release();
     target->Release();
 }
 

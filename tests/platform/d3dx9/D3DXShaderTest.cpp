@@ -340,6 +340,29 @@ TEST(D3DXShaderTest, RejectedSourcesSayWhereAndWhy) {
     }
 }
 
+// Work that sharing folds away still counts: calls that double at every level, and macros
+// that expand to nothing, end with an error instead of running for hours.
+TEST(D3DXShaderTest, ExponentialSourcesEndWithAnError) {
+    std::string calls = "float f0(float x) { return x * 2; }\n";
+    for (int i = 1; i <= 30; ++i)
+        calls += "float f" + std::to_string(i) + "(float x) { return f" + std::to_string(i - 1) + "(x) + f" +
+                 std::to_string(i - 1) + "(x); }\n";
+    calls += "float4 PS(float4 t : TEXCOORD0) : COLOR { return f30(t.x); }";
+    std::string macros = "#define M0\n";
+    for (int i = 1; i < 40; ++i)
+        macros += "#define M" + std::to_string(i) + " M" + std::to_string(i - 1) + " M" +
+                  std::to_string(i - 1) + "\n";
+    macros += "M39 float4 PS() : COLOR { return 1; }";
+    const std::pair<std::string, const char*> cases[] = {{calls, ": error: program too large\n"},
+                                                         {macros, ": error: macro expansion too large\n"}};
+    for (const auto& [source, message] : cases) {
+        Compiled compiled;
+        Compile(compiled, source);
+        EXPECT_EQ(compiled.hr, E_FAIL);
+        EXPECT_NE(compiled.errors.find(message), std::string::npos) << compiled.errors;
+    }
+}
+
 TEST(D3DXShaderTest, DamagedOrForeignCodeMakesNoProgram) {
     Compiled pixel;
     Compile(pixel, PixelShader("", "return t;"));
