@@ -7,13 +7,10 @@
 #include "framework/WidgetFlagsState.h"
 #include "framework/WidgetManager.h"
 #include "graphics/Image.h"
+#include "graphics/ShaderProgram.h"
 
 #include <cmath>
 #include <utility>
-#if __has_include("graphics/ShaderProgram.h")
-#include "graphics/ShaderProgram.h"
-#define BW_HAVE_SHADER_PROGRAM 1
-#endif
 
 namespace {
 
@@ -48,9 +45,7 @@ DynamicWidget::~DynamicWidget() {
     NotifyRemoval(mId);
     if (mOwnsImage) delete mImage;
     mImage = nullptr;
-#ifdef BW_HAVE_SHADER_PROGRAM
     delete mShaderProgram;
-#endif
     mShaderProgram = nullptr;
     StopAll();
 }
@@ -494,9 +489,7 @@ void DynamicWidget::SetTessellation(int rows, int columns) {
 }
 
 void DynamicWidget::SetShaderProgram(ShaderProgram* program) {
-#ifdef BW_HAVE_SHADER_PROGRAM
     if (program != mShaderProgram) delete mShaderProgram;
-#endif
     mShaderProgram = program;
     mShaderConstants["Clock"] = &mClock;
     MarkDirty();

@@ -6,13 +6,10 @@
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
 #include "graphics/ScratchPool.h"
+#include "graphics/ShaderProgram.h"
 
 #include <algorithm>
 #include <cmath>
-#if __has_include("graphics/ShaderProgram.h")
-#include "graphics/ShaderProgram.h"
-#define BW_HAVE_SHADER_PROGRAM 1
-#endif
 
 namespace {
 
@@ -184,13 +181,11 @@ void DynamicWidget::Draw(Graphics* g) {
     if (!mUseClip) ClipTo(g, EffectiveClip());
     g->SetDrawMode(mDrawMode);
     g->SetCullFlag(mCull);
-#ifdef BW_HAVE_SHADER_PROGRAM
     if (mShaderProgram != nullptr) {
         for (const auto& [name, value] : mShaderConstants)
             SetShaderConstant(*value, name, mShaderProgram);
         g->SetShaderProgram(mShaderProgram);
     }
-#endif
     float opacity = mOpacity;
     int cel = mImageStrip.frame;
     if (mCrossFade > 0.0f) {
