@@ -193,6 +193,23 @@ TEST(D3DXShaderTest, AcceptedSnippetsComputeWhatTheirCppTwinComputes) {
              return {s * s * (3.0f - 2.0f * s), i.t[2] * i.u[0] - i.t[0] * i.u[2], i.t[0] - twice * i.u[0],
                      i.t[1] - twice * i.u[1]};
          }},
+        {"exp, log, tan, atan, rsqrt, radians, round", "",
+         "return float4(exp(t.x) + log(abs(t.y) + 1), tan(t.x) * atan(t.w), rsqrt(abs(t.z) + 0.5), "
+         "radians(round(t.w * 90)));",
+         [](const In& i) -> Rgba {
+             return {std::exp(i.t[0]) + std::log(std::fabs(i.t[1]) + 1.0f),
+                     std::tan(i.t[0]) * std::atan(i.t[3]), 1.0f / std::sqrt(std::fabs(i.t[2]) + 0.5f),
+                     std::floor(i.t[3] * 90.0f + 0.5f) * 0.0174532925f};
+         }},
+        {"sincos, any, all, transpose, tex2Dproj", "sampler2D S;",
+         "float s, k; sincos(t.x, s, k); float2x2 m = transpose(float2x2(t.xy, u.xy));\n"
+         "return float4(s * k, any(t.xy > 1) + all(t.xy < 1) * 2, m._12, tex2Dproj(S, float4(t.xy, 0, "
+         "2)).x);",
+         [](const In& i) -> Rgba {
+             const float any = i.t[0] > 1 || i.t[1] > 1 ? 1.0f : 0.0f,
+                         all = i.t[0] < 1 && i.t[1] < 1 ? 2.0f : 0.0f;
+             return {std::sin(i.t[0]) * std::cos(i.t[0]), any + all, i.u[0], i.t[0] / 2.0f};
+         }},
         {"branches and early returns", "",
          "if (t.x > 0.5) return u; else if (t.y < 0) { return -u; }\nfloat4 r = c; if (t.z > 1) r.a = 0; "
          "return r;",
@@ -220,6 +237,18 @@ TEST(D3DXShaderTest, AcceptedSnippetsComputeWhatTheirCppTwinComputes) {
                  for (std::size_t k = 0; k < 4; ++k)
                      s[k] += i.t[k] * static_cast<float>(n);
              return s;
+         }},
+        {"arrays indexed by constants and loop counters",
+         "static const float4 W[2] = { {1, 2, 3, 4}, {0.5, 0.25, 2, 1} };",
+         "float4 s = 0; for (int i = 0; i < 2; ++i) s += t * W[i]; float a[3] = {1, 2, 3}; a[1] = s.y; "
+         "return s + a[1];",
+         [](const In& i) -> Rgba {
+             const float w[2][4] = {{1, 2, 3, 4}, {0.5f, 0.25f, 2, 1}};
+             Rgba s{};
+             for (int n = 0; n < 2; ++n)
+                 for (std::size_t k = 0; k < 4; ++k)
+                     s[k] += i.t[k] * w[n][k];
+             return {s[0] + s[1], s[1] + s[1], s[2] + s[1], s[3] + s[1]};
          }},
         {"functions with out and inout parameters",
          "void Split(float4 v, out float3 rgb, inout float k) { rgb = v.rgb; k *= v.a; }\n"
