@@ -21,14 +21,16 @@ public:
                 int length = mSource.ReadByte();
                 if (length <= 0) {
                     mEnded = true;
-                    mTruncated = length < 0;
                     return -1;
                 }
-                if (!mSource.ReadExact(mBlock, length)) {
-                    mEnded = mTruncated = true;
+                // A file cut inside a sub-block still gives the bytes it has.
+                const int got = mSource.Read(mBlock, length);
+                if (got <= 0) {
+                    mEnded = true;
                     return -1;
                 }
-                mBlockLength = length;
+                mEnded = got < length;
+                mBlockLength = got;
                 mBlockPos = 0;
             }
             mBits |= uint32_t(mBlock[mBlockPos++]) << mBitCount;
@@ -40,9 +42,6 @@ public:
         return code;
     }
 
-    // The file ended inside the image data.
-    bool Truncated() const { return mTruncated; }
-
 private:
     ImageSource& mSource;
     uint8_t mBlock[255];
@@ -51,7 +50,6 @@ private:
     uint32_t mBits = 0;
     int mBitCount = 0;
     bool mEnded = false;
-    bool mTruncated = false;
 };
 
 // Turns codes into pixel indices, one at a time.
@@ -93,17 +91,19 @@ public:
                 current = mPrefix[current];
             }
             mFirst = mSuffix[current];
+            // A full table ends the data: what follows is left transparent, as with any
+            // data that stops early.
+            if (mFree >= kMaxCodes) {
+                mStackSize = 0;
+                return Finish();
+            }
             mStack[mStackSize++] = mFirst;
-            // A full table stays as it is until the next clear code: an encoder may defer
-            // the clear and go on with 12-bit codes.
-            if (mFree < kMaxCodes) {
-                mPrefix[mFree] = uint16_t(mPrevious);
-                mSuffix[mFree] = mFirst;
-                ++mFree;
-                if ((mFree & mMask) == 0 && mFree < kMaxCodes) {
-                    ++mWidth;
-                    mMask = mMask * 2 + 1;
-                }
+            mPrefix[mFree] = uint16_t(mPrevious);
+            mSuffix[mFree] = mFirst;
+            ++mFree;
+            if ((mFree & mMask) == 0 && mFree < kMaxCodes) {
+                ++mWidth;
+                mMask = mMask * 2 + 1;
             }
             mPrevious = code;
         }
@@ -145,11 +145,9 @@ inline int Word(const uint8_t* p) {
 }
 
 // The most pixels that bytes of LZW data could decode to: at least minCodeSize + 1 bits
-// per code, and each code's string at most one longer than the previous one's and never
-// longer than the table.
+// per code, and no code standing for a string longer than the table.
 int64_t MaxLzwPixels(int64_t bytes, int minCodeSize) {
-    const int64_t codes = bytes * 8 / (minCodeSize + 1);
-    return codes <= kMaxCodes ? codes * (codes + 1) / 2 : codes * (kMaxCodes + 1);
+    return bytes * 8 / (minCodeSize + 1) * kMaxCodes;
 }
 
 bool ReadColorTable(ImageSource& source, int packed, uint8_t* table) {
@@ -200,7 +198,7 @@ std::unique_ptr<ImageData> DecodeGifImage(ImageSource& source) {
     const int width = Word(descriptor + 4);
     const int height = Word(descriptor + 6);
     const int packed = descriptor[8];
-    if (width == 0 || height == 0) return nullptr;
+    if (width == 0 || height == 0 || !source.AcceptsSize(width, height)) return nullptr;
     uint8_t localTable[768];
     const uint8_t* table = nullptr;
     int colors = 0;
@@ -226,8 +224,9 @@ std::unique_ptr<ImageData> DecodeGifImage(ImageSource& source) {
     // Codes are at most 12 bits wide, so a larger root set leaves no room for the table.
     if (minCodeSize < 0 || minCodeSize > 11) return nullptr;
 
-    // Data that could never fill the image means a damaged or cut file, not an image to
-    // allocate: pixels the data merely stops short of are left transparent below.
+    // A header promising more pixels than the data left could decode to even at the
+    // largest expansion is no image to allocate. Data that merely stops short of the image,
+    // as in a cut file, leaves the rest transparent below.
     if (int64_t(width) * height > MaxLzwPixels(source.Remaining(), minCodeSize)) return nullptr;
     auto image = std::make_unique<ImageData>();
     if (!image->Create(width, height)) return nullptr;
@@ -245,10 +244,7 @@ std::unique_ptr<ImageData> DecodeGifImage(ImageSource& source) {
         uint32_t* out = image->Bits() + size_t(y) * size_t(width);
         for (int x = 0; x < width; ++x) {
             int index = decoder.Next();
-            if (index < 0) {
-                if (reader.Truncated()) return nullptr;
-                return image;
-            }
+            if (index < 0) return image;
             out[x] = palette[index];
         }
         if (!interlaced) {

@@ -11,7 +11,7 @@ bool ImageData::Create(int width, int height) {
     mBits = nullptr;
     mWidth = 0;
     mHeight = 0;
-    if (width < 1 || height < 1 || int64_t(width) * height > kMaxPixels) return false;
+    if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide) return false;
     // calloc rather than new[]: large blocks come zeroed from the system untouched, so an
     // image whose data ends early costs only the pixels actually decoded.
     mBits = static_cast<uint32_t*>(std::calloc(size_t(width) * size_t(height), sizeof(uint32_t)));

@@ -6,9 +6,10 @@
 // premultiplied. The loaders make them; the application turns them into images.
 class ImageData {
 public:
-    // No image a decoder accepts has more pixels than this (16,384 x 16,384, one gigabyte):
-    // the largest that the game's own 32-bit address space could ever have held.
-    static constexpr int64_t kMaxPixels = int64_t(1) << 28;
+    // No image a decoder accepts is wider or higher than the largest surface the renderer's
+    // device makes, since every image gets a surface of its own size. (The square of it, one
+    // gigabyte, is also the most the game's own 32-bit address space could ever have held.)
+    static constexpr int kMaxSide = 16384;
 
     ImageData() = default;
     virtual ~ImageData();
@@ -21,7 +22,7 @@ public:
     const uint32_t* Bits() const { return mBits; }
 
     // Makes the image width x height pixels of transparent black (0), dropping the old ones.
-    // False, leaving the image empty, for a size below 1 x 1 or above kMaxPixels, or when
+    // False, leaving the image empty, for a size below 1 x 1 or a side above kMaxSide, or when
     // memory runs out. Pages a decoder never writes cost no memory until touched.
     bool Create(int width, int height);
 

@@ -1,12 +1,14 @@
 #include "graphics/ImageSource.h"
 
 #include "framework/PakInterface.h"
+#include "graphics/ImageData.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
-ImageSource::ImageSource(const std::string& name) : mFile(PakFile::Open(name)), mOpen(mFile != nullptr) {}
+ImageSource::ImageSource(const std::string& name)
+    : mName(name), mFile(PakFile::Open(name)), mOpen(mFile != nullptr) {}
 
 // An empty block is still an open (empty) source, unlike a file that is not there.
 ImageSource::ImageSource(const void* data, size_t size)
@@ -44,4 +46,13 @@ int64_t ImageSource::Remaining() {
     int64_t size = Size();
     int pos = PakFile::Tell(mFile);
     return size < 0 || pos < 0 || size < pos ? 0 : size - pos;
+}
+
+bool ImageSource::AcceptsSize(int64_t width, int64_t height) const {
+    if (width <= ImageData::kMaxSide && height <= ImageData::kMaxSide) return true;
+    std::fprintf(stderr,
+                 "Image %s is %lld x %lld pixels, larger than the %d x %d an image can be; not loaded.\n",
+                 mName.empty() ? "data" : mName.c_str(), static_cast<long long>(width),
+                 static_cast<long long>(height), ImageData::kMaxSide, ImageData::kMaxSide);
+    return false;
 }

@@ -35,7 +35,13 @@ public:
     // a header that promises more pixels than the data left could possibly describe.
     int64_t Remaining();
 
+    // Whether an image of the size a header declares can be made (ImageData::kMaxSide). A
+    // larger one is said on standard error, with the file's name, since the image it belongs
+    // to would otherwise just be missing.
+    bool AcceptsSize(int64_t width, int64_t height) const;
+
 private:
+    std::string mName;              // empty for a block of memory
     PakFileHandle* mFile = nullptr; // owned; closed by the destructor
     bool mOpen = false;
     const uint8_t* mData = nullptr;

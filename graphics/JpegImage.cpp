@@ -21,7 +21,6 @@ constexpr long kMaxJpegWorkMemory = 1L << 30;
 
 struct ErrorManager {
     jpeg_error_mgr pub;
-    void (*standardEmit)(j_common_ptr, int);
     jmp_buf jump;
 };
 
@@ -39,21 +38,16 @@ void ErrorExit(j_common_ptr cinfo) {
     longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);
 }
 
-// Entropy data cut short by a marker means the rest of the image would be made up: treated
-// as the error it is rather than decoded as grey blocks.
-void EmitMessage(j_common_ptr cinfo, int level) {
-    auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
-    if (level < 0 && err->pub.msg_code == JWRN_HIT_MARKER) ErrorExit(cinfo);
-    err->standardEmit(cinfo, level);
-}
-
 // The data source: a 4,096-byte buffer refilled from the pack file.
 struct PackSource {
     jpeg_source_mgr pub;
     ImageSource* source;
     bool startOfFile;
+    bool headerRead; // the image data has begun
     JOCTET buffer[4096];
 };
+
+const JOCTET kEndOfImage[2] = {0xFF, JPEG_EOI};
 
 void InitSource(j_decompress_ptr cinfo) {
     reinterpret_cast<PackSource*>(cinfo->src)->startOfFile = true;
@@ -64,8 +58,13 @@ boolean FillInputBuffer(j_decompress_ptr cinfo) {
     int n = src->source->Read(src->buffer, int(sizeof(src->buffer)));
     if (n <= 0) {
         if (src->startOfFile) ERREXIT(cinfo, JERR_INPUT_EMPTY);
-        // A file that ends early fails rather than being padded into a partial image.
-        ERREXIT(cinfo, JERR_INPUT_EOF);
+        // A file cut inside its header describes no image; one cut inside the image data
+        // decodes as far as it goes, the library filling the rest, as its own file source does.
+        if (!src->headerRead) ERREXIT(cinfo, JERR_INPUT_EOF);
+        WARNMS(cinfo, JWRN_JPEG_EOF);
+        src->pub.next_input_byte = kEndOfImage;
+        src->pub.bytes_in_buffer = sizeof kEndOfImage;
+        return TRUE;
     }
     src->pub.next_input_byte = src->buffer;
     src->pub.bytes_in_buffer = size_t(n);
@@ -98,6 +97,7 @@ void SetJpegPackSource(j_decompress_ptr cinfo, ImageSource* source) {
     src->pub.next_input_byte = nullptr;
     src->source = source;
     src->startOfFile = true;
+    src->headerRead = false;
     cinfo->src = &src->pub;
 }
 
@@ -111,6 +111,7 @@ void DecodeRows(jpeg_decompress_struct* cinfo, ImageSource* source, ImageData* i
     SetJpegPackSource(cinfo, source);
     cinfo->mem->max_memory_to_use = kMaxJpegWorkMemory;
     jpeg_read_header(cinfo, TRUE);
+    reinterpret_cast<PackSource*>(cinfo->src)->headerRead = true;
     if (cinfo->jpeg_color_space == JCS_CMYK || cinfo->jpeg_color_space == JCS_YCCK)
         cinfo->out_color_space = JCS_CMYK;
     // Refused before a progressive file's coefficients for the whole image are taken. With
@@ -118,7 +119,7 @@ void DecodeRows(jpeg_decompress_struct* cinfo, ImageSource* source, ImageData* i
     // 1,024 pixels (64 samples stretched by a sampling ratio of at most 4 x 4), so a header
     // promising more than the data left could describe belongs to a damaged or cut file.
     const int64_t pixels = int64_t(cinfo->image_width) * cinfo->image_height;
-    if (pixels > ImageData::kMaxPixels ||
+    if (!source->AcceptsSize(cinfo->image_width, cinfo->image_height) ||
         (!cinfo->arith_code &&
          pixels > (source->Remaining() + int64_t(cinfo->src->bytes_in_buffer) + 1) * 8 * 64 * 16))
         ERREXIT1(cinfo, JERR_IMAGE_TOO_BIG, cinfo->image_width);
@@ -195,8 +196,6 @@ void InstallErrorManager(ErrorManager& err) {
     jpeg_std_error(&err.pub);
     err.pub.error_exit = ErrorExit;
     err.pub.output_message = OutputMessage;
-    err.standardEmit = err.pub.emit_message;
-    err.pub.emit_message = EmitMessage;
 }
 
 } // namespace

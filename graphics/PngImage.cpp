@@ -56,7 +56,7 @@ void ReadRows(png_structp png, png_infop info, ImageData* image) {
     int passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
 
-    if (png_get_rowbytes(png, info) != size_t(width) * 4 || width > INT_MAX || height > INT_MAX ||
+    if (png_get_rowbytes(png, info) != size_t(width) * 4 || !source->AcceptsSize(width, height) ||
         !image->Create(int(width), int(height)))
         png_error(png, "Unsupported image");
     for (int pass = 0; pass < passes; ++pass) {

@@ -18,7 +18,7 @@ std::unique_ptr<ImageData> DecodeTgaImage(ImageSource& source) {
     if (header[16] != 32 || header[17] != 0x28 || width == 0 || height == 0) return nullptr;
     // The header's size is believed only when the file holds that many pixels.
     const int64_t bytes = int64_t(width) * height * 4;
-    if (source.Size() < 18 + bytes) return nullptr;
+    if (source.Size() < 18 + bytes || !source.AcceptsSize(width, height)) return nullptr;
 
     auto image = std::make_unique<ImageData>();
     // Create caps the size well below 2 GB, so the byte count fits an int.

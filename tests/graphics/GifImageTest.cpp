@@ -1,5 +1,7 @@
 #include "tests/graphics/ImageTestSupport.h"
 
+#include <algorithm>
+
 namespace {
 
 // Four colours: red, green, blue, white.
@@ -54,7 +56,6 @@ TEST(GifImage, LzwStringsIncludingKwKwKAndFullTables) {
     EXPECT_TRUE(SamePixels(DecodeGif(BuildGif(spec)).get(), 6, 1, Colors({0, 0, 0, 0, 0, 0})));
 
     // 256 colours in long, varied runs: thousands of codes, so the table fills more than once.
-    // An encoder may keep a full table and go on with 12-bit codes instead of clearing it.
     std::vector<uint8_t> indices;
     for (int i = 0; i < 160 * 120; ++i)
         indices.push_back(uint8_t((i * 2654435761u) >> 24 ^ (i / 5)));
@@ -64,16 +65,26 @@ TEST(GifImage, LzwStringsIncludingKwKwKAndFullTables) {
         table.insert(table.end(), {uint8_t(i), uint8_t(255 - i), uint8_t(i / 2)});
     for (uint8_t i : indices)
         expected.push_back(0xFF000000u | uint32_t(i) << 16 | uint32_t(255 - i) << 8 | i / 2);
-    for (bool deferClear : {false, true}) {
-        GifSpec big;
-        big.width = 160;
-        big.height = 120;
-        big.globalTable = table;
-        big.minCodeSize = 8;
-        big.codes = LzwCodes(indices, 8, deferClear);
-        EXPECT_TRUE(SamePixels(DecodeGif(BuildGif(big)).get(), 160, 120, expected))
-            << (deferClear ? "full table kept" : "cleared");
-    }
+    GifSpec big;
+    big.width = 160;
+    big.height = 120;
+    big.globalTable = table;
+    big.minCodeSize = 8;
+    big.codes = LzwCodes(indices, 8, false);
+    EXPECT_TRUE(SamePixels(DecodeGif(BuildGif(big)).get(), 160, 120, expected));
+
+    // An encoder that keeps a full table instead of clearing it: the code that would need
+    // entry 4,096 ends the data, exactly where the same codes followed by an end code would.
+    big.codes = LzwCodes(indices, 8, true);
+    const auto full = DecodeGif(BuildGif(big));
+    ASSERT_TRUE(full);
+    const int lastEntered = 4096 - 256; // the clear, a first code, then one entry per code
+    big.codes.resize(size_t(lastEntered));
+    big.codes.push_back(257);
+    const auto ended = DecodeGif(BuildGif(big));
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(SamePixels(full.get(), 160, 120, Pixels(ended->Bits(), ended->Bits() + 160 * 120)));
+    EXPECT_EQ(full->Bits()[160 * 120 - 1], 0u);
 }
 
 TEST(GifImage, TransparencyFromTheLastGraphicControlBlock) {
@@ -143,16 +154,49 @@ TEST(GifImage, OddDataDecodesSafely) {
     EXPECT_TRUE(SamePixels(DecodeGif(BuildGif(spec)).get(), 3, 2, Pixels(6, 0)));
 }
 
-TEST(GifImage, BadOrTruncatedFilesFail) {
+// A file cut inside its header gives no image; one cut inside the image data gives the pixels
+// its data reaches, the rest transparent.
+TEST(GifImage, CutFilesKeepWhatTheirDataDecodesTo) {
     const std::vector<uint8_t> indices = Pattern(8 * 8, 4);
     const std::string good = BuildGif(Spec(8, 8, indices));
-    ASSERT_TRUE(DecodeGif(good));
-    // Cut anywhere up to the last pixel's code. (The end code, the terminator and the trailer
-    // hold no pixel.)
-    const size_t lastPixelByte = good.size() - 5;
-    for (size_t length = 0; length <= lastPixelByte; ++length)
-        EXPECT_FALSE(DecodeGif(good.substr(0, length))) << "cut at " << length;
+    const Pixels all = Colors(indices);
+    ASSERT_TRUE(SamePixels(DecodeGif(good).get(), 8, 8, all));
+    // The first sub-block's length byte: after the descriptor and the minimum code size.
+    auto dataStart = [](const std::string& file) { return file.find(',') + 10 + 1; };
+    size_t decoded = 0;
+    for (size_t length = 0; length < good.size(); ++length) {
+        SCOPED_TRACE("cut at " + std::to_string(length));
+        const auto image = DecodeGif(good.substr(0, length));
+        if (length <= dataStart(good)) {
+            EXPECT_FALSE(image);
+            continue;
+        }
+        ASSERT_TRUE(image);
+        ASSERT_EQ(image->Width(), 8);
+        ASSERT_EQ(image->Height(), 8);
+        size_t n = 0;
+        while (n < all.size() && image->Bits()[n] == all[n])
+            ++n;
+        EXPECT_TRUE(std::all_of(image->Bits() + n, image->Bits() + 64, [](uint32_t p) { return p == 0; }));
+        EXPECT_GE(n, decoded); // a longer cut never decodes less
+        decoded = n;
+    }
+    EXPECT_EQ(decoded, all.size()); // the end code, the terminator and the trailer hold no pixel
+    // Every sub-block but the first lost: the first one's pixels stay.
+    std::vector<uint8_t> noise;
+    for (uint32_t i = 0, x = 1; i < 64 * 64; ++i, x = x * 1103515245u + 12345u)
+        noise.push_back(uint8_t(x >> 28 & 3));
+    const std::string large = BuildGif(Spec(64, 64, noise));
+    ASSERT_GT(large.size(), dataStart(large) + 2 * 256);
+    const auto firstBlock = DecodeGif(large.substr(0, dataStart(large) + 1 + 255));
+    ASSERT_TRUE(firstBlock);
+    EXPECT_NE(firstBlock->Bits()[0], 0u);
+    EXPECT_EQ(firstBlock->Bits()[64 * 64 - 1], 0u);
+}
 
+TEST(GifImage, BadFilesAndHostileSizesFail) {
+    const std::vector<uint8_t> indices = Pattern(8 * 8, 4);
+    const std::string good = BuildGif(Spec(8, 8, indices));
     for (const char* signature : {"GIF88a", "GIX89a", "gif89a"}) {
         std::string bad = good;
         bad.replace(0, 6, signature);
@@ -164,12 +208,26 @@ TEST(GifImage, BadOrTruncatedFilesFail) {
     spec = Spec(8, 8, indices);
     spec.beforeImage = ";";
     EXPECT_FALSE(DecodeGif(BuildGif(spec)));
-    // A header promising far more pixels than the data could ever decode to is refused
-    // (rather than allocated), while a well compressed large image is not.
-    spec = Spec(20000, 10000, indices);
+
+    // A header promising more pixels than the data could decode to even at the largest
+    // expansion is refused rather than allocated, while a well compressed large image is not.
+    spec = Spec(16000, 16000, indices);
     EXPECT_FALSE(DecodeGif(BuildGif(spec)));
     spec = Spec(1000, 1000, std::vector<uint8_t>(1000 * 1000, 2));
     EXPECT_TRUE(SamePixels(DecodeGif(BuildGif(spec)).get(), 1000, 1000, Pixels(1000 * 1000, kColor[2])));
+    // No side beyond what the renderer can make a surface of, whatever the data, and the
+    // refusal is said.
+    spec = Spec(16384, 1, std::vector<uint8_t>(16384, 1));
+    EXPECT_TRUE(SamePixels(DecodeGif(BuildGif(spec)).get(), 16384, 1, Pixels(16384, kColor[1])));
+    for (int side : {16385, 65535}) {
+        spec = Spec(side, 1, std::vector<uint8_t>(size_t(side), 1));
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(DecodeGif(BuildGif(spec)));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "Image data is " + std::to_string(side) +
+                      " x 1 pixels, larger than the 16384 x 16384 an image can be; not loaded.\n");
+    }
+
     // Codes are at most 12 bits, so 12-bit roots leave no room: refused, not overrun.
     spec = Spec(8, 8, {}, 12);
     spec.codes = {};

@@ -47,19 +47,68 @@ TEST(JpegImage, GreyRgbAndCmykBecomeOpaqueArgb) {
                            kHeight, cmykPixels, 1));
 }
 
-TEST(JpegImage, TruncatedEmptyOrCorruptFilesFail) {
+// A file cut inside its header gives no image. One cut inside its image data, or whose
+// entropy data a marker cuts short, decodes as libjpeg's own file source would: the blocks
+// before the cut as they are, the rest filled in by the library.
+TEST(JpegImage, CutFilesDecodeFromTheImageDataOnAndFailInTheirHeaders) {
     const std::vector<std::vector<uint8_t>> rgb = {{255, 0, 0}, {0, 255, 0}, {20, 40, 220}, {128, 128, 128}};
     for (bool progressive : {false, true}) {
+        SCOPED_TRACE(progressive ? "progressive" : "sequential");
         const std::string file = EncodeJpeg(kWidth, kHeight, 3, FlatBlocks(3, rgb), progressive);
-        ASSERT_TRUE(DecodeJpeg(file));
-        for (size_t length = 0; length < file.size(); ++length)
-            EXPECT_FALSE(DecodeJpeg(file.substr(0, length))) << "cut at " << length << " of " << file.size();
-        // The first scan's entropy data ends at a marker (the end of the image) too early.
+        const auto whole = DecodeJpeg(file);
+        ASSERT_TRUE(whole);
+        // The first scan's header: marker, length, then as many bytes as the length says.
         const size_t scan = file.find("\xFF\xDA");
-        const std::string shortScan = file.substr(0, scan + 14) + '\0' + file.substr(file.size() - 2);
-        EXPECT_FALSE(DecodeJpeg(shortScan));
+        ASSERT_NE(scan, std::string::npos);
+        const size_t imageData = scan + 2 + (uint8_t(file[scan + 2]) << 8 | uint8_t(file[scan + 3]));
+        // A progressive file's later scans have headers of their own, and a cut inside one
+        // of those fails as it does with the library's own file source; a cut inside the
+        // entropy data of any scan decodes.
+        const size_t firstScanEnd = progressive ? file.find("\xFF\xC4", imageData) : file.size();
+        ASSERT_NE(firstScanEnd, std::string::npos);
+        for (size_t length = 0; length < firstScanEnd; ++length) {
+            const auto image = DecodeJpeg(file.substr(0, length));
+            if (length < imageData) {
+                EXPECT_FALSE(image) << "cut at " << length << " of " << file.size();
+            } else {
+                ASSERT_TRUE(image) << "cut at " << length << " of " << file.size();
+                EXPECT_EQ(image->Width(), kWidth);
+                EXPECT_EQ(image->Height(), kHeight);
+            }
+        }
+        // Only the end code missing: nothing of the image is lost.
+        EXPECT_TRUE(SamePixels(DecodeJpeg(file.substr(0, file.size() - 2)).get(), kWidth, kHeight,
+                               Pixels(whole->Bits(), whole->Bits() + kWidth * kHeight)));
+        // The first scan's entropy data ends at a marker (the end of the image) too early.
+        const std::string shortScan = file.substr(0, imageData + 1) + file.substr(file.size() - 2);
+        const auto cut = DecodeJpeg(shortScan);
+        ASSERT_TRUE(cut);
+        EXPECT_EQ(cut->Width(), kWidth);
     }
+    EXPECT_FALSE(DecodeJpeg(""));
     EXPECT_FALSE(DecodeJpeg("\x89PNG not a jpeg"));
+}
+
+// A header promising more than the data could describe, or a side the renderer could not
+// make a surface of, is refused before the pixels are allocated.
+TEST(JpegImage, HostileSizesAreRefused) {
+    const std::string file = EncodeJpeg(kWidth, kHeight, 1, std::vector<uint8_t>(kWidth * kHeight, 90));
+    const size_t frame = file.find("\xFF\xC0");
+    ASSERT_NE(frame, std::string::npos);
+    auto withSize = [&](int width, int height) {
+        std::string sized = file;
+        sized[frame + 5] = char(height >> 8);
+        sized[frame + 6] = char(height);
+        sized[frame + 7] = char(width >> 8);
+        sized[frame + 8] = char(width);
+        return sized;
+    };
+    EXPECT_TRUE(DecodeJpeg(withSize(kWidth, kHeight)));
+    EXPECT_FALSE(DecodeJpeg(withSize(16000, 16000))); // a few dozen bytes of data
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(DecodeJpeg(withSize(20000, 8)));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Image data is 20000 x 8 pixels, larger than the 16384 x 16384 an image can be; not loaded.\n");
 }
 
 TEST(JpegImage, WriterStoresRgbAndDropsAlpha) {
