@@ -77,10 +77,19 @@ bool ModuleDecoder::Seek(uint64_t frame) {
 bool ModuleDecoder::SetOrder(int order, int row) {
     if (order < 0 || order >= mOrders) return false;
     xmp_context ctx = Ctx(mContext);
+    // An order may name a pattern the module does not have (libxmp plays past it), and the
+    // library's row jump reads that pattern unchecked: such a position, or a row past the
+    // pattern's end, is refused here.
+    xmp_module_info mi{};
+    xmp_get_module_info(ctx, &mi);
+    if (!mi.mod) return false;
+    const int pattern = mi.mod->xxo[order];
+    if (pattern >= mi.mod->pat || !mi.mod->xxp[pattern] || row < 0 || row >= mi.mod->xxp[pattern]->rows)
+        return false;
     // It answers the position it is heading for (-1 on the way to order 0), or an error code.
     const int result = xmp_set_position(ctx, order);
     if (result == -XMP_ERROR_INVALID || result == -XMP_ERROR_STATE) return false;
-    if (row > 0) xmp_set_row(ctx, row);
+    if (row > 0 && xmp_set_row(ctx, row) < 0) return false;
     mEnded = false;
     xmp_frame_info fi{};
     xmp_get_frame_info(ctx, &fi);

@@ -21,7 +21,8 @@ public:
     uint64_t GetLength() const override { return mFrames; }
 
     void SetLooping(bool loop);
-    // Jumps to an order at a row; false for an order the module does not have.
+    // Jumps to an order at a row; false for an order the module does not have, one naming a
+    // pattern it does not have, or a row past the end of the order's pattern.
     bool SetOrder(int order, int row);
     void Restart();
     int GetOrderCount() const { return mOrders; }

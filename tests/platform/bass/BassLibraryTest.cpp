@@ -313,6 +313,33 @@ TEST_F(BassLibraryTest, ModulesPlayPauseResumeAndJumpToOrders) {
     EXPECT_EQ(ErrorCode(), BASS_ERROR_HANDLE);
 }
 
+// An order naming a pattern the module lacks (libxmp plays past it) is no position to jump
+// to, nor is a row past the pattern's end.
+TEST_F(BassLibraryTest, OrderPositionsAreCheckedAgainstTheModulesPatterns) {
+    const std::string xm = basstest::Xm({0, 5, 1}, 2, 32);
+    BASSHANDLE music = MusicLoad(1, xm.data(), 0, static_cast<uint32_t>(xm.size()), 516, 0);
+    ASSERT_NE(music, 0u);
+    ASSERT_EQ(GetOrders(music), 3u);
+    ASSERT_TRUE(Play(music, 1));
+    const struct {
+        uint32_t order, row;
+        bool taken;
+    } cases[] = {{0, 0, true},  {0, 31, true}, {2, 5, true},   {0, 32, false},
+                 {1, 0, false}, {1, 3, false}, {2, 99, false}, {3, 0, false}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(SetPosition(music, BassModuleOrderPosition(c.order, c.row)) != 0, c.taken)
+            << "order " << c.order << " row " << c.row;
+        if (!c.taken) {
+            EXPECT_EQ(ErrorCode(), BASS_ERROR_POSITION);
+        }
+        audiotest::Render(100);
+    }
+    ASSERT_TRUE(SetPosition(music, BassModuleOrderPosition(2, 5)));
+    audiotest::Render(10);
+    EXPECT_EQ(GetOrderPosition(music), 2u | 5u << 16);
+    EXPECT_TRUE(MusicFree(music));
+}
+
 TEST_F(BassLibraryTest, BadModulesAreRefused) {
     std::mt19937 random(7);
     std::string noise(5000, '\0');

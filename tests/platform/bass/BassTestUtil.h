@@ -9,6 +9,7 @@
 
 #include <dlfcn.h>
 #include <string>
+#include <vector>
 
 namespace basstest {
 
@@ -51,6 +52,43 @@ inline std::string SilentMp3(int frames) {
     std::string out;
     for (int i = 0; i < frames; ++i)
         out += frame;
+    return out;
+}
+
+// An XM module of two channels, the given order list and patterns of rows empty rows each,
+// one instrument without samples: silent, but enough to move through.
+inline std::string Xm(const std::vector<int>& orders, int patterns, int rows) {
+    auto put16 = [](std::string& out, int v) {
+        out += static_cast<char>(v & 0xFF);
+        out += static_cast<char>((v >> 8) & 0xFF);
+    };
+    auto put32 = [&](std::string& out, int v) {
+        put16(out, v & 0xFFFF);
+        put16(out, (v >> 16) & 0xFFFF);
+    };
+    std::string out = "Extended Module: ";
+    out += std::string("test").append(16, '\0');
+    out += '\x1A';
+    out += std::string("tracker").append(13, '\0');
+    put16(out, 0x0104);
+    put32(out, 276);
+    for (int v : {static_cast<int>(orders.size()), 0, 2, patterns, 1, 1, 6, 125})
+        put16(out, v);
+    std::string table(256, '\0');
+    for (size_t i = 0; i < orders.size() && i < 256; ++i)
+        table[i] = static_cast<char>(orders[i]);
+    out += table;
+    for (int p = 0; p < patterns; ++p) {
+        put32(out, 9);
+        out += '\0';
+        put16(out, rows);
+        put16(out, rows * 2);
+        out.append(static_cast<size_t>(rows) * 2, '\x80'); // packed: no note
+    }
+    put32(out, 29);
+    out += std::string("ins").append(19, '\0');
+    out += '\0';
+    put16(out, 0);
     return out;
 }
 
