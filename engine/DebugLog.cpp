@@ -1,6 +1,7 @@
 #include "engine/DebugLog.h"
 
 #include "engine/Constants.h"
+#include "platform/win32/RegistryStore.h"
 #include "platform/win32/WinBase.h"
 #include "platform/win32/WinFolders.h"
 
@@ -24,6 +25,7 @@ std::atomic<DebugLogClock> sClock{LocalNow};
 // Guards only the path text: the loading thread sets it while the main thread may read it.
 std::mutex sPathLock;
 std::string sPath;
+std::atomic<bool> sForwardSettingsReports{false}; // set by opening, until the first line
 
 bool IsPlainFileName(const std::string& name) {
     if (name.empty() || name == "." || name == "..") return false;
@@ -77,11 +79,14 @@ void OpenDebugLog(bool loggingEnabled, const std::string& productName) {
         std::lock_guard<std::mutex> lock(sPathLock);
         sPath = std::string(desktop) + "/" + productName + ".log";
     }
+    sForwardSettingsReports = true;
     sEnabled = true;
 }
 
 void CloseDebugLog() {
     sEnabled = false;
+    sForwardSettingsReports = false;
+    RegistryStore::SetReportHook(nullptr);
     std::lock_guard<std::mutex> lock(sPathLock);
     sPath.clear();
 }
@@ -95,6 +100,10 @@ void WriteDebugLog(const std::string& text, bool stamped) {
     line += text;
     line += "\r\n";
     AppendLine(path, line);
+    // What the settings store reported (a settings folder it cannot write, a damaged file)
+    // follows the run's first line, including what it said before the log was opened.
+    if (sForwardSettingsReports.exchange(false))
+        RegistryStore::SetReportHook([](const std::string& report) { WriteDebugLog(report, true); });
 }
 
 std::string GetDebugLogPath() {

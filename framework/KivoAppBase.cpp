@@ -306,6 +306,10 @@ void KivoAppBase::Init() {
     if (!mDSoundLibrary) mNoSound = true;
 
     PreInitHook();
+    // The command line is checked before the settings are touched: a bad switch ends the run
+    // before "InProgress" is set, and "-screensaver" keeps it from being set at all, either
+    // of which would make the next start believe this run crashed.
+    if (!mCommandLineParsed) ParseCommandLine();
     ReadFromRegistry();
 
     SetDataFolderOverride("AppData\\");
@@ -322,7 +326,7 @@ void KivoAppBase::Init() {
         FreeLibrary(shell);
     }
 
-    if (!mCommandLineParsed) ParseCommandLine();
+    if (mCrashRequested) CrashReporter::SimulateCrash();
 
     if (mScreenSaverMode) {
         mSingleInstance = false;
@@ -452,7 +456,7 @@ void KivoAppBase::Start() {
 
     timeEndPeriod(1);
     PostMainLoopHook();
-    WriteToRegistry();
+    FlushSettings();
 }
 
 void KivoAppBase::Shutdown() {
@@ -471,7 +475,7 @@ void KivoAppBase::Shutdown() {
     if (mMusicInterface) mMusicInterface->StopAllMusic();
     if (mMainWindow) ShowWindow(mMainWindow, SW_HIDE);
     RestoreDisplay();
-    if (mRegistryRead) WriteToRegistry();
+    if (mRegistryRead) FlushSettings();
 }
 
 int KivoAppBase::MsgBox(const std::string& caption, const std::string& text) {

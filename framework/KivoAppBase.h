@@ -68,6 +68,7 @@ public:
     int mGameMouseSpeed = 0;
     int mSystemMouseSpeed = 10;
     bool mCommandLineParsed = false;
+    bool mCrashRequested = false; // "-crash": the fault comes once the data folder is known
     HANDLE mInstanceMutex = nullptr;
     bool mSingleInstance = true;
     UINT mNotifyMessage = 0;
@@ -296,6 +297,9 @@ public:
     void ClearKeyStates();
 
     // Settings. A value name with '\\' names a sub-key: "Test3D\\RuntimeError".
+    // FlushSettings is WriteToRegistry with the settings key held open throughout, so the
+    // settings store writes its file once for all the values rather than once per value.
+    void FlushSettings();
     bool RegistryWrite(const std::string& valueName, DWORD type, const BYTE* data, DWORD size);
     bool RegistryWriteString(const std::string& valueName, const std::string& value);
     bool RegistryWriteInteger(const std::string& valueName, int value);

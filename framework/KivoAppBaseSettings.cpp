@@ -2,6 +2,7 @@
 
 #include "framework/CrashReporter.h"
 #include "framework/KivoAppBase.h"
+#include "platform/win32/CodePage.h"
 #include "platform/win32/WinReg.h"
 #include "platform/win32/WinUser.h"
 
@@ -22,6 +23,16 @@ bool EqualsNoCase(const std::string& a, const char* b) {
     return true;
 }
 
+// Opens the key, creating it when missing; null when neither works.
+HKEY OpenSettingsKey(const std::string& keyPath) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, keyPath.c_str(), 0, KEY_WRITE, &key) != ERROR_SUCCESS &&
+        RegCreateKeyExA(HKEY_CURRENT_USER, keyPath.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                        KEY_ALL_ACCESS, nullptr, &key, nullptr) != ERROR_SUCCESS)
+        return nullptr;
+    return key;
+}
+
 } // namespace
 
 int KivoAppBase::VolumeToSetting(double volume) {
@@ -37,11 +48,8 @@ bool KivoAppBase::RegistryWrite(const std::string& valueName, DWORD type, const 
         keyPath += "\\" + valueName.substr(0, slash);
         name = valueName.substr(slash + 1);
     }
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, keyPath.c_str(), 0, KEY_WRITE, &key) != ERROR_SUCCESS &&
-        RegCreateKeyExA(HKEY_CURRENT_USER, keyPath.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                        KEY_ALL_ACCESS, nullptr, &key, nullptr) != ERROR_SUCCESS)
-        return false;
+    HKEY key = OpenSettingsKey(keyPath);
+    if (!key) return false;
     RegSetValueExA(key, name.c_str(), 0, type, data, size);
     RegCloseKey(key);
     return true;
@@ -127,6 +135,13 @@ void KivoAppBase::WriteToRegistry() {
     RegistryWriteBoolean("WaitForVSync", mWaitForVSync);
 }
 
+void KivoAppBase::FlushSettings() {
+    HKEY held = nullptr;
+    if (!mScreenSaverMode && !mRegistryKey.empty()) held = OpenSettingsKey(mRegistryRoot + mRegistryKey);
+    WriteToRegistry();
+    if (held) RegCloseKey(held);
+}
+
 void KivoAppBase::ParseCommandLine() {
     mCommandLineParsed = true;
     std::string line = GetCommandLineA();
@@ -173,8 +188,9 @@ void KivoAppBase::SplitCommandLine(const std::string& text) {
 void KivoAppBase::HandleCommandLineParam(const std::string& name, const std::string& value) {
     if (name == "-crash") {
         // A real access violation inside the program, so the crash reporter runs and
-        // reports it as it would a real fault.
-        CrashReporter::SimulateCrash();
+        // reports it as it would a real fault; Init makes it once the data folder is set.
+        mCrashRequested = true;
+        return;
     }
     if (name == "-screensaver") {
         mScreenSaverMode = true;
@@ -185,7 +201,9 @@ void KivoAppBase::HandleCommandLineParam(const std::string& name, const std::str
             mStartFolder = value;
             return;
         }
-        ShowFatalError("Invalid command line parameter: " + name);
+        // The switch as it was typed: the command line is the desktop's UTF-8, the
+        // message box text 8-bit.
+        ShowFatalError("Invalid command line parameter: " + ExternalToAnsi(name));
         ExitProcess(1); // a failed start is not reported as success
     }
     if (EqualsNoCase(name, "/p")) {

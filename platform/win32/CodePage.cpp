@@ -50,8 +50,11 @@ std::string AnsiToUtf8(std::string_view ansi) {
     return out;
 }
 
-std::string Utf8ToAnsi(std::string_view utf8) {
-    std::string out;
+namespace {
+
+// Malformed bytes become '?' and make the answer false.
+bool DecodeUtf8ToAnsi(std::string_view utf8, std::string& out) {
+    bool wellFormed = true;
     out.reserve(utf8.size());
     size_t i = 0;
     while (i < utf8.size()) {
@@ -72,6 +75,7 @@ std::string Utf8ToAnsi(std::string_view utf8) {
         }
         if (!ok) {
             out += '?';
+            wellFormed = false;
             ++i;
             continue;
         }
@@ -79,5 +83,18 @@ std::string Utf8ToAnsi(std::string_view utf8) {
         int b = CodePointToAnsi(cp);
         out += b < 0 ? '?' : static_cast<char>(b);
     }
+    return wellFormed;
+}
+
+} // namespace
+
+std::string Utf8ToAnsi(std::string_view utf8) {
+    std::string out;
+    DecodeUtf8ToAnsi(utf8, out);
     return out;
+}
+
+std::string ExternalToAnsi(std::string_view text) {
+    std::string out;
+    return DecodeUtf8ToAnsi(text, out) ? out : std::string(text);
 }

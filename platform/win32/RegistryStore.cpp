@@ -4,9 +4,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
 #include <set>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -126,12 +128,47 @@ bool IsPlainString(const RegistryStore::Value& value) {
 }
 
 std::mutex gReportMutex;
-std::set<std::string> gReported;
+std::set<std::string> gReported;   // paths whose damage was reported
+bool gSaveFailureReported = false; // under gReportMutex
+std::vector<std::string> gPending; // said while no hook was set, for the next one
+RegistryStore::ReportHook gReportHook = nullptr;
+std::set<std::string> gSwept; // key files whose stale temporaries were removed
+
+// Under gReportMutex.
+void Report(const std::string& text) {
+    std::fprintf(stderr, "%s\n", text.c_str());
+    if (gReportHook)
+        gReportHook(text);
+    else
+        gPending.push_back(text);
+}
 
 void ReportOnce(const std::string& path, const char* what) {
     std::lock_guard<std::mutex> lock(gReportMutex);
     if (!gReported.insert(path).second) return;
-    std::fprintf(stderr, "Settings file %s %s; it reads as empty and is written anew.\n", path.c_str(), what);
+    Report("Settings file " + path + " " + what + "; it reads as empty and is written anew.");
+}
+
+void ReportSaveFailure(const std::string& folder, int error) {
+    std::lock_guard<std::mutex> lock(gReportMutex);
+    if (gSaveFailureReported) return;
+    gSaveFailureReported = true;
+    Report("Settings cannot be saved in " + folder + " (" + std::strerror(error) +
+           "); the game goes on without saving them.");
+}
+
+// The process id in a name ending ".tmp.<pid>" after the key file's name; 0 for none.
+pid_t TemporaryOwner(const std::string& name, const std::string& base) {
+    const std::string prefix = base + ".tmp.";
+    if (name.compare(0, prefix.size(), prefix) != 0 || name.size() == prefix.size() ||
+        name.size() > prefix.size() + 9)
+        return 0;
+    pid_t pid = 0;
+    for (size_t i = prefix.size(); i < name.size(); ++i) {
+        if (name[i] < '0' || name[i] > '9') return 0;
+        pid = pid * 10 + (name[i] - '0');
+    }
+    return pid;
 }
 
 bool WriteAll(int fd, const std::string& text) {
@@ -214,7 +251,7 @@ bool RegistryStore::Load(const std::string& path, std::vector<Value>* values) {
     values->clear();
     FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) {
-        if (errno == ENOENT) return true;
+        if (errno == ENOENT || errno == ENOTDIR) return true; // no such file, nor a folder for it
         ReportOnce(path, "cannot be read");
         return false;
     }
@@ -243,16 +280,59 @@ bool RegistryStore::Save(const std::string& path, const std::vector<Value>& valu
 
     std::string temp = path + ".tmp." + std::to_string(getpid());
     int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    bool ok = WriteAll(fd, Format(values)) && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    // The rename replaces the old file in one step: a reader, a crash or a power loss sees
-    // either the old settings or the new ones, never a mixture.
-    if (!ok || rename(temp.c_str(), path.c_str()) != 0) {
-        unlink(temp.c_str());
+    if (fd < 0) {
+        ReportSaveFailure(folder, errno);
         return false;
     }
-    return true;
+    bool ok = WriteAll(fd, Format(values)) && fsync(fd) == 0;
+    int error = errno;
+    if (close(fd) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    // The rename replaces the old file in one step: a reader, a crash or a power loss sees
+    // either the old settings or the new ones, never a mixture.
+    if (ok && rename(temp.c_str(), path.c_str()) != 0) {
+        ok = false;
+        error = errno;
+    }
+    if (!ok) {
+        unlink(temp.c_str());
+        ReportSaveFailure(folder, error);
+    }
+    return ok;
+}
+
+void RegistryStore::RemoveStaleTemporaries(const std::string& path) {
+    {
+        std::lock_guard<std::mutex> lock(gReportMutex);
+        if (!gSwept.insert(path).second) return;
+    }
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
+    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return;
+    std::vector<std::string> stale;
+    while (dirent* entry = readdir(dir)) {
+        const pid_t owner = TemporaryOwner(entry->d_name, base);
+        // A process of that number that still runs may be saving right now (another copy
+        // of the game); a file of our own number was left by an earlier process.
+        if (owner > 0 && (owner == getpid() || (kill(owner, 0) != 0 && errno == ESRCH)))
+            stale.push_back(folder + "/" + entry->d_name);
+    }
+    closedir(dir);
+    for (const std::string& file : stale)
+        unlink(file.c_str());
+}
+
+void RegistryStore::SetReportHook(ReportHook hook) {
+    std::lock_guard<std::mutex> lock(gReportMutex);
+    gReportHook = hook;
+    if (!hook) return;
+    for (const std::string& text : gPending)
+        hook(text);
+    gPending.clear();
 }
 
 RegistryStore::Value* RegistryStore::Find(std::vector<Value>& values, const std::string& name) {

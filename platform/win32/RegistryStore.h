@@ -26,11 +26,22 @@ public:
     static bool Parse(const std::string& text, std::vector<Value>* values);
 
     // Reads a key file. A missing file is an empty key (true); an unreadable or damaged one
-    // is reported once on standard error and reads as empty (false).
+    // is reported once and reads as empty (false).
     static bool Load(const std::string& path, std::vector<Value>* values);
     // Writes a temporary file next to it, flushes it to the disk and renames it over the
-    // old one; the folder is created when missing.
+    // old one; the folder is created when missing. The first failure of the process is
+    // reported (the game goes on, without saving).
     static bool Save(const std::string& path, const std::vector<Value>& values);
+    // Removes the temporary files of the key file that a process killed while saving left
+    // behind (those of processes no longer running); once per path and process.
+    static void RemoveStaleTemporaries(const std::string& path);
+
+    // Reports go to standard error, and to the hook once one is set: the debug log, which
+    // opens later than the first settings are read and written, gets the reports made while
+    // no hook was set when it installs its hook. Null removes it. The hook runs on the
+    // reporting thread.
+    using ReportHook = void (*)(const std::string& text);
+    static void SetReportHook(ReportHook hook);
 
     // Case-insensitive, as Windows compares value names; null when missing.
     static Value* Find(std::vector<Value>& values, const std::string& name);

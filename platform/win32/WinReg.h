@@ -3,9 +3,10 @@
 // The registry of the stand-in: a file-backed store of typed values. A key path below
 // HKEY_CURRENT_USER is a folder below $XDG_CONFIG_HOME (a leading "SOFTWARE" is dropped:
 // "SOFTWARE\\Velmor\\Brindlewick" is ~/.config/Velmor/Brindlewick) holding the file
-// "settings.reg" with the key's values. Every write replaces the file atomically, so a
-// crash or a kill never leaves half a file; a damaged file reads as empty (reported once
-// on standard error) and is written whole again by the next write.
+// "settings.reg" with the key's values. Changes made through a key are written when the
+// last open handle of that key closes, in one atomic replacement of the file, so a crash or
+// a kill never leaves half a file; a damaged file reads as empty (reported once on standard
+// error) and is written whole again by the next write.
 
 #include "platform/win32/WinTypes.h"
 

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstring>
 #include <dirent.h>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
@@ -23,7 +24,17 @@ struct KeyObject {
     std::string mFolder;
 };
 
-std::mutex gMutex; // one writer at a time within the process
+// The values of a key file while handles to it are open. Changes are kept here and written
+// in one atomic replacement when the last handle closes, so a batch of values costs one
+// write of the file rather than one per value.
+struct OpenFile {
+    std::vector<RegistryStore::Value> mValues;
+    int mHandles = 0;
+    bool mDirty = false;
+};
+
+std::mutex gMutex; // guards gOpen; one writer at a time within the process
+std::map<std::string, OpenFile> gOpen;
 std::mutex gKeysMutex;
 std::set<KeyObject*> gKeys; // open keys, so that a stale or made-up handle is refused
 
@@ -58,12 +69,30 @@ KeyObject* AsKey(HKEY key) {
     return gKeys.count(object) ? object : nullptr;
 }
 
-HKEY NewKey(const std::string& folder) {
+std::string FileOf(const std::string& folder) {
+    return folder + "/" + kFileName;
+}
+
+// Under gMutex. The first handle reads the file (another process may have written since
+// the last one closed); a key made new starts empty and is written when its last handle
+// closes.
+HKEY NewKey(const std::string& folder, bool created) {
+    OpenFile& open = gOpen[FileOf(folder)];
+    if (open.mHandles++ == 0) {
+        RegistryStore::RemoveStaleTemporaries(FileOf(folder));
+        RegistryStore::Load(FileOf(folder), &open.mValues);
+        open.mDirty = created;
+    }
     auto* key = new KeyObject();
     key->mFolder = folder;
     std::lock_guard<std::mutex> lock(gKeysMutex);
     gKeys.insert(key);
     return reinterpret_cast<HKEY>(key);
+}
+
+// Under gMutex: the cached values of an open key.
+OpenFile& Opened(const KeyObject* key) {
+    return gOpen[FileOf(key->mFolder)];
 }
 
 // The folder of a key; false for a root we do not keep or a path that would leave the
@@ -110,8 +139,11 @@ LONG RegOpenKeyExA(HKEY root, LPCSTR subKey, DWORD, REGSAM, HKEY* result) {
     *result = nullptr;
     std::string folder;
     if (!KeyFolder(root, subKey, &folder)) return ERROR_FILE_NOT_FOUND;
-    if (!FileExists(folder + "/" + kFileName)) return ERROR_FILE_NOT_FOUND;
-    *result = NewKey(folder);
+    std::lock_guard<std::mutex> lock(gMutex);
+    const auto open = gOpen.find(FileOf(folder));
+    if ((open == gOpen.end() || open->second.mHandles == 0) && !FileExists(FileOf(folder)))
+        return ERROR_FILE_NOT_FOUND;
+    *result = NewKey(folder, false);
     return ERROR_SUCCESS;
 }
 
@@ -122,20 +154,30 @@ LONG RegCreateKeyExA(HKEY root, LPCSTR subKey, DWORD, LPSTR, DWORD, REGSAM, void
     std::string folder;
     if (!KeyFolder(root, subKey, &folder)) return ERROR_ACCESS_DENIED;
     std::lock_guard<std::mutex> lock(gMutex);
-    std::string file = folder + "/" + kFileName;
-    bool existed = FileExists(file);
-    if (!existed && !RegistryStore::Save(file, {})) return ERROR_ACCESS_DENIED;
-    *result = NewKey(folder);
+    const auto open = gOpen.find(FileOf(folder));
+    const bool existed = (open != gOpen.end() && open->second.mHandles > 0) || FileExists(FileOf(folder));
+    *result = NewKey(folder, !existed);
     if (disposition) *disposition = existed ? REG_OPENED_EXISTING_KEY : REG_CREATED_NEW_KEY;
     return ERROR_SUCCESS;
 }
 
+// The flush: the last handle of a key writes what changed. A failed write is reported once
+// by the store; the values are lost, never half written.
 LONG RegCloseKey(HKEY key) {
     KeyObject* object = AsKey(key);
     if (!object) return ERROR_INVALID_HANDLE;
     {
         std::lock_guard<std::mutex> lock(gKeysMutex);
         gKeys.erase(object);
+    }
+    {
+        std::lock_guard<std::mutex> lock(gMutex);
+        const std::string file = FileOf(object->mFolder);
+        OpenFile& open = gOpen[file];
+        if (--open.mHandles <= 0) {
+            if (open.mDirty) RegistryStore::Save(file, open.mValues);
+            gOpen.erase(file);
+        }
     }
     delete object;
     return ERROR_SUCCESS;
@@ -145,32 +187,26 @@ LONG RegSetValueExA(HKEY key, LPCSTR valueName, DWORD, DWORD type, const BYTE* d
     KeyObject* object = AsKey(key);
     if (!object) return ERROR_INVALID_HANDLE;
     if (!data && size) return ERROR_INVALID_PARAMETER;
-    std::lock_guard<std::mutex> lock(gMutex);
-    std::string file = object->mFolder + "/" + kFileName;
-    // Read again first: another key handle, or another process, may have written since.
-    std::vector<RegistryStore::Value> values;
-    RegistryStore::Load(file, &values);
     RegistryStore::Value value;
     value.mName = valueName ? valueName : "";
     value.mType = type;
     if (size) value.mData.assign(data, data + size);
-    if (RegistryStore::Value* existing = RegistryStore::Find(values, value.mName))
+    std::lock_guard<std::mutex> lock(gMutex);
+    OpenFile& open = Opened(object);
+    if (RegistryStore::Value* existing = RegistryStore::Find(open.mValues, value.mName))
         *existing = value;
     else
-        values.push_back(value);
-    return RegistryStore::Save(file, values) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+        open.mValues.push_back(value);
+    open.mDirty = true;
+    return ERROR_SUCCESS;
 }
 
 LONG RegQueryValueExA(HKEY key, LPCSTR valueName, DWORD*, DWORD* type, BYTE* data, DWORD* size) {
     KeyObject* object = AsKey(key);
     if (!object) return ERROR_INVALID_HANDLE;
     if (data && !size) return ERROR_INVALID_PARAMETER;
-    std::vector<RegistryStore::Value> values;
-    {
-        std::lock_guard<std::mutex> lock(gMutex);
-        RegistryStore::Load(object->mFolder + "/" + kFileName, &values);
-    }
-    RegistryStore::Value* value = RegistryStore::Find(values, valueName ? valueName : "");
+    std::lock_guard<std::mutex> lock(gMutex);
+    RegistryStore::Value* value = RegistryStore::Find(Opened(object).mValues, valueName ? valueName : "");
     if (!value) return ERROR_FILE_NOT_FOUND;
     if (type) *type = value->mType;
     DWORD needed = static_cast<DWORD>(value->mData.size());
@@ -191,14 +227,13 @@ LONG RegDeleteValueA(HKEY key, LPCSTR valueName) {
     KeyObject* object = AsKey(key);
     if (!object) return ERROR_INVALID_HANDLE;
     std::lock_guard<std::mutex> lock(gMutex);
-    std::string file = object->mFolder + "/" + kFileName;
-    std::vector<RegistryStore::Value> values;
-    RegistryStore::Load(file, &values);
+    OpenFile& open = Opened(object);
     std::string name = valueName ? valueName : "";
-    for (auto it = values.begin(); it != values.end(); ++it) {
+    for (auto it = open.mValues.begin(); it != open.mValues.end(); ++it) {
         if (EqualNoCase(it->mName, name)) {
-            values.erase(it);
-            return RegistryStore::Save(file, values) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+            open.mValues.erase(it);
+            open.mDirty = true;
+            return ERROR_SUCCESS;
         }
     }
     return ERROR_FILE_NOT_FOUND;

@@ -1,7 +1,9 @@
 #include "engine/DebugLog.h"
 
 #include "engine/Constants.h"
+#include "platform/win32/WinBase.h"
 #include "platform/win32/WinFolders.h"
+#include "platform/win32/WinReg.h"
 #include "tests/support/TestEnv.h"
 
 #include <csignal>
@@ -76,6 +78,41 @@ TEST_F(DebugLogTest, RunsAppendStampedLinesWithCrLf) {
                                        "[03/14/25 09:05:07] Started Kettle, version 1.1\r\n"
                                        "[03/14/25 09:05:07] Stopped Game\r\n"
                                        "\r\n");
+}
+
+// What the settings store said (here: damaged files), before the log opened or while it is
+// open, follows the run's first line.
+TEST_F(DebugLogTest, SettingsReportsFollowTheFirstLine) {
+    auto damaged = [](const std::string& key) {
+        ASSERT_TRUE(WriteTestFile(ConfigHomeFolder() + "/TestCo/" + key + "/settings.reg", "damaged"));
+        HKEY handle = nullptr;
+        ASSERT_EQ(
+            RegOpenKeyExA(HKEY_CURRENT_USER, ("SOFTWARE\\TestCo\\" + key).c_str(), 0, KEY_READ, &handle),
+            ERROR_SUCCESS);
+        RegCloseKey(handle);
+    };
+    testing::internal::CaptureStderr();
+    damaged("LogEarly");
+    gIntConstants["logging"] = 1;
+    OpenDebugLog(DebugLogWanted(), "Kettle");
+    WriteDebugLog("Started Kettle, version 1.0", true);
+    damaged("LogLate");
+    WriteDebugLog("Stopped Game", true);
+    CloseDebugLog();
+    testing::internal::GetCapturedStderr();
+
+    const std::string log = ReadTestFile(LogPath());
+    auto report = [](const std::string& key) {
+        return "[03/14/25 09:05:07] Settings file " + ConfigHomeFolder() + "/TestCo/" + key +
+               "/settings.reg is damaged; it reads as empty and is written anew.\r\n";
+    };
+    EXPECT_EQ(log.find("[03/14/25 09:05:07] Started Kettle, version 1.0\r\n"), 0u) << log;
+    const size_t early = log.find(report("LogEarly"));
+    const size_t late = log.find(report("LogLate"));
+    ASSERT_NE(early, std::string::npos) << log;
+    ASSERT_NE(late, std::string::npos) << log;
+    EXPECT_LT(early, late);
+    EXPECT_EQ(log.substr(late + report("LogLate").size()), "[03/14/25 09:05:07] Stopped Game\r\n");
 }
 
 TEST_F(DebugLogTest, PathIsOnTheDesktopAndClosingStopsWrites) {

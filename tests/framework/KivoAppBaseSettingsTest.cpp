@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
@@ -133,6 +134,40 @@ TEST(Settings, ValuesOfTheWrongSizeOrADamagedFileReadAsMissing) {
     EXPECT_EQ(text.back(), '\n');
 }
 
+// The settings file is replaced (renamed into place) once per flush of all the values, not
+// once per value: counted through the folder's events (a temporary file made, then renamed
+// over the file; watching both keeps the kernel from folding repeated renames into one).
+TEST(Settings, AFlushWritesTheSettingsFileOnce) {
+    SettingsApp app("TestCo\\Flush");
+    app.ReadFromRegistry(); // makes the key and its folder
+    const std::string folder = TestHome() + "/config/TestCo/Flush";
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, folder.c_str(), IN_CREATE | IN_MOVED_TO), 0);
+    auto replacements = [&] {
+        int count = 0;
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t n; (n = read(watch, buffer, sizeof buffer)) > 0;) {
+            for (char* at = buffer; at < buffer + n;) {
+                auto* event = reinterpret_cast<inotify_event*>(at);
+                if ((event->mask & IN_MOVED_TO) && std::string(event->name) == "settings.reg") ++count;
+                at += sizeof(inotify_event) + event->len;
+            }
+        }
+        return count;
+    };
+    app.mMusicVolume = 0.25;
+    app.FlushSettings();
+    EXPECT_EQ(replacements(), 1);
+    app.WriteToRegistry(); // without the held key: one write per value
+    EXPECT_EQ(replacements(), 12);
+    close(watch);
+    SettingsApp again("TestCo\\Flush");
+    again.ReadFromRegistry();
+    EXPECT_DOUBLE_EQ(again.mMusicVolume, 0.25);
+    EXPECT_TRUE(again.mLastRunEndedCleanly);
+}
+
 TEST(Settings, EmptyKeyTouchesNothingButCountsAsRead) {
     SettingsApp app("");
     app.ReadFromRegistry();
@@ -211,6 +246,29 @@ TEST(CommandLineDeathTest, UnknownSwitchIsFatalAndFails) {
             app.HandleCommandLineParam("-bogus", "");
         },
         testing::ExitedWithCode(1), "FATAL ERROR: Invalid command line parameter: -bogus");
+    // Shown as typed: the UTF-8 of the command line is not taken for 8-bit text.
+    EXPECT_EXIT(
+        {
+            KivoAppBase app;
+            app.HandleCommandLineParam("-\xC3\xA4nder", "");
+        },
+        testing::ExitedWithCode(1), "Invalid command line parameter: -\xC3\xA4nder\n");
+}
+
+// A bad switch ends the run before the settings are read, so "InProgress" is not left set
+// for the next start to take for a crash.
+TEST(CommandLineDeathTest, ABadSwitchEndsTheRunBeforeTheSettingsAreTouched) {
+    auto start = [] {
+        const char* args[] = {"/opt/game/brindlewick", "-bogus"};
+        SetCommandLineFromArgs(2, args);
+        SettingsApp app("TestCo\\BadSwitch");
+        app.Init();
+    };
+    EXPECT_EXIT(start(), testing::ExitedWithCode(1), "Invalid command line parameter: -bogus");
+    EXPECT_EQ(ReadTestFile(SettingsFile("TestCo/BadSwitch")), "");
+    SettingsApp next("TestCo\\BadSwitch");
+    next.ReadFromRegistry();
+    EXPECT_TRUE(next.mLastRunEndedCleanly);
 }
 
 TEST(ScreenSaverFilter, SmallMovesDoNotCloseButKeysDo) {

@@ -3,10 +3,14 @@
 #include "platform/win32/WinReg.h"
 #include "tests/support/TestEnv.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -145,10 +149,10 @@ TEST(Registry, DamagedFileReadsEmptyAndIsWrittenWholeAgain) {
     std::string file = TestHome() + "/config/TestCo/Damaged/settings.reg";
     ASSERT_TRUE(WriteTestFile(file, "BWREG 1\ndword Kept 5\ndword Cut"));
     HKEY key = nullptr;
+    testing::internal::CaptureStderr();
     ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "SOFTWARE\\TestCo\\Damaged", 0, KEY_READ, &key),
               ERROR_SUCCESS);
     DWORD value = 0, size = 4;
-    testing::internal::CaptureStderr();
     EXPECT_EQ(RegQueryValueExA(key, "Kept", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size),
               ERROR_FILE_NOT_FOUND);
     EXPECT_NE(testing::internal::GetCapturedStderr().find("damaged"), std::string::npos);
@@ -157,4 +161,105 @@ TEST(Registry, DamagedFileReadsEmptyAndIsWrittenWholeAgain) {
     RegCloseKey(key);
     EXPECT_EQ(ReadTestFile(file), "BWREG 1\ndword New 7\n");
     EXPECT_EQ(FilesIn(TestHome() + "/config/TestCo/Damaged").size(), 1u); // no temporary left behind
+}
+
+namespace {
+
+DWORD ReadDword(HKEY key, const char* name) {
+    DWORD value = 0, size = 4;
+    return RegQueryValueExA(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size) ==
+                   ERROR_SUCCESS
+               ? value
+               : 0xFFFFFFFFu;
+}
+
+void SetDword(HKEY key, const char* name, DWORD value) {
+    EXPECT_EQ(RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<BYTE*>(&value), 4), ERROR_SUCCESS);
+}
+
+std::vector<std::string> gHookReports;
+
+} // namespace
+
+// While a handle of a key is open, values written through any handle of it are seen at
+// once but written to the file only when the last handle closes: one write for the batch.
+TEST(Registry, ChangesAreWrittenOnceWhenTheLastHandleCloses) {
+    const std::string file = TestHome() + "/config/TestCo/Batch/settings.reg";
+    HKEY held = CreateKey("SOFTWARE\\TestCo\\Batch");
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(ReadTestFile(file), ""); // not even made yet
+    for (DWORD i = 0; i < 12; ++i) {
+        HKEY key = CreateKey("SOFTWARE\\TestCo\\Batch");
+        SetDword(key, ("V" + std::to_string(i)).c_str(), i);
+        RegCloseKey(key);
+    }
+    EXPECT_EQ(ReadDword(held, "V11"), 11u);
+    EXPECT_EQ(ReadTestFile(file), "");
+    RegDeleteValueA(held, "V0");
+    RegCloseKey(held);
+    std::vector<RegistryStore::Value> values;
+    ASSERT_TRUE(RegistryStore::Load(file, &values));
+    EXPECT_EQ(values.size(), 11u);
+
+    // Alone, a write is saved at its close, and the next opening reads it from the file.
+    HKEY key = CreateKey("SOFTWARE\\TestCo\\Batch");
+    SetDword(key, "V1", 100);
+    RegCloseKey(key);
+    ASSERT_TRUE(RegistryStore::Load(file, &values));
+    EXPECT_EQ(RegistryStore::Find(values, "V1")->mData[0], 100);
+    ASSERT_TRUE(WriteTestFile(file, "BWREG 1\ndword V1 5\n")); // another process wrote
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "SOFTWARE\\TestCo\\Batch", 0, KEY_READ, &key), ERROR_SUCCESS);
+    EXPECT_EQ(ReadDword(key, "V1"), 5u);
+    RegCloseKey(key);
+    EXPECT_EQ(ReadTestFile(file), "BWREG 1\ndword V1 5\n"); // nothing changed, nothing written
+}
+
+// Temporary files of a process killed while saving go at the next start; those of a process
+// that still runs (another copy saving now) stay.
+TEST(Registry, TemporariesLeftByAKilledProcessAreRemoved) {
+    const std::string folder = TestHome() + "/config/TestCo/Killed";
+    pid_t dead = fork();
+    if (dead == 0) _exit(0);
+    waitpid(dead, nullptr, 0);
+    const std::string base = folder + "/settings.reg.tmp.";
+    ASSERT_TRUE(WriteTestFile(folder + "/settings.reg", "BWREG 1\ndword A 1\n"));
+    ASSERT_TRUE(WriteTestFile(base + std::to_string(dead), "BWREG 1\ndword A"));
+    ASSERT_TRUE(WriteTestFile(base + std::to_string(getpid()), "BWREG 1\n"));
+    ASSERT_TRUE(WriteTestFile(base + std::to_string(getppid()), "BWREG 1\n"));
+    ASSERT_TRUE(WriteTestFile(folder + "/settings.reg.tmp.x1", "not ours"));
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "SOFTWARE\\TestCo\\Killed", 0, KEY_READ, &key), ERROR_SUCCESS);
+    EXPECT_EQ(ReadDword(key, "A"), 1u);
+    RegCloseKey(key);
+    std::vector<std::string> files = FilesIn(folder);
+    std::sort(files.begin(), files.end());
+    std::vector<std::string> kept = {"settings.reg", "settings.reg.tmp." + std::to_string(getppid()),
+                                     "settings.reg.tmp.x1"};
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(files, kept);
+}
+
+// A settings folder that cannot be written (here a file stands where it would be) is said
+// once, on standard error and to a hook set later (the debug log's); the program goes on.
+TEST(Registry, AnUnwritableSettingsFolderIsSaidOnce) {
+    const std::string config = TestHome() + "/config-is-a-file";
+    ASSERT_TRUE(WriteTestFile(config, "x"));
+    const std::string saved = std::getenv("XDG_CONFIG_HOME");
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 3; ++i) {
+        HKEY key = CreateKey("SOFTWARE\\TestCo\\Nowhere");
+        ASSERT_NE(key, nullptr);
+        SetDword(key, "InProgress", 1);
+        EXPECT_EQ(ReadDword(key, "InProgress"), 1u);
+        EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+    EXPECT_EQ(said, "Settings cannot be saved in " + config +
+                        "/TestCo/Nowhere (Not a directory); the game goes on without saving them.\n");
+    RegistryStore::SetReportHook([](const std::string& text) { gHookReports.push_back(text); });
+    RegistryStore::SetReportHook(nullptr);
+    ASSERT_FALSE(gHookReports.empty());
+    EXPECT_EQ(gHookReports.back() + "\n", said);
 }
