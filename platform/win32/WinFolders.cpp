@@ -3,8 +3,10 @@
 #include "platform/win32/WinBase.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,6 +42,14 @@ bool IsPrivateFolder(const std::string& path) {
            access(path.c_str(), W_OK) == 0;
 }
 
+// A folder in a place every user may write to: ours only when it is a real folder (no link
+// someone else laid there), owned by us and closed to everyone else.
+bool IsOwnClosedFolder(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid() &&
+           (st.st_mode & 077) == 0 && access(path.c_str(), W_OK) == 0;
+}
+
 } // namespace
 
 std::string DataHomeFolder() {
@@ -57,6 +67,20 @@ std::string RuntimeFolder() {
     if (!runtime.empty() && IsPrivateFolder(runtime)) return runtime;
     std::string fallback = DataHomeFolder() + "/brindlewick-runtime";
     MakeFolders(fallback);
+    if (IsPrivateFolder(fallback)) return fallback;
+    // A read-only or missing home still leaves the system's temporary folder, where a folder
+    // of our own keeps the instance lock and the message sockets.
+    std::string temporary = FromEnv("TMPDIR", "/tmp") + "/brindlewick-" + std::to_string(getuid());
+    mkdir(temporary.c_str(), 0700);
+    if (IsOwnClosedFolder(temporary)) return temporary;
+    static std::once_flag reported;
+    std::call_once(reported, [&] {
+        std::fprintf(stderr,
+                     "No folder for the instance lock: %s, %s and %s cannot be used; a second copy of the "
+                     "game will not be noticed.\n",
+                     runtime.empty() ? "$XDG_RUNTIME_DIR (not set)" : runtime.c_str(), fallback.c_str(),
+                     temporary.c_str());
+    });
     return fallback;
 }
 

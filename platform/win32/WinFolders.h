@@ -24,5 +24,8 @@ HRESULT SHGetFolderPathA(HWND owner, int folder, HANDLE token, DWORD flags, LPST
 std::string DataHomeFolder();
 std::string ConfigHomeFolder();
 std::string DesktopFolder();
-// $XDG_RUNTIME_DIR when it is set and usable, else a private folder below the data home.
+// $XDG_RUNTIME_DIR when it is set and usable, else a private folder below the data home,
+// else one of the user's own below the system's temporary folder ($TMPDIR or /tmp), made
+// 0700 and refused when someone else owns it or may enter it. When none works, that is said
+// once on standard error and the data home's folder is answered.
 std::string RuntimeFolder();

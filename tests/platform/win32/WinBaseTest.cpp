@@ -6,8 +6,10 @@
 #include "tests/support/TestEnv.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -77,6 +79,53 @@ TEST(WinBase, NamedMutexIsSystemWide) {
     EXPECT_EQ(childSees(), 0);
 }
 
+// With neither the runtime folder nor the data home usable, the instance lock goes to a
+// folder of the user's own below the temporary folder, so a second copy is still noticed;
+// one that someone else could enter is refused, and then the failure is said.
+TEST(WinBase, InstanceLockFallsBackToAPrivateTemporaryFolder) {
+    const std::string saved[3] = {std::getenv("XDG_RUNTIME_DIR"), std::getenv("XDG_DATA_HOME"),
+                                  std::getenv("TMPDIR") ? std::getenv("TMPDIR") : ""};
+    const std::string cases = MakeTestFolder("lock-fallback");
+    ASSERT_TRUE(WriteTestFile(cases + "/file", "x"));
+    setenv("XDG_RUNTIME_DIR", (cases + "/file").c_str(), 1);
+    setenv("XDG_DATA_HOME", (cases + "/file/data").c_str(), 1);
+    setenv("TMPDIR", (cases + "/tmp").c_str(), 1);
+    mkdir((cases + "/tmp").c_str(), 0777);
+
+    const std::string own = cases + "/tmp/brindlewick-" + std::to_string(getuid());
+    EXPECT_EQ(RuntimeFolder(), own);
+    struct stat st;
+    ASSERT_EQ(lstat(own.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    HANDLE first = CreateMutexA(nullptr, TRUE, "FallbackMutex");
+    ASSERT_NE(first, nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        HANDLE h = CreateMutexA(nullptr, TRUE, "FallbackMutex");
+        _exit(h && GetLastError() == ERROR_ALREADY_EXISTS ? 1 : 0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    CloseHandle(first);
+
+    // Open to everyone: not ours to trust.
+    ASSERT_EQ(chmod(own.c_str(), 0777), 0);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(CreateMutexA(nullptr, TRUE, "FallbackMutex"), nullptr);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("No folder for the instance lock"), std::string::npos) << said;
+    EXPECT_NE(said.find("a second copy of the game will not be noticed"), std::string::npos) << said;
+
+    setenv("XDG_RUNTIME_DIR", saved[0].c_str(), 1);
+    setenv("XDG_DATA_HOME", saved[1].c_str(), 1);
+    if (saved[2].empty())
+        unsetenv("TMPDIR");
+    else
+        setenv("TMPDIR", saved[2].c_str(), 1);
+    EXPECT_EQ(RuntimeFolder(), TestHome() + "/runtime");
+}
+
 TEST(WinBase, ModulesAreBuiltInOrPlainFilesOfTheProgramFolder) {
     HMODULE version = LoadLibraryA("VERSION.DLL");
     ASSERT_NE(version, nullptr);
@@ -133,5 +182,9 @@ TEST(CodePage, EveryByteSurvivesTheRoundTrip) {
         all += static_cast<char>(i);
     EXPECT_EQ(Utf8ToAnsi(AnsiToUtf8(all)), all);
     EXPECT_EQ(AnsiToUtf8("\x80\xE9"), "\xE2\x82\xAC\xC3\xA9");
+    // Outside text is UTF-8 when it is well formed, else 8-bit already.
+    EXPECT_EQ(ExternalToAnsi("-\xC3\xA4nder"), "-\xE4nder");
+    EXPECT_EQ(ExternalToAnsi("-\xE4nder"), "-\xE4nder");
+    EXPECT_EQ(ExternalToAnsi("\xE6\x97\xA5"), "?");
     EXPECT_EQ(Utf8ToAnsi("a\xE6\x97\xA5z\xC3"), "a?z?"); // outside the code page, then cut short
 }
