@@ -70,14 +70,21 @@ bool EditWidget::ControlDown() const {
     return mManager != nullptr && mManager->mKeyDown[kKeyControl];
 }
 
-// Width of the display text's characters [begin, end); 0 without a font.
+Font* EditWidget::GetFont() {
+    if (mFont == nullptr) {
+        KivoAppBase* app = mManager != nullptr ? mManager->mApp : gKivoApp;
+        mFont = new SysFont(app, "Arial Unicode MS", 10);
+    }
+    return mFont;
+}
+
+// Width of the display text's characters [begin, end).
 int EditWidget::TextWidth(int begin, int end) {
-    if (mFont == nullptr) return 0;
     const std::string& shown = GetDisplayText();
     const int length = static_cast<int>(shown.size());
     begin = std::clamp(begin, 0, length);
     end = std::clamp(end, begin, length);
-    return mFont->StringWidth(shown.substr(static_cast<size_t>(begin), static_cast<size_t>(end - begin)));
+    return GetFont()->StringWidth(shown.substr(static_cast<size_t>(begin), static_cast<size_t>(end - begin)));
 }
 
 void EditWidget::SetText(const std::string& text, bool keepScroll) {
@@ -140,8 +147,8 @@ void EditWidget::EnforceLimits() {
             const int limit = entry.mWidth > 0 ? entry.mWidth : mMaxPixels;
             if (limit > 0) trim(entry.mFont, limit);
         }
-    } else if (mMaxPixels > 0 && mFont != nullptr) {
-        trim(mFont, mMaxPixels);
+    } else if (mMaxPixels > 0) {
+        trim(GetFont(), mMaxPixels);
     }
 }
 
@@ -178,8 +185,8 @@ void EditWidget::ProcessKey(int key, char c) {
             std::string filtered;
             for (char ch : clip) {
                 if (ch == '\r' || ch == '\n') break;
-                const bool visible = mFont == nullptr || mFont->CharWidth(ch) != 0;
-                if (visible && (mListener == nullptr || mListener->AllowChar(mId, ch))) filtered += ch;
+                if (GetFont()->CharWidth(ch) != 0 && (mListener == nullptr || mListener->AllowChar(mId, ch)))
+                    filtered += ch;
             }
             if (HasSelection()) DeleteSelection();
             mText.insert(static_cast<size_t>(std::clamp(mCursor, 0, static_cast<int>(mText.size()))),
@@ -246,9 +253,10 @@ void EditWidget::ProcessKey(int key, char c) {
             }
         }
     } else {
-        // Without a font there is nothing to measure a character against, so it is taken.
-        const bool visible = static_cast<unsigned char>(c) > 31 &&
-                             (mFont == nullptr || mFont->StringWidth(std::string(1, c)) > 0);
+        // Compared unsigned, so that Windows-1252's letters from 0x80 up are characters like
+        // any other, whatever the signedness of char: the font decides whether it has them.
+        const bool visible =
+            static_cast<unsigned char>(c) > 31 && GetFont()->StringWidth(std::string(1, c)) > 0;
         if (visible && (mListener == nullptr || mListener->AllowChar(mId, c))) {
             if (!HasSelection()) {
                 mCursor = std::clamp(mCursor, 0, length);
@@ -358,7 +366,6 @@ void EditWidget::ScrollToCursor(bool fast) {
         mScroll = std::max(mScroll - step, 0);
         MarkDirty();
     }
-    if (mFont == nullptr) return;
     const int length = static_cast<int>(GetDisplayText().size());
     while (mWidth > 8 && TextWidth(0, mCursor) - TextWidth(0, mScroll) >= mWidth - 8) {
         const int next = std::min(mScroll + step, length - 1);
@@ -415,19 +422,16 @@ void EditWidget::Update() {
 }
 
 void EditWidget::Draw(Graphics* g) {
-    if (mFont == nullptr) {
-        KivoAppBase* app = mManager != nullptr ? mManager->mApp : gKivoApp;
-        mFont = new SysFont(app, "Arial Unicode MS", 10);
-    }
+    Font* font = GetFont();
     g->SetColor(mColors[0]);
     g->FillRect(0, 0, mWidth, mHeight);
-    g->SetFont(mFont);
+    g->SetFont(font);
     const GraphicsState saved = *g;
     const std::string& shown = GetDisplayText();
     const std::string visible =
         shown.substr(static_cast<size_t>(std::clamp(mScroll, 0, static_cast<int>(shown.size()))));
-    const int fontHeight = mFont->GetHeight();
-    const int textY = (mHeight - fontHeight) / 2 + mFont->GetAscent();
+    const int fontHeight = font->GetHeight();
+    const int textY = (mHeight - fontHeight) / 2 + font->GetAscent();
     const int limit = std::max(mWidth - 8, 0);
 
     for (int pass = 0; pass < 2; ++pass) {

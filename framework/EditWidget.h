@@ -51,6 +51,10 @@ public:
     // The text as drawn: the mask character once per character of the text, or the text.
     const std::string& GetDisplayText();
     bool HasSelection() const { return mHighlight != -1 && mHighlight != mCursor; }
+    // The field's font, made on first use (a system font of size 10) when none was set, so
+    // that typing, pasting, the limits and scrolling measure the text as it will be drawn,
+    // also before the first draw.
+    Font* GetFont();
 
     struct WidthCheckFont {
         Font* mFont; // owned

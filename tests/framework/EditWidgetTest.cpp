@@ -1,6 +1,8 @@
 #include "framework/EditWidget.h"
 
 #include "framework/EditListener.h"
+#include "graphics/SysFont.h"
+#include "tests/framework/ScreenTestSupport.h"
 #include "tests/framework/WidgetTestKit.h"
 #include "tests/graphics/GraphicsTestSupport.h"
 
@@ -297,3 +299,62 @@ TEST_F(EditWidgetTest, DrawsCaretAndSelectionBands) {
 }
 
 } // namespace
+
+namespace {
+
+// FixedFont without a glyph for 0x81, one of the bytes Windows-1252 leaves undefined.
+class FontWithoutX81 : public FixedFont {
+public:
+    int CharWidth(char c) override { return c == '\x81' ? 0 : FixedFont::CharWidth(c); }
+    Font* Duplicate() override { return new FontWithoutX81(*this); }
+};
+
+} // namespace
+
+// Bytes from 0x80 up are Windows-1252 characters: typed or pasted, each is taken when the font
+// draws it, like any other, and the listener sees the byte; control bytes are never typed.
+TEST_F(EditWidgetTest, HighBytesAreCharactersWhenTheFontHasThem) {
+    FontWithoutX81 font;
+    mEdit->SetFont(&font);
+    Start("", 0);
+    Type("Caf\xE9 \x80\x81\x05\xFF#");
+    EXPECT_EQ(mEdit->mText, "Caf\xE9 \x80\xFF");
+    EXPECT_EQ(mEdit->mCursor, 7);
+
+    mEdit->SetText("");
+    mApp.CopyToClipboard("na\xEFve\x81\xE8#");
+    mManager->KeyChar(kPaste);
+    EXPECT_EQ(mEdit->mText, "na\xEFve\xE8");
+}
+
+// A field without a font makes its own on first use; the pixel limit and the glyph filter then
+// hold for keys typed before it was ever drawn.
+TEST(EditWidgetDefaultFont, LimitsAndFilterHoldBeforeTheFirstDraw) {
+    HeadlessApp app;
+    app.Init();
+    ASSERT_NE(app.mRenderer, nullptr);
+    auto* edit = new EditWidget(nullptr);
+    edit->Resize(0, 0, 200, 20);
+    edit->mMaxPixels = 40;
+    app.mWidgetManager->AddWidget(edit);
+    app.mWidgetManager->SetFocus(edit);
+    for (int i = 0; i < 20; ++i)
+        app.mWidgetManager->KeyChar('W');
+    app.mWidgetManager->KeyChar('\xE9');
+
+    ASSERT_NE(dynamic_cast<SysFont*>(edit->mFont), nullptr);
+    Font* font = edit->GetFont();
+    EXPECT_EQ(font, edit->mFont);
+    const int wWidth = font->StringWidth("W");
+    ASSERT_GT(wWidth, 0);
+    ASSERT_LE(wWidth, 40);
+    const std::string kept(static_cast<size_t>(40 / wWidth), 'W');
+    EXPECT_EQ(edit->mText.substr(0, kept.size()), kept);
+    EXPECT_LE(font->StringWidth(edit->mText), 40);
+
+    // The accented letter has a glyph, so it is kept where there was room for it.
+    edit->SetText("");
+    app.mWidgetManager->KeyChar('\xE9');
+    app.mWidgetManager->KeyChar('\x01');
+    EXPECT_EQ(edit->mText, "\xE9");
+}
