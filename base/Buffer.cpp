@@ -1,4 +1,4 @@
-#include "framework/Buffer.h"
+#include "base/Buffer.h"
 
 void Buffer::Reset() {
     mData.clear();

@@ -1,6 +1,6 @@
-#include "graphics/EncodingParser.h"
+#include "base/EncodingParser.h"
 
-#include "framework/PakInterface.h"
+#include "base/PakInterface.h"
 
 #include <cstdint>
 #include <cstdio>

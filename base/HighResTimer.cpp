@@ -1,4 +1,4 @@
-#include "framework/HighResTimer.h"
+#include "base/HighResTimer.h"
 
 #include <time.h>
 

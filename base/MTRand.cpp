@@ -1,4 +1,4 @@
-#include "framework/MTRand.h"
+#include "base/MTRand.h"
 
 namespace {
 constexpr int kShift = 397;

@@ -1,4 +1,4 @@
-#include "framework/PakFormat.h"
+#include "base/PakFormat.h"
 
 #include <climits>
 

@@ -1,6 +1,6 @@
-#include "framework/PakInterface.h"
+#include "base/PakInterface.h"
 
-#include "framework/PakFormat.h"
+#include "base/PakFormat.h"
 #include "platform/win32/LooseFile.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
-#include "framework/SectionProfiler.h"
+#include "base/SectionProfiler.h"
 
-#include "framework/Utilities.h"
+#include "base/Utilities.h"
 
 #include <time.h>
 

@@ -3,7 +3,7 @@
 // The profiler behind the debug key F2: measures the time between Start and Stop on the
 // processor's clock. Any thread; guarded by its own lock.
 
-#include "framework/CriticalSection.h"
+#include "base/CriticalSection.h"
 
 #include <cstdint>
 #include <string>

@@ -1,4 +1,4 @@
-#include "framework/Transform2D.h"
+#include "base/Transform2D.h"
 
 void Transform2D::Reset() {
     mForceComplex = false;

@@ -5,7 +5,7 @@
 // cannot express switch it to the matrix itself (complex mode). Both modes give the same
 // matrix for the same operations, each acting after the earlier ones.
 
-#include "framework/Matrix4.h"
+#include "base/Matrix4.h"
 
 class Transform2D {
 public:

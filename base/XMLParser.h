@@ -9,7 +9,7 @@
 // One reader object is used by one thread at a time; readers on different threads and the
 // entity functions share no state.
 
-#include "graphics/EncodingParser.h"
+#include "base/EncodingParser.h"
 
 #include <map>
 #include <string>

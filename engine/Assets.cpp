@@ -1,7 +1,7 @@
 #include "engine/Assets.h"
 
+#include "base/Utilities.h"
 #include "framework/KivoAppBase.h"
-#include "framework/Utilities.h"
 #include "graphics/Image.h"
 #include "sound/MusicInterface.h"
 #include "sound/SoundManager.h"

@@ -1,7 +1,7 @@
 #include "engine/Constants.h"
 
+#include "base/CriticalSection.h"
 #include "engine/Assets.h"
-#include "framework/CriticalSection.h"
 
 std::map<std::string, int> gIntConstants;
 std::map<std::string, float> gRealConstants;

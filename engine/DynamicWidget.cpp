@@ -1,9 +1,9 @@
 #include "engine/DynamicWidget.h"
 
+#include "base/MTRand.h"
 #include "engine/EasingCurve.h"
 #include "engine/Noise.h"
 #include "engine/OscillatingCurve.h"
-#include "framework/MTRand.h"
 #include "framework/WidgetFlagsState.h"
 #include "framework/WidgetManager.h"
 #include "graphics/Image.h"

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "base/Matrix4.h"
+#include "base/Transform2D.h"
 #include "engine/ClipRect.h"
 #include "engine/PassiveWidget.h"
 #include "engine/Tween.h"
-#include "framework/Matrix4.h"
 #include "framework/RemovalListener.h"
-#include "framework/Transform2D.h"
 #include "graphics/Rect.h"
 
 #include <map>

@@ -1,9 +1,9 @@
 // The per-frame and per-update advance of an animated widget, and the arithmetic of the motions
 // that need more than one tween: the arc and the orbit.
 
+#include "base/MTRand.h"
 #include "engine/DynamicWidget.h"
 #include "engine/EasingCurve.h"
-#include "framework/MTRand.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "engine/Fonts.h"
 
-#include "framework/CriticalSection.h"
+#include "base/CriticalSection.h"
 #include "graphics/Color.h"
 #include "graphics/ImageFont.h"
 #include "graphics/SysFont.h"

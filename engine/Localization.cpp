@@ -1,6 +1,6 @@
 #include "engine/Localization.h"
 
-#include "framework/CriticalSection.h"
+#include "base/CriticalSection.h"
 
 #include <utility>
 

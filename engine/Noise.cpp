@@ -1,6 +1,6 @@
 #include "engine/Noise.h"
 
-#include "framework/MTRand.h"
+#include "base/MTRand.h"
 
 #include <cmath>
 #include <utility>

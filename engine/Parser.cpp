@@ -1,7 +1,7 @@
 #include "engine/Parser.h"
 
+#include "base/Utilities.h"
 #include "framework/KivoAppBase.h"
-#include "framework/Utilities.h"
 
 int StrToInt(const std::string& text) {
     int value = 0;

@@ -8,7 +8,7 @@
 //
 // One reader object is used by one thread at a time.
 
-#include "framework/XMLParser.h"
+#include "base/XMLParser.h"
 
 #include <string>
 

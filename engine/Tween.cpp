@@ -1,7 +1,7 @@
 #include "engine/Tween.h"
 
+#include "base/Utilities.h"
 #include "engine/DynamicWidget.h"
-#include "framework/Utilities.h"
 
 #include <algorithm>
 

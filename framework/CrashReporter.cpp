@@ -1,12 +1,12 @@
 #include "framework/CrashReporter.h"
 
-#include "framework/Buffer.h"
+#include "base/Buffer.h"
+#include "base/Utilities.h"
 #include "framework/CrashWindows.h"
 #include "framework/HTTPTransfer.h"
 #include "framework/KivoAppBase.h"
 #include "framework/MapFile.h"
 #include "framework/ModuleMap.h"
-#include "framework/Utilities.h"
 
 #include <algorithm>
 #include <atomic>

@@ -3,11 +3,11 @@
 
 #include "framework/KivoAppBase.h"
 
-#include "framework/Buffer.h"
+#include "base/Buffer.h"
+#include "base/MTRand.h"
+#include "base/PakInterface.h"
+#include "base/Utilities.h"
 #include "framework/CrashReporter.h"
-#include "framework/MTRand.h"
-#include "framework/PakInterface.h"
-#include "framework/Utilities.h"
 #include "framework/Widget.h"
 #include "framework/WidgetManager.h"
 #include "graphics/D3DInterface.h"

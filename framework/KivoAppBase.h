@@ -4,8 +4,8 @@
 // sound, music and pack; start-up, the fixed-step main loop, window messages, settings and
 // command line. Almost every step is virtual so that the engine and the game can hook in.
 
+#include "base/CriticalSection.h"
 #include "framework/ButtonListener.h"
-#include "framework/CriticalSection.h"
 #include "platform/win32/WinBase.h"
 #include "platform/win32/WinTypes.h"
 

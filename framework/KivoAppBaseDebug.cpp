@@ -1,10 +1,10 @@
 // The debug keys and what they show: the overlays, the profiler's report, single stepping
 // and slow motion, screenshots, the image dump and the video statistics. Main thread only.
 
-#include "framework/HighResTimer.h"
+#include "base/HighResTimer.h"
+#include "base/SectionProfiler.h"
+#include "base/Utilities.h"
 #include "framework/KivoAppBase.h"
-#include "framework/SectionProfiler.h"
-#include "framework/Utilities.h"
 #include "framework/WidgetManager.h"
 #include "graphics/Color.h"
 #include "graphics/D3DInterface.h"

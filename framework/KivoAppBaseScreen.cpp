@@ -1,8 +1,8 @@
 // The main window and screen modes, cursors, the worker threads, volumes, the mouse speed
 // and URLs.
 
+#include "base/Utilities.h"
 #include "framework/KivoAppBase.h"
-#include "framework/Utilities.h"
 #include "framework/Widget.h"
 #include "framework/WidgetManager.h"
 #include "graphics/D3DInterface.h"

@@ -1,8 +1,8 @@
 // The window procedure of both window classes and the deferred handling of the messages it
 // queues. Main thread only.
 
+#include "base/Utilities.h"
 #include "framework/KivoAppBase.h"
-#include "framework/Utilities.h"
 #include "framework/WidgetManager.h"
 #include "graphics/D3DInterface.h"
 #include "platform/win32/WinUser.h"

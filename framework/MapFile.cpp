@@ -1,6 +1,6 @@
 #include "framework/MapFile.h"
 
-#include "framework/Utilities.h"
+#include "base/Utilities.h"
 
 #include <algorithm>
 #include <cstdlib>

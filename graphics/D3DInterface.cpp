@@ -1,7 +1,7 @@
 #include "graphics/D3DInterface.h"
 
+#include "base/Utilities.h"
 #include "framework/KivoAppBase.h"
-#include "framework/Utilities.h"
 #include "framework/Widget.h"
 #include "framework/WidgetManager.h"
 #include "graphics/Graphics.h"

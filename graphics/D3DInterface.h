@@ -8,8 +8,8 @@
 // failed Direct3D call. All device work of all threads is serialised by its device lock; whoever
 // needs both locks takes the device lock first.
 
-#include "framework/CriticalSection.h"
-#include "framework/Fraction.h"
+#include "base/CriticalSection.h"
+#include "base/Fraction.h"
 #include "framework/WidgetFlagsState.h"
 #include "graphics/Color.h"
 #include "graphics/DrawState.h"

@@ -3,7 +3,7 @@
 // image's texture pieces. The calling image slot holds the device lock and has made its image
 // the render target.
 
-#include "framework/Matrix4.h"
+#include "base/Matrix4.h"
 #include "graphics/D3DInterface.h"
 #include "graphics/Image.h"
 #include "graphics/TexturePieces.h"

@@ -1,7 +1,7 @@
 #include "graphics/DescParser.h"
 
-#include "framework/PakInterface.h"
-#include "framework/Utilities.h"
+#include "base/PakInterface.h"
+#include "base/Utilities.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 // Never throws: an error sets the failed flag and the error text (EncodingParser) and the
 // reading operation answers false. One object reads one file on one thread.
 
+#include "base/EncodingParser.h"
 #include "graphics/DataElement.h"
-#include "graphics/EncodingParser.h"
 #include "graphics/ListDataElement.h"
 #include "graphics/SingleDataElement.h"
 

@@ -3,7 +3,7 @@
 // The renderer's share of the drawing state: handed by address to every image drawing
 // operation and cached by the renderer, which applies only what changed.
 
-#include "framework/Matrix4.h"
+#include "base/Matrix4.h"
 
 class ShaderProgram;
 

@@ -1,8 +1,8 @@
 #include "graphics/FontData.h"
 
+#include "base/PakInterface.h"
+#include "base/Utilities.h"
 #include "framework/KivoAppBase.h"
-#include "framework/PakInterface.h"
-#include "framework/Utilities.h"
 #include "graphics/Image.h"
 
 #include <cmath>

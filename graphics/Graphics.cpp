@@ -1,8 +1,8 @@
 #include "graphics/Graphics.h"
 
-#include "framework/CriticalSection.h"
-#include "framework/Matrix4.h"
-#include "framework/Transform2D.h"
+#include "base/CriticalSection.h"
+#include "base/Matrix4.h"
+#include "base/Transform2D.h"
 #include "graphics/D3DInterface.h"
 #include "graphics/Font.h"
 #include "graphics/Image.h"

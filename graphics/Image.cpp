@@ -1,9 +1,9 @@
 #include "graphics/Image.h"
 
-#include "framework/CriticalSection.h"
+#include "base/CriticalSection.h"
+#include "base/Matrix4.h"
+#include "base/Utilities.h"
 #include "framework/KivoAppBase.h"
-#include "framework/Matrix4.h"
-#include "framework/Utilities.h"
 #include "graphics/D3DInterface.h"
 #include "graphics/ShaderProgram.h"
 #include "graphics/TexturePieces.h"

@@ -1,8 +1,8 @@
 #include "graphics/ImageFont.h"
 
-#include "framework/CriticalSection.h"
+#include "base/CriticalSection.h"
+#include "base/PakInterface.h"
 #include "framework/KivoAppBase.h"
-#include "framework/PakInterface.h"
 #include "graphics/FontData.h"
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"

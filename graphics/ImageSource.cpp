@@ -1,6 +1,6 @@
 #include "graphics/ImageSource.h"
 
-#include "framework/PakInterface.h"
+#include "base/PakInterface.h"
 #include "graphics/ImageData.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 // that way keep only trivially destructible locals.
 #include <cstdio>
 // jpeglib.h needs size_t and FILE declared first.
-#include "framework/Utilities.h"
+#include "base/Utilities.h"
 #include "graphics/ImageFiles.h"
 #include "graphics/ImageSource.h"
 #include "platform/win32/LooseFile.h"

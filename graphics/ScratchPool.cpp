@@ -1,6 +1,6 @@
 #include "graphics/ScratchPool.h"
 
-#include "framework/CriticalSection.h"
+#include "base/CriticalSection.h"
 #include "graphics/Image.h"
 
 #include <deque>

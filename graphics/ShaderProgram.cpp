@@ -1,7 +1,7 @@
 #include "graphics/ShaderProgram.h"
 
-#include "framework/CriticalSection.h"
-#include "framework/PakInterface.h"
+#include "base/CriticalSection.h"
+#include "base/PakInterface.h"
 #include "graphics/D3DInterface.h"
 #include "graphics/TextureLimits.h"
 

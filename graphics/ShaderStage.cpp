@@ -1,6 +1,6 @@
 #include "graphics/ShaderStage.h"
 
-#include "framework/CriticalSection.h"
+#include "base/CriticalSection.h"
 #include "framework/KivoAppBase.h"
 #include "graphics/D3DInterface.h"
 #include "platform/win32/WinUser.h"

@@ -2,9 +2,9 @@
 // triangles per piece, with texture coordinates inside that piece. Runs under the renderer's
 // device lock, which also guards the shared vertex buffers.
 
-#include "framework/CriticalSection.h"
+#include "base/CriticalSection.h"
+#include "base/Matrix4.h"
 #include "framework/KivoAppBase.h"
-#include "framework/Matrix4.h"
 #include "graphics/D3DInterface.h"
 #include "graphics/Image.h"
 #include "graphics/TexturePieces.h"

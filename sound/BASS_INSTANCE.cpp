@@ -1,6 +1,6 @@
 #include "sound/BASS_INSTANCE.h"
 
-#include "framework/Utilities.h"
+#include "base/Utilities.h"
 #include "platform/win32/WinUser.h"
 
 #include <atomic>

@@ -1,6 +1,6 @@
 #include "sound/BassMusicInterface.h"
 
-#include "framework/PakInterface.h"
+#include "base/PakInterface.h"
 #include "sound/BASS_INSTANCE.h"
 #include "sound/WaveOutVolume.h"
 

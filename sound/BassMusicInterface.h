@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/CriticalSection.h"
+#include "base/CriticalSection.h"
 #include "platform/win32/WinTypes.h"
 #include "sound/MusicInfo.h"
 #include "sound/MusicInterface.h"

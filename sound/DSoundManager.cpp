@@ -1,7 +1,7 @@
 #include "sound/DSoundManager.h"
 
-#include "framework/PakInterface.h"
-#include "framework/Utilities.h"
+#include "base/PakInterface.h"
+#include "base/Utilities.h"
 #include "platform/win32/LooseFile.h"
 #include "platform/win32/WinBase.h"
 #include "sound/DSoundInstance.h"

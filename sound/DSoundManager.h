@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/CriticalSection.h"
+#include "base/CriticalSection.h"
 #include "platform/dsound/DSound.h"
 #include "sound/SoundManager.h"
 

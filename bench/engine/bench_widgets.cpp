@@ -8,9 +8,9 @@
 // draws nothing, which leaves the widgets' own share: the walks, the motions and effects, the
 // transforms and the drawing-context calls, without the device's pixel work.
 
+#include "base/MTRand.h"
 #include "engine/DynamicWidget.h"
 #include "framework/KivoAppBase.h"
-#include "framework/MTRand.h"
 #include "framework/WidgetManager.h"
 #include "graphics/D3DInterface.h"
 #include "graphics/Graphics.h"

@@ -1,7 +1,7 @@
 #include "game/shell/HiddenObjectStats.h"
 
+#include "base/Utilities.h"
 #include "engine/Script.h"
-#include "framework/Utilities.h"
 #include "game/shell/GameLoadingSteps.h"
 
 std::vector<HiddenObjectSceneRecord> gHiddenObjectDefinitions;

@@ -1,10 +1,10 @@
 // The program entry, until the game's own application class takes its place: one
 // application object of a minimal class, initialised, started and deleted.
 
+#include "base/Transform2D.h"
+#include "base/Utilities.h"
 #include "engine/ConfigStats.h"
 #include "framework/KivoAppBase.h"
-#include "framework/Transform2D.h"
-#include "framework/Utilities.h"
 #include "framework/Widget.h"
 #include "framework/WidgetManager.h"
 #include "graphics/Graphics.h"

@@ -1,8 +1,8 @@
 #include "game/shell/ProfileManager.h"
 
+#include "base/Utilities.h"
 #include "engine/DebugLog.h"
 #include "framework/KivoAppBase.h"
-#include "framework/Utilities.h"
 #include "game/shell/ProfileXmlWriter.h"
 
 #include <algorithm>

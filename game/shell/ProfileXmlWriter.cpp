@@ -1,7 +1,7 @@
 #include "game/shell/ProfileXmlWriter.h"
 
-#include "framework/Utilities.h"
-#include "framework/XMLParser.h"
+#include "base/Utilities.h"
+#include "base/XMLParser.h"
 
 void ProfileXmlWriter::Open(const char* element) {
     mOut += '<';

@@ -5,8 +5,8 @@
 
 #include <atomic>
 #include <cctype>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -309,7 +309,8 @@ HANDLE CreateMutexA(void*, BOOL initialOwner, LPCSTR name) {
     mutex->mPath = folder + "/" + file + ".lock";
     mutex->mFd = open(mutex->mPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (mutex->mFd < 0) {
-        std::fprintf(stderr, "The lock %s cannot be made (%s); a second copy of the game will not be noticed.\n",
+        std::fprintf(stderr,
+                     "The lock %s cannot be made (%s); a second copy of the game will not be noticed.\n",
                      mutex->mPath.c_str(), std::strerror(errno));
         delete mutex;
         SetLastError(ERROR_ACCESS_DENIED);

@@ -1,4 +1,4 @@
-#include "framework/Buffer.h"
+#include "base/Buffer.h"
 
 #include <gtest/gtest.h>
 

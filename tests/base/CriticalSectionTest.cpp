@@ -1,4 +1,4 @@
-#include "framework/CriticalSection.h"
+#include "base/CriticalSection.h"
 
 #include <gtest/gtest.h>
 #include <thread>

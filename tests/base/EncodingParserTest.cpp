@@ -1,7 +1,7 @@
-#include "graphics/EncodingParser.h"
+#include "base/EncodingParser.h"
 
-#include "framework/PakFormat.h"
-#include "framework/PakInterface.h"
+#include "base/PakFormat.h"
+#include "base/PakInterface.h"
 #include "tests/support/TestEnv.h"
 
 #include <gtest/gtest.h>

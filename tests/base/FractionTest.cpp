@@ -1,4 +1,4 @@
-#include "framework/Fraction.h"
+#include "base/Fraction.h"
 
 #include <climits>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "framework/HighResTimer.h"
+#include "base/HighResTimer.h"
 
-#include "framework/SectionProfiler.h"
+#include "base/SectionProfiler.h"
 
 #include <gtest/gtest.h>
 

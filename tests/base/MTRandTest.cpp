@@ -1,4 +1,4 @@
-#include "framework/MTRand.h"
+#include "base/MTRand.h"
 
 #include <climits>
 #include <gtest/gtest.h>

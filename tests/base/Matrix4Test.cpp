@@ -1,4 +1,4 @@
-#include "framework/Matrix4.h"
+#include "base/Matrix4.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "framework/Utilities.h"
+#include "base/Utilities.h"
 
 #include "tests/support/TestEnv.h"
 

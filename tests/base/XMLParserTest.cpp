@@ -1,4 +1,4 @@
-#include "framework/XMLParser.h"
+#include "base/XMLParser.h"
 
 #include "tests/support/TestEnv.h"
 

@@ -1,7 +1,7 @@
 #include "engine/ConfigStats.h"
 
+#include "base/Utilities.h"
 #include "framework/KivoAppBase.h"
-#include "framework/Utilities.h"
 #include "graphics/D3DInterface.h"
 #include "platform/win32/WinUser.h"
 #include "tests/framework/ScreenTestSupport.h"

@@ -1,8 +1,8 @@
 #include "engine/EasingCurve.h"
 
+#include "base/MTRand.h"
 #include "engine/Noise.h"
 #include "engine/OscillatingCurve.h"
-#include "framework/MTRand.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,13 +2,13 @@
 // message, every name the start-up road asks for resolves, and the script library uses only
 // the script language's own words, curves and properties, and names only assets and fonts
 // the tables hold.
+#include "base/Utilities.h"
 #include "engine/Assets.h"
 #include "engine/ConfigStats.h"
 #include "engine/Constants.h"
 #include "engine/Fonts.h"
 #include "engine/Localization.h"
 #include "framework/KivoAppBase.h"
-#include "framework/Utilities.h"
 #include "graphics/D3DInterface.h"
 #include "graphics/FontData.h"
 #include "graphics/Image.h"

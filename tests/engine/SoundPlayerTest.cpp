@@ -1,4 +1,4 @@
-#include "sound/SoundPlayer.h"
+#include "engine/SoundPlayer.h"
 
 #include "framework/KivoAppBase.h"
 #include "tests/sound/SoundTestUtil.h"

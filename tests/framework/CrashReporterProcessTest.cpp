@@ -2,9 +2,9 @@
 // purpose; the child's handler starts the report process (this program again, with
 // "-crashreport"), which writes "crash.txt" before the child is let die by its signal.
 
+#include "base/Utilities.h"
 #include "framework/CrashReporter.h"
 #include "framework/KivoAppBase.h"
-#include "framework/Utilities.h"
 #include "tests/support/TestEnv.h"
 
 #include <chrono>

@@ -1,5 +1,5 @@
+#include "base/SectionProfiler.h"
 #include "framework/KivoAppBase.h"
-#include "framework/SectionProfiler.h"
 #include "framework/WidgetManager.h"
 #include "platform/win32/WinUser.h"
 #include "tests/framework/AppTestSupport.h"

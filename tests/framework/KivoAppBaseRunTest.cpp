@@ -2,8 +2,8 @@
 // renderer's start failures, input through the window's own events, cursors, screenshots,
 // the image dump, the video statistics and the overlay.
 
+#include "base/Utilities.h"
 #include "framework/KivoAppBase.h"
-#include "framework/Utilities.h"
 #include "framework/WidgetManager.h"
 #include "graphics/D3DInterface.h"
 #include "graphics/Graphics.h"

@@ -1,5 +1,5 @@
 // The text decoder over arbitrary bytes, with push-back mixed in.
-#include "graphics/EncodingParser.h"
+#include "base/EncodingParser.h"
 #include "tests/fuzz/FuzzFile.h"
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 // values and the three-digit widths and precisions can produce. The first byte picks up to
 // three values (two bits each: none left, integer, real, text); the next eight bytes are their
 // integer and real numbers, and the rest is the template.
-#include "framework/Utilities.h"
+#include "base/Utilities.h"
 
 #include <cstdint>
 #include <cstring>

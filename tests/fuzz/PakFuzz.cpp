@@ -1,7 +1,7 @@
 // The pack reader over arbitrary files: adding the pack, then reading every entry it took
 // in every way the file functions offer.
-#include "framework/PakFormat.h"
-#include "framework/PakInterface.h"
+#include "base/PakFormat.h"
+#include "base/PakInterface.h"
 #include "tests/fuzz/FuzzFile.h"
 
 #include <cstdint>

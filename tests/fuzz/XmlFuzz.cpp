@@ -1,5 +1,5 @@
 // The XML reader over arbitrary bytes, and the entity functions' round trip.
-#include "framework/XMLParser.h"
+#include "base/XMLParser.h"
 #include "tests/fuzz/FuzzFile.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 // The renderer's drawing operations, pixel by pixel: blend states of every draw mode, the
 // draw-state and scissor caches, shapes, and the image draws with their matrices.
 
-#include "framework/Matrix4.h"
+#include "base/Matrix4.h"
 #include "graphics/D3DInterface.h"
 #include "graphics/Image.h"
 #include "tests/graphics/RendererFixture.h"

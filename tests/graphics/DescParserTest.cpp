@@ -1,6 +1,6 @@
 #include "graphics/DescParser.h"
 
-#include "framework/PakInterface.h"
+#include "base/PakInterface.h"
 #include "tests/support/TestEnv.h"
 
 #include <gtest/gtest.h>

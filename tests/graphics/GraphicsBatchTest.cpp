@@ -1,4 +1,4 @@
-#include "framework/Matrix4.h"
+#include "base/Matrix4.h"
 #include "graphics/ScratchPool.h"
 #include "tests/graphics/GraphicsTestSupport.h"
 

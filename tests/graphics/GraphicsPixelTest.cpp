@@ -1,4 +1,4 @@
-#include "framework/Matrix4.h"
+#include "base/Matrix4.h"
 #include "framework/Widget.h"
 #include "framework/WidgetManager.h"
 #include "graphics/Graphics.h"

@@ -1,5 +1,5 @@
-#include "framework/Matrix4.h"
-#include "framework/Transform2D.h"
+#include "base/Matrix4.h"
+#include "base/Transform2D.h"
 #include "graphics/ScratchPool.h"
 #include "tests/graphics/GraphicsTestSupport.h"
 

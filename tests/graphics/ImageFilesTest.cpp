@@ -1,7 +1,7 @@
 #include "graphics/ImageFiles.h"
 
-#include "framework/PakFormat.h"
-#include "framework/PakInterface.h"
+#include "base/PakFormat.h"
+#include "base/PakInterface.h"
 #include "tests/graphics/ImageTestSupport.h"
 #include "tests/support/TestEnv.h"
 

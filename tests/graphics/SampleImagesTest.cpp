@@ -1,5 +1,5 @@
 // The sample content's images (made by tools/imagegen) load through the name search.
-#include "framework/PakInterface.h"
+#include "base/PakInterface.h"
 #include "graphics/ImageFiles.h"
 #include "tests/graphics/ImageTestSupport.h"
 

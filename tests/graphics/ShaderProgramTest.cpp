@@ -3,7 +3,7 @@
 // shown once, and the overlay and soft-light draw modes against their formulas.
 #include "graphics/ShaderProgram.h"
 
-#include "framework/Matrix4.h"
+#include "base/Matrix4.h"
 #include "graphics/Graphics.h"
 #include "graphics/ScratchPool.h"
 #include "graphics/TextureLimits.h"

@@ -1,7 +1,7 @@
 // Textured geometry over texture pieces: images cut into several pieces draw seamlessly, batches
 // cost one device draw per piece, and the triangle, two-texture and grid draws.
 
-#include "framework/Matrix4.h"
+#include "base/Matrix4.h"
 #include "graphics/Image.h"
 #include "graphics/TextureLimits.h"
 #include "graphics/TexturePieces.h"

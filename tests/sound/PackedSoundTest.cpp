@@ -1,5 +1,5 @@
-#include "framework/PakFormat.h"
-#include "framework/PakInterface.h"
+#include "base/PakFormat.h"
+#include "base/PakInterface.h"
 #include "sound/BASS_INSTANCE.h"
 #include "sound/BassMusicInterface.h"
 #include "tests/platform/bass/BassTestUtil.h"

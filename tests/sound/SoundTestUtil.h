@@ -4,7 +4,7 @@
 // and the data folder and working directory in a fresh test folder, so relative sound
 // names and the sound cache land there.
 
-#include "framework/Utilities.h"
+#include "base/Utilities.h"
 #include "platform/dsound/DirectSoundFaults.h"
 #include "platform/win32/WinBase.h"
 #include "sound/DSoundManager.h"

@@ -4,8 +4,8 @@
 //   pak extract PACK FOLDER      writes the entries back below FOLDER
 // Exit status: 0 done, 1 failed (with a message on standard error), 2 wrong usage.
 
-#include "framework/PakFormat.h"
-#include "framework/Utilities.h"
+#include "base/PakFormat.h"
+#include "base/Utilities.h"
 
 #include <algorithm>
 #include <cerrno>

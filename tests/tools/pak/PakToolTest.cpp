@@ -1,6 +1,6 @@
-#include "framework/PakFormat.h"
-#include "framework/PakInterface.h"
-#include "framework/XMLParser.h"
+#include "base/PakFormat.h"
+#include "base/PakInterface.h"
+#include "base/XMLParser.h"
 #include "tests/support/RunTool.h"
 #include "tests/support/TestEnv.h"
 
