@@ -12,7 +12,6 @@
 #include "framework/WidgetManager.h"
 #include "graphics/D3DInterface.h"
 #include "graphics/Image.h"
-#include "graphics/ImageFiles.h"
 #include "graphics/Rect.h"
 #include "platform/win32/WinFolders.h"
 #include "platform/win32/WinUser.h"
@@ -119,6 +118,7 @@ void KivoAppBase::MakeDraggingCursorMasks(BYTE andMask[128], BYTE xorMask[128]) 
 
 KivoAppBase::KivoAppBase() {
     gKivoApp = this;
+    gGraphicsHost = this;
     mVersionLibrary = LoadLibraryA("version.dll");
     mDSoundLibrary = LoadLibraryA("dsound.dll");
 
@@ -182,6 +182,7 @@ KivoAppBase::~KivoAppBase() {
     if (mHandCursor) DestroyCursor(mHandCursor);
     if (mDraggingCursor) DestroyCursor(mDraggingCursor);
     if (gKivoApp == this) gKivoApp = nullptr;
+    if (gGraphicsHost == this) gGraphicsHost = nullptr;
     if (mInstanceMutex) CloseHandle(mInstanceMutex);
     mInstanceMutex = nullptr;
     if (mVersionLibrary) FreeLibrary(mVersionLibrary);
@@ -200,33 +201,11 @@ void KivoAppBase::RemoveImage(Image* image) {
 
 Image* KivoAppBase::GetImage(const std::string& path, bool premultiply, int columns, int rows,
                              unsigned int flags) {
-    std::unique_ptr<ImageData> data = ::GetImage(path, true);
-    if (!data) return nullptr;
-    Image* image = new Image(false);
-    image->mFileName = path;
-    image->mName = path;
-    image->mColumns = std::max(columns, 1);
-    image->mRows = std::max(rows, 1);
-    image->mFlags = flags;
-    image->SetBits(data->Height(), data->Width(), data->Bits(), premultiply);
-    image->PurgeBits();
-    return image;
+    return LoadImageFile(path, premultiply, columns, rows, flags);
 }
 
 Image* KivoAppBase::CopyImage(Image* image) {
-    if (!image) return nullptr;
-    Image* copy = new Image(false);
-    copy->Create(image->mWidth, image->mHeight);
-    std::uint32_t* to = copy->GetBits();
-    // A render target's or a run-length image's pixels cannot be read: the copy stays clear.
-    if (const std::uint32_t* from = image->GetBits())
-        std::memcpy(to, from,
-                    static_cast<std::size_t>(image->mWidth) * static_cast<std::size_t>(image->mHeight) * 4);
-    copy->BitsChanged();
-    copy->mPremultiplied = image->mPremultiplied;
-    copy->mRows = image->mRows;
-    copy->mColumns = image->mColumns;
-    return copy;
+    return CopyImagePixels(image);
 }
 
 void KivoAppBase::CopyToClipboard(const std::string& text) {

@@ -6,6 +6,7 @@
 
 #include "base/CriticalSection.h"
 #include "framework/ButtonListener.h"
+#include "graphics/GraphicsHost.h"
 #include "platform/win32/WinBase.h"
 #include "platform/win32/WinTypes.h"
 
@@ -28,7 +29,7 @@ class SoundManager;
 class PakInterface;
 class Buffer;
 
-class KivoAppBase : public ButtonListener {
+class KivoAppBase : public ButtonListener, public GraphicsHost {
 public:
     // One window message copied by the window procedure for deferred handling.
     struct DeferredMessage {
@@ -267,8 +268,8 @@ public:
     virtual bool CanRestore() { return !mWindowDisabled; }
 
     // Images register here from any thread (their constructor and destructor).
-    void AddImage(Image* image);
-    void RemoveImage(Image* image);
+    void AddImage(Image* image) override;
+    void RemoveImage(Image* image) override;
     // A new image with a copy of the pixels; the caller owns it. Null for a null source.
     Image* CopyImage(Image* image);
     void CopyToClipboard(const std::string& text);
@@ -277,7 +278,7 @@ public:
 
     // Start-up, shut-down and error reporting.
     int MsgBox(const std::string& caption, const std::string& text);
-    void ShowFatalError(const std::string& text);
+    void ShowFatalError(const std::string& text) override;
     void AfterMessageBox();
     [[noreturn]] void ExitProcess(int exitCode);
     void RestoreDisplay();
@@ -301,12 +302,21 @@ public:
     // settings store writes its file once for all the values rather than once per value.
     void FlushSettings();
     bool RegistryWrite(const std::string& valueName, DWORD type, const BYTE* data, DWORD size);
-    bool RegistryWriteString(const std::string& valueName, const std::string& value);
+    bool RegistryWriteString(const std::string& valueName, const std::string& value) override;
     bool RegistryWriteInteger(const std::string& valueName, int value);
     bool RegistryWriteBoolean(const std::string& valueName, bool value);
     bool RegistryRead(const std::string& valueName, DWORD* type, BYTE* buffer, DWORD* size);
     bool RegistryReadInteger(const std::string& valueName, int* value);
     bool RegistryReadBoolean(const std::string& valueName, bool* value);
+
+    // What the renderer, the images and the fonts read and report back.
+    D3DInterface* GetRenderer() override { return mRenderer; }
+    int GetScreenWidth() override { return mWidth; }
+    int GetScreenHeight() override { return mHeight; }
+    HWND GetMainWindow() override { return mMainWindow; }
+    bool IsMinimized() override { return mMinimized; }
+    void SetVSyncBroken(bool broken) override { mVSyncBroken = broken; }
+    void SetMouseScaling(const Rect& source, const Rect& dest) override;
 
     // Screen modes, cursors and the worker threads.
     int InitDirect3D();

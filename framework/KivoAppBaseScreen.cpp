@@ -4,8 +4,10 @@
 #include "base/Utilities.h"
 #include "framework/KivoAppBase.h"
 #include "framework/Widget.h"
+#include "framework/WidgetFlagsState.h"
 #include "framework/WidgetManager.h"
 #include "graphics/D3DInterface.h"
+#include "graphics/Graphics.h"
 #include "graphics/TexturePieces.h"
 #include "platform/win32/WinShell.h"
 #include "platform/win32/WinUser.h"
@@ -193,6 +195,10 @@ void KivoAppBase::SetStretchFullscreen(bool stretch) {
     if (mRenderer && !mWindowIsWindowed) mRenderer->SetupDrawRect(stretch);
 }
 
+void KivoAppBase::SetMouseScaling(const Rect& source, const Rect& dest) {
+    if (mWidgetManager) mWidgetManager->SetMouseScaling(source, dest);
+}
+
 // Cursors.
 
 KivoAppBase::CursorChoice KivoAppBase::ChooseCursor() {
@@ -283,7 +289,19 @@ void KivoAppBase::SetCursorImage(int number, Image* image) {
 }
 
 void KivoAppBase::SetCursorWidget(Widget* widget) {
-    if (mRenderer) mRenderer->SetCursorWidget(widget);
+    if (mRenderer) {
+        CursorDrawer drawer;
+        if (widget) {
+            // The widget is drawn only as the cursor, at the cursor, with its children.
+            widget->SetVisible(false);
+            drawer = [widget](Graphics* g, int x, int y) {
+                g->Translate(widget->mX + static_cast<float>(x), widget->mY + static_cast<float>(y));
+                WidgetFlagsState state{kWidgetFlagDraw, kWidgetFlagDraw, false};
+                widget->DrawAll(&state, g);
+            };
+        }
+        mRenderer->SetCursorDrawer(std::move(drawer));
+    }
     mForceDraw = true;
     if (widget)
         mCursorNumber = 11;

@@ -264,7 +264,7 @@ bool KivoAppBase::ProcessDeferredMessages() {
             mLastInputTick = mLastTimerTick;
             mWidgetManager->MouseMove(x, y);
             // A cursor the renderer draws itself moves only with a new frame.
-            if (mRenderer && (mRenderer->mSoftwareCursor || mRenderer->mCursorWidget))
+            if (mRenderer && (mRenderer->mSoftwareCursor || mRenderer->mCursorDrawer))
                 mWidgetManager->MarkDirty();
             if (!mMouseInWindow) {
                 mMouseInWindow = true;

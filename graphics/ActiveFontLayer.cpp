@@ -1,6 +1,6 @@
 #include "graphics/ActiveFontLayer.h"
 
-#include "framework/KivoAppBase.h"
+#include "graphics/GraphicsHost.h"
 #include "graphics/Image.h"
 
 ActiveFontLayer::ActiveFontLayer(const ActiveFontLayer& other)
@@ -14,7 +14,7 @@ ActiveFontLayer::ActiveFontLayer(const ActiveFontLayer& other)
     if (mOwnsImage) {
         // Each font deletes its own strip, so a copy draws from pixels of its own. Strips exist
         // only where an application made the renderer they were drawn with.
-        mImage = (mImage && gKivoApp) ? gKivoApp->CopyImage(other.mImage) : nullptr;
+        mImage = (mImage && gGraphicsHost) ? CopyImagePixels(other.mImage) : nullptr;
         mOwnsImage = mImage != nullptr;
     }
 }

@@ -1,10 +1,8 @@
 #include "graphics/D3DInterface.h"
 
 #include "base/Utilities.h"
-#include "framework/KivoAppBase.h"
-#include "framework/Widget.h"
-#include "framework/WidgetManager.h"
 #include "graphics/Graphics.h"
+#include "graphics/GraphicsHost.h"
 #include "graphics/Image.h"
 #include "graphics/ScratchPool.h"
 #include "graphics/ShaderProgram.h"
@@ -173,16 +171,13 @@ std::string DirectXErrorText(HRESULT result) {
 
 bool CheckD3DError(const char* callName, HRESULT result) {
     if (SUCCEEDED(result)) return false;
-    if (gKivoApp)
-        gKivoApp->RegistryWriteString("Test3D\\RuntimeError", std::string(callName ? callName : "") + ": " +
-                                                                  DirectXErrorText(result));
+    if (gGraphicsHost)
+        gGraphicsHost->RegistryWriteString("Test3D\\RuntimeError", std::string(callName ? callName : "") +
+                                                                       ": " + DirectXErrorText(result));
     return true;
 }
 
-D3DInterface::D3DInterface(KivoAppBase* app) : mApp(app) {
-    mCursorWalkState.mAboveModalFlags = kWidgetFlagDraw;
-    mCursorWalkState.mBelowModalFlags = kWidgetFlagDraw;
-    mCursorWalkState.mReachedModal = false;
+D3DInterface::D3DInterface(GraphicsHost* app) : mApp(app) {
     mDrawStateCache.mDrawMode = -1;
 }
 
@@ -266,8 +261,8 @@ int D3DInterface::Init(HWND window, bool windowed, bool stretchToFill) {
     if (windowed) {
         ClientSize(window, &mDrawBufferWidth, &mDrawBufferHeight);
     } else {
-        mDrawBufferWidth = mApp ? static_cast<unsigned int>(std::max(mApp->mWidth, 0)) : 0;
-        mDrawBufferHeight = mApp ? static_cast<unsigned int>(std::max(mApp->mHeight, 0)) : 0;
+        mDrawBufferWidth = mApp ? static_cast<unsigned int>(std::max(mApp->GetScreenWidth(), 0)) : 0;
+        mDrawBufferHeight = mApp ? static_cast<unsigned int>(std::max(mApp->GetScreenHeight(), 0)) : 0;
     }
     // A minimised window has no client area: there is nothing to make a back buffer of yet.
     if (mDrawBufferWidth == 0 || mDrawBufferHeight == 0) {
@@ -313,7 +308,7 @@ int D3DInterface::Init(HWND window, bool windowed, bool stretchToFill) {
         vsyncBroken = true;
     }
     mFramePeriod = 1000 / mRefreshRate;
-    if (mApp) mApp->mVSyncBroken = vsyncBroken;
+    if (mApp) mApp->SetVSyncBroken(vsyncBroken);
 
     if (FAILED(mD3D->GetDeviceCaps(mAdapter, D3DDEVTYPE_HAL, &mCaps)) || mCaps.MaxTextureBlendStages < 2) {
         ReleaseDevice();
@@ -350,7 +345,7 @@ int D3DInterface::Init(HWND window, bool windowed, bool stretchToFill) {
     gShadersSupported =
         (mCaps.PixelShaderVersion & 0xFFFF) >= 0x0200 && (mCaps.VertexShaderVersion & 0xFFFF) >= 0x0200;
 
-    mSourceRect = Rect(0, 0, mApp ? mApp->mWidth : 0, mApp ? mApp->mHeight : 0);
+    mSourceRect = Rect(0, 0, mApp ? mApp->GetScreenWidth() : 0, mApp ? mApp->GetScreenHeight() : 0);
     SetupDrawRect(stretchToFill);
 
     for (DWORD sampler = 0; sampler < 2; ++sampler) {
@@ -475,14 +470,14 @@ void D3DInterface::SetupDrawRect(bool stretchToFill) {
                static_cast<unsigned long>(mDestRect.height), destAspect.mNumerator, destAspect.mDenominator);
     mOffsetOrScaled = !(mDestRect == mSourceRect);
     mScaled = mDestRect.width != mSourceRect.width || mDestRect.height != mSourceRect.height;
-    if (mApp && mApp->mWidgetManager) mApp->mWidgetManager->SetMouseScaling(mSourceRect, mDestRect);
+    if (mApp) mApp->SetMouseScaling(mSourceRect, mDestRect);
 }
 
 bool D3DInterface::Present() {
     ScopedLock lock(mDeviceLock);
     if (!mReady || !mDevice || !mScreenImage || !mBackBufferImage) return false;
-    // With neither cursor image nor cursor widget there is no cursor to draw.
-    const bool drawCursor = mSoftwareCursor && (mCursorImage || mCursorWidget);
+    // With neither cursor image nor cursor drawer there is no cursor to draw.
+    const bool drawCursor = mSoftwareCursor && (mCursorImage || mCursorDrawer);
     if (drawCursor && mIntermediateImage) {
         DrawState copy;
         copy.mDrawMode = kDrawModeCopy;
@@ -520,11 +515,9 @@ void D3DInterface::PresentFrame(bool drawCursor) {
                               FRect(0.0f, 0.0f, static_cast<float>(mCursorImage->mWidth),
                                     static_cast<float>(mCursorImage->mHeight)),
                               Color::White, &normal);
-    } else if (mCursorWidget) {
+    } else if (mCursorDrawer) {
         Graphics g(mBackBufferImage);
-        g.Translate(mCursorWidget->mX + static_cast<float>(x), mCursorWidget->mY + static_cast<float>(y));
-        WidgetFlagsState state = mCursorWalkState;
-        mCursorWidget->DrawAll(&state, &g);
+        mCursorDrawer(&g, x, y);
     }
 }
 
@@ -660,7 +653,7 @@ bool D3DInterface::SetCursorImage(Image* image, bool* software) {
         mSoftwareCursor = false;
         return true;
     }
-    mCursorWidget = nullptr;
+    mCursorDrawer = nullptr;
     const auto hotSpot = gCursorHotSpots.find(image->mName);
     mSoftwareCursor = hotSpot == gCursorHotSpots.end();
     if (mSoftwareCursor) {
@@ -709,14 +702,11 @@ void D3DInterface::DestroyCursors() {
     mCursorCache.clear();
 }
 
-void D3DInterface::SetCursorWidget(Widget* widget) {
+void D3DInterface::SetCursorDrawer(CursorDrawer drawer) {
     ScopedLock lock(mDeviceLock);
-    mCursorWidget = widget;
-    mSoftwareCursor = widget != nullptr;
-    if (widget) {
-        widget->SetVisible(false);
-        mCursorImage = nullptr;
-    }
+    mCursorDrawer = std::move(drawer);
+    mSoftwareCursor = mCursorDrawer != nullptr;
+    if (mCursorDrawer) mCursorImage = nullptr;
     Present();
 }
 
@@ -759,7 +749,7 @@ bool D3DInterface::EnsureTextures(Image* image) {
 bool D3DInterface::PreDraw() {
     if (!mDevice || !mCurrentRenderTarget) return false;
     // Nothing is drawn into the screen while the window is minimised.
-    if (mApp && mApp->mMinimized && mCurrentRenderTarget == mScreenImage) return false;
+    if (mApp && mApp->IsMinimized() && mCurrentRenderTarget == mScreenImage) return false;
     if (mInScene) return true;
     IDirect3DSurface9* surface = mCurrentRenderTarget->mSurface;
     if (!surface || CheckD3DError("SetRenderTarget", mDevice->SetRenderTarget(0, surface))) return false;

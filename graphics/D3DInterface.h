@@ -10,7 +10,6 @@
 
 #include "base/CriticalSection.h"
 #include "base/Fraction.h"
-#include "framework/WidgetFlagsState.h"
 #include "graphics/Color.h"
 #include "graphics/DrawState.h"
 #include "graphics/ImageInterface.h"
@@ -20,17 +19,18 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
+class Graphics;
+class GraphicsHost;
 class Image;
-class KivoAppBase;
 class Matrix4;
 class ShaderProgram;
 class SysFont;
-class Widget;
 struct SDL_Cursor;
 
 // Results of D3DInterface::Init.
@@ -56,9 +56,13 @@ void ToStraightAlpha(const std::uint32_t* pixels, std::size_t count, std::uint32
 // configuration. Any other cursor image is drawn by the renderer. Main thread only.
 extern std::map<std::string, POINT> gCursorHotSpots;
 
+// Draws the cursor into g, the back buffer, for the cursor position (x, y) in client
+// coordinates; the application draws its cursor widget this way.
+using CursorDrawer = std::function<void(Graphics* g, int x, int y)>;
+
 class D3DInterface {
 public:
-    explicit D3DInterface(KivoAppBase* app);
+    explicit D3DInterface(GraphicsHost* app);
     virtual ~D3DInterface();
     D3DInterface(const D3DInterface&) = delete;
     D3DInterface& operator=(const D3DInterface&) = delete;
@@ -91,7 +95,8 @@ public:
 
     // Cursors. SetCursorImage answers whether the renderer draws the cursor (out: the same).
     bool SetCursorImage(Image* image, bool* software);
-    void SetCursorWidget(Widget* widget);
+    // The drawer draws the cursor into every frame in place of an image; null takes it away.
+    void SetCursorDrawer(CursorDrawer drawer);
     // From the cursor thread, without a lock; client coordinates.
     void SetCursorPos(int x, int y);
 
@@ -135,7 +140,7 @@ public:
     void RenderTargetChanged() { mScissorKnown = false; }
 
     // Fields, in the design's order.
-    KivoAppBase* mApp; // not owned
+    GraphicsHost* mApp; // not owned: the application
     CriticalSection mDeviceLock;
     CriticalSection mImageSetLock;
     IDirect3D9* mD3D = nullptr; // owned
@@ -178,9 +183,8 @@ public:
     std::atomic<int> mCursorY{0};
     std::atomic<int> mLastCursorX{0}; // read by the cursor thread
     std::atomic<int> mLastCursorY{0};
-    Image* mCursorImage = nullptr;   // not owned
-    Widget* mCursorWidget = nullptr; // not owned
-    WidgetFlagsState mCursorWalkState;
+    Image* mCursorImage = nullptr; // not owned
+    CursorDrawer mCursorDrawer;
     bool mSoftwareCursor = false;
     int mHotSpotX = 0;
     int mHotSpotY = 0;

@@ -2,7 +2,7 @@
 
 #include "base/PakInterface.h"
 #include "base/Utilities.h"
-#include "framework/KivoAppBase.h"
+#include "graphics/GraphicsHost.h"
 #include "graphics/Image.h"
 
 #include <cmath>
@@ -51,7 +51,7 @@ void FontData::Release() {
     if (--mRefCount <= 0) delete this;
 }
 
-bool FontData::Load(KivoAppBase* app, const std::string& path) {
+bool FontData::Load(GraphicsHost* app, const std::string& path) {
     if (mInitialized) return false;
     mApp = app;
     mFontErrorHeader = "Font Descriptor Error in " + path + "\r\n";

@@ -19,7 +19,7 @@
 #include <string>
 
 class Image;
-class KivoAppBase;
+class GraphicsHost;
 
 // Where layer images come from: (the path resolved against the descriptor's folder, the name
 // to cache it under) -> the image, owned by the source, or null.
@@ -35,7 +35,7 @@ public:
 
     // Reads the descriptor once: false (and nothing done) when already loaded; otherwise true,
     // with mInitialized telling whether the whole file was read without error.
-    bool Load(KivoAppBase* app, const std::string& path);
+    bool Load(GraphicsHost* app, const std::string& path);
 
     bool HandleCommand(const ListDataElement& params) override;
     // Shows the error through the application (when there is one); always false.
@@ -53,8 +53,8 @@ public:
 
     bool mInitialized = false; // loaded: the whole file was read without error
     std::atomic<int> mRefCount{0};
-    KivoAppBase* mApp = nullptr; // not owned; receives error reports
-    bool mBatched = false;       // set by the owning font before loading: images get minimal subdivision
+    GraphicsHost* mApp = nullptr; // not owned; receives error reports
+    bool mBatched = false;        // set by the owning font before loading: images get minimal subdivision
     int mDefaultPointSize = 0;
     unsigned char mCharMap[256];  // replaces characters 0..127 before lookup
     FontLayerList mFontLayerList; // owned, in creation order: the drawing order of layers

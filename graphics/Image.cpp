@@ -3,8 +3,10 @@
 #include "base/CriticalSection.h"
 #include "base/Matrix4.h"
 #include "base/Utilities.h"
-#include "framework/KivoAppBase.h"
 #include "graphics/D3DInterface.h"
+#include "graphics/GraphicsHost.h"
+#include "graphics/ImageData.h"
+#include "graphics/ImageFiles.h"
 #include "graphics/ShaderProgram.h"
 #include "graphics/TexturePieces.h"
 
@@ -73,13 +75,13 @@ const DrawState& StateOf(const DrawState* state) {
 } // namespace
 
 Image::Image(bool renderTarget)
-    : mRenderer(gKivoApp ? gKivoApp->mRenderer : nullptr),
+    : mRenderer(gGraphicsHost ? gGraphicsHost->GetRenderer() : nullptr),
       mSurfaceFormat(mRenderer ? mRenderer->mSurfaceFormat : D3DFMT_A8R8G8B8), mRenderTarget(renderTarget) {
     if (renderTarget) {
         mFlags = kImageFlagMinimalSubdivision | kImageFlagNoReadBack;
         mSurfaceOnly = true;
     }
-    if (gKivoApp) gKivoApp->AddImage(this);
+    if (gGraphicsHost) gGraphicsHost->AddImage(this);
     if (mRenderer) mRenderer->AddImage(this);
 }
 
@@ -92,7 +94,7 @@ Image::~Image() {
         delete mTexturePieces;
         mTexturePieces = nullptr;
     }
-    if (gKivoApp) gKivoApp->RemoveImage(this);
+    if (gGraphicsHost) gGraphicsHost->RemoveImage(this);
     FreeBits();
 }
 
@@ -675,4 +677,33 @@ void Image::BltMatrixVertices(Image* image, const Matrix4& matrix, const FRect& 
     DrawInto(image, nullptr, [&](D3DInterface* r) {
         r->BltMatrixVertices(image, &clip, color, state, source, matrix, columns, rows, x, y);
     });
+}
+
+Image* LoadImageFile(const std::string& path, bool premultiply, int columns, int rows, unsigned int flags) {
+    std::unique_ptr<ImageData> data = GetImage(path, true);
+    if (!data) return nullptr;
+    Image* image = new Image(false);
+    image->mFileName = path;
+    image->mName = path;
+    image->mColumns = std::max(columns, 1);
+    image->mRows = std::max(rows, 1);
+    image->mFlags = flags;
+    image->SetBits(data->Height(), data->Width(), data->Bits(), premultiply);
+    image->PurgeBits();
+    return image;
+}
+
+Image* CopyImagePixels(Image* image) {
+    if (!image) return nullptr;
+    Image* copy = new Image(false);
+    copy->Create(image->mWidth, image->mHeight);
+    std::uint32_t* to = copy->GetBits();
+    if (const std::uint32_t* from = image->GetBits())
+        std::memcpy(to, from,
+                    static_cast<std::size_t>(image->mWidth) * static_cast<std::size_t>(image->mHeight) * 4);
+    copy->BitsChanged();
+    copy->mPremultiplied = image->mPremultiplied;
+    copy->mRows = image->mRows;
+    copy->mColumns = image->mColumns;
+    return copy;
 }

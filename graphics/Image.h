@@ -137,3 +137,12 @@ private:
     // device lock, this image as render target, then the draw, then drawn-into.
     template <class DrawFn> void DrawInto(Image* source, Image* second, DrawFn&& draw);
 };
+
+// The image file (found by extension, in the pack or loose) as a new image with the given cels
+// and flags, its pixels handed to the renderer when it first draws; null when it cannot be
+// read. The caller owns it.
+Image* LoadImageFile(const std::string& path, bool premultiply, int columns, int rows, unsigned int flags);
+// A new image with a copy of the pixels, the cel layout and the premultiplied flag; the caller
+// owns it. Null for a null source. A render target's or a run-length image's pixels cannot be
+// read: the copy stays clear.
+Image* CopyImagePixels(Image* image);

@@ -2,9 +2,9 @@
 
 #include "base/CriticalSection.h"
 #include "base/PakInterface.h"
-#include "framework/KivoAppBase.h"
 #include "graphics/FontData.h"
 #include "graphics/Graphics.h"
+#include "graphics/GraphicsHost.h"
 #include "graphics/Image.h"
 #include "graphics/TextureLimits.h"
 
@@ -93,7 +93,7 @@ ImageFont::ImageFont(const std::string& descriptorPath, bool batched, double sca
     mBatched = batched;
     mFontData->AddRef();
     mFontData->mBatched = batched;
-    mFontData->Load(gKivoApp, descriptorPath);
+    mFontData->Load(gGraphicsHost, descriptorPath);
     mPointSize = mFontData->mDefaultPointSize;
     GenerateActiveFontLayers();
     mActiveListValid = true;

@@ -1,15 +1,15 @@
 #include "graphics/ShaderStage.h"
 
 #include "base/CriticalSection.h"
-#include "framework/KivoAppBase.h"
 #include "graphics/D3DInterface.h"
+#include "graphics/GraphicsHost.h"
 #include "platform/win32/WinUser.h"
 
 #include <algorithm>
 #include <cstring>
 
 D3DInterface* ShaderRenderer() {
-    return gKivoApp ? gKivoApp->mRenderer : nullptr;
+    return gGraphicsHost ? gGraphicsHost->GetRenderer() : nullptr;
 }
 
 namespace {

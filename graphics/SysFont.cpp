@@ -1,8 +1,8 @@
 #include "graphics/SysFont.h"
 
-#include "framework/KivoAppBase.h"
 #include "graphics/D3DInterface.h"
 #include "graphics/Graphics.h"
+#include "graphics/GraphicsHost.h"
 #include "graphics/Image.h"
 
 #include <algorithm>
@@ -26,13 +26,13 @@ INT TextLength(const std::string& text) {
 
 } // namespace
 
-SysFont::SysFont(KivoAppBase* app, const std::string& face, int pointSize)
+SysFont::SysFont(GraphicsHost* app, const std::string& face, int pointSize)
     : mApp(app), mFaceName(face), mBold(false), mItalic(false) {
     Create(pointSize, 0, false);
 }
 
 SysFont::SysFont(const std::string& face, int pointSize, bool bold, bool italic, bool underline)
-    : mApp(gKivoApp), mFaceName(face), mBold(bold), mItalic(italic) {
+    : mApp(gGraphicsHost), mFaceName(face), mBold(bold), mItalic(italic) {
     Create(pointSize, kFixedPixelsPerInch, underline);
 }
 
@@ -64,7 +64,7 @@ SysFont::~SysFont() {
 
 // pixelsPerInch 0: the window's.
 void SysFont::Create(int pointSize, int pixelsPerInch, bool underline) {
-    HWND window = mApp ? mApp->mMainWindow : nullptr;
+    HWND window = mApp ? mApp->GetMainWindow() : nullptr;
     HDC dc = GetDC(window);
     if (pixelsPerInch == 0) pixelsPerInch = dc ? GetDeviceCaps(dc, LOGPIXELSY) : kFixedPixelsPerInch;
     const int pixels = MulDiv(pointSize, pixelsPerInch, 72);
@@ -87,7 +87,7 @@ void SysFont::Create(int pointSize, int pixelsPerInch, bool underline) {
 
 // A font that outlives its application reaches no renderer.
 D3DInterface* SysFont::Renderer() const {
-    return mApp && mApp == gKivoApp ? mApp->mRenderer : nullptr;
+    return mApp && mApp == gGraphicsHost ? mApp->GetRenderer() : nullptr;
 }
 
 Font* SysFont::Duplicate() {

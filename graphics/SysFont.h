@@ -11,12 +11,12 @@
 #include <string>
 
 class D3DInterface;
-class KivoAppBase;
+class GraphicsHost;
 
 class SysFont : public Font {
 public:
     // Scaled by the vertical pixels per inch of the application window's device context.
-    SysFont(KivoAppBase* app, const std::string& face, int pointSize);
+    SysFont(GraphicsHost* app, const std::string& face, int pointSize);
     // For the process-wide application, at a fixed 96 pixels per inch.
     SysFont(const std::string& face, int pointSize, bool bold, bool italic, bool underline);
     // A GDI font of its own, the D3DX font shared; ascent padding, line spacing offset and the
@@ -40,7 +40,7 @@ public:
 
     HFONT mGdiFont = nullptr;       // owned
     ID3DXFont* mD3DXFont = nullptr; // one reference; guarded by the renderer's device lock
-    KivoAppBase* mApp;              // not owned
+    GraphicsHost* mApp;             // not owned
     bool mDropShadow = false;       // a copy one pixel right and down, drawn first in black
     std::string mFaceName;
     bool mBold;

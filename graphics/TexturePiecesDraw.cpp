@@ -4,8 +4,8 @@
 
 #include "base/CriticalSection.h"
 #include "base/Matrix4.h"
-#include "framework/KivoAppBase.h"
 #include "graphics/D3DInterface.h"
+#include "graphics/GraphicsHost.h"
 #include "graphics/Image.h"
 #include "graphics/TexturePieces.h"
 #include "graphics/VertexFormats.h"
@@ -512,7 +512,7 @@ void TexturePieces::BltMatrixVertices(const FRect& source, const Matrix4& matrix
 }
 
 void FreeVertexBatches() {
-    D3DInterface* renderer = gKivoApp ? gKivoApp->mRenderer : nullptr;
+    D3DInterface* renderer = gGraphicsHost ? gGraphicsHost->GetRenderer() : nullptr;
     ScopedLock lock(renderer ? &renderer->mDeviceLock : nullptr);
     std::vector<TexVertex2>().swap(gTwoTextureVertices);
     std::vector<TexVertex>().swap(gBatchVertices);

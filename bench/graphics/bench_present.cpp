@@ -3,11 +3,11 @@
 // copy into the intermediate image). Frames go to memory, so SDL's share is not counted.
 // Arguments: render threads (0: the device's default).
 
-#include "framework/KivoAppBase.h"
 #include "graphics/D3DInterface.h"
 #include "graphics/Image.h"
 #include "platform/d3d9/D3D9Control.h"
 #include "platform/win32/WinUser.h"
+#include "tests/graphics/FakeGraphicsHost.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>
@@ -55,7 +55,7 @@ public:
         D3D9SetRenderThreads(0);
     }
 
-    KivoAppBase mApp;
+    FakeGraphicsHost mApp;
     HWND mWindow = nullptr;
     D3DInterface* mRenderer = nullptr;
     bool mOk = false;

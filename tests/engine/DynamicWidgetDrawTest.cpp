@@ -1,5 +1,6 @@
 #include "engine/Constants.h"
 #include "engine/DynamicWidget.h"
+#include "framework/KivoAppBase.h"
 #include "framework/WidgetFlagsState.h"
 #include "framework/WidgetManager.h"
 #include "graphics/Graphics.h"
@@ -106,6 +107,9 @@ protected:
         return image;
     }
 
+    // Removed widgets are deleted by the application's deferred deletes, as in the program; the
+    // renderer fixture's host is the current graphics host all the same, as it is made later.
+    KivoAppBase mApplication;
     Image* mScreen = nullptr;
     std::vector<std::unique_ptr<DynamicWidget>> mRoots;
 };
@@ -388,7 +392,7 @@ TEST_F(DynamicWidgetDrawTest, PixelHitTestsLookThroughTheTransformAtTheAlpha) {
 
 // The manager finds a turned widget where it is drawn.
 TEST_F(DynamicWidgetDrawTest, TheManagerHitsATurnedWidgetWhereItShows) {
-    WidgetManager* manager = mApp->mWidgetManager;
+    WidgetManager* manager = mApplication.mWidgetManager;
     auto* widget = new DynamicWidget(20, 20, MakeImage(20, 10, kRed), 1.0f);
     widget->mMouseVisible = true;
     manager->AddWidget(widget);

@@ -1,6 +1,8 @@
 #include "framework/KivoAppBase.h"
 #include "framework/Widget.h"
 #include "framework/WidgetManager.h"
+#include "graphics/D3DInterface.h"
+#include "graphics/Graphics.h"
 #include "graphics/Image.h"
 #include "platform/win32/WinUser.h"
 #include "sound/DSoundManager.h"
@@ -160,6 +162,49 @@ TEST(Cursors, TableOfSystemCursorsAndCustomImages) {
     EXPECT_EQ(app.GetCursor(), 11);
     for (Image*& image : app.mCursorImages)
         image = nullptr;
+}
+
+// The renderer draws a cursor widget into every frame with the widget at the cursor, and the
+// widget itself is hidden from the tree's walk.
+TEST(Cursors, ACursorWidgetIsDrawnAtTheCursor) {
+    struct Marker : Widget {
+        void Draw(Graphics* g) override {
+            DrawState normal;
+            g->mDestination->FillRect(Rect(static_cast<int>(g->mTransX), static_cast<int>(g->mTransY), 3, 3),
+                                      Color(0, 255, 0), &normal);
+        }
+    };
+    HeadlessApp app(64, 48);
+    app.Init();
+    D3DInterface* renderer = app.mRenderer;
+    ASSERT_NE(renderer, nullptr);
+    renderer->GetScreenImage()->Clear();
+    Marker marker;
+    marker.Resize(-1, -1, 3, 3);
+    renderer->SetCursorPos(20, 30);
+    app.SetCursorWidget(&marker);
+    EXPECT_FALSE(marker.mVisible);
+    EXPECT_TRUE(renderer->mSoftwareCursor);
+    ASSERT_TRUE(renderer->Present());
+    IDirect3DSurface9* copy = nullptr;
+    ASSERT_EQ(renderer->mDevice->CreateOffscreenPlainSurface(64, 48, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM,
+                                                             &copy, nullptr),
+              D3D_OK);
+    ASSERT_EQ(renderer->mDevice->GetRenderTargetData(renderer->mBackBufferImage->mSurface, copy), D3D_OK);
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    auto pixel = [&](int x, int y) {
+        return reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(locked.pBits) +
+                                                      y * locked.Pitch)[x] &
+               0xFFFFFFu;
+    };
+    EXPECT_EQ(pixel(19, 29), 0x00FF00u);
+    EXPECT_EQ(pixel(21, 31), 0x00FF00u);
+    EXPECT_EQ(pixel(22, 31), 0u);
+    copy->UnlockRect();
+    copy->Release();
+    app.SetCursorWidget(nullptr);
+    EXPECT_FALSE(renderer->mSoftwareCursor);
 }
 
 namespace {

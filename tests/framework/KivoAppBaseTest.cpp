@@ -1,12 +1,16 @@
 #include "framework/KivoAppBase.h"
 
 #include "framework/WidgetManager.h"
+#include "graphics/D3DInterface.h"
+#include "graphics/Image.h"
 #include "sound/MusicInterface.h"
 #include "tests/framework/AppTestSupport.h"
+#include "tests/framework/ScreenTestSupport.h"
 #include "tests/support/TestEnv.h"
 
 #include <atomic>
 #include <gtest/gtest.h>
+#include <memory>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -161,4 +165,44 @@ TEST(KivoAppBase, ClipboardKeepsTheProgramsEightBitText) {
     const std::string text = "caf\xE9 \x80 5"; // Windows-1252: e acute, euro sign
     app.CopyToClipboard(text);
     EXPECT_EQ(app.GetClipboard(), text);
+}
+
+TEST(KivoAppBase, LoadsAndCopiesImages) {
+    HeadlessApp app(64, 48);
+    app.Init();
+    ASSERT_NE(app.mRenderer, nullptr);
+    auto pixelsOf = [](Image* image) {
+        const std::uint32_t* bits = image->GetBits();
+        return bits ? std::vector<std::uint32_t>(bits, bits + image->mWidth * image->mHeight)
+                    : std::vector<std::uint32_t>();
+    };
+    const std::string path = std::string(BW_SOURCE_DIR) + "/content/data/images/sample_glow";
+    std::unique_ptr<Image> glow(app.GetImage(path, true, 2, 1, kImageFlagMinimalSubdivision));
+    ASSERT_NE(glow, nullptr);
+    EXPECT_EQ(glow->mName, path);
+    EXPECT_EQ(glow->mWidth, 32);
+    EXPECT_EQ(glow->mColumns, 2);
+    EXPECT_EQ(glow->mFlags, static_cast<unsigned int>(kImageFlagMinimalSubdivision));
+    EXPECT_TRUE(glow->mPremultiplied);
+    EXPECT_EQ(app.mImageSet.count(glow.get()), 1u);
+    EXPECT_EQ(app.GetImage(path + "_missing"), nullptr);
+
+    // Its memory copy goes once it is uploaded; a copy still has every pixel.
+    ASSERT_TRUE(app.mRenderer->EnsureTextures(glow.get()));
+    EXPECT_EQ(glow->mBits, nullptr);
+    std::unique_ptr<Image> copy(app.CopyImage(glow.get()));
+    const std::vector<std::uint32_t> pixels = pixelsOf(copy.get());
+    EXPECT_EQ(pixels, pixelsOf(glow.get()));
+    // Premultiplied: no channel above its alpha.
+    for (std::uint32_t p : pixels)
+        ASSERT_LE((p >> 16) & 0xFF, p >> 24);
+    EXPECT_EQ(copy->mColumns, 2);
+
+    // A render target's pixels cannot be read: its copy is clear.
+    Image target(true);
+    target.Create(4, 4);
+    target.FillRect(Rect(0, 0, 4, 4), Color(255, 0, 0), nullptr);
+    std::unique_ptr<Image> blank(app.CopyImage(&target));
+    EXPECT_EQ(pixelsOf(blank.get()), std::vector<std::uint32_t>(16, 0u));
+    EXPECT_EQ(app.CopyImage(nullptr), nullptr);
 }

@@ -138,9 +138,9 @@ TEST_F(DeferredFixture, MovesRedrawOnlyACursorTheRendererDraws) {
     mApp.mRenderer->mSoftwareCursor = true;
     EXPECT_TRUE(movedDirty(13));
     mApp.mRenderer->mSoftwareCursor = false;
-    mApp.mRenderer->mCursorWidget = mWidget;
+    mApp.mRenderer->mCursorDrawer = [](Graphics*, int, int) {};
     EXPECT_TRUE(movedDirty(14));
-    mApp.mRenderer->mCursorWidget = nullptr;
+    mApp.mRenderer->mCursorDrawer = nullptr;
 }
 
 TEST_F(DeferredFixture, ReleasingOneButtonKeepsTheCaptureWhileAnotherIsHeld) {

@@ -1,7 +1,10 @@
 #include "framework/ClickListener.h"
+#include "graphics/D3DInterface.h"
+#include "tests/framework/ScreenTestSupport.h"
 #include "tests/framework/WidgetTestKit.h"
 
 #include <gtest/gtest.h>
+#include <memory>
 #include <sstream>
 
 using Lines = std::vector<std::string>;
@@ -544,6 +547,61 @@ TEST_F(WidgetManagerTest, DestroyingTheManagerWithAFullTree) {
     EXPECT_EQ(mLog.Take("Deleted").size(), 5u);
     EXPECT_EQ(kept->mParent, nullptr);
     delete kept;
+}
+
+// The widget tree draws through the drawing context: a container with the batch and
+// offscreen flags draws its children as one additive group, composited when the walk leaves
+// it.
+TEST(WidgetManagerDrawing, ABatchedOffscreenContainerDrawsItsChildrenAsOneGroup) {
+    struct ImageWidget : Widget {
+        void Draw(Graphics* g) override {
+            if (mImage != nullptr) g->DrawImage(mImage, 0, 0);
+        }
+        Image* mImage = nullptr;
+    };
+    constexpr int kWidth = 64;
+    constexpr int kHeight = 48;
+    HeadlessApp app(kWidth, kHeight);
+    app.Init();
+    ASSERT_NE(app.mRenderer, nullptr);
+    Image half(false);
+    const std::vector<std::uint32_t> halfPixels(64, 0x80404040u);
+    half.SetBits(8, 8, halfPixels.data(), true);
+    ImageWidget group;
+    ImageWidget first;
+    ImageWidget second;
+    for (ImageWidget* w : {&group, &first, &second})
+        w->mDeleteOnRemove = false;
+    group.mX = 10;
+    group.mY = 20;
+    group.mWidth = 30;
+    group.mHeight = 10;
+    group.mFlagsAddMask = kWidgetFlagBatch | kWidgetFlagOffscreen;
+    first.mImage = &half;
+    second.mImage = &half;
+    second.mX = 4;
+    WidgetManager* manager = app.mWidgetManager;
+    manager->AddWidget(&group);
+    group.AddWidget(&first);
+    group.AddWidget(&second);
+    manager->mScreenImage = app.mRenderer->GetScreenImage();
+    manager->MarkDirty();
+    EXPECT_TRUE(manager->DrawScreen());
+    group.RemoveWidget(&first);
+    group.RemoveWidget(&second);
+    manager->RemoveWidget(&group);
+
+    std::unique_ptr<Image> screen(app.mRenderer->CaptureScreen());
+    const std::uint32_t* pixels = screen->GetBits();
+    ASSERT_NE(pixels, nullptr);
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            // The walk starts from a cleared screen.
+            std::uint32_t want = 0u;
+            if (y >= 20 && y < 28 && x >= 10 && x < 22) want = x >= 14 && x < 18 ? 0xFF404040u : 0x80202020u;
+            ASSERT_EQ(pixels[y * kWidth + x], want) << x << "," << y;
+        }
+    }
 }
 
 } // namespace

@@ -1,6 +1,5 @@
 #include "graphics/D3DInterface.h"
 
-#include "framework/Widget.h"
 #include "graphics/Graphics.h"
 #include "graphics/ScratchPool.h"
 #include "graphics/TextureLimits.h"
@@ -146,15 +145,7 @@ protected:
 };
 
 TEST_F(D3DInterfaceTest, FailedCallsAreRecordedInTheSettings) {
-    mApp->mRegistryKey = "RendererTest\\Errors";
-    auto stored = [&] {
-        char text[256] = {};
-        DWORD type = 0;
-        DWORD size = sizeof(text) - 1;
-        if (!mApp->RegistryRead("Test3D\\RuntimeError", &type, reinterpret_cast<BYTE*>(text), &size))
-            return std::string();
-        return std::string(text);
-    };
+    auto stored = [&] { return mApp->Setting("Test3D\\RuntimeError"); };
     EXPECT_FALSE(CheckD3DError("SetTexture", D3D_OK));
     EXPECT_EQ(stored(), "");
     EXPECT_TRUE(CheckD3DError("GetBackBuffer", D3DERR_INVALIDCALL));
@@ -381,21 +372,19 @@ TEST_F(D3DInterfaceTest, SoftwareCursorIsDrawnIntoThePresentedFrameOnly) {
     EXPECT_TRUE(mRenderer->Present());
 }
 
-TEST_F(D3DInterfaceTest, ACursorWidgetIsDrawnAtTheCursor) {
-    struct Marker : Widget {
-        void Draw(Graphics* g) override {
-            DrawState normal;
-            g->mDestination->FillRect(Rect(static_cast<int>(g->mTransX), static_cast<int>(g->mTransY), 3, 3),
-                                      Color(0, 255, 0), &normal);
-        }
-    };
+TEST_F(D3DInterfaceTest, ACursorDrawerDrawsAtTheCursor) {
     ASSERT_TRUE(StartRenderer());
     mRenderer->GetScreenImage()->Clear();
-    Marker marker;
-    marker.Resize(-1, -1, 3, 3);
+    Image* cursor = MakeImage(8, 8, 0xFFFF0000u);
+    bool software = false;
+    mRenderer->SetCursorImage(cursor, &software);
+    ASSERT_TRUE(software);
     mRenderer->SetCursorPos(20, 30);
-    mRenderer->SetCursorWidget(&marker);
-    EXPECT_FALSE(marker.mVisible);
+    mRenderer->SetCursorDrawer([](Graphics* g, int x, int y) {
+        DrawState normal;
+        g->mDestination->FillRect(Rect(x - 1, y - 1, 3, 3), Color(0, 255, 0), &normal);
+    });
+    EXPECT_EQ(mRenderer->mCursorImage, nullptr); // the drawer takes the image's place
     EXPECT_TRUE(mRenderer->mSoftwareCursor);
     ASSERT_TRUE(mRenderer->Present());
     IDirect3DSurface9* copy = nullptr;
@@ -415,7 +404,8 @@ TEST_F(D3DInterfaceTest, ACursorWidgetIsDrawnAtTheCursor) {
     EXPECT_EQ(pixel(22, 31), 0u);
     copy->UnlockRect();
     copy->Release();
-    mRenderer->SetCursorWidget(nullptr);
+    mRenderer->SetCursorDrawer(nullptr);
+    EXPECT_FALSE(mRenderer->mSoftwareCursor);
 }
 
 TEST_F(D3DInterfaceTest, ListedCursorImagesBecomeSystemCursors) {

@@ -1,6 +1,6 @@
 #include "graphics/FontData.h"
 
-#include "framework/KivoAppBase.h"
+#include "tests/graphics/FakeGraphicsHost.h"
 #include "tests/graphics/FontTestSupport.h"
 #include "tests/support/TestEnv.h"
 
@@ -298,7 +298,7 @@ TEST(FontDataTest, MissingFileLeavesAnUnloadedFont) {
 }
 
 TEST(FontDataTest, ErrorMessageNamesFileLineAndCommand) {
-    KivoAppBase app;
+    FakeGraphicsHost host;
     auto* data = new FontData();
     data->AddRef();
     // The command begins on line 12 and its ';' is on line 13.
@@ -307,14 +307,10 @@ TEST(FontDataTest, ErrorMessageNamesFileLineAndCommand) {
         text += "# line " + std::to_string(line) + "\n";
     text += "Foo 1\n  2;\n";
     const std::string path = WriteFontFile(text);
-    testing::internal::CaptureStderr();
-    ASSERT_TRUE(data->Load(&app, path));
-    const std::string shown = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(data->Load(&host, path));
     EXPECT_FALSE(data->mInitialized);
-    EXPECT_NE(shown.find("FATAL ERROR: Font Descriptor Error in " + path +
-                         "\r\nUnknown Command on Line 13:\r\n\r\nFoo 1\n2"),
-              std::string::npos)
-        << shown;
+    EXPECT_EQ(host.mFatalErrors, std::vector<std::string>{"Font Descriptor Error in " + path +
+                                                          "\r\nUnknown Command on Line 13:\r\n\r\nFoo 1\n2"});
     data->Release();
 }
 

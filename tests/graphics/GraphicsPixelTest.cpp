@@ -1,6 +1,4 @@
 #include "base/Matrix4.h"
-#include "framework/Widget.h"
-#include "framework/WidgetManager.h"
 #include "graphics/Graphics.h"
 #include "graphics/ScratchPool.h"
 #include "graphics/TextureLimits.h"
@@ -168,52 +166,6 @@ TEST_F(GraphicsPixelTest, PooledImagesComeBackTransparent) {
     // Composited once: 0x20 + 0x80 x 127 / 255 = 0x60.
     ExpectScreen(Box(20, 0, 8, 8), 0xFF606060u, kGrey);
     EXPECT_EQ(PooledImageCount(), 1);
-}
-
-// The widget tree draws through the context: a container with the batch and offscreen flags
-// gets an additive group like the one above, composited when the walk leaves it.
-TEST_F(GraphicsPixelTest, WidgetTreeDrawsThroughTheContext) {
-    struct ImageWidget : Widget {
-        void Draw(Graphics* g) override {
-            if (mImage != nullptr) g->DrawImage(mImage, 0, 0);
-        }
-        Image* mImage = nullptr;
-    };
-    Image* half = MakeImage(8, 8, 0x80404040u);
-    ImageWidget group;
-    ImageWidget first;
-    ImageWidget second;
-    for (ImageWidget* w : {&group, &first, &second})
-        w->mDeleteOnRemove = false;
-    group.mX = 10;
-    group.mY = 20;
-    group.mWidth = 30;
-    group.mHeight = 10;
-    group.mFlagsAddMask = kWidgetFlagBatch | kWidgetFlagOffscreen;
-    first.mImage = half;
-    second.mImage = half;
-    second.mX = 4;
-    WidgetManager* manager = mApp->mWidgetManager;
-    manager->AddWidget(&group);
-    group.AddWidget(&first);
-    group.AddWidget(&second);
-    manager->mScreenImage = mScreen;
-    manager->MarkDirty();
-    EXPECT_TRUE(manager->DrawScreen());
-    manager->mScreenImage = nullptr;
-    group.RemoveWidget(&first);
-    group.RemoveWidget(&second);
-    manager->RemoveWidget(&group);
-
-    const std::vector<std::uint32_t> pixels = ScreenPixels();
-    for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x) {
-            // The walk starts from a cleared screen.
-            std::uint32_t want = 0u;
-            if (y >= 20 && y < 28 && x >= 10 && x < 22) want = x >= 14 && x < 18 ? 0xFF404040u : 0x80202020u;
-            ASSERT_EQ(pixels[static_cast<size_t>(y * kWidth + x)], want) << x << "," << y;
-        }
-    }
 }
 
 // The shader draw modes stay inside the clip and never show what an earlier, larger draw left

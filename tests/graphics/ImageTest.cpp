@@ -193,41 +193,6 @@ TEST_F(ImageTest, RunLengthDecodingStopsAtTheCelSize) {
     EXPECT_EQ(Pixels(target), (std::vector<std::uint32_t>{p, 0, 0, 0}));
 }
 
-TEST_F(ImageTest, TheApplicationLoadsAndCopiesImages) {
-    ASSERT_TRUE(StartRenderer());
-    const std::string path = std::string(BW_SOURCE_DIR) + "/content/data/images/sample_glow";
-    Image* glow = mApp->GetImage(path, true, 2, 1, kImageFlagMinimalSubdivision);
-    ASSERT_NE(glow, nullptr);
-    mImages.push_back(glow);
-    EXPECT_EQ(glow->mName, path);
-    EXPECT_EQ(glow->mWidth, 32);
-    EXPECT_EQ(glow->mColumns, 2);
-    EXPECT_EQ(glow->mFlags, static_cast<unsigned int>(kImageFlagMinimalSubdivision));
-    EXPECT_TRUE(glow->mPremultiplied);
-    EXPECT_EQ(mApp->mImageSet.count(glow), 1u);
-    EXPECT_EQ(mApp->GetImage(path + "_missing"), nullptr);
-
-    // Its memory copy goes once it is uploaded; a copy still has every pixel.
-    ASSERT_TRUE(mRenderer->EnsureTextures(glow));
-    EXPECT_EQ(glow->mBits, nullptr);
-    Image* copy = mApp->CopyImage(glow);
-    mImages.push_back(copy);
-    const std::vector<std::uint32_t> pixels = Pixels(copy);
-    EXPECT_EQ(pixels, Pixels(glow));
-    // Premultiplied: no channel above its alpha.
-    for (std::uint32_t p : pixels)
-        ASSERT_LE((p >> 16) & 0xFF, p >> 24);
-    EXPECT_EQ(copy->mColumns, 2);
-
-    // A render target's pixels cannot be read: its copy is clear.
-    Image target(true);
-    target.Create(4, 4);
-    target.FillRect(Rect(0, 0, 4, 4), Color(255, 0, 0), nullptr);
-    Image* blank = mApp->CopyImage(&target);
-    mImages.push_back(blank);
-    EXPECT_EQ(Pixels(blank), std::vector<std::uint32_t>(16, 0u));
-}
-
 TEST_F(ImageTest, ImagesKeepTheirPixelsThroughADeviceLoss) {
     ASSERT_TRUE(StartRenderer());
     DrawState copyMode;

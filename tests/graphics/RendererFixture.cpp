@@ -28,7 +28,7 @@ void RendererFixture::SetUp() {
     D3D9SetAdapters({});
     // Frames go to memory: nothing to show them in, and no presenter to start for every test.
     D3D9SetWindowResolver(NoWindow);
-    mApp = new KivoAppBase();
+    mApp = new FakeGraphicsHost();
     mApp->mWidth = kWidth;
     mApp->mHeight = kHeight;
 }

@@ -3,10 +3,10 @@
 // A renderer on a small hidden window whose client area is the logical screen, so frames are
 // presented unscaled, with helpers to make images and read pixels back.
 
-#include "framework/KivoAppBase.h"
 #include "graphics/D3DInterface.h"
 #include "graphics/Image.h"
 #include "platform/d3d9/D3D9Control.h"
+#include "tests/graphics/FakeGraphicsHost.h"
 
 #include <cstdint>
 #include <gtest/gtest.h>
@@ -34,7 +34,7 @@ protected:
     std::vector<std::uint32_t> ScreenPixels();
     D3D9DeviceStats Stats();
 
-    KivoAppBase* mApp = nullptr;
+    FakeGraphicsHost* mApp = nullptr;
     D3DInterface* mRenderer = nullptr;
     HWND mWindow = nullptr;
     std::vector<Image*> mImages; // deleted at TearDown, before the renderer

@@ -38,7 +38,7 @@ protected:
     // The layer images, read from the content folder as the game's loader reads them.
     static Image* LayerImage(const std::string& path, const std::string&) {
         std::unique_ptr<Image>& image = (*sImages)[path];
-        if (!image) image.reset(gKivoApp->GetImage(path, true, 1, 1, 0));
+        if (!image) image.reset(LoadImageFile(path, true, 1, 1, 0));
         return image.get();
     }
 

@@ -35,11 +35,6 @@ InkBox InkOf(const std::vector<std::uint32_t>& pixels) {
 
 class SysFontTest : public RendererFixture {
 protected:
-    void SetUp() override {
-        RendererFixture::SetUp();
-        mApp->mRegistryKey = "SysFontTest\\Settings";
-    }
-
     // The text drawn in the colour at (x, baseline y) into a fresh transparent image, through a
     // context prepared by setup.
     std::vector<std::uint32_t> Draw(Font* font, const std::string& text, int x, int y,
@@ -54,14 +49,7 @@ protected:
         return Pixels(image);
     }
 
-    std::string StoredError() {
-        char text[256] = {};
-        DWORD type = 0;
-        DWORD size = sizeof(text) - 1;
-        if (!mApp->RegistryRead("Test3D\\RuntimeError", &type, reinterpret_cast<BYTE*>(text), &size))
-            return "";
-        return text;
-    }
+    std::string StoredError() { return mApp->Setting("Test3D\\RuntimeError"); }
 };
 
 } // namespace

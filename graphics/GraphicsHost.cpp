@@ -1,0 +1,3 @@
+#include "graphics/GraphicsHost.h"
+
+GraphicsHost* gGraphicsHost = nullptr;
