@@ -228,11 +228,18 @@ bool KivoAppBase::DrawIfDirty() {
         return false;
     }
     if (now - mLastDrawTick >= 1000) mWidgetManager->MarkDirty();
+    // The loading throttle comes before the drawing: a frame drawn and then not presented
+    // would take the dirty flag with it, and its change would not show until the next one.
+    if (static_cast<int32_t>(now - mNextDrawTick) < 0) {
+        mDrawSkipped = true;
+        mDrawPending = false;
+        return false;
+    }
 
     mDrawing = true;
     bool drawn = mWidgetManager->DrawScreen() || mForceDraw;
     mDrawing = false;
-    if (!drawn || static_cast<int32_t>(now - mNextDrawTick) < 0) {
+    if (!drawn) {
         mDrawSkipped = true;
         mDrawPending = false;
         return false;

@@ -222,6 +222,31 @@ TEST(MainLoop, NothingDirtyIsStillDrawnOnceASecond) {
     app.mWidgetManager->mScreenImage = nullptr;
 }
 
+// While loading, a frame held back by the throttle is not drawn either: the change waits,
+// dirty, for the next frame that is presented.
+TEST(MainLoop, TheLoadingThrottleKeepsTheDirtyFrame) {
+    FakeClock clock;
+    struct QuietApp : PacingApp {
+        using PacingApp::PacingApp;
+        void UpdateFrames() override { KivoAppBase::UpdateFrames(); }
+    } app(&clock);
+    Image screen;
+    app.mWidgetManager->mScreenImage = &screen;
+    app.mLoadingThreadStarted = true; // and not done
+    app.mLastDrawTick = clock.mNow;
+    app.mNextDrawTick = clock.mNow + 40;
+    app.mWidgetManager->MarkDirty();
+    EXPECT_FALSE(app.DrawIfDirty());
+    EXPECT_TRUE(app.mWidgetManager->mDirty);
+    EXPECT_EQ(app.mPresents, 0);
+    clock.mNow += 40;
+    EXPECT_TRUE(app.DrawIfDirty());
+    EXPECT_FALSE(app.mWidgetManager->mDirty);
+    EXPECT_EQ(app.mPresents, 1);
+    app.mLoadingThreadStarted = false;
+    app.mWidgetManager->mScreenImage = nullptr;
+}
+
 TEST(MainLoop, IdleLongEnoughForTheScreenSaverPausesEverything) {
     FakeClock clock;
     PacingApp app(&clock);              // windowed: the idle pause applies
