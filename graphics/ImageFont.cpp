@@ -2,6 +2,7 @@
 
 #include "base/CriticalSection.h"
 #include "base/PakInterface.h"
+#include "graphics/D3DInterface.h"
 #include "graphics/FontData.h"
 #include "graphics/Graphics.h"
 #include "graphics/GraphicsHost.h"
@@ -331,6 +332,11 @@ int ImageFont::DrawString(Graphics* g, int x, int y, const std::string& text, co
 
 void ImageFont::DrawStringEx(Graphics* g, int x, int y, const std::string& text, const Color& color,
                              const FRect&, std::vector<Rect>* rects, int* width) {
+    // The device lock before the font lock, the order of a present that draws a cursor
+    // widget's text: the other order would let such a present and text drawn on another
+    // thread each wait for the lock the other holds.
+    D3DInterface* renderer = gGraphicsHost ? gGraphicsHost->GetRenderer() : nullptr;
+    ScopedLock deviceLock(renderer ? &renderer->mDeviceLock : nullptr);
     ScopedLock lock(FontLock());
     GlyphPool& pool = Pool();
     std::fill_n(pool.mHead, kBucketCount, nullptr);

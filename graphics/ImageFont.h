@@ -5,7 +5,8 @@
 // measured glyph by glyph with kerning and drawn layer over layer in five draw-order buckets.
 //
 // Fonts are made on the loading thread and used on the main thread. Drawing holds the
-// process-wide font lock (the glyph records are shared by every font); measuring does not.
+// renderer's device lock and then the process-wide font lock (the glyph records are shared by
+// every font), the one order of the two locks everywhere; measuring takes neither.
 // A descriptor that fails to load gives a font without layers: it measures 0 and draws nothing.
 
 #include "graphics/ActiveFontLayer.h"

@@ -12,6 +12,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -386,6 +387,30 @@ TEST_F(ImageFontTest, DuplicateIsIndependentAndOutlivesItsSource) {
     copy->DrawString(&g, 1, 9, "AB", Color::White, g.mClipRect);
     // The font's colour (green) tints the red glyphs to black.
     EXPECT_EQ(Pixels(dest), Expected().Block(1, 5, 4, 4, 0xFF000000).Block(7, 5, 4, 4, 0xFF000000).mPixels);
+}
+
+// Text drawn on a loader thread and text that the cursor draws inside a present take the
+// device and font locks in the same order. ThreadSanitizer, which runs this in the test
+// command, reports the two orders as a possible deadlock even when the threads never meet.
+TEST_F(ImageFontTest, LoaderThreadTextAndCursorTextTakeTheLocksInOneOrder) {
+    AddTwoGlyphImage();
+    ImageFont* font = Load(kTwoGlyphs);
+    mRenderer->SetCursorPos(10, 10);
+    mRenderer->SetCursorDrawer([font](Graphics* g, int x, int y) {
+        font->DrawString(g, x, y + 2, "AB", Color::White, g->mClipRect);
+    });
+    Image* dest = Dest();
+    std::thread loader([&] {
+        for (int i = 0; i < 20; ++i) {
+            Graphics g(dest);
+            font->DrawString(&g, 1, 5, "AB", Color::White, g.mClipRect);
+        }
+    });
+    for (int i = 0; i < 20; ++i)
+        EXPECT_TRUE(mRenderer->Present());
+    loader.join();
+    mRenderer->SetCursorDrawer(nullptr);
+    EXPECT_EQ(Pixels(dest), Expected().Block(1, 3, 2, 2, kRed).Block(4, 3, 2, 2, kGreen).mPixels);
 }
 
 TEST_F(ImageFontTest, GetDefineGivesTheDefinesText) {
