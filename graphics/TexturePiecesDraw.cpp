@@ -433,18 +433,17 @@ void TexturePieces::BltTrianglesTex(IDirect3DDevice9* device, const TexturedTria
     }
 }
 
+// One grid per piece part: the whole source is centred on the matrix's origin and each part
+// covers its own share of it, with cells in proportion to its share of the source (at least
+// one each way), so a source over several pieces is drawn whole.
 void TexturePieces::BltMatrixVertices(const FRect& source, const Matrix4& matrix, DWORD color, int columns,
                                       int rows, IDirect3DDevice9* device, float x, float y) {
-    if (columns < 1 || rows < 1) return;
-    const std::size_t vertexCount =
-        static_cast<std::size_t>(columns + 1) * static_cast<std::size_t>(rows + 1);
-    if (vertexCount > 65536) return;
+    if (columns < 1 || rows < 1 || source.width <= 0.0f || source.height <= 0.0f) return;
+    if (static_cast<std::size_t>(columns + 1) * static_cast<std::size_t>(rows + 1) > 65536) return;
     if (mImage && (mImage->mFlags & kImageFlagRunLengthCels) != 0) {
         const float point[2] = {source.x, source.y};
         Build(mImage, device, point);
     }
-    Grow(gGridVertices, vertexCount);
-    Grow(gGridIndices, static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows) * 6);
 
     const Vector3 a = matrix.TransformPoint(Vector3{1.0f, 0.0f, 0.0f});
     const Vector3 b = matrix.TransformPoint(Vector3{0.0f, 1.0f, 0.0f});
@@ -452,63 +451,72 @@ void TexturePieces::BltMatrixVertices(const FRect& source, const Matrix4& matrix
     const float length = std::sqrt(normal.x * normal.x + normal.y * normal.y + normal.z * normal.z);
     if (length > 0.0f) normal = Vector3{normal.x / length, normal.y / length, normal.z / length};
 
-    PiecePart part;
-    part.mWidth = source.width;
-    part.mHeight = source.height;
-    part.mTexture = GetPieceAt(source.x, source.y, &part.mWidth, &part.mHeight, &part.mLeftU, &part.mTopV,
-                               &part.mRightU, &part.mBottomV, nullptr);
-    if (!part.mTexture) return;
-    const float halfWidth = part.mWidth / 2.0f;
-    const float halfHeight = part.mHeight / 2.0f;
-    Vector4 corners[4] = {
-        Transform(matrix, -halfWidth, -halfHeight), Transform(matrix, -halfWidth, halfHeight),
-        Transform(matrix, halfWidth, -halfHeight), Transform(matrix, halfWidth, halfHeight)};
-    for (Vector4& c : corners) {
-        c.x += x - 0.5f;
-        c.y += y - 0.5f;
-    }
-    NormalTexVertex* out = gGridVertices.data();
-    for (int j = 0; j <= rows; ++j) {
-        const float t = static_cast<float>(j) / static_cast<float>(rows);
-        const float leftX = corners[0].x + t * (corners[1].x - corners[0].x);
-        const float leftY = corners[0].y + t * (corners[1].y - corners[0].y);
-        const float rightX = corners[2].x + t * (corners[3].x - corners[2].x);
-        const float rightY = corners[2].y + t * (corners[3].y - corners[2].y);
-        const float v = part.mTopV + t * (part.mBottomV - part.mTopV);
-        for (int i = 0; i <= columns; ++i) {
-            const float s = static_cast<float>(i) / static_cast<float>(columns);
-            *out++ = NormalTexVertex{leftX + s * (rightX - leftX),
-                                     leftY + s * (rightY - leftY),
-                                     corners[0].z,
-                                     normal.x,
-                                     normal.y,
-                                     normal.z,
-                                     color,
-                                     part.mLeftU + s * (part.mRightU - part.mLeftU),
-                                     v};
+    const float originX = -source.width / 2.0f;
+    const float originY = -source.height / 2.0f;
+    WalkSource(source, [&](const PiecePart& part, float px, float py) {
+        const auto share = [](int cells, float span, float whole) {
+            return std::clamp(static_cast<int>(std::ceil(static_cast<float>(cells) * span / whole)), 1,
+                              cells);
+        };
+        const int partColumns = share(columns, part.mWidth, source.width);
+        const int partRows = share(rows, part.mHeight, source.height);
+        const std::size_t vertexCount =
+            static_cast<std::size_t>(partColumns + 1) * static_cast<std::size_t>(partRows + 1);
+        Grow(gGridVertices, vertexCount);
+        Grow(gGridIndices, static_cast<std::size_t>(partColumns) * static_cast<std::size_t>(partRows) * 6);
+
+        const float left = originX + px;
+        const float top = originY + py;
+        Vector4 corners[4] = {Transform(matrix, left, top), Transform(matrix, left, top + part.mHeight),
+                              Transform(matrix, left + part.mWidth, top),
+                              Transform(matrix, left + part.mWidth, top + part.mHeight)};
+        for (Vector4& c : corners) {
+            c.x += x - 0.5f;
+            c.y += y - 0.5f;
         }
-    }
-    std::uint16_t* index = gGridIndices.data();
-    for (int j = 0; j < rows; ++j) {
-        for (int i = 0; i < columns; ++i) {
-            const auto m = static_cast<std::uint16_t>(j * (columns + 1) + i);
-            const auto below = static_cast<std::uint16_t>(m + columns + 1);
-            *index++ = m;
-            *index++ = below;
-            *index++ = static_cast<std::uint16_t>(m + 1);
-            *index++ = below;
-            *index++ = static_cast<std::uint16_t>(m + 1);
-            *index++ = static_cast<std::uint16_t>(below + 1);
+        NormalTexVertex* out = gGridVertices.data();
+        for (int j = 0; j <= partRows; ++j) {
+            const float t = static_cast<float>(j) / static_cast<float>(partRows);
+            const float leftX = corners[0].x + t * (corners[1].x - corners[0].x);
+            const float leftY = corners[0].y + t * (corners[1].y - corners[0].y);
+            const float rightX = corners[2].x + t * (corners[3].x - corners[2].x);
+            const float rightY = corners[2].y + t * (corners[3].y - corners[2].y);
+            const float v = part.mTopV + t * (part.mBottomV - part.mTopV);
+            for (int i = 0; i <= partColumns; ++i) {
+                const float s = static_cast<float>(i) / static_cast<float>(partColumns);
+                *out++ = NormalTexVertex{leftX + s * (rightX - leftX),
+                                         leftY + s * (rightY - leftY),
+                                         corners[0].z,
+                                         normal.x,
+                                         normal.y,
+                                         normal.z,
+                                         color,
+                                         part.mLeftU + s * (part.mRightU - part.mLeftU),
+                                         v};
+            }
         }
-    }
-    CheckD3DError("SetTexture", device->SetTexture(0, part.mTexture));
-    CheckD3DError("SetFVF", device->SetFVF(kNormalTexVertexFVF));
-    CheckD3DError("DrawIndexedPrimitiveUP",
-                  device->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, static_cast<UINT>(vertexCount),
-                                                 static_cast<UINT>(columns * rows * 2), gGridIndices.data(),
-                                                 D3DFMT_INDEX16, gGridVertices.data(),
-                                                 sizeof(NormalTexVertex)));
-    CheckD3DError("SetFVF", device->SetFVF(kTexVertexFVF));
+        std::uint16_t* index = gGridIndices.data();
+        for (int j = 0; j < partRows; ++j) {
+            for (int i = 0; i < partColumns; ++i) {
+                const auto m = static_cast<std::uint16_t>(j * (partColumns + 1) + i);
+                const auto below = static_cast<std::uint16_t>(m + partColumns + 1);
+                *index++ = m;
+                *index++ = below;
+                *index++ = static_cast<std::uint16_t>(m + 1);
+                *index++ = below;
+                *index++ = static_cast<std::uint16_t>(m + 1);
+                *index++ = static_cast<std::uint16_t>(below + 1);
+            }
+        }
+        CheckD3DError("SetTexture", device->SetTexture(0, part.mTexture));
+        CheckD3DError("SetFVF", device->SetFVF(kNormalTexVertexFVF));
+        CheckD3DError("DrawIndexedPrimitiveUP",
+                      device->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, static_cast<UINT>(vertexCount),
+                                                     static_cast<UINT>(partColumns * partRows * 2),
+                                                     gGridIndices.data(), D3DFMT_INDEX16,
+                                                     gGridVertices.data(), sizeof(NormalTexVertex)));
+        CheckD3DError("SetFVF", device->SetFVF(kTexVertexFVF));
+    });
 }
 
 void FreeVertexBatches() {

@@ -234,6 +234,31 @@ TEST_F(TexturePiecesDrawTest, GridDrawIsOneIndexedDraw) {
     EXPECT_EQ(pixels[static_cast<std::size_t>(17 * kWidth + 24)], 0u);
 }
 
+// A source over several pieces: one grid per piece part, each with its share of the cells,
+// together exactly the picture a plain draw of the source gives.
+TEST_F(TexturePiecesDrawTest, GridOverSeveralPiecesDrawsTheWholeSource) {
+    D3D9SetAdapters({LimitedAdapter(false, 16, 0)});
+    ASSERT_TRUE(StartRenderer());
+    const std::vector<std::uint32_t> pattern = Pattern(40, 24);
+    Image* source = MakeImage(40, 24, pattern);
+    ASSERT_TRUE(mRenderer->EnsureTextures(source));
+    ASSERT_EQ(source->mTexturePieces->mPieces.size(), 6u); // 16 + 16 + 8 across, 16 + 8 down
+    Image* screen = mRenderer->GetScreenImage();
+    screen->Clear();
+    screen->Blt(source, 12, 12, FRect(0, 0, 40, 24), Color::White, &mNormal);
+    const std::vector<std::uint32_t> plain = ScreenPixels();
+
+    screen->Clear();
+    const D3D9DeviceStats before = Stats();
+    screen->BltMatrixVertices(source, Matrix4(), FRect(0, 0, 40, 24), 5, 3, FRect(0, 0, kWidth, kHeight),
+                              Color::White, &mNormal, 32, 24);
+    const D3D9DeviceStats after = Stats();
+    EXPECT_EQ(after.drawCalls, before.drawCalls + 6);
+    // Cells: 2 + 2 + 1 across the parts 16, 16 and 8 wide, 2 + 1 down the 16 and 8 high.
+    EXPECT_EQ(after.primitives, before.primitives + 2 * (5 * 3));
+    EXPECT_EQ(ScreenPixels(), plain);
+}
+
 TEST_F(TexturePiecesDrawTest, MatrixDrawsPlaceTheImageCentre) {
     ASSERT_TRUE(StartRenderer());
     Image* source = MakeImage(4, 4, 0xFFFFFFFFu);
