@@ -244,15 +244,26 @@ IDirectSoundBuffer* DSoundManager::GetSourceBuffer(int id) {
 
 int DSoundManager::LoadSoundByName(const std::string& name) {
     int id = -1;
-    {
-        ScopedLock lock(mLock);
-        for (int i = 0; i < kMaxSounds; ++i)
-            if (!name.empty() && mNames[i] == name) return i;
-        // An id another thread is loading into has no buffer yet but is taken.
-        for (int i = kMaxSounds - 1; i >= 0 && id < 0; --i)
-            if (!mBuffers[i] && !mLoading[i]) id = i;
-        if (id < 0) return -1;
-        mLoading[id] = true;
+    for (;;) {
+        {
+            ScopedLock lock(mLock);
+            int found = -1;
+            for (int i = 0; i < kMaxSounds && found < 0; ++i)
+                if (!name.empty() && mNames[i] == name) found = i;
+            // A name another thread is still loading is answered once that load is over, so
+            // an id handed out while it loads is never one whose buffer is still to come.
+            if (found >= 0 && !mLoading[found]) return found;
+            if (found < 0) {
+                // An id another thread is loading into has no buffer yet but is taken.
+                for (int i = kMaxSounds - 1; i >= 0 && id < 0; --i)
+                    if (!mBuffers[i] && !mLoading[i]) id = i;
+                if (id < 0) return -1;
+                mLoading[id] = true;
+                mNames[id] = name; // at once, so a caller right behind waits for this load
+                break;
+            }
+        }
+        Sleep(1);
     }
     const bool loaded = LoadSound(id, name);
     return loaded ? id : -1;

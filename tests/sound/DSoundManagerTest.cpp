@@ -1,11 +1,16 @@
 #include "sound/DSoundInstance.h"
 #include "tests/sound/SoundTestUtil.h"
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <limits>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -247,6 +252,34 @@ TEST_F(DSoundManagerTest, MasterVolumeIsTheWaveOutVolume) {
     EXPECT_NEAR(manager.GetMasterVolume(), 0.5, 1e-4);
     manager.SetMasterVolume(7.0);
     EXPECT_DOUBLE_EQ(manager.GetMasterVolume(), 1.0);
+}
+
+// A name another thread is loading is answered only when that load is over: never an id
+// without its sound. Loads of the name are held in the opening of its file (a named pipe)
+// until the test lets them go; whichever thread came second has had every chance to
+// answer too early by then.
+TEST_F(DSoundManagerTest, LoaderThreadsAskingForANameBeingLoadedWaitForIt) {
+    DSoundManager manager(FakeWindow());
+    ASSERT_TRUE(manager.Initialized());
+    ASSERT_EQ(mkfifo("held.wav", 0600), 0);
+    std::atomic<int> answers[2] = {-2, -2};
+    std::thread threads[2];
+    for (int i = 0; i < 2; ++i)
+        threads[i] = std::thread([&, i] { answers[i] = manager.LoadSoundByName("held"); });
+    for (int i = 0; i < 100 && answers[0] == -2 && answers[1] == -2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(answers[0], -2);
+    EXPECT_EQ(answers[1], -2);
+    const int writer = open("held.wav", O_WRONLY); // lets the opening go: an empty pipe
+    ASSERT_GE(writer, 0);
+    close(writer);
+    for (std::thread& thread : threads)
+        thread.join();
+    // A pipe is no sound file: the load fails, and its name stays stored, so the caller that
+    // waited gets the id as any later one would.
+    EXPECT_EQ(std::min(answers[0].load(), answers[1].load()), -1);
+    EXPECT_EQ(std::max(answers[0].load(), answers[1].load()), 1023);
+    ASSERT_EQ(std::remove("held.wav"), 0);
 }
 
 TEST_F(DSoundManagerTest, LoaderThreadsAndTheMainThreadShareTheTables) {
