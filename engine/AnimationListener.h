@@ -19,7 +19,11 @@ public:
     virtual void OnAnimationDone(int /*ownerId*/) {}
     virtual void OnAnimationPersist(int /*ownerId*/) {}
     virtual void OnAnimationSignal(int /*ownerId*/, const std::string& /*message*/) {}
-    virtual ~AnimationListener() = default;
+    // Every Animator still attached loses its listener.
+    virtual ~AnimationListener();
+
+    // Makes this the Animator's listener, taking it from the listener it had.
+    void Attach(Animator* animator);
 
     std::set<Animator*> mAttached; // not owned
 };

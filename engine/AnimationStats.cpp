@@ -1,20 +1,18 @@
 #include "engine/AnimationStats.h"
 
+#include "base/Utilities.h"
+#include "engine/DebugLog.h"
+#include "engine/LoadingStep.h"
+
 #include <algorithm>
 
 namespace {
-
-AnimationStats::LoadingStepHook gLoadingStep = nullptr;
 
 void StoreInCache(Script&& script, void*) {
     StoreScript(std::move(script));
 }
 
 } // namespace
-
-void AnimationStats::SetLoadingStepHook(LoadingStepHook hook) {
-    gLoadingStep = hook;
-}
 
 AnimationStats::AnimationStats(bool countOnly) : mCountOnly(countOnly), mBuilder(&StoreInCache, nullptr) {
     mFiles.push_back("animations.xml");
@@ -31,7 +29,15 @@ AnimationStats::AnimationStats(bool countOnly) : mCountOnly(countOnly), mBuilder
 
 void AnimationStats::StartElement(const std::string& name) {
     if (name == "include") {
-        mFiles.push_back(GetAttribute("file"));
+        // Like every file content names, an include stays inside the content folder.
+        const std::string& file = GetAttribute("file");
+        if (StaysBelowFolder(file))
+            mFiles.push_back(file);
+        else
+            DebugLogLine(
+                FormatString("Script library: the include of \"%s\" is skipped, it is not a file of the "
+                             "content folder",
+                             file.c_str()));
         return;
     }
     if (mCountOnly) {
@@ -41,7 +47,7 @@ void AnimationStats::StartElement(const std::string& name) {
     if (name == "animations") return;
     if (name == "animation") {
         mBuilder.OpenScript(GetAttribute("name"));
-        if (gLoadingStep) gLoadingStep();
+        StepLoadingProgress();
         return;
     }
     mBuilder.OpenCommand(name, mElement.mAttributes);

@@ -4,7 +4,9 @@
 // "include" element names, each completely before the next, into the script cache. Every
 // "animation" element is one script (a name defined again replaces the earlier commands);
 // every other element inside one is a command, its children nested. Text is ignored.
-// Count-only reading just counts the "animation" elements, for the loading bar.
+// Count-only reading just counts the "animation" elements, for the loading bar; the full
+// reading steps the loading bar (StepLoadingProgress) once per script. An include that names
+// a file outside the content folder is skipped with a log line.
 //
 // Built on the loading thread (and once, counting, on the main thread before it starts).
 
@@ -20,10 +22,6 @@ public:
 
     void StartElement(const std::string& name) override;
     void EndElement(const std::string& name) override;
-
-    // Called once per script read in full, to advance the loading bar.
-    using LoadingStepHook = void (*)();
-    static void SetLoadingStepHook(LoadingStepHook hook);
 
     bool mCountOnly;
     int mCount = 0;

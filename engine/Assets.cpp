@@ -1,6 +1,7 @@
 #include "engine/Assets.h"
 
 #include "base/Utilities.h"
+#include "engine/LoadingStep.h"
 #include "framework/KivoAppBase.h"
 #include "graphics/Image.h"
 #include "sound/MusicInterface.h"
@@ -46,16 +47,12 @@ using Lock = std::lock_guard<std::mutex>;
 std::mutex gSetLock;
 
 Assets::VoiceInterfaceSource gVoiceSource = nullptr;
-Assets::LoadingStepHook gLoadingStep = nullptr;
 
 SoundManager* GetSoundManager() {
     return gKivoApp ? gKivoApp->mSoundManager : nullptr;
 }
 MusicInterface* GetMusicInterface() {
     return gKivoApp ? gKivoApp->mMusicInterface : nullptr;
-}
-MusicInterface* GetVoiceInterface() {
-    return gVoiceSource ? gVoiceSource() : nullptr;
 }
 
 // Content names its files; none may reach outside the data folder or the pack.
@@ -70,7 +67,7 @@ void ReleaseSoundId(int id) {
 
 void UnloadVoiceId(int id) {
     if (id < 0) return;
-    if (MusicInterface* voices = GetVoiceInterface()) voices->UnloadMusic(id);
+    if (MusicInterface* voices = Assets::GetVoiceInterface()) voices->UnloadMusic(id);
 }
 
 // One kind of deferred asset: its tables and how to load, test and release a value.
@@ -158,10 +155,6 @@ int TakeId(int Tables::*counter) {
     return (t.*counter)++;
 }
 
-void StepLoading() {
-    if (gLoadingStep) gLoadingStep();
-}
-
 } // namespace
 
 Assets::Assets(bool firstPass) : mFirstPass(firstPass) {
@@ -201,7 +194,7 @@ void Assets::StartElement(const std::string& element) {
     }
     if (!mFirstPass && !game) return;
     LoadElement(element, name, file);
-    if (!mFirstPass) StepLoading();
+    if (!mFirstPass) StepLoadingProgress();
 }
 
 void Assets::LoadElement(const std::string& element, const std::string& name, const std::string& file) {
@@ -493,8 +486,8 @@ void Assets::SetVoiceInterfaceSource(VoiceInterfaceSource source) {
     gVoiceSource = source;
 }
 
-void Assets::SetLoadingStepHook(LoadingStepHook hook) {
-    gLoadingStep = hook;
+MusicInterface* Assets::GetVoiceInterface() {
+    return gVoiceSource ? gVoiceSource() : nullptr;
 }
 
 Image* GetImageByName(const std::string& name) {

@@ -108,9 +108,7 @@ public:
     // none (every voice then fails to load).
     using VoiceInterfaceSource = MusicInterface* (*)();
     static void SetVoiceInterfaceSource(VoiceInterfaceSource source);
-    // Called once per asset element the second pass handles, to advance the loading bar.
-    using LoadingStepHook = void (*)();
-    static void SetLoadingStepHook(LoadingStepHook hook);
+    static MusicInterface* GetVoiceInterface();
 
     bool mFirstPass;
     int mCount = 0; // "game" assets seen in the first pass

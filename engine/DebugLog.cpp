@@ -1,5 +1,6 @@
 #include "engine/DebugLog.h"
 
+#include "base/Utilities.h"
 #include "engine/Constants.h"
 #include "platform/win32/RegistryStore.h"
 #include "platform/win32/WinBase.h"
@@ -104,6 +105,11 @@ void WriteDebugLog(const std::string& text, bool stamped) {
     // follows the run's first line, including what it said before the log was opened.
     if (sForwardSettingsReports.exchange(false))
         RegistryStore::SetReportHook([](const std::string& report) { WriteDebugLog(report, true); });
+}
+
+void DebugLogLine(const std::string& text) {
+    DebugPrint("%s\r\n", text.c_str());
+    WriteDebugLog(text, true);
 }
 
 std::string GetDebugLogPath() {

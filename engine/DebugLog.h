@@ -23,6 +23,10 @@ void CloseDebugLog();
 // Appends text and "\r\n"; stamped lines get the date and time in front. Nothing when off.
 void WriteDebugLog(const std::string& text, bool stamped);
 
+// A line about something the engine noticed in its data: to the debugger output, and stamped
+// into the log while it is on.
+void DebugLogLine(const std::string& text);
+
 // The file written to; empty while the log is off.
 std::string GetDebugLogPath();
 

@@ -266,6 +266,8 @@ public:
     // Sent to the shader program at every draw, in name order; each points at a float of
     // this widget.
     std::map<std::string, float*> mShaderConstants;
+    // Also sent at every draw, each read through its value reference (ValueReferences.h) then.
+    std::map<std::string, int> mShaderConstantReferences;
     int mTessellationColumns = 1;
     int mTessellationRows = 1;
     bool mTessellated = false;

@@ -3,6 +3,7 @@
 
 #include "engine/Constants.h"
 #include "engine/DynamicWidget.h"
+#include "engine/ValueReferences.h"
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
 #include "graphics/ScratchPool.h"
@@ -184,6 +185,8 @@ void DynamicWidget::Draw(Graphics* g) {
     if (mShaderProgram != nullptr) {
         for (const auto& [name, value] : mShaderConstants)
             SetShaderConstant(*value, name, mShaderProgram);
+        for (const auto& [name, reference] : mShaderConstantReferences)
+            SetShaderConstant(ReadFloatReference(reference), name, mShaderProgram);
         g->SetShaderProgram(mShaderProgram);
     }
     float opacity = mOpacity;

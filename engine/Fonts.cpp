@@ -1,6 +1,7 @@
 #include "engine/Fonts.h"
 
 #include "base/CriticalSection.h"
+#include "engine/LoadingStep.h"
 #include "graphics/Color.h"
 #include "graphics/ImageFont.h"
 #include "graphics/SysFont.h"
@@ -24,8 +25,6 @@ Font* FindFont(const std::string& name) {
     const auto found = gFonts.find(name);
     return found == gFonts.end() ? nullptr : found->second;
 }
-
-Fonts::LoadingStep Fonts::sLoadingStep = nullptr;
 
 Fonts::Fonts(bool firstPass) : mFirstPass(firstPass) {
     LoadFile("fonts.xml");
@@ -60,10 +59,6 @@ void Fonts::ReleaseAll() {
         delete font;
 }
 
-void Fonts::SetLoadingStep(LoadingStep step) {
-    sLoadingStep = step;
-}
-
 // An alias of a font not read so far (misspelt, or placed before its font) has nothing to
 // copy: it is skipped and leaves its name as it was. Its step still counts, so the loading
 // bar still reaches its end.
@@ -71,7 +66,7 @@ void Fonts::ReadAlias() {
     // Only this thread changes the table, and no entry it finds is deleted before ReleaseAll,
     // so the copy is made outside the lock.
     if (Font* font = FindFont(GetAttribute("font"))) Store(GetAttribute("name"), font->Duplicate());
-    Step();
+    StepLoadingProgress();
 }
 
 void Fonts::ReadFont() {
@@ -95,11 +90,7 @@ void Fonts::ReadFont() {
     Font* fallback = name.empty() || FindFont("") ? nullptr : font->Duplicate();
     Store(name, font);
     if (fallback) Store("", fallback);
-    Step();
-}
-
-void Fonts::Step() {
-    if (sLoadingStep) sLoadingStep();
+    StepLoadingProgress();
 }
 
 void Fonts::Store(const std::string& name, Font* font) {

@@ -39,20 +39,12 @@ public:
     // Deletes every font of the table, and those it replaced, and empties it.
     static void ReleaseAll();
 
-    // Called once per font or alias made, to advance the loading bar. Until one is set the
-    // steps go nowhere.
-    using LoadingStep = void (*)();
-    static void SetLoadingStep(LoadingStep step);
-
     bool mFirstPass;
     int mCount = 0; // "font" and "alias" elements seen in the first pass
 
 private:
     void ReadAlias();
     void ReadFont();
-    static void Step();
     // Puts font under name, retiring the font held there before.
     static void Store(const std::string& name, Font* font);
-
-    static LoadingStep sLoadingStep;
 };

@@ -1,15 +1,25 @@
 #include "engine/Script.h"
 
 #include <algorithm>
+#include <memory>
 #include <mutex>
 
 namespace {
 
 std::mutex gScriptLock;
-std::map<std::string, Script>& Cache() {
-    static std::map<std::string, Script> cache;
+// Every script lives on the heap and keeps its address; one that a later definition replaces
+// is kept aside, since an interpreter may be running it.
+std::map<std::string, std::unique_ptr<Script>>& Cache() {
+    static std::map<std::string, std::unique_ptr<Script>> cache;
     return cache;
 }
+std::vector<std::unique_ptr<Script>>& Replaced() {
+    static std::vector<std::unique_ptr<Script>> replaced;
+    return replaced;
+}
+
+// Guards the scripts' own asset tables: the loader threads may collect one script at once.
+std::mutex gAssetsLock;
 
 // The scripts the current walk is inside of, each with the variables it was entered with: a
 // script that reaches itself again with the same variables (through "call", "play" or
@@ -108,15 +118,18 @@ void CollectCommand(const ScriptCommand& command, AssetTables& out, ScriptVariab
 
 Script& GetScript(const std::string& name) {
     std::lock_guard<std::mutex> lock(gScriptLock);
-    auto [it, inserted] = Cache().try_emplace(name);
-    if (inserted) it->second.mName = name;
-    return it->second;
+    std::unique_ptr<Script>& entry = Cache()[name];
+    if (!entry) {
+        entry = std::make_unique<Script>();
+        entry->mName = name;
+    }
+    return *entry;
 }
 
 Script* FindScript(const std::string& name) {
     std::lock_guard<std::mutex> lock(gScriptLock);
     const auto found = Cache().find(name);
-    return found == Cache().end() ? nullptr : &found->second;
+    return found == Cache().end() ? nullptr : found->second.get();
 }
 
 bool HasScript(const std::string& name) {
@@ -124,15 +137,27 @@ bool HasScript(const std::string& name) {
 }
 
 Script& StoreScript(Script script) {
+    auto stored = std::make_unique<Script>(std::move(script));
     std::lock_guard<std::mutex> lock(gScriptLock);
-    Script& entry = Cache()[script.mName];
-    entry = std::move(script);
-    return entry;
+    std::unique_ptr<Script>& entry = Cache()[stored->mName];
+    if (entry) Replaced().push_back(std::move(entry));
+    entry = std::move(stored);
+    return *entry;
 }
 
 void ResetScripts() {
     std::lock_guard<std::mutex> lock(gScriptLock);
     Cache().clear();
+    Replaced().clear();
+}
+
+std::vector<std::string> GetScriptNames() {
+    std::lock_guard<std::mutex> lock(gScriptLock);
+    std::vector<std::string> names;
+    names.reserve(Cache().size());
+    for (const auto& [name, script] : Cache())
+        names.push_back(name);
+    return names;
 }
 
 void AddAssetTables(AssetTables& target, const AssetTables& source) {
@@ -157,12 +182,20 @@ void CollectScriptAssets(Script& script, AssetTables& out, const ScriptVariables
         return;
     }
     static const ScriptVariables kNone;
-    if (!script.mAssets.mCollected && !IsOnWalkPath(&script, kNone)) {
+    AssetTables own;
+    {
+        std::lock_guard<std::mutex> lock(gAssetsLock);
+        if (script.mAssets.mCollected) own = script.mAssets;
+    }
+    if (!own.mCollected && !IsOnWalkPath(&script, kNone)) {
+        // Walked outside the lock: the walk collects the scripts it reaches in turn.
         WalkGuard guard(&script, &kNone);
         ScriptVariables none;
-        CollectScriptAssetsFromCommands(script.mCommands, script.mAssets, none);
+        CollectScriptAssetsFromCommands(script.mCommands, own, none);
+        std::lock_guard<std::mutex> lock(gAssetsLock);
+        if (!script.mAssets.mCollected) script.mAssets = own;
     }
-    if (&out != &script.mAssets) AddAssetTables(out, script.mAssets);
+    if (&out != &script.mAssets) AddAssetTables(out, own);
 }
 
 void CollectScriptAssetsByName(const std::string& name, AssetTables& out, const ScriptVariables& variables) {

@@ -2,10 +2,13 @@
 
 // Scripts as data: a named tree of commands, each one XML element of the script library
 // ("animations.xml") or of a game data file. The process-wide script cache owns every script
-// the library defines; an entry is never erased while the program runs, so a reference or a
-// pointer into it stays valid. Inserting and looking up take the cache's lock (the start-up
-// screens look scripts up on the main thread while the loading thread reads the library);
-// a script's commands are written only by its reader, before anything runs it.
+// the library defines; a script is never erased or changed while the program runs, so a
+// reference or a pointer into it stays valid: a script stored under a name already taken
+// replaces the older one in the cache, and the older one is kept (an interpreter may be
+// running it). Inserting and looking up take the cache's lock (the start-up screens look
+// scripts up on the main thread while the loading thread reads the library); a script's
+// commands are written only by its reader, before it enters the cache. A script's own asset
+// tables are filled under a lock of their own, so loader threads may collect at once.
 
 #include "engine/Assets.h"
 
@@ -35,9 +38,12 @@ Script& GetScript(const std::string& name);
 // The cache entry, or null; never enters anything.
 Script* FindScript(const std::string& name);
 bool HasScript(const std::string& name);
-// Replaces the entry of the script's name (the library's rule for a name defined twice).
+// Enters the script in place of the entry of its name (the library's rule for a name defined
+// twice); the script it replaces stays valid.
 Script& StoreScript(Script script);
-// Empties the cache (tests only: a running program never erases a script).
+// Every name in the cache, in byte order.
+std::vector<std::string> GetScriptNames();
+// Empties the cache, deleting every script (tests and tools, while no script runs).
 void ResetScripts();
 
 // Adds the names of the images, sounds and voices the script uses to out. With variables,

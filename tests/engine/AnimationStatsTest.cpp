@@ -1,5 +1,7 @@
 #include "engine/AnimationStats.h"
 
+#include "engine/LoadingStep.h"
+#include "framework/KivoAppBase.h"
 #include "tests/support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -51,9 +53,9 @@ TEST(AnimationStats, CommandsNestWithConditionsMovedOutAndARedefinitionReplaces)
   <animation name="b"><second/></animation>
 </animations>)"}});
     gSteps = 0;
-    AnimationStats::SetLoadingStepHook(&CountStep);
+    SetLoadingStepHook(&CountStep);
     library.Read(false);
-    AnimationStats::SetLoadingStepHook(nullptr);
+    SetLoadingStepHook(nullptr);
     EXPECT_EQ(gSteps, 3);
 
     ASSERT_TRUE(HasScript("a"));
@@ -96,4 +98,42 @@ TEST(AnimationStats, CommandsOutsideAScriptAreIgnoredAndANestedScriptOfTheSameNa
     EXPECT_EQ(Words(GetScript("a").mCommands), "one(three ) ");
     EXPECT_EQ(Words(GetScript("cut").mCommands), "open ");
     EXPECT_FALSE(HasScript(""));
+}
+
+TEST(AnimationStats, EachBrokenFileIsReportedOnceAndTheFilesAfterItAreRead) {
+    Library library(
+        "animations-broken",
+        {{"animations.xml", R"(<animations><animation name="ok"><wait/></animation>
+<include file="broken.xml"/><include file="after.xml"/>
+<animation name="cut"><pause/><oops></animation></animations>)"},
+         {"broken.xml", "<animations><animation name=\"half\"><stop/>\n<wait\n</animations>"},
+         {"after.xml", R"(<animations><animation name="after"><stop/></animation></animations>)"}});
+    KivoAppBase app; // the readers report through the application's error box
+    testing::internal::CaptureStderr();
+    library.Read(false);
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Words(GetScript("ok").mCommands), "wait ");
+    EXPECT_EQ(Words(GetScript("cut").mCommands), "pause oops ");
+    EXPECT_EQ(Words(GetScript("half").mCommands), "stop ");
+    EXPECT_EQ(Words(GetScript("after").mCommands), "stop ");
+    auto count = [&](const std::string& text) {
+        int n = 0;
+        for (size_t at = errors.find(text); at != std::string::npos; at = errors.find(text, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(count("FATAL ERROR"), 2) << errors;
+    EXPECT_EQ(count("animations.xml"), 1) << errors;
+    EXPECT_EQ(count("broken.xml"), 1) << errors;
+}
+
+TEST(AnimationStats, AnIncludeOutsideTheContentFolderIsSkipped) {
+    Library library("animations-outside",
+                    {{"animations.xml", R"(<animations><include file="../outside.xml"/>
+<include file="/etc/hostname"/><include file="sub/inner.xml"/></animations>)"},
+                     {"../outside.xml", R"(<animations><animation name="outside"/></animations>)"},
+                     {"sub/inner.xml", R"(<animations><animation name="inner"/></animations>)"}});
+    library.Read(false);
+    EXPECT_FALSE(HasScript("outside"));
+    EXPECT_TRUE(HasScript("inner"));
 }

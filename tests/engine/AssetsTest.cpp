@@ -1,6 +1,7 @@
 #include "engine/Assets.h"
 
 #include "engine/Constants.h"
+#include "engine/LoadingStep.h"
 #include "framework/KivoAppBase.h"
 #include "graphics/Image.h"
 #include "graphics/ImageData.h"
@@ -96,12 +97,12 @@ public:
         gVoices = &mVoices;
         gSteps = 0;
         Assets::SetVoiceInterfaceSource([]() -> MusicInterface* { return gVoices; });
-        Assets::SetLoadingStepHook([] { ++gSteps; });
+        SetLoadingStepHook([] { ++gSteps; });
     }
     ~AssetsFixture() {
         Assets::ResetTables();
         Assets::SetVoiceInterfaceSource(nullptr);
-        Assets::SetLoadingStepHook(nullptr);
+        SetLoadingStepHook(nullptr);
         gVoices = nullptr;
     }
     AssetsFixture(const AssetsFixture&) = delete;

@@ -1,5 +1,6 @@
 #include "engine/Fonts.h"
 
+#include "engine/LoadingStep.h"
 #include "graphics/FontData.h"
 #include "graphics/ImageFont.h"
 #include "graphics/SysFont.h"
@@ -24,14 +25,14 @@ protected:
     void SetUp() override {
         Fonts::ReleaseAll();
         gSteps = 0;
-        Fonts::SetLoadingStep([] { ++gSteps; });
+        SetLoadingStepHook([] { ++gSteps; });
         static int counter = 0;
         mFolder = MakeTestFolder("fonts" + std::to_string(++counter));
         ASSERT_TRUE(WriteTestFile(mFolder + "/fonts/main.txt", kDescriptor));
     }
     void TearDown() override {
         Fonts::ReleaseAll();
-        Fonts::SetLoadingStep(nullptr);
+        SetLoadingStepHook(nullptr);
     }
 
     // The elements are written with ' for readability; the file gets ".

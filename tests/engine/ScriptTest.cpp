@@ -2,7 +2,9 @@
 
 #include "tests/support/TestEnv.h"
 
+#include <atomic>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
@@ -45,6 +47,21 @@ TEST_F(ScriptCache, LookupsEnterOnlyThroughGetScript) {
     EXPECT_TRUE(HasScript("a"));
     EXPECT_EQ(FindScript("a"), &a);
     EXPECT_FALSE(HasScript("b"));
+}
+
+TEST_F(ScriptCache, AReplacedScriptStaysAsItWasForWhoeverRunsIt) {
+    Script& first = GetScript("a");
+    const std::vector<ScriptCommand>* commands = &first.mCommands;
+    Script& second = Define("a", {Command("wait", {}, {Command("pause", {{"time", "2"}})})});
+    const ScriptCommand* inner = &second.mCommands[0].mChildren[0];
+    Script& third = Define("a", {Command("stop", {})});
+    EXPECT_EQ(&GetScript("a"), &third);
+    EXPECT_EQ(FindScript("a"), &third);
+    // The earlier ones are untouched: a position inside them stays good.
+    EXPECT_EQ(commands, &first.mCommands);
+    EXPECT_TRUE(first.mCommands.empty());
+    EXPECT_EQ(inner->mWord, "pause");
+    EXPECT_EQ(GetScriptNames(), std::vector<std::string>{"a"});
 }
 
 TEST_F(ScriptCache, TheWalkPassesVariablesAsEachWordSays) {
@@ -103,4 +120,36 @@ TEST_F(ScriptCache, OnlyDeferredImagesAreListed) {
     // A deferred image wins over the word: that "sound" lists its image, not its sound.
     EXPECT_EQ(out.mImages, (Names{"forest"}));
     EXPECT_TRUE(out.mSounds.empty());
+}
+
+// Under ThreadSanitizer in the test script: the loading thread stores scripts while the main
+// thread looks them up and runs through what it found, and two loader threads collect the
+// same script's assets at once.
+TEST_F(ScriptCache, LoaderThreadStoresWhileTheMainThreadLooksUpAndLoadersCollect) {
+    Define("shared", {Command("sound", {{"name", "a"}}), Command("voice", {{"name", "b"}})});
+    std::atomic<bool> done{false};
+    std::thread loader([&] {
+        for (int i = 0; i < 2000; ++i)
+            Define(i % 2 ? "title" : "s" + std::to_string(i % 50), {Command("wait", {})});
+        done = true;
+    });
+    std::thread collector([] {
+        for (int i = 0; i < 200; ++i) {
+            AssetTables out;
+            CollectScriptAssetsByName("shared", out);
+        }
+    });
+    size_t seen = 0;
+    while (!done) {
+        const Script& title = GetScript("title");
+        seen += title.mCommands.size();
+        if (const Script* other = FindScript("s0")) seen += other->mCommands.size();
+        AssetTables out;
+        CollectScriptAssetsByName("shared", out);
+        seen += out.mSounds.size();
+    }
+    loader.join();
+    collector.join();
+    EXPECT_EQ(GetScript("title").mCommands.size(), 1u);
+    EXPECT_GT(seen, 0u);
 }

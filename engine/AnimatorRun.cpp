@@ -1,0 +1,202 @@
+// The interpreter: how Run walks a script's command tree, and how the wait states resume.
+
+#include "base/Utilities.h"
+#include "engine/AnimationListener.h"
+#include "engine/Animator.h"
+#include "engine/Assets.h"
+#include "engine/DebugLog.h"
+#include "engine/DynamicWidget.h"
+#include "engine/ScriptWords.h"
+#include "framework/KivoAppBase.h"
+#include "framework/Widget.h"
+#include "sound/MusicInterface.h"
+#include "sound/SoundManager.h"
+
+namespace {
+
+int CountOf(const std::vector<ScriptCommand>* commands) {
+    return commands != nullptr ? static_cast<int>(commands->size()) : 0;
+}
+
+bool IsSoundPlaying(int id) {
+    SoundManager* manager = gKivoApp != nullptr ? gKivoApp->mSoundManager : nullptr;
+    return manager != nullptr && manager->FindPlayingInstance(id) != nullptr;
+}
+
+bool IsVoicePlaying(int id) {
+    MusicInterface* voices = Assets::GetVoiceInterface();
+    return voices != nullptr && voices->IsPlaying(id);
+}
+
+// The family's handler for the command, when it has one and takes the command.
+bool TryFamily(const ScriptWordTable& family, Animator& animator, const ScriptCommand& command,
+               Widget* subject, WordResult* result) {
+    const WordHandler handler = family.Find(command.mWord);
+    if (handler == nullptr) return false;
+    *result = handler(animator, command, subject);
+    return *result != WordResult::kNotTaken;
+}
+
+} // namespace
+
+// The words on plain widgets come with the structure words.
+const ScriptWordTable kWidgetWords = {};
+
+bool Animator::Run(bool resume) {
+    mWaitState = kRunning;
+    int budget = kCommandBudget;
+    for (;;) {
+        // Step past the current command, into its children when it has some.
+        if (resume && mPc >= 0 && mPc < CountOf(mCommands)) {
+            const ScriptCommand& current = (*mCommands)[static_cast<size_t>(mPc)];
+            if (!current.mChildren.empty()) {
+                mCallStack.push_back(Position{mCommands, mPc + 1});
+                mCommands = &current.mChildren;
+                mPc = 0;
+            } else {
+                ++mPc;
+            }
+        }
+
+        // Return from finished command lists; a loop whose body ended runs it again.
+        bool repeat = false;
+        while (!mCallStack.empty() && mPc >= CountOf(mCommands)) {
+            mCommands = mCallStack.back().mCommands;
+            mPc = mCallStack.back().mPc;
+            mCallStack.pop_back();
+            if (mLoopStack.empty() || mLoopStack.back().mDepth != static_cast<int>(mCallStack.size()))
+                continue;
+            LoopRecord& loop = mLoopStack.back();
+            if (loop.mRemaining == 1) {
+                mLoopStack.pop_back();
+                continue;
+            }
+            if (loop.mRemaining >= 2) --loop.mRemaining;
+            mCommands = loop.mCommands;
+            mPc = loop.mIndex;
+            repeat = true;
+            break;
+        }
+        if (repeat) {
+            resume = true;
+            continue;
+        }
+
+        if (IsFinished()) {
+            mWaitState = kRunning;
+            OnScriptFinished();
+            return false;
+        }
+        resume = true;
+
+        if (--budget < 0) {
+            DebugLogLine(FormatString("Script \"%s\" ran %d commands without waiting and was ended",
+                                      mScript != nullptr ? mScript->mName.c_str() : "", kCommandBudget));
+            Finish();
+            return false;
+        }
+
+        const ScriptCommand& command = (*mCommands)[static_cast<size_t>(mPc)];
+        // A condition skips the command itself; its children still run.
+        if (!command.mIfText.empty() && !IsTrueValue(command.mIfText, mVariables)) continue;
+        if (!command.mUnlessText.empty() && IsTrueValue(command.mUnlessText, mVariables)) continue;
+
+        const int hook = HandleScriptCommand(command);
+        if (hook == 1) return true;
+        if (hook == 2) continue;
+
+        switch (RunBuiltInWord(command)) {
+        case WordResult::kWait:
+            return true;
+        case WordResult::kEnded:
+            return false;
+        case WordResult::kJumped:
+            resume = false;
+            break;
+        case WordResult::kNotTaken:
+        case WordResult::kNext:
+            break;
+        }
+    }
+}
+
+WordResult Animator::RunBuiltInWord(const ScriptCommand& command) {
+    WordResult result = WordResult::kNotTaken;
+    if (TryFamily(kFlowWords, *this, command, nullptr, &result)) return result;
+    if (TryFamily(kCallWords, *this, command, nullptr, &result)) return result;
+
+    if (Widget* object = GetObjectAttribute("id")) {
+        for (const ScriptWordTable* family : {&kPropertyWords, &kMotionWords, &kObjectFlowWords})
+            if (TryFamily(*family, *this, command, object, &result)) return result;
+        RunObjectCommand(object);
+        return WordResult::kNext;
+    }
+
+    if (TryFamily(kLayerWords, *this, command, nullptr, &result)) return result;
+
+    if (GetObjectAttribute("id1") != nullptr && GetObjectAttribute("id2") != nullptr) {
+        TryFamily(kStackingWords, *this, command, nullptr, &result);
+        return WordResult::kNext;
+    }
+
+    if (TryFamily(kBlockWords, *this, command, nullptr, &result)) return result;
+
+    if (!HasAttribute("name") && !HasAttribute("id") && !HasAttribute("button"))
+        RunObjectCommand(dynamic_cast<Widget*>(mLayer));
+    return WordResult::kNext;
+}
+
+void Animator::RunObjectCommand(Widget* target) {
+    const ScriptCommand* command = CurrentCommand();
+    if (target == nullptr || command == nullptr) return;
+    if (const WordHandler handler = kWidgetWords.Find(command->mWord)) handler(*this, *command, target);
+}
+
+void Animator::UpdateScript(float steps) {
+    switch (mWaitState) {
+    case kWaitTimer:
+    case kWaitPress:
+    case kWaitDepress:
+        if (mWaitTimer > 0.0f) {
+            mWaitTimer -= steps;
+            if (mWaitTimer <= 0.0f) Run(true);
+        }
+        break;
+    case kWaitStill:
+        if (!AnyObjectAnimating()) Run(true);
+        break;
+    case kWaitObject: {
+        const auto* object = dynamic_cast<DynamicWidget*>(mWaitedObject);
+        if (object == nullptr || !object->IsMoving()) Run(true);
+        break;
+    }
+    case kWaitAnimation:
+        if (mWaitedAnimation == nullptr || mWaitedAnimation->IsFinished()) Run(true);
+        break;
+    case kWaitPlays:
+        if (mRunningPlays.empty()) Run(true);
+        break;
+    case kWaitSound:
+    case kWaitVoice: {
+        const bool playing =
+            mWaitState == kWaitSound ? IsSoundPlaying(mWaitedSound) : IsVoicePlaying(mWaitedSound);
+        if (playing) break;
+        if (HasAttribute("clicked")) SetVariableInt(GetRawAttribute("clicked"), 0);
+        SetListenClicks(false);
+        Run(true);
+        break;
+    }
+    case kWaitClick:
+        if (mWaitTimer > 0.0f) {
+            mWaitTimer -= steps;
+            if (mWaitTimer <= 0.0f) {
+                if (HasAttribute("clicked")) SetVariableInt(GetRawAttribute("clicked"), 0);
+                SetListenClicks(false);
+                Run(true);
+            }
+        }
+        break;
+    default:
+        break;
+    }
+}
