@@ -25,14 +25,8 @@ template <class RowFn> void ForRows(int top, int bottom, int width, RowFn&& row)
 
 } // namespace
 
-void Fill(D3D9Surface& surface, const RECT& rect, D3DCOLOR color) {
-    const std::uint32_t value = surface.IsOpaqueFormat() ? color | 0xFF000000u : color;
-    const int width = rect.right - rect.left;
-    ForRows(rect.top, rect.bottom, width,
-            [&](int y) { D3D9Spans::FillSpan(surface.Row(y) + rect.left, value, width); });
-}
-
 void Copy(const D3D9Surface& source, const RECT& from, D3D9Surface& dest, LONG x, LONG y) {
+    dest.Written();
     const int width = from.right - from.left;
     const bool opaque = dest.IsOpaqueFormat() && !source.IsOpaqueFormat();
     ForRows(0, from.bottom - from.top, width, [&](int row) {
@@ -41,6 +35,7 @@ void Copy(const D3D9Surface& source, const RECT& from, D3D9Surface& dest, LONG x
 }
 
 void Stretch(const D3D9Surface& source, const RECT& from, D3D9Surface& dest, const RECT& to, bool linear) {
+    dest.Written();
     const std::int64_t sw = from.right - from.left, sh = from.bottom - from.top;
     const std::int64_t dw = to.right - to.left, dh = to.bottom - to.top;
     const bool opaque = dest.IsOpaqueFormat();

@@ -1,11 +1,11 @@
 #pragma once
-// Surface to surface work outside the pipeline: fills, copies and stretches. They ignore
-// viewport, scissor and blending; writes into X8R8G8B8 surfaces keep alpha at 255.
+// Surface to surface work outside the pipeline: copies and stretches (fills are queued
+// by the renderer). They ignore viewport, scissor and blending; writes into X8R8G8B8
+// surfaces keep alpha at 255. The renderer's queued work on both surfaces must be done.
 
 #include "platform/d3d9/D3D9Surface.h"
 
 namespace D3D9Blit {
-void Fill(D3D9Surface& surface, const RECT& rect, D3DCOLOR color);
 // Unscaled: from's size lands at (x, y).
 void Copy(const D3D9Surface& source, const RECT& from, D3D9Surface& dest, LONG x, LONG y);
 // Each destination pixel centre maps into the source rectangle. Point: the source pixel

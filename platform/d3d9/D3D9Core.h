@@ -9,9 +9,12 @@
 #include <mutex>
 #include <vector>
 
+class D3D9Renderer;
+
 struct D3D9Core {
     std::recursive_mutex mutex;         // every device and resource call holds it
     IDirect3DDevice9* device = nullptr; // while the device lives; under the mutex
+    D3D9Renderer* renderer = nullptr;   // the device's, while it lives; under the mutex
     D3DCAPS9 caps{};
     std::vector<D3DFORMAT> resourceFormats;
 

@@ -158,6 +158,7 @@ HRESULT D3D9Device::Create(D3D9Object* object, UINT adapter, HWND focusWindow, D
         delete device;
         return hr == E_OUTOFMEMORY ? D3DERR_OUTOFVIDEOMEMORY : hr;
     }
+    device->mCore->renderer = &device->mRenderer;
     device->ResetStates();
     device->mPresenter.Configure(window, !p->Windowed, p->BackBufferWidth, p->BackBufferHeight,
                                  p->PresentationInterval != D3DPRESENT_INTERVAL_IMMEDIATE,
@@ -214,9 +215,14 @@ void D3D9Device::ResetStates() {
         0.0f, 1.0f};
     mScissor = {0, 0, mBackBuffer->Width(), mBackBuffer->Height()};
     mFVF = 0;
+    mVertexSize = 0;
+    Changed();
 }
 
 D3D9Device::~D3D9Device() {
+    // What was queued still lands in the surfaces, which may outlive the device.
+    mRenderer.Finish();
+    mCore->renderer = nullptr;
     for (IDirect3DBaseTexture9*& t : mTextures)
         if (t) t->Release();
     if (mPixelShader) mPixelShader->Release();
@@ -284,6 +290,7 @@ HRESULT D3D9Device::Present(const RECT* sourceRect, const RECT* destRect, HWND d
         if (mInScene) return D3DERR_INVALIDCALL;
         if (mLost) return D3DERR_DEVICELOST;
         if (mBackBuffer->IsLocked()) return D3DERR_INVALIDCALL;
+        mRenderer.Flush();
         mPresenter.Stage(mBackBuffer->Bits(), mBackBuffer->Width(), mBackBuffer->Height());
         ++mStats.presents;
     }
@@ -374,6 +381,7 @@ HRESULT D3D9Device::UpdateSurface(IDirect3DSurface9* source, const RECT* sourceR
     const LONG y = destPoint ? destPoint->y : 0;
     const RECT to{x, y, x + (from.right - from.left), y + (from.bottom - from.top)};
     if (x < 0 || y < 0 || to.right > dst->Width() || to.bottom > dst->Height()) return D3DERR_INVALIDCALL;
+    mRenderer.Flush();
     D3D9Blit::Copy(*src, from, *dst, to.left, to.top);
     return D3D_OK;
 }
@@ -387,6 +395,7 @@ HRESULT D3D9Device::GetRenderTargetData(IDirect3DSurface9* renderTarget, IDirect
         src->Width() != dst->Width() || src->Height() != dst->Height())
         return D3DERR_INVALIDCALL;
     if (src->IsLocked() || dst->IsLocked()) return D3DERR_INVALIDCALL;
+    mRenderer.Flush();
     D3D9Blit::Copy(*src, RECT{0, 0, src->Width(), src->Height()}, *dst, 0, 0);
     return D3D_OK;
 }
@@ -402,6 +411,7 @@ HRESULT D3D9Device::StretchRect(IDirect3DSurface9* source, const RECT* sourceRec
     RECT from, to;
     if (!InsideSurface(sourceRect, src, from) || !InsideSurface(destRect, dst, to)) return D3DERR_INVALIDCALL;
     if (src == dst && Overlap(from, to)) return D3DERR_INVALIDCALL;
+    mRenderer.Flush();
     if (from.right - from.left == to.right - to.left && from.bottom - from.top == to.bottom - to.top)
         D3D9Blit::Copy(*src, from, *dst, to.left, to.top);
     else
@@ -416,7 +426,7 @@ HRESULT D3D9Device::ColorFill(IDirect3DSurface9* surface, const RECT* rect, D3DC
     if (s->Pool() != D3DPOOL_DEFAULT || s->IsLocked()) return D3DERR_INVALIDCALL;
     RECT area;
     if (!InsideSurface(rect, s, area)) return D3DERR_INVALIDCALL;
-    D3D9Blit::Fill(*s, area, color);
+    mRenderer.Fill(*s, area, color);
     return D3D_OK;
 }
 
@@ -431,6 +441,7 @@ HRESULT D3D9Device::SetRenderTarget(DWORD index, IDirect3DSurface9* surface) {
     mViewport = {0, 0, static_cast<DWORD>(s->Width()), static_cast<DWORD>(s->Height()), 0.0f, 1.0f};
     mScissor = {0, 0, s->Width(), s->Height()};
     ++mStats.renderTargetChanges;
+    Changed();
     return D3D_OK;
 }
 
@@ -494,7 +505,7 @@ HRESULT D3D9Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOL
         }
         ClipToTargetRect(left, top, right, bottom);
         if (left < right && top < bottom)
-            D3D9Blit::Fill(*mRenderTarget, RECT{left, top, right, bottom}, color);
+            mRenderer.Fill(*mRenderTarget, RECT{left, top, right, bottom}, color);
     }
     return D3D_OK;
 }
@@ -517,6 +528,7 @@ HRESULT D3D9Device::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* m
     }
     mTransformDirty = true;
     ++mStats.transformChanges;
+    Changed();
     return D3D_OK;
 }
 
@@ -549,6 +561,7 @@ HRESULT D3D9Device::SetViewport(const D3DVIEWPORT9* viewport) {
         !(viewport->MaxZ <= 1.0f) || !(viewport->MinZ <= viewport->MaxZ))
         return D3DERR_INVALIDCALL;
     mViewport = *viewport;
+    Changed();
     return D3D_OK;
 }
 
@@ -589,6 +602,7 @@ HRESULT D3D9Device::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
     if (mRenderState[state] != value) {
         mRenderState[state] = value;
         ++mStats.renderStateChanges;
+        Changed();
     }
     return D3D_OK;
 }
@@ -605,6 +619,7 @@ HRESULT D3D9Device::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) {
     Lock lock(mCore->mutex);
     if (texture) texture->AddRef();
     if (mTextures[stage]) mTextures[stage]->Release();
+    if (mTextures[stage] != texture) Changed();
     mTextures[stage] = texture;
     ++mStats.textureChanges;
     return D3D_OK;
@@ -636,6 +651,7 @@ HRESULT D3D9Device::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE t
     if (mStageState[stage][type] != value) {
         mStageState[stage][type] = value;
         ++mStats.stageStateChanges;
+        Changed();
     }
     return D3D_OK;
 }
@@ -655,6 +671,7 @@ HRESULT D3D9Device::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWO
     if (mSamplerState[sampler][type] != value) {
         mSamplerState[sampler][type] = value;
         ++mStats.samplerStateChanges;
+        Changed();
     }
     return D3D_OK;
 }
@@ -670,6 +687,7 @@ HRESULT D3D9Device::SetScissorRect(const RECT* rect) {
     if (!rect || rect->left > rect->right || rect->top > rect->bottom) return D3DERR_INVALIDCALL;
     Lock lock(mCore->mutex);
     mScissor = *rect;
+    Changed();
     return D3D_OK;
 }
 
@@ -684,6 +702,8 @@ HRESULT D3D9Device::SetFVF(DWORD fvf) {
     if (fvf != 0 && !D3D9Renderer::SupportsFVF(fvf)) return D3DERR_INVALIDCALL; // 0: none, draws fail
     Lock lock(mCore->mutex);
     mFVF = fvf;
+    mVertexSize = D3D9Renderer::VertexSize(fvf);
+    Changed();
     return D3D_OK;
 }
 
@@ -698,6 +718,7 @@ bool D3D9Device::BuildPipeline(D3D9Pipeline& pipe) {
     D3D9Surface* target = mRenderTarget;
     if (target->IsLocked()) return false;
     pipe.target = target->Bits();
+    pipe.targetSurface = target;
     pipe.targetWidth = target->Width();
     pipe.targetHeight = target->Height();
     pipe.targetPitch = target->Width();
@@ -721,6 +742,7 @@ bool D3D9Device::BuildPipeline(D3D9Pipeline& pipe) {
     pipe.fvf = mFVF;
     pipe.cull = mRenderState[D3DRS_CULLMODE];
     pipe.antialiasedLines = mRenderState[D3DRS_ANTIALIASEDLINEENABLE] != 0;
+    mUsedLevelCount = 0;
     for (int s = 0; s < kD3D9Stages; ++s) {
         D3D9Stage& stage = pipe.stages[s];
         const DWORD* st = mStageState[s];
@@ -743,7 +765,8 @@ bool D3D9Device::BuildPipeline(D3D9Pipeline& pipe) {
             D3D9Surface* level = t->Level();
             // A texture being written, or being drawn into, cannot be read.
             if (level->IsLocked() || level == target) return false;
-            stage.texture = {level->Bits(), level->Width(), level->Height(), level->Width()};
+            stage.texture = {level->Bits(), level->Width(), level->Height(), level->Width(), level};
+            mUsedLevels[mUsedLevelCount++] = level;
         }
     }
     pipe.textureFactor = mRenderState[D3DRS_TEXTUREFACTOR];
@@ -759,10 +782,20 @@ bool D3D9Device::BuildPipeline(D3D9Pipeline& pipe) {
     pipe.alphaTest = mRenderState[D3DRS_ALPHATESTENABLE] != 0;
     pipe.alphaFunc = mRenderState[D3DRS_ALPHAFUNC];
     pipe.alphaRef = static_cast<int>(mRenderState[D3DRS_ALPHAREF]);
-    pipe.pixelProgram = mPixelShader ? mPixelShader->GetProgram().get() : nullptr;
+    pipe.pixelProgramHeld = mPixelShader ? mPixelShader->GetProgram() : nullptr;
+    pipe.pixelProgram = pipe.pixelProgramHeld.get();
     pipe.vertexProgram = mVertexShader ? mVertexShader->GetProgram().get() : nullptr;
     pipe.pixelConstants = mPixelConstants;
     pipe.vertexConstants = mVertexConstants;
+    return true;
+}
+
+// The pipeline the renderer holds can still be drawn with: nothing it reads or writes is
+// locked (locks come and go without a state change).
+bool D3D9Device::StateUsable() const {
+    if (mRenderTarget->IsLocked()) return false;
+    for (int i = 0; i < mUsedLevelCount; ++i)
+        if (mUsedLevels[i]->IsLocked()) return false;
     return true;
 }
 
@@ -774,7 +807,7 @@ HRESULT D3D9Device::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const void*
         type != D3DPT_TRIANGLESTRIP && type != D3DPT_TRIANGLEFAN)
         return D3DERR_INVALIDCALL;
     Lock lock(mCore->mutex);
-    if (!mInScene || mFVF == 0 || stride < D3D9Renderer::VertexSize(mFVF)) return D3DERR_INVALIDCALL;
+    if (!mInScene || mFVF == 0 || stride < mVertexSize) return D3DERR_INVALIDCALL;
     const UINT needed = D3D9Renderer::VertexCount(type, primitiveCount);
     if (indices) {
         const std::uint64_t maxIndex = mCore->caps.MaxVertexIndex ? mCore->caps.MaxVertexIndex : 0xFFFFu;
@@ -792,12 +825,18 @@ HRESULT D3D9Device::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const void*
         numVertices = needed;
         minVertexIndex = 0;
     }
-    D3D9Pipeline pipe;
-    if (!BuildPipeline(pipe)) return D3DERR_INVALIDCALL;
+    if (mStateDirty) {
+        D3D9Pipeline pipe;
+        if (!BuildPipeline(pipe)) return D3DERR_INVALIDCALL;
+        mRenderer.SetState(pipe);
+        mStateDirty = false;
+    } else if (!StateUsable()) {
+        return D3DERR_INVALIDCALL;
+    }
     ++mStats.drawCalls;
     mStats.primitives += primitiveCount;
     if (mLost) return D3D_OK;
-    mRenderer.Draw(pipe, type, primitiveCount, static_cast<const std::uint8_t*>(vertices), stride, indices,
+    mRenderer.Draw(type, primitiveCount, static_cast<const std::uint8_t*>(vertices), stride, indices,
                    minVertexIndex, numVertices);
     return D3D_OK;
 }
@@ -835,6 +874,7 @@ HRESULT D3D9Device::SetVertexShader(IDirect3DVertexShader9* shader) {
     if (s) s->AddRef();
     if (mVertexShader) mVertexShader->Release();
     mVertexShader = s;
+    Changed();
     return D3D_OK;
 }
 
@@ -882,6 +922,7 @@ HRESULT D3D9Device::SetPixelShader(IDirect3DPixelShader9* shader) {
     if (s) s->AddRef();
     if (mPixelShader) mPixelShader->Release();
     mPixelShader = s;
+    Changed();
     return D3D_OK;
 }
 
@@ -898,6 +939,7 @@ HRESULT D3D9Device::SetPixelShaderConstantF(UINT start, const float* data, UINT 
         return D3DERR_INVALIDCALL;
     Lock lock(mCore->mutex);
     std::memcpy(mPixelConstants[start], data, count * 4 * sizeof(float));
+    if (mPixelShader) Changed(); // the pipeline holds a copy
     return D3D_OK;
 }
 
@@ -907,6 +949,12 @@ HRESULT D3D9Device::GetPixelShaderConstantF(UINT start, float* data, UINT count)
     Lock lock(mCore->mutex);
     std::memcpy(data, mPixelConstants[start], count * 4 * sizeof(float));
     return D3D_OK;
+}
+
+void D3D9Device::Lose() {
+    Lock lock(mCore->mutex);
+    mRenderer.Flush(); // what was drawn before stays readable
+    mLost = true;
 }
 
 D3D9DeviceStats D3D9Device::Stats() {

@@ -1,6 +1,7 @@
 #pragma once
-// The software Direct3D 9 device. Every call holds the device's one lock; large draws and
-// clears are shared out in bands of rows to the render threads while the caller waits.
+// The software Direct3D 9 device. Every call holds the device's one lock. Draws and fills
+// are queued by the renderer and made when something needs their pixels, shared out in
+// bands of rows to the render threads while the caller waits.
 
 #include "platform/d3d9/D3D9Control.h"
 #include "platform/d3d9/D3D9Core.h"
@@ -85,7 +86,7 @@ public:
     HRESULT GetPixelShaderConstantF(UINT start, float* data, UINT vector4Count) override;
 
     // D3D9Control.h
-    void Lose() { mLost = true; }
+    void Lose();
     D3D9DeviceStats Stats();
 
 private:
@@ -104,6 +105,8 @@ private:
     HRESULT Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices, UINT stride,
                  const std::uint16_t* indices, UINT minVertexIndex, UINT numVertices);
     bool BuildPipeline(D3D9Pipeline& pipe);
+    bool StateUsable() const;
+    void Changed() { mStateDirty = true; }
     void ClipToTargetRect(int& left, int& top, int& right, int& bottom) const;
 
     std::atomic<ULONG> mRefs{1};
@@ -132,8 +135,15 @@ private:
     D3DVIEWPORT9 mViewport{};
     RECT mScissor{};
     DWORD mFVF = 0;
+    UINT mVertexSize = 0; // of mFVF
     float mVertexConstants[kD3D9ShaderConstants][4] = {};
     float mPixelConstants[kD3D9ShaderConstants][4] = {};
+
+    // The renderer holds the pipeline of the last draw; a change of any state it reads
+    // makes the next draw build a new one.
+    bool mStateDirty = true;
+    D3D9Surface* mUsedLevels[kD3D9Stages] = {}; // the textures that pipeline reads
+    int mUsedLevelCount = 0;
 
     D3D9DeviceStats mStats;
     D3D9Renderer mRenderer;

@@ -1,11 +1,14 @@
 #pragma once
-// A draw's view of the device state, gathered once per draw call and read by every
+// A draw's view of the device state, gathered when the state changed and read by every
 // thread that rasterises a band of it.
 
 #include "platform/d3d9/D3D9ShaderHook.h"
 #include "platform/d3d9/d3d9.h"
 
 #include <cstdint>
+#include <memory>
+
+class D3D9Surface;
 
 inline constexpr int kD3D9Stages = 8;
 
@@ -13,7 +16,8 @@ struct D3D9TextureView {
     const std::uint32_t* bits = nullptr; // null: no texture, reads opaque white
     int width = 0;
     int height = 0;
-    int pitch = 0; // pixels
+    int pitch = 0;                  // pixels
+    D3D9Surface* surface = nullptr; // the texture's level, while it is bound
 };
 
 struct D3D9Stage {
@@ -44,6 +48,7 @@ struct D3D9Blend {
 struct D3D9Pipeline {
     // Render target and the pixels a draw may touch: [clipLeft, clipRight) x [clipTop, clipBottom).
     std::uint32_t* target = nullptr;
+    D3D9Surface* targetSurface = nullptr;
     int targetWidth = 0;
     int targetHeight = 0;
     int targetPitch = 0;       // pixels
@@ -71,6 +76,7 @@ struct D3D9Pipeline {
 
     const D3D9PixelProgram* pixelProgram = nullptr;
     const D3D9VertexProgram* vertexProgram = nullptr;
+    std::shared_ptr<const D3D9PixelProgram> pixelProgramHeld; // keeps pixelProgram alive for queued draws
     const float (*pixelConstants)[4] = nullptr;
     const float (*vertexConstants)[4] = nullptr;
 };

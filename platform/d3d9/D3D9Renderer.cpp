@@ -1,66 +1,31 @@
 #include "platform/d3d9/D3D9Renderer.h"
 
 #include "platform/d3d9/D3D9PixelMath.h"
-#include "platform/d3d9/D3D9Spans.h"
+#include "platform/d3d9/D3D9Raster.h"
+#include "platform/d3d9/D3D9Surface.h"
 #include "platform/d3d9/D3D9Workers.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
 using D3D9Pixel::FloorDiv;
-using D3D9Pixel::Mul255;
-using D3D9Spans::kTexelOne;
+using namespace D3D9Raster;
 
-// Varyings: colour r, g, b, a (0..255), then two texture sets of four.
-constexpr int kVaryings = 12;
-constexpr int kColor = 0;
-constexpr int kTex = 4;
-
-constexpr int kSubPixel = 256; // vertex positions snap to 1/256 pixel
-constexpr int kChunk = 256;    // pixels shaded at once
-
-// Screen positions are kept within this range by clipping (guard band), so fixed-point
-// edge arithmetic cannot overflow.
-constexpr double kGuardLow = -16384.0;
-constexpr double kGuardHigh = 32768.0;
 constexpr double kMinW = 1e-6;
 
-// Texture coordinates in 32.32 texels are clamped to these magnitudes.
-constexpr double kMaxTexel = 268435456.0; // 2^28 texels
-constexpr double kMaxTexelStep = 4096.0;  // texels per pixel
-
-struct FvfLayout {
-    bool rhw = false;
-    int normal = -1;
-    int diffuse = -1;
-    int tex[2] = {-1, -1};
-    int size = 0;
-};
-
-FvfLayout Layout(DWORD fvf) {
-    FvfLayout l;
-    l.rhw = (fvf & D3DFVF_POSITION_MASK) == D3DFVF_XYZRHW;
-    int offset = l.rhw ? 16 : 12;
-    if (fvf & D3DFVF_NORMAL) {
-        l.normal = offset;
-        offset += 12;
-    }
-    if (fvf & D3DFVF_DIFFUSE) {
-        l.diffuse = offset;
-        offset += 4;
-    }
-    const int sets = static_cast<int>((fvf & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT);
-    for (int s = 0; s < sets; ++s) {
-        l.tex[s] = offset;
-        offset += 8;
-    }
-    l.size = offset;
-    return l;
-}
+// The queue is rasterised once it holds this many prims, which bounds its memory, or
+// covers this many pixels, which bounds the wait for it.
+constexpr std::size_t kMaxQueuedPrims = 16384;
+constexpr long long kMaxQueuedPixels = 16 << 20;
 
 float ReadFloat(const std::uint8_t* p) {
     float f;
@@ -74,26 +39,9 @@ std::uint32_t ReadColor(const std::uint8_t* p) {
     return c;
 }
 
-inline std::uint32_t Channel(double v) {
-    if (!(v > 0.0)) return 0;
-    if (v >= 255.0) return 255;
-    return static_cast<std::uint32_t>(v + 0.5);
-}
-
-inline std::uint32_t PackColor(double r, double g, double b, double a) {
-    return (Channel(a) << 24) | (Channel(r) << 16) | (Channel(g) << 8) | Channel(b);
-}
-
-inline std::int64_t ToFixed(double texels, double limit) {
-    if (!(texels == texels)) return 0;
-    const double c = std::clamp(texels, -limit, limit) * 4294967296.0 + 0.5;
-    // floor, without a library call: |c| stays below 2^61.
-    const auto t = static_cast<std::int64_t>(c);
-    return static_cast<double>(t) > c ? t - 1 : t;
-}
-
+// Within the guard band, so far inside what FloorToInt takes.
 inline std::int64_t Snap(double v) {
-    return static_cast<std::int64_t>(std::floor(v * kSubPixel + 0.5));
+    return FloorToInt(v * kSubPixel + 0.5);
 }
 
 struct ClipVertex {
@@ -108,193 +56,37 @@ struct ScreenVertex {
     double v[kVaryings];
 };
 
-// Value at pixel (anchor + (x, y)).
-struct Plane {
-    double c = 0, dx = 0, dy = 0;
-    double At(int x, int y) const { return c + dx * x + dy * y; }
-};
-
-// Texture addressing of one stage over an affine primitive, 32.32 texels at the anchor.
-struct StageMap {
-    std::int64_t s0 = 0, sdx = 0, sdy = 0, t0 = 0, tdx = 0, tdy = 0;
-    bool linear = false;
-};
-
-enum class Kind : std::uint8_t { Triangle, Rect, Line };
-
-struct D3D9Prim {
-    Kind kind;
-    int top, bottom, left, right;     // pixels it may touch, inside the clip rectangle
-    std::int64_t ea[3], eb[3], ec[3]; // triangle: inside where ea * i + eb * j + ec >= 0
-    // Line, in 1/256 pixel: start, direction; major-axis pixels [m0, m1).
-    std::int64_t lx, ly, ldx, ldy;
-    bool xMajor;
-    int m0, m1;
-    int ax, ay; // anchor pixel of the planes and maps
-    bool perspective;
-    bool flat; // one colour, `color`
-    std::uint32_t color;
-    Plane q;              // 1 / w (perspective only)
-    Plane var[kVaryings]; // varyings, times q when perspective
-    StageMap map[kD3D9Stages];
-};
-
-enum class Source { Diffuse, TexSelect, TexModulate, Stages, Shader };
-enum class BlendKind { Copy, Over, Add, ReverseSubtract, StraightOver, General };
-
-struct DrawCtx {
-    const D3D9Pipeline* pipe;
-    FvfLayout layout;
-    int stages[kD3D9Stages];
-    int stageCount = 0;
-    Source source = Source::Diffuse;
-    BlendKind blend = BlendKind::Copy;
-    bool coverageAllChannels = false;
-    // Guard band in x / w and y / w, and the screen mapping.
-    double gxLow, gxHigh, gyLow, gyHigh;
-    double ox, kx, oy, ky;
-};
-
-bool IsWhiteArg(const D3D9Pipeline& pipe, const D3D9Stage& st, DWORD arg, bool alpha) {
-    if (arg == D3DTA_TEXTURE) return st.texture.bits == nullptr;
-    if (arg == D3DTA_TFACTOR)
-        return alpha ? (pipe.textureFactor >> 24) == 255 : (pipe.textureFactor | 0xFF000000u) == 0xFFFFFFFFu;
-    return false;
-}
-
-// A stage that hands its input on unchanged.
-bool IsIdentity(const D3D9Pipeline& pipe, const D3D9Stage& st, bool first) {
-    auto current = [&](DWORD a) { return a == D3DTA_CURRENT || (first && a == D3DTA_DIFFUSE); };
-    auto passes = [&](DWORD op, DWORD a1, DWORD a2, bool alpha) {
-        switch (op) {
-        case D3DTOP_SELECTARG1:
-            return current(a1);
-        case D3DTOP_SELECTARG2:
-            return current(a2);
-        case D3DTOP_MODULATE:
-            return (current(a1) && IsWhiteArg(pipe, st, a2, alpha)) ||
-                   (current(a2) && IsWhiteArg(pipe, st, a1, alpha));
-        default:
-            return false;
-        }
-    };
-    const bool alphaPasses =
-        st.alphaOp == D3DTOP_DISABLE || passes(st.alphaOp, st.alphaArg1, st.alphaArg2, true);
-    return passes(st.colorOp, st.colorArg1, st.colorArg2, false) && alphaPasses;
-}
-
-// How the texture takes part in a stage: 1 selected, 2 modulated with the diffuse colour.
-int TextureUse(DWORD op, DWORD a1, DWORD a2, bool diffuseIsCurrent) {
-    auto diffuse = [&](DWORD a) { return a == D3DTA_DIFFUSE || (diffuseIsCurrent && a == D3DTA_CURRENT); };
-    if ((op == D3DTOP_SELECTARG1 && a1 == D3DTA_TEXTURE) || (op == D3DTOP_SELECTARG2 && a2 == D3DTA_TEXTURE))
-        return 1;
-    if (op == D3DTOP_MODULATE &&
-        ((a1 == D3DTA_TEXTURE && diffuse(a2)) || (a2 == D3DTA_TEXTURE && diffuse(a1))))
-        return 2;
-    return 0;
-}
-
-DrawCtx Analyze(const D3D9Pipeline& pipe) {
-    DrawCtx ctx;
-    ctx.pipe = &pipe;
-    ctx.layout = Layout(pipe.fvf);
-    for (int s = 0; s < kD3D9Stages; ++s) {
-        const D3D9Stage& st = pipe.stages[s];
-        if (st.colorOp == D3DTOP_DISABLE) break;
-        if (!IsIdentity(pipe, st, ctx.stageCount == 0)) ctx.stages[ctx.stageCount++] = s;
-    }
-    if (pipe.pixelProgram) {
-        ctx.source = Source::Shader;
-    } else if (ctx.stageCount == 0) {
-        ctx.source = Source::Diffuse;
-    } else {
-        ctx.source = Source::Stages;
-        const D3D9Stage& st = pipe.stages[ctx.stages[0]];
-        if (ctx.stageCount == 1 && st.texture.bits) {
-            // Earlier stages were identities: CURRENT is still the diffuse colour.
-            const int c = TextureUse(st.colorOp, st.colorArg1, st.colorArg2, true);
-            const int a = TextureUse(st.alphaOp, st.alphaArg1, st.alphaArg2, true);
-            if (c == 1 && a == 1) ctx.source = Source::TexSelect;
-            if (c == 2 && a == 2) ctx.source = Source::TexModulate;
-        }
-    }
-    const D3D9Blend& b = pipe.blend;
-    auto same = [&](DWORD src, DWORD dst) {
-        return b.src == src && b.dst == dst && b.op == D3DBLENDOP_ADD && b.srcAlpha == src &&
-               b.dstAlpha == dst && b.opAlpha == D3DBLENDOP_ADD;
-    };
-    if (!b.enabled || same(D3DBLEND_ONE, D3DBLEND_ZERO))
-        ctx.blend = BlendKind::Copy;
-    else if (same(D3DBLEND_ONE, D3DBLEND_INVSRCALPHA))
-        ctx.blend = BlendKind::Over;
-    else if (same(D3DBLEND_ONE, D3DBLEND_ONE))
-        ctx.blend = BlendKind::Add;
-    else if (b.src == D3DBLEND_ONE && b.dst == D3DBLEND_ONE && b.op == D3DBLENDOP_REVSUBTRACT &&
-             b.srcAlpha == D3DBLEND_ONE && b.dstAlpha == D3DBLEND_ONE && b.opAlpha == D3DBLENDOP_REVSUBTRACT)
-        ctx.blend = BlendKind::ReverseSubtract;
-    else if (b.src == D3DBLEND_SRCALPHA && b.dst == D3DBLEND_INVSRCALPHA && b.op == D3DBLENDOP_ADD &&
-             b.srcAlpha == D3DBLEND_ONE && b.dstAlpha == D3DBLEND_INVSRCALPHA && b.opAlpha == D3DBLENDOP_ADD)
-        ctx.blend = BlendKind::StraightOver;
-    else
-        ctx.blend = BlendKind::General;
-    ctx.coverageAllChannels = !b.enabled || b.src == D3DBLEND_ONE;
-
-    if (ctx.layout.rhw) {
-        ctx.ox = 0;
-        ctx.kx = 1;
-        ctx.oy = 0;
-        ctx.ky = 1;
-    } else {
-        ctx.kx = pipe.vpWidth / 2;
-        ctx.ox = pipe.vpX + ctx.kx;
-        ctx.ky = -pipe.vpHeight / 2;
-        ctx.oy = pipe.vpY - ctx.ky;
-    }
-    auto guard = [](double o, double k, double& low, double& high) {
-        if (k == 0) {
-            low = high = 0;
-            return;
-        }
-        const double a = (kGuardLow - o) / k, c = (kGuardHigh - o) / k;
-        low = std::min(a, c);
-        high = std::max(a, c);
-    };
-    guard(ctx.ox, ctx.kx, ctx.gxLow, ctx.gxHigh);
-    guard(ctx.oy, ctx.ky, ctx.gyLow, ctx.gyHigh);
-    return ctx;
-}
-
 // Clip planes; a vertex is inside plane k when Distance(k) >= 0.
 constexpr int kPlanes = 7;
 
-double Distance(const DrawCtx& ctx, const ClipVertex& v, int plane) {
+double Distance(const State& st, const ClipVertex& v, int plane) {
     const double x = v.p[0], y = v.p[1], z = v.p[2], w = v.p[3];
     switch (plane) {
     case 0:
-        return x - ctx.gxLow * w;
+        return x - st.gxLow * w;
     case 1:
-        return ctx.gxHigh * w - x;
+        return st.gxHigh * w - x;
     case 2:
-        return y - ctx.gyLow * w;
+        return y - st.gyLow * w;
     case 3:
-        return ctx.gyHigh * w - y;
+        return st.gyHigh * w - y;
     case 4:
-        return ctx.layout.rhw ? 1.0 : z;
+        return st.layout.rhw ? 1.0 : z;
     case 5:
-        return ctx.layout.rhw ? 1.0 : w - z;
+        return st.layout.rhw ? 1.0 : w - z;
     default:
         return w - kMinW;
     }
 }
 
-unsigned Outcode(const DrawCtx& ctx, const ClipVertex& v) {
-    const double x = v.p[0], y = v.p[1], z = v.p[2], w = v.p[3];
+inline unsigned Outcode(const State& st, const double p[4]) {
+    const double x = p[0], y = p[1], z = p[2], w = p[3];
     unsigned code = 0;
-    code |= !(x - ctx.gxLow * w >= 0) ? 1u : 0u;
-    code |= !(ctx.gxHigh * w - x >= 0) ? 2u : 0u;
-    code |= !(y - ctx.gyLow * w >= 0) ? 4u : 0u;
-    code |= !(ctx.gyHigh * w - y >= 0) ? 8u : 0u;
-    if (!ctx.layout.rhw) {
+    code |= !(x - st.gxLow * w >= 0) ? 1u : 0u;
+    code |= !(st.gxHigh * w - x >= 0) ? 2u : 0u;
+    code |= !(y - st.gyLow * w >= 0) ? 4u : 0u;
+    code |= !(st.gyHigh * w - y >= 0) ? 8u : 0u;
+    if (!st.layout.rhw) {
         code |= !(z >= 0) ? 16u : 0u;
         code |= !(w - z >= 0) ? 32u : 0u;
     }
@@ -311,16 +103,66 @@ ClipVertex Mix(const ClipVertex& a, const ClipVertex& b, double t) {
     return r;
 }
 
-ScreenVertex Project(const DrawCtx& ctx, const ClipVertex& c) {
-    ScreenVertex s;
-    const double q = 1.0 / c.p[3];
-    s.fx = Snap(ctx.ox + ctx.kx * (c.p[0] * q));
-    s.fy = Snap(ctx.oy + ctx.ky * (c.p[1] * q));
+// The screen position of a clip-space position, with q = 1 / w.
+inline void Place(const State& st, const double p[4], double q, ScreenVertex& s) {
+    s.fx = Snap(st.ox + st.kx * (p[0] * q));
+    s.fy = Snap(st.oy + st.ky * (p[1] * q));
     s.x = static_cast<double>(s.fx) / kSubPixel;
     s.y = static_cast<double>(s.fy) / kSubPixel;
     s.q = q;
+}
+
+ScreenVertex Project(const State& st, const ClipVertex& c) {
+    ScreenVertex s;
+    Place(st, c.p, 1.0 / c.p[3], s);
     std::memcpy(s.v, c.v, sizeof s.v);
     return s;
+}
+
+// Position of a vertex without a vertex program: pre-transformed, or through world, view
+// and projection. False when it cannot be drawn (rhw not above 0).
+inline bool Position(const State& st, const std::uint8_t* in, double p[4]) {
+    const double x = ReadFloat(in), y = ReadFloat(in + 4), z = ReadFloat(in + 8);
+    if (st.layout.rhw) {
+        const double rhw = ReadFloat(in + 12);
+        const double w = 1.0 / rhw;
+        p[0] = x * w;
+        p[1] = y * w;
+        p[2] = z * w;
+        p[3] = w;
+        return rhw > 0 && std::isfinite(w);
+    }
+    const double(*m)[4] = st.pipe.transform;
+    for (int i = 0; i < 4; ++i)
+        p[i] = x * m[0][i] + y * m[1][i] + z * m[2][i] + m[3][i];
+    return true;
+}
+
+// Diffuse colour (0..255 per channel) and texture coordinates of a vertex as stored.
+inline void Attributes(const FvfLayout& l, const std::uint8_t* in, double color[4], double tex[2][4]) {
+    color[0] = color[1] = color[2] = color[3] = 255;
+    if (l.diffuse >= 0) {
+        const std::uint32_t d = ReadColor(in + l.diffuse);
+        color[0] = (d >> 16) & 0xFF;
+        color[1] = (d >> 8) & 0xFF;
+        color[2] = d & 0xFF;
+        color[3] = d >> 24;
+    }
+    for (int s = 0; s < 2; ++s) {
+        tex[s][0] = tex[s][1] = tex[s][2] = 0;
+        tex[s][3] = 1;
+        if (l.tex[s] >= 0) {
+            tex[s][0] = ReadFloat(in + l.tex[s]);
+            tex[s][1] = ReadFloat(in + l.tex[s] + 4);
+        }
+    }
+}
+
+inline bool Finite(const double* values, int n) {
+    bool finite = true;
+    for (int i = 0; i < n; ++i)
+        finite = finite && std::isfinite(values[i]);
+    return finite;
 }
 
 bool SameVertex(const ScreenVertex& a, const ScreenVertex& b) {
@@ -331,38 +173,127 @@ std::int64_t CeilDiv256(std::int64_t v) {
     return -FloorDiv(-v, kSubPixel);
 }
 
+// A corner of a rectangle as its setup needs it.
+struct RectCorner {
+    std::int64_t fx, fy;
+    double x, y;
+    double u[2], v[2];
+    std::uint32_t color;
+};
+
+// The rectangle test reads vertices of two kinds: placed ones of the general path, and the
+// quads of the 2D renderer (one w, no vertex program), whose colour is the stored one.
+struct AxisVertex {
+    std::int64_t fx, fy;
+    std::uint32_t color;
+    double uv[2][2]; // u and v of each set
+};
+
+// Everything but the position agrees (w, colour, the texture coordinates' z and w).
+bool SameRest(const ScreenVertex& a, const ScreenVertex& b) {
+    if (a.q != b.q || std::memcmp(a.v + kColor, b.v + kColor, 4 * sizeof(double)) != 0) return false;
+    for (int set = 0; set < 2; ++set)
+        if (a.v[kTex + 4 * set + 2] != b.v[kTex + 4 * set + 2] ||
+            a.v[kTex + 4 * set + 3] != b.v[kTex + 4 * set + 3])
+            return false;
+    return true;
+}
+bool SameRest(const AxisVertex& a, const AxisVertex& b) {
+    return a.color == b.color;
+}
+double U(const ScreenVertex& a, int set) {
+    return a.v[kTex + 4 * set];
+}
+double V(const ScreenVertex& a, int set) {
+    return a.v[kTex + 4 * set + 1];
+}
+double U(const AxisVertex& a, int set) {
+    return a.uv[set][0];
+}
+double V(const AxisVertex& a, int set) {
+    return a.uv[set][1];
+}
+RectCorner Corner(const ScreenVertex& a) {
+    return {a.fx,
+            a.fy,
+            a.x,
+            a.y,
+            {U(a, 0), U(a, 1)},
+            {V(a, 0), V(a, 1)},
+            PackColor(a.v[kColor], a.v[kColor + 1], a.v[kColor + 2], a.v[kColor + 3])};
+}
+RectCorner Corner(const AxisVertex& a) {
+    return {a.fx,
+            a.fy,
+            static_cast<double>(a.fx) / kSubPixel,
+            static_cast<double>(a.fy) / kSubPixel,
+            {a.uv[0][0], a.uv[1][0]},
+            {a.uv[0][1], a.uv[1][1]},
+            a.color};
+}
+
 } // namespace
 
 struct D3D9Renderer::Impl {
+    // Vertex work of the current draw (the general path).
     std::vector<ClipVertex> clip;
     std::vector<unsigned> code; // outcode, or kInvalid
     std::vector<ScreenVertex> screen;
     std::vector<std::uint8_t> fetched;
-    std::vector<D3D9Prim> prims;
+    bool sized = false;          // the vectors above are sized for this draw
+    double lastW = 1, lastQ = 1; // the last w of a quick vertex and 1 / w
 
     static constexpr unsigned kInvalid = 0x80000000u;
 
+    const State* st = nullptr; // the current state
     const D3D9Pipeline* pipe = nullptr;
-    DrawCtx ctx;
     const std::uint8_t* vertices = nullptr;
     UINT stride = 0;
     UINT minIndex = 0;
+    UINT numVertices = 0;
 
+    // The queue, the states its prims name (pooled; the current one last) and the
+    // surfaces it holds a reference to.
+    Batch batch;
+    std::vector<std::unique_ptr<State>> states;
+    std::size_t statesUsed = 0;
+    std::vector<std::unique_ptr<float[][4]>> constants; // pixel constants, one per pooled state
+    std::vector<D3D9Surface*> held;
+    std::uint64_t epoch = 1;     // marks surfaces the queue reads or writes
+    bool drawNeedsFlush = false; // a fill was queued into a texture the current state reads
+    bool currentHeld = false;    // the current state's surfaces are held by this queue
+
+    void SizeVertices();
     void Fetch(UINT slot);
+    bool QuickVertex(UINT slot, ScreenVertex& out);
+    bool QuickPair(const UINT a[3], const UINT b[3]);
     void Triangle(UINT a, UINT b, UINT c);
     bool TryRect(UINT a0, UINT a1, UINT a2, UINT b0, UINT b1, UINT b2);
+    bool RectOf(const ScreenVertex* const first[3], const ScreenVertex* const second[3]);
+    template <class Vertex>
+    bool RectFrom(const Vertex* const first[3], const Vertex* const second[3], const Vertex* const shared[2],
+                  const Vertex* fourth);
+    bool AxisPair(const UINT a[3], const UINT b[3]);
     void Line(UINT a, UINT b);
     void ClippedTriangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c, unsigned planes);
     void SetupTriangle(const ScreenVertex* v0, const ScreenVertex* v1, const ScreenVertex* v2);
-    void SetupRect(const ScreenVertex* const* corners);
+    void SetupRect(const RectCorner& tl, const RectCorner& tr, const RectCorner& bl);
     void SetupLine(const ScreenVertex& a, const ScreenVertex& b);
-    void Attributes(D3D9Prim& p, const ScreenVertex* v0, const ScreenVertex* v1, const ScreenVertex* v2);
-    void Maps(D3D9Prim& p, double width, double height);
-    bool Clip(D3D9Prim& p) const;
+    void Planes(Prim& p, Detail& d, const ScreenVertex* v0, const ScreenVertex* v1, const ScreenVertex* v2);
+    std::uint32_t Maps(const Plane* const u[2], const Plane* const v[2], const Plane& q, bool perspective,
+                       double width, double height);
+    bool Clip(Prim& p) const;
+    void Add(const Prim& p);
+    bool CoversOpaquely(const Prim& p) const;
+
+    void Hold(D3D9Surface* surface, bool write);
+    void HoldCurrent();
+    void Flush();
 };
 
 D3D9Renderer::D3D9Renderer() : mImpl(new Impl) {}
 D3D9Renderer::~D3D9Renderer() {
+    Finish();
     delete mImpl;
 }
 
@@ -394,43 +325,29 @@ UINT D3D9Renderer::VertexCount(D3DPRIMITIVETYPE type, UINT n) {
     }
 }
 
+void D3D9Renderer::Impl::SizeVertices() {
+    if (sized) return;
+    sized = true;
+    clip.resize(numVertices);
+    code.resize(numVertices);
+    screen.resize(numVertices);
+    fetched.assign(numVertices, 0);
+}
+
 void D3D9Renderer::Impl::Fetch(UINT slot) {
     if (fetched[slot]) return;
     fetched[slot] = 1;
     const std::uint8_t* in = vertices + static_cast<std::size_t>(minIndex + slot) * stride;
-    const FvfLayout& l = ctx.layout;
+    const FvfLayout& l = st->layout;
     ClipVertex& c = clip[slot];
-    double color[4] = {255, 255, 255, 255};
-    if (l.diffuse >= 0) {
-        const std::uint32_t d = ReadColor(in + l.diffuse);
-        color[0] = (d >> 16) & 0xFF;
-        color[1] = (d >> 8) & 0xFF;
-        color[2] = d & 0xFF;
-        color[3] = d >> 24;
-    }
-    double tex[2][4] = {{0, 0, 0, 1}, {0, 0, 0, 1}};
-    for (int s = 0; s < 2; ++s)
-        if (l.tex[s] >= 0) {
-            tex[s][0] = ReadFloat(in + l.tex[s]);
-            tex[s][1] = ReadFloat(in + l.tex[s] + 4);
-        }
-    const double x = ReadFloat(in), y = ReadFloat(in + 4), z = ReadFloat(in + 8);
-    if (l.rhw) {
-        const double rhw = ReadFloat(in + 12);
-        const double w = 1.0 / rhw;
-        c.p[0] = x * w;
-        c.p[1] = y * w;
-        c.p[2] = z * w;
-        c.p[3] = w;
-        if (!(rhw > 0) || !std::isfinite(w)) {
-            code[slot] = kInvalid;
-            return;
-        }
-    } else if (pipe->vertexProgram) {
+    double color[4];
+    double tex[2][4];
+    Attributes(l, in, color, tex);
+    if (!l.rhw && pipe->vertexProgram) {
         D3D9VertexInput vin{};
-        vin.position[0] = static_cast<float>(x);
-        vin.position[1] = static_cast<float>(y);
-        vin.position[2] = static_cast<float>(z);
+        vin.position[0] = ReadFloat(in);
+        vin.position[1] = ReadFloat(in + 4);
+        vin.position[2] = ReadFloat(in + 8);
         vin.position[3] = 1;
         if (l.normal >= 0)
             for (int i = 0; i < 3; ++i)
@@ -449,30 +366,179 @@ void D3D9Renderer::Impl::Fetch(UINT slot) {
         for (int s = 0; s < 2; ++s)
             for (int i = 0; i < 4; ++i)
                 tex[s][i] = out.texcoord[s][i];
-    } else {
-        const double(*m)[4] = pipe->transform;
-        for (int i = 0; i < 4; ++i)
-            c.p[i] = x * m[0][i] + y * m[1][i] + z * m[2][i] + m[3][i];
+    } else if (!Position(*st, in, c.p)) {
+        code[slot] = kInvalid;
+        return;
     }
     for (int i = 0; i < 4; ++i)
         c.v[kColor + i] = color[i];
     for (int s = 0; s < 2; ++s)
         for (int i = 0; i < 4; ++i)
             c.v[kTex + 4 * s + i] = tex[s][i];
-    bool finite = true;
-    for (int i = 0; i < 4; ++i)
-        finite = finite && std::isfinite(c.p[i]);
-    for (int i = 0; i < kVaryings; ++i)
-        finite = finite && std::isfinite(c.v[i]);
-    if (!finite) {
+    if (!Finite(c.p, 4) || !Finite(c.v, kVaryings)) {
         code[slot] = kInvalid;
         return;
     }
-    code[slot] = Outcode(ctx, c);
-    if (code[slot] == 0) screen[slot] = Project(ctx, c);
+    code[slot] = Outcode(*st, c.p);
+    if (code[slot] == 0) screen[slot] = Project(*st, c);
+}
+
+// The vertex as Fetch would place it, when it needs no clipping; false otherwise (the
+// general path then takes the primitive).
+bool D3D9Renderer::Impl::QuickVertex(UINT slot, ScreenVertex& out) {
+    const std::uint8_t* in = vertices + static_cast<std::size_t>(minIndex + slot) * stride;
+    double p[4];
+    if (!Position(*st, in, p)) return false;
+    double color[4];
+    double tex[2][4];
+    Attributes(st->layout, in, color, tex);
+    if (!Finite(p, 4) || !Finite(tex[0], 2) || !Finite(tex[1], 2) || Outcode(*st, p) != 0) return false;
+    // The 2D renderer's vertices all share one w: its reciprocal is kept.
+    if (p[3] != lastW) {
+        lastW = p[3];
+        lastQ = 1.0 / p[3];
+    }
+    Place(*st, p, lastQ, out);
+    std::memcpy(out.v + kColor, color, sizeof color);
+    std::memcpy(out.v + kTex, tex, sizeof tex);
+    return true;
+}
+
+// Two triangles on four slots, the second sharing two with the first (strips, fans and
+// indexed quads), drawn as one rectangle when they make one and no vertex needs clipping.
+// False: the general path draws them. A vertex in two slots is only shared through the
+// general path; the rectangle test then fails here as it would there on its duplicate corner.
+bool D3D9Renderer::Impl::QuickPair(const UINT a[3], const UINT b[3]) {
+    int shared[2];
+    int sharedCount = 0, fourth = -1;
+    for (int k = 0; k < 3; ++k) {
+        if (b[k] == a[0] || b[k] == a[1] || b[k] == a[2]) {
+            if (sharedCount == 2) return false;
+            shared[sharedCount++] = k;
+        } else {
+            if (fourth >= 0) return false;
+            fourth = k;
+        }
+    }
+    if (sharedCount != 2 || fourth < 0) return false;
+    ScreenVertex v[4];
+    for (int i = 0; i < 3; ++i)
+        if (!QuickVertex(a[i], v[i])) return false;
+    if (!QuickVertex(b[fourth], v[3])) return false;
+    auto of = [&](UINT slot) {
+        return slot == a[0] ? &v[0] : slot == a[1] ? &v[1] : slot == a[2] ? &v[2] : &v[3];
+    };
+    const ScreenVertex* const first[3] = {&v[0], &v[1], &v[2]};
+    const ScreenVertex* const second[3] = {of(b[0]), of(b[1]), of(b[2])};
+    const ScreenVertex* const common[2] = {second[shared[0]], second[shared[1]]};
+    return RectFrom(first, second, common, &v[3]);
+}
+
+// QuickPair for the 2D renderer's own draws: a transform that keeps the axes and w (no
+// rotation, no perspective in x or y) and four vertices of one depth. The arithmetic is
+// Position, Outcode and Place with the terms that are zero left out (adding a zero changes
+// no value) and what the four share worked out once.
+bool D3D9Renderer::Impl::AxisPair(const UINT a[3], const UINT b[3]) {
+    int shared[2];
+    int sharedCount = 0, fourth = -1;
+    for (int k = 0; k < 3; ++k) {
+        if (b[k] == a[0] || b[k] == a[1] || b[k] == a[2]) {
+            if (sharedCount == 2) return false;
+            shared[sharedCount++] = k;
+        } else {
+            if (fourth >= 0) return false;
+            fourth = k;
+        }
+    }
+    if (sharedCount != 2 || fourth < 0) return false;
+    const UINT slots[4] = {a[0], a[1], a[2], b[fourth]};
+    const std::uint8_t* in[4];
+    for (int i = 0; i < 4; ++i)
+        in[i] = vertices + static_cast<std::size_t>(minIndex + slots[i]) * stride;
+    std::uint32_t depth;
+    std::memcpy(&depth, in[0] + 8, 4);
+    for (int i = 1; i < 4; ++i)
+        if (std::memcmp(&depth, in[i] + 8, 4) != 0) return false;
+    const double(*m)[4] = pipe->transform;
+    const double z = ReadFloat(in[0] + 8);
+    const double pz = z * m[2][2] + m[3][2], w = z * m[2][3] + m[3][3];
+    if (!std::isfinite(pz) || !std::isfinite(w) || !(pz >= 0) || !(w - pz >= 0) || !(w - kMinW >= 0))
+        return false;
+    if (w != lastW) {
+        lastW = w;
+        lastQ = 1.0 / w;
+    }
+    const double q = lastQ;
+    const double xLow = st->gxLow * w, xHigh = st->gxHigh * w, yLow = st->gyLow * w, yHigh = st->gyHigh * w;
+    const double zx = z * m[2][0], zy = z * m[2][1];
+    const FvfLayout& l = st->layout;
+    AxisVertex v[4];
+#if defined(__SSE2__)
+    // x and y side by side: the same operations in the same order as one at a time.
+    const __m128d scale = _mm_set_pd(m[1][1], m[0][0]), zs = _mm_set_pd(zy, zx);
+    const __m128d move = _mm_set_pd(m[3][1], m[3][0]), low = _mm_set_pd(yLow, xLow),
+                  high = _mm_set_pd(yHigh, xHigh);
+    const __m128d qq = _mm_set1_pd(q), origin = _mm_set_pd(st->oy, st->ox), k = _mm_set_pd(st->ky, st->kx);
+    const __m128d sub = _mm_set1_pd(kSubPixel), half = _mm_set1_pd(0.5), zero = _mm_setzero_pd();
+    auto pair = [](const std::uint8_t* at) { // two floats as doubles
+        return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at))));
+    };
+    auto finite = [&](__m128d d) { return _mm_movemask_pd(_mm_cmpeq_pd(_mm_sub_pd(d, d), zero)) == 3; };
+    for (int i = 0; i < 4; ++i) {
+        // An x or y that is not finite leaves the position not finite, which the guard band
+        // test turns away, as the general path turns such a vertex away.
+        const __m128d p = _mm_add_pd(_mm_add_pd(_mm_mul_pd(pair(in[i]), scale), zs), move);
+        const __m128d inside =
+            _mm_and_pd(_mm_cmpge_pd(_mm_sub_pd(p, low), zero), _mm_cmpge_pd(_mm_sub_pd(high, p), zero));
+        if (_mm_movemask_pd(inside) != 3) return false;
+        // Snap: floor(s * 256 + 0.5), in 32 bits as the guard band keeps it small.
+        const __m128d snapped =
+            _mm_add_pd(_mm_mul_pd(_mm_add_pd(origin, _mm_mul_pd(k, _mm_mul_pd(p, qq))), sub), half);
+        __m128i t = _mm_cvttpd_epi32(snapped);
+        const __m128i below = _mm_castpd_si128(_mm_cmplt_pd(snapped, _mm_cvtepi32_pd(t)));
+        t = _mm_add_epi32(t, _mm_shuffle_epi32(below, _MM_SHUFFLE(0, 0, 2, 0)));
+        v[i].fx = _mm_cvtsi128_si32(t);
+        v[i].fy = _mm_cvtsi128_si32(_mm_shuffle_epi32(t, _MM_SHUFFLE(1, 1, 1, 1)));
+        v[i].color = l.diffuse >= 0 ? ReadColor(in[i] + l.diffuse) : 0xFFFFFFFFu;
+        for (int set = 0; set < 2; ++set) {
+            __m128d uv = zero;
+            if (l.tex[set] >= 0) {
+                uv = pair(in[i] + l.tex[set]);
+                if (!finite(uv)) return false;
+            }
+            _mm_storeu_pd(v[i].uv[set], uv);
+        }
+    }
+#else
+    for (int i = 0; i < 4; ++i) {
+        // An x or y that is not finite leaves px or py not finite, which the tests below
+        // turn away, as the general path turns such a vertex away.
+        const double x = ReadFloat(in[i]), y = ReadFloat(in[i] + 4);
+        const double px = x * m[0][0] + zx + m[3][0], py = y * m[1][1] + zy + m[3][1];
+        if (!(px - xLow >= 0) || !(xHigh - px >= 0) || !(py - yLow >= 0) || !(yHigh - py >= 0)) return false;
+        v[i].fx = Snap(st->ox + st->kx * (px * q));
+        v[i].fy = Snap(st->oy + st->ky * (py * q));
+        v[i].color = l.diffuse >= 0 ? ReadColor(in[i] + l.diffuse) : 0xFFFFFFFFu;
+        for (int set = 0; set < 2; ++set) {
+            v[i].uv[set][0] = v[i].uv[set][1] = 0;
+            if (l.tex[set] < 0) continue;
+            v[i].uv[set][0] = ReadFloat(in[i] + l.tex[set]);
+            v[i].uv[set][1] = ReadFloat(in[i] + l.tex[set] + 4);
+            if (!std::isfinite(v[i].uv[set][0]) || !std::isfinite(v[i].uv[set][1])) return false;
+        }
+    }
+#endif
+    auto of = [&](UINT slot) {
+        return slot == a[0] ? &v[0] : slot == a[1] ? &v[1] : slot == a[2] ? &v[2] : &v[3];
+    };
+    const AxisVertex* const first[3] = {&v[0], &v[1], &v[2]};
+    const AxisVertex* const second[3] = {of(b[0]), of(b[1]), of(b[2])};
+    const AxisVertex* const common[2] = {second[shared[0]], second[shared[1]]};
+    return RectFrom(first, second, common, &v[3]);
 }
 
 void D3D9Renderer::Impl::Triangle(UINT a, UINT b, UINT c) {
+    SizeVertices();
     Fetch(a);
     Fetch(b);
     Fetch(c);
@@ -502,7 +568,7 @@ void D3D9Renderer::Impl::ClippedTriangle(const ClipVertex& a, const ClipVertex& 
         for (int i = 0; i < count; ++i) {
             const ClipVertex& p = in[i];
             const ClipVertex& q = in[(i + 1) % count];
-            const double dp = Distance(ctx, p, k), dq = Distance(ctx, q, k);
+            const double dp = Distance(*st, p, k), dq = Distance(*st, q, k);
             if (dp >= 0) out[n++] = p;
             if ((dp >= 0) != (dq >= 0)) out[n++] = Mix(p, q, dp / (dp - dq));
         }
@@ -512,13 +578,13 @@ void D3D9Renderer::Impl::ClippedTriangle(const ClipVertex& a, const ClipVertex& 
     if (count < 3) return;
     ScreenVertex s[3 + kPlanes];
     for (int i = 0; i < count; ++i)
-        s[i] = Project(ctx, buffers[current][i]);
+        s[i] = Project(*st, buffers[current][i]);
     for (int i = 1; i + 1 < count; ++i)
         SetupTriangle(&s[0], &s[i], &s[i + 1]);
 }
 
 // Clips the prim's pixel bounds to the clip rectangle; false when nothing is left.
-bool D3D9Renderer::Impl::Clip(D3D9Prim& p) const {
+bool D3D9Renderer::Impl::Clip(Prim& p) const {
     p.left = std::max(p.left, pipe->clipLeft);
     p.right = std::min(p.right, pipe->clipRight);
     p.top = std::max(p.top, pipe->clipTop);
@@ -533,7 +599,8 @@ void D3D9Renderer::Impl::SetupTriangle(const ScreenVertex* v0, const ScreenVerte
     // area > 0: clockwise on screen (y grows downwards).
     if ((area > 0 && pipe->cull == D3DCULL_CW) || (area < 0 && pipe->cull == D3DCULL_CCW)) return;
     if (area < 0) std::swap(v1, v2);
-    D3D9Prim p;
+    Prim p;
+    Detail d{};
     p.kind = Kind::Triangle;
     const ScreenVertex* v[3] = {v0, v1, v2};
     std::int64_t minX = v0->fx, maxX = v0->fx, minY = v0->fy, maxY = v0->fy;
@@ -542,11 +609,11 @@ void D3D9Renderer::Impl::SetupTriangle(const ScreenVertex* v0, const ScreenVerte
         const ScreenVertex* b = v[(e + 1) % 3];
         const std::int64_t dx = b->fx - a->fx, dy = b->fy - a->fy;
         // E(i, j) = dx * (256 j - ay) - dy * (256 i - ax), > 0 inside.
-        p.ea[e] = -dy * kSubPixel;
-        p.eb[e] = dx * kSubPixel;
-        p.ec[e] = dy * a->fx - dx * a->fy;
+        d.ea[e] = -dy * kSubPixel;
+        d.eb[e] = dx * kSubPixel;
+        d.ec[e] = dy * a->fx - dx * a->fy;
         const bool topLeft = dy < 0 || (dy == 0 && dx > 0);
-        if (!topLeft) p.ec[e] -= 1; // centres on the edge are outside
+        if (!topLeft) d.ec[e] -= 1; // centres on the edge are outside
         minX = std::min(minX, a->fx);
         maxX = std::max(maxX, a->fx);
         minY = std::min(minY, a->fy);
@@ -560,13 +627,17 @@ void D3D9Renderer::Impl::SetupTriangle(const ScreenVertex* v0, const ScreenVerte
     p.ay = p.top;
     const int width = p.right - p.left, height = p.bottom - p.top;
     if (!Clip(p)) return;
-    Attributes(p, v0, v1, v2);
-    Maps(p, width, height);
-    prims.push_back(p);
+    Planes(p, d, v0, v1, v2);
+    const Plane* const uPlanes[2] = {&d.var[kTex], &d.var[kTex + 4]};
+    const Plane* const vPlanes[2] = {&d.var[kTex + 1], &d.var[kTex + 5]};
+    p.maps = Maps(uPlanes, vPlanes, d.q, p.perspective, width, height);
+    p.detail = static_cast<std::uint32_t>(batch.details.size());
+    batch.details.push_back(d);
+    Add(p);
 }
 
-void D3D9Renderer::Impl::Attributes(D3D9Prim& p, const ScreenVertex* v0, const ScreenVertex* v1,
-                                    const ScreenVertex* v2) {
+void D3D9Renderer::Impl::Planes(Prim& p, Detail& d, const ScreenVertex* v0, const ScreenVertex* v1,
+                                const ScreenVertex* v2) {
     const double x0 = v0->x, y0 = v0->y;
     const double x10 = v1->x - x0, y10 = v1->y - y0, x20 = v2->x - x0, y20 = v2->y - y0;
     const double det = x10 * y20 - x20 * y10;
@@ -579,11 +650,11 @@ void D3D9Renderer::Impl::Attributes(D3D9Prim& p, const ScreenVertex* v0, const S
         return pl;
     };
     p.perspective = !(v0->q == v1->q && v1->q == v2->q);
-    if (p.perspective) p.q = plane(v0->q, v1->q, v2->q);
+    if (p.perspective) d.q = plane(v0->q, v1->q, v2->q);
     const double q0 = p.perspective ? v0->q : 1, q1 = p.perspective ? v1->q : 1,
                  q2 = p.perspective ? v2->q : 1;
     for (int i = 0; i < kVaryings; ++i)
-        p.var[i] = plane(v0->v[i] * q0, v1->v[i] * q1, v2->v[i] * q2);
+        d.var[i] = plane(v0->v[i] * q0, v1->v[i] * q1, v2->v[i] * q2);
     p.flat = std::memcmp(v0->v + kColor, v1->v + kColor, 4 * sizeof(double)) == 0 &&
              std::memcmp(v0->v + kColor, v2->v + kColor, 4 * sizeof(double)) == 0;
     p.color = PackColor(v0->v[kColor], v0->v[kColor + 1], v0->v[kColor + 2], v0->v[kColor + 3]);
@@ -592,29 +663,32 @@ void D3D9Renderer::Impl::Attributes(D3D9Prim& p, const ScreenVertex* v0, const S
 // Fixed-point texture walks of the stages, and the filter each one uses: the minification
 // filter when a pixel covers more than one texel. Steps within 1/65536 texel, over the
 // primitive, of 0 or 1 texel per pixel are taken as exact, so that copies stay copies.
-void D3D9Renderer::Impl::Maps(D3D9Prim& p, double width, double height) {
-    for (int k = 0; k < ctx.stageCount; ++k) {
-        const D3D9Stage& st = pipe->stages[ctx.stages[k]];
-        StageMap& m = p.map[ctx.stages[k]];
-        if (!st.texture.bits) continue;
-        const int set = st.texcoordIndex < 2 ? st.texcoordIndex : -1;
+// Returns the index of the first map in the queue.
+std::uint32_t D3D9Renderer::Impl::Maps(const Plane* const uPlanes[2], const Plane* const vPlanes[2],
+                                       const Plane& q, bool perspective, double width, double height) {
+    const auto first = static_cast<std::uint32_t>(batch.maps.size());
+    for (int k = 0; k < st->stageCount; ++k) {
+        const D3D9Stage& stage = pipe->stages[st->stages[k]];
+        StageMap& m = batch.maps.emplace_back();
+        if (!stage.texture.bits) continue;
+        const int set = stage.texcoordIndex < 2 ? stage.texcoordIndex : -1;
         Plane u, v;
         if (set >= 0) {
-            u = p.var[kTex + 4 * set];
-            v = p.var[kTex + 4 * set + 1];
+            u = *uPlanes[set];
+            v = *vPlanes[set];
         }
-        const double tw = st.texture.width, th = st.texture.height;
+        const double tw = stage.texture.width, th = stage.texture.height;
         double sdx = u.dx * tw, sdy = u.dy * tw, tdx = v.dx * th, tdy = v.dy * th;
-        if (p.perspective) { // derivatives at the anchor
-            const double q = p.q.c;
-            sdx = (u.dx * q - u.c * p.q.dx) / (q * q) * tw;
-            sdy = (u.dy * q - u.c * p.q.dy) / (q * q) * tw;
-            tdx = (v.dx * q - v.c * p.q.dx) / (q * q) * th;
-            tdy = (v.dy * q - v.c * p.q.dy) / (q * q) * th;
+        if (perspective) { // derivatives at the anchor
+            const double qc = q.c;
+            sdx = (u.dx * qc - u.c * q.dx) / (qc * qc) * tw;
+            sdy = (u.dy * qc - u.c * q.dy) / (qc * qc) * tw;
+            tdx = (v.dx * qc - v.c * q.dx) / (qc * qc) * th;
+            tdy = (v.dy * qc - v.c * q.dy) / (qc * qc) * th;
         }
         const double texelsPerPixel = std::fabs(sdx * tdy - sdy * tdx);
-        m.linear = texelsPerPixel > 1.0 ? st.linearMin : st.linearMag;
-        if (p.perspective) continue;
+        m.linear = texelsPerPixel > 1.0 ? stage.linearMin : stage.linearMag;
+        if (perspective) continue;
         const double tolerance = 1.0 / 65536.0;
         auto snap = [&](double step, double span) {
             if (std::fabs(step) * span < tolerance) return 0.0;
@@ -625,10 +699,14 @@ void D3D9Renderer::Impl::Maps(D3D9Prim& p, double width, double height) {
         m.s0 = ToFixed(u.c * tw - 0.5, kMaxTexel);
         m.t0 = ToFixed(v.c * th - 0.5, kMaxTexel);
         m.sdx = ToFixed(snap(sdx, width), kMaxTexelStep);
-        m.sdy = ToFixed(snap(sdy, height), kMaxTexelStep);
-        m.tdx = ToFixed(snap(tdx, width), kMaxTexelStep);
         m.tdy = ToFixed(snap(tdy, height), kMaxTexelStep);
+        // Along the axes (rectangles) the cross steps are zero, which snap to zero.
+        if (sdy != 0 || tdx != 0) {
+            m.sdy = ToFixed(snap(sdy, height), kMaxTexelStep);
+            m.tdx = ToFixed(snap(tdx, width), kMaxTexelStep);
+        }
     }
+    return first;
 }
 
 // Two triangles that together make an axis-aligned rectangle, with texture coordinates
@@ -636,6 +714,7 @@ void D3D9Renderer::Impl::Maps(D3D9Prim& p, double width, double height) {
 // once, one span per row.
 bool D3D9Renderer::Impl::TryRect(UINT a0, UINT a1, UINT a2, UINT b0, UINT b1, UINT b2) {
     if (pipe->pixelProgram) return false;
+    SizeVertices();
     const UINT first[3] = {a0, a1, a2}, second[3] = {b0, b1, b2};
     for (UINT s : first)
         Fetch(s);
@@ -645,69 +724,74 @@ bool D3D9Renderer::Impl::TryRect(UINT a0, UINT a1, UINT a2, UINT b0, UINT b1, UI
         if (code[s] != 0) return false;
     for (UINT s : second)
         if (code[s] != 0) return false;
+    const ScreenVertex* const f[3] = {&screen[a0], &screen[a1], &screen[a2]};
+    const ScreenVertex* const s[3] = {&screen[b0], &screen[b1], &screen[b2]};
+    return RectOf(f, s);
+}
+
+// The rectangle test on placed vertices: the same vertex object stands for the same slot.
+bool D3D9Renderer::Impl::RectOf(const ScreenVertex* const first[3], const ScreenVertex* const second[3]) {
     // The second triangle shares two vertices with the first (the same slots, or equal
     // vertices); its third is the new corner.
     const ScreenVertex* fourth = nullptr;
     const ScreenVertex* shared[2] = {};
     int sharedCount = 0;
-    for (UINT v : second) {
-        bool found = v == a0 || v == a1 || v == a2;
+    for (int k = 0; k < 3; ++k) {
+        const ScreenVertex* v = second[k];
+        bool found = v == first[0] || v == first[1] || v == first[2];
         for (int i = 0; i < 3 && !found; ++i)
-            found = SameVertex(screen[first[i]], screen[v]);
+            found = SameVertex(*first[i], *v);
         if (found) {
             if (sharedCount == 2) return false;
-            shared[sharedCount++] = &screen[v];
+            shared[sharedCount++] = v;
         } else {
             if (fourth) return false;
-            fourth = &screen[v];
+            fourth = v;
         }
     }
     if (sharedCount != 2 || !fourth) return false;
-    const ScreenVertex* c[4] = {&screen[a0], &screen[a1], &screen[a2], fourth};
+    return RectFrom(first, second, shared, fourth);
+}
+
+// The rest of the rectangle test, once the shared vertices and the new corner are known.
+template <class Vertex>
+bool D3D9Renderer::Impl::RectFrom(const Vertex* const first[3], const Vertex* const second[3],
+                                  const Vertex* const shared[2], const Vertex* fourth) {
+    const Vertex* c[4] = {first[0], first[1], first[2], fourth};
     const std::int64_t left = std::min({c[0]->fx, c[1]->fx, c[2]->fx, c[3]->fx});
     const std::int64_t top = std::min({c[0]->fy, c[1]->fy, c[2]->fy, c[3]->fy});
     // Sorted into corners: top left, top right, bottom left, bottom right.
-    const ScreenVertex* corner[4] = {};
-    for (const ScreenVertex* v : c) {
+    const Vertex* corner[4] = {};
+    for (const Vertex* v : c) {
         const int k = (v->fx == left ? 0 : 1) + (v->fy == top ? 0 : 2);
         if (corner[k]) return false;
         corner[k] = v;
     }
-    const ScreenVertex &tl = *corner[0], &tr = *corner[1], &bl = *corner[2], &br = *corner[3];
+    const Vertex &tl = *corner[0], &tr = *corner[1], &bl = *corner[2], &br = *corner[3];
     if (tl.fx != bl.fx || tr.fx != br.fx || tl.fy != tr.fy || bl.fy != br.fy || tl.fx == tr.fx ||
         tl.fy == bl.fy)
         return false;
     // The shared edge must be a diagonal.
     if (shared[0]->fx == shared[1]->fx || shared[0]->fy == shared[1]->fy) return false;
-    for (const ScreenVertex* v : corner) {
-        if (v->q != tl.q || std::memcmp(v->v + kColor, tl.v + kColor, 4 * sizeof(double)) != 0) return false;
-        for (int set = 0; set < 2; ++set)
-            if (v->v[kTex + 4 * set + 2] != tl.v[kTex + 4 * set + 2] ||
-                v->v[kTex + 4 * set + 3] != tl.v[kTex + 4 * set + 3])
-                return false;
-    }
-    for (int set = 0; set < 2; ++set) {
-        const int u = kTex + 4 * set, v = u + 1;
-        if (tl.v[u] != bl.v[u] || tr.v[u] != br.v[u] || tl.v[v] != tr.v[v] || bl.v[v] != br.v[v])
+    if (!SameRest(tr, tl) || !SameRest(bl, tl) || !SameRest(br, tl)) return false;
+    for (int set = 0; set < 2; ++set)
+        if (U(tl, set) != U(bl, set) || U(tr, set) != U(br, set) || V(tl, set) != V(tr, set) ||
+            V(bl, set) != V(br, set))
             return false;
-    }
-    auto area = [](const ScreenVertex* p0, const ScreenVertex* p1, const ScreenVertex* p2) {
+    auto area = [](const Vertex* p0, const Vertex* p1, const Vertex* p2) {
         return (p1->fx - p0->fx) * (p2->fy - p0->fy) - (p2->fx - p0->fx) * (p1->fy - p0->fy);
     };
-    const std::int64_t area0 = area(&screen[a0], &screen[a1], &screen[a2]);
-    const std::int64_t area1 = area(&screen[b0], &screen[b1], &screen[b2]);
+    const std::int64_t area0 = area(first[0], first[1], first[2]);
+    const std::int64_t area1 = area(second[0], second[1], second[2]);
     if ((area0 > 0) != (area1 > 0)) return false; // overlapping, not a tiling
     if ((area0 > 0 && pipe->cull == D3DCULL_CW) || (area0 < 0 && pipe->cull == D3DCULL_CCW)) return true;
-    SetupRect(corner);
+    SetupRect(Corner(tl), Corner(tr), Corner(bl));
     return true;
 }
 
-// corners: top left, top right, bottom left, bottom right.
-void D3D9Renderer::Impl::SetupRect(const ScreenVertex* const* corners) {
-    const ScreenVertex& tl = *corners[0];
-    const ScreenVertex& tr = *corners[1];
-    const ScreenVertex& bl = *corners[2];
-    D3D9Prim p;
+// From the top-left, top-right and bottom-left corners.
+void D3D9Renderer::Impl::SetupRect(const RectCorner& tl, const RectCorner& tr, const RectCorner& bl) {
+    Prim p;
     p.kind = Kind::Rect;
     p.left = static_cast<int>(CeilDiv256(tl.fx));
     p.right = static_cast<int>(CeilDiv256(tr.fx));
@@ -718,28 +802,25 @@ void D3D9Renderer::Impl::SetupRect(const ScreenVertex* const* corners) {
     const int width = p.right - p.left, height = p.bottom - p.top;
     if (width <= 0 || height <= 0 || !Clip(p)) return;
     p.perspective = false;
+    // Only the texture coordinates vary: u along x and v along y.
+    Plane uPlanes[2], vPlanes[2];
     const double spanX = tr.x - tl.x, spanY = bl.y - tl.y;
-    for (int i = 0; i < kVaryings; ++i) {
-        Plane& pl = p.var[i];
-        const bool alongX = i >= kTex && (i - kTex) % 4 == 0;
-        const bool alongY = i >= kTex && (i - kTex) % 4 == 1;
-        if (alongX) {
-            pl.dx = (tr.v[i] - tl.v[i]) / spanX;
-            pl.c = tl.v[i] + pl.dx * (p.ax - tl.x);
-        } else if (alongY) {
-            pl.dy = (bl.v[i] - tl.v[i]) / spanY;
-            pl.c = tl.v[i] + pl.dy * (p.ay - tl.y);
-        } else {
-            pl.c = tl.v[i];
-        }
+    for (int set = 0; set < 2; ++set) {
+        uPlanes[set].dx = (tr.u[set] - tl.u[set]) / spanX;
+        uPlanes[set].c = tl.u[set] + uPlanes[set].dx * (p.ax - tl.x);
+        vPlanes[set].dy = (bl.v[set] - tl.v[set]) / spanY;
+        vPlanes[set].c = tl.v[set] + vPlanes[set].dy * (p.ay - tl.y);
     }
     p.flat = true;
-    p.color = PackColor(tl.v[kColor], tl.v[kColor + 1], tl.v[kColor + 2], tl.v[kColor + 3]);
-    Maps(p, width, height);
-    prims.push_back(p);
+    p.color = tl.color;
+    const Plane* const u[2] = {&uPlanes[0], &uPlanes[1]};
+    const Plane* const v[2] = {&vPlanes[0], &vPlanes[1]};
+    p.maps = Maps(u, v, Plane{}, false, width, height);
+    Add(p);
 }
 
 void D3D9Renderer::Impl::Line(UINT a, UINT b) {
+    SizeVertices();
     Fetch(a);
     Fetch(b);
     const unsigned ca = code[a], cb = code[b];
@@ -750,7 +831,7 @@ void D3D9Renderer::Impl::Line(UINT a, UINT b) {
     }
     double t0 = 0, t1 = 1;
     for (int k = 0; k < kPlanes; ++k) {
-        const double da = Distance(ctx, clip[a], k), db = Distance(ctx, clip[b], k);
+        const double da = Distance(*st, clip[a], k), db = Distance(*st, clip[b], k);
         if (da < 0 && db < 0) return;
         if (da < 0)
             t0 = std::max(t0, da / (da - db));
@@ -758,506 +839,215 @@ void D3D9Renderer::Impl::Line(UINT a, UINT b) {
             t1 = std::min(t1, da / (da - db));
     }
     if (t0 >= t1) return;
-    SetupLine(Project(ctx, Mix(clip[a], clip[b], t0)), Project(ctx, Mix(clip[a], clip[b], t1)));
+    SetupLine(Project(*st, Mix(clip[a], clip[b], t0)), Project(*st, Mix(clip[a], clip[b], t1)));
 }
 
 void D3D9Renderer::Impl::SetupLine(const ScreenVertex& a, const ScreenVertex& b) {
     const std::int64_t dx = b.fx - a.fx, dy = b.fy - a.fy;
     if (dx == 0 && dy == 0) return;
-    D3D9Prim p;
+    Prim p;
+    Detail d{};
     p.kind = Kind::Line;
-    p.lx = a.fx;
-    p.ly = a.fy;
-    p.ldx = dx;
-    p.ldy = dy;
-    p.xMajor = std::llabs(dx) >= std::llabs(dy);
-    const std::int64_t start = p.xMajor ? a.fx : a.fy, end = p.xMajor ? b.fx : b.fy;
+    d.lx = a.fx;
+    d.ly = a.fy;
+    d.ldx = dx;
+    d.ldy = dy;
+    d.xMajor = std::llabs(dx) >= std::llabs(dy);
+    const std::int64_t start = d.xMajor ? a.fx : a.fy, end = d.xMajor ? b.fx : b.fy;
     // Pixel centres from the first end (included) to the last (left out).
     if (end > start) {
-        p.m0 = static_cast<int>(CeilDiv256(start));
-        p.m1 = static_cast<int>(CeilDiv256(end));
+        d.m0 = static_cast<int>(CeilDiv256(start));
+        d.m1 = static_cast<int>(CeilDiv256(end));
     } else {
-        p.m0 = static_cast<int>(FloorDiv(end, kSubPixel)) + 1;
-        p.m1 = static_cast<int>(FloorDiv(start, kSubPixel)) + 1;
+        d.m0 = static_cast<int>(FloorDiv(end, kSubPixel)) + 1;
+        d.m1 = static_cast<int>(FloorDiv(start, kSubPixel)) + 1;
     }
-    if (p.m0 >= p.m1) return;
-    const std::int64_t minor0 = p.xMajor ? std::min(a.fy, b.fy) : std::min(a.fx, b.fx);
-    const std::int64_t minor1 = p.xMajor ? std::max(a.fy, b.fy) : std::max(a.fx, b.fx);
+    if (d.m0 >= d.m1) return;
+    const std::int64_t minor0 = d.xMajor ? std::min(a.fy, b.fy) : std::min(a.fx, b.fx);
+    const std::int64_t minor1 = d.xMajor ? std::max(a.fy, b.fy) : std::max(a.fx, b.fx);
     const int lowMinor = static_cast<int>(FloorDiv(minor0, kSubPixel)) - 1;
     const int highMinor = static_cast<int>(FloorDiv(minor1, kSubPixel)) + 2;
-    p.left = p.xMajor ? p.m0 : lowMinor;
-    p.right = p.xMajor ? p.m1 : highMinor;
-    p.top = p.xMajor ? lowMinor : p.m0;
-    p.bottom = p.xMajor ? highMinor : p.m1;
+    p.left = d.xMajor ? d.m0 : lowMinor;
+    p.right = d.xMajor ? d.m1 : highMinor;
+    p.top = d.xMajor ? lowMinor : d.m0;
+    p.bottom = d.xMajor ? highMinor : d.m1;
     p.ax = p.left;
     p.ay = p.top;
     if (!Clip(p)) return;
     // Attributes follow the major axis only.
-    const double span = p.xMajor ? b.x - a.x : b.y - a.y;
-    const double offset = p.xMajor ? p.ax - a.x : p.ay - a.y;
+    const double span = d.xMajor ? b.x - a.x : b.y - a.y;
+    const double offset = d.xMajor ? p.ax - a.x : p.ay - a.y;
     auto plane = [&](double va, double vb) {
         Plane pl;
-        const double d = (vb - va) / span;
-        (p.xMajor ? pl.dx : pl.dy) = d;
-        pl.c = va + d * offset;
+        const double dv = (vb - va) / span;
+        (d.xMajor ? pl.dx : pl.dy) = dv;
+        pl.c = va + dv * offset;
         return pl;
     };
     p.perspective = a.q != b.q;
-    if (p.perspective) p.q = plane(a.q, b.q);
+    if (p.perspective) d.q = plane(a.q, b.q);
     const double qa = p.perspective ? a.q : 1, qb = p.perspective ? b.q : 1;
     for (int i = 0; i < kVaryings; ++i)
-        p.var[i] = plane(a.v[i] * qa, b.v[i] * qb);
+        d.var[i] = plane(a.v[i] * qa, b.v[i] * qb);
     p.flat = std::memcmp(a.v + kColor, b.v + kColor, 4 * sizeof(double)) == 0;
     p.color = PackColor(a.v[kColor], a.v[kColor + 1], a.v[kColor + 2], a.v[kColor + 3]);
-    Maps(p, std::abs(span) + 1, std::abs(span) + 1);
-    prims.push_back(p);
+    const Plane* const u[2] = {&d.var[kTex], &d.var[kTex + 4]};
+    const Plane* const v[2] = {&d.var[kTex + 1], &d.var[kTex + 5]};
+    p.maps = Maps(u, v, d.q, p.perspective, std::abs(span) + 1, std::abs(span) + 1);
+    p.detail = static_cast<std::uint32_t>(batch.details.size());
+    batch.details.push_back(d);
+    Add(p);
 }
 
-namespace {
-
-// Samples for pixel programs, with the stage's states and magnification filter.
-class StageSampler final : public D3D9Sampler {
-public:
-    explicit StageSampler(const D3D9Pipeline& pipe) : mPipe(pipe) {}
-    void SampleMany(int sampler, int count, const float* u, const float* v, float (*rgba)[4]) const override {
-        const D3D9Stage* st = sampler >= 0 && sampler < kD3D9Stages ? &mPipe.stages[sampler] : nullptr;
-        if (!st || !st->texture.bits) {
-            for (int k = 0; k < count; ++k)
-                Unpack(0xFFFFFFFFu, rgba[k]);
-            return;
-        }
-        const D3D9TextureView& tex = st->texture;
-        const double width = tex.width, height = tex.height;
-        // Linear samples that land on a texel centre (to the 1/256 the filter weighs with)
-        // inside the texture read it directly, as the filter would.
-        const std::int64_t half = st->linearMag ? std::int64_t{1} << 23 : std::int64_t{1} << 31;
-        const std::int64_t fraction = st->linearMag ? std::int64_t{0xFF} << 24 : 0;
-        for (int k = 0; k < count; ++k) {
-            const std::int64_t s = ToFixed(u[k] * width - 0.5, kMaxTexel);
-            const std::int64_t t = ToFixed(v[k] * height - 0.5, kMaxTexel);
-            const std::int64_t rs = s + half, rt = t + half;
-            const std::int64_t i = rs >> 32, j = rt >> 32;
-            std::uint32_t c;
-            if (((rs | rt) & fraction) == 0 && i >= 0 && i < tex.width && j >= 0 && j < tex.height)
-                c = tex.bits[static_cast<std::size_t>(j) * tex.pitch + static_cast<std::size_t>(i)];
-            else if (st->linearMag)
-                c = D3D9Spans::SampleLinear(tex, st->wrapU, st->wrapV, s, t);
-            else
-                c = D3D9Spans::SamplePoint(tex, st->wrapU, st->wrapV, s, t);
-            Unpack(c, rgba[k]);
-        }
-    }
-    void Sample(int sampler, float u, float v, float rgba[4]) const override {
-        float one[1][4];
-        SampleMany(sampler, 1, &u, &v, one);
-        std::memcpy(rgba, one[0], sizeof one[0]);
-    }
-
-private:
-    // Channels as floats from 0 to 1: c / 255 for every byte, looked up.
-    static void Unpack(std::uint32_t c, float rgba[4]) {
-        static const auto kUnit = [] {
-            std::array<float, 256> unit{};
-            for (int i = 0; i < 256; ++i)
-                unit[static_cast<std::size_t>(i)] = static_cast<float>(i) / 255.0f;
-            return unit;
-        }();
-        rgba[0] = kUnit[(c >> 16) & 0xFF];
-        rgba[1] = kUnit[(c >> 8) & 0xFF];
-        rgba[2] = kUnit[c & 0xFF];
-        rgba[3] = kUnit[c >> 24];
-    }
-
-    const D3D9Pipeline& mPipe;
-};
-
-std::uint32_t StageArg(DWORD arg, std::uint32_t diffuse, std::uint32_t current, std::uint32_t texel,
-                       std::uint32_t factor) {
-    switch (arg) {
-    case D3DTA_DIFFUSE:
-        return diffuse;
-    case D3DTA_CURRENT:
-        return current;
-    case D3DTA_TEXTURE:
-        return texel;
-    default:
-        return factor;
-    }
-}
-
-std::uint32_t StageOp(DWORD op, std::uint32_t a1, std::uint32_t a2) {
-    switch (op) {
-    case D3DTOP_SELECTARG1:
-        return a1;
-    case D3DTOP_SELECTARG2:
-        return a2;
-    case D3DTOP_MODULATE:
-        return D3D9Pixel::Modulate(a1, a2);
-    case D3DTOP_ADD:
-        return D3D9Pixel::AddSaturate(a1, a2);
-    default:
-        return a1;
-    }
-}
-
-bool AlphaPasses(DWORD func, int alpha, int ref) {
-    switch (func) {
-    case D3DCMP_NEVER:
+// A rectangle over the whole target whose every pixel ends up as its source, whatever
+// was there: nothing it covers shows through.
+bool D3D9Renderer::Impl::CoversOpaquely(const Prim& p) const {
+    if (p.kind != Kind::Rect || p.left != 0 || p.top != 0 || p.right != pipe->targetWidth ||
+        p.bottom != pipe->targetHeight || pipe->alphaTest)
         return false;
-    case D3DCMP_LESS:
-        return alpha < ref;
-    case D3DCMP_EQUAL:
-        return alpha == ref;
-    case D3DCMP_LESSEQUAL:
-        return alpha <= ref;
-    case D3DCMP_GREATER:
-        return alpha > ref;
-    case D3DCMP_NOTEQUAL:
-        return alpha != ref;
-    case D3DCMP_GREATEREQUAL:
-        return alpha >= ref;
+    if (st->blend == BlendKind::Copy) return true;
+    if (st->blend != BlendKind::Over) return false;
+    const bool opaqueColor = (p.color >> 24) == 255;
+    switch (st->source) {
+    case Source::Diffuse:
+        return opaqueColor;
+    case Source::TexModulate:
+        if (!opaqueColor) return false;
+        [[fallthrough]];
+    case Source::TexSelect: {
+        // Bilinear samples of opaque texels are opaque.
+        const D3D9TextureView& tex = pipe->stages[st->stages[0]].texture;
+        return tex.surface && tex.surface->IsOpaque();
+    }
     default:
-        return true;
+        return false;
     }
 }
 
-// The pixel program over n pixels of a row. Affine primitives read their planes along the
-// row; a varying that does not change over the primitive, and a flat colour, are computed once.
-void ShadeWithProgram(const DrawCtx& ctx, const D3D9Prim& p, int x, int y, int n, std::uint32_t* out,
-                      std::uint8_t* keep) {
-    if (n <= 0) return;
-    const D3D9Pipeline& pipe = *ctx.pipe;
-    const int ry = y - p.ay;
-    const int rx0 = x - p.ax;
-    D3D9PixelInput in[kChunk];
-    float rgba[kChunk][4];
-    bool kept[kChunk];
-    auto unit = [](std::uint32_t c, float color[4]) {
-        color[0] = static_cast<float>(((c >> 16) & 0xFF) / 255.0);
-        color[1] = static_cast<float>(((c >> 8) & 0xFF) / 255.0);
-        color[2] = static_cast<float>((c & 0xFF) / 255.0);
-        color[3] = static_cast<float>((c >> 24) / 255.0);
-    };
-    if (p.perspective) {
-        for (int k = 0; k < n; ++k) {
-            const int rx = rx0 + k;
-            const double invQ = 1.0 / p.q.At(rx, ry);
-            auto var = [&](int i) { return p.var[i].At(rx, ry) * invQ; };
-            unit(p.flat ? p.color : PackColor(var(kColor), var(kColor + 1), var(kColor + 2), var(kColor + 3)),
-                 in[k].color);
-            for (int s = 0; s < 2; ++s)
-                for (int i = 0; i < 4; ++i)
-                    in[k].texcoord[s][i] = static_cast<float>(var(kTex + 4 * s + i));
-        }
+void D3D9Renderer::Impl::Add(const Prim& prim) {
+    batch.prims.emplace_back(prim).state = st;
+    // Fills of the whole target just before a draw that hides all of them are never seen.
+    while (batch.prims.size() >= 2) {
+        const Prim& fill = batch.prims[batch.prims.size() - 2];
+        if (fill.kind != Kind::Fill || fill.target != pipe->target || fill.left != 0 || fill.top != 0 ||
+            fill.right != pipe->targetWidth || fill.bottom != pipe->targetHeight ||
+            !CoversOpaquely(batch.prims.back()))
+            break;
+        batch.pixels -= static_cast<long long>(fill.right - fill.left) * (fill.bottom - fill.top);
+        batch.prims.erase(batch.prims.end() - 2);
+    }
+    const Prim& added = batch.prims.back();
+    if (batch.prims.size() == 1) {
+        batch.top = added.top;
+        batch.bottom = added.bottom;
     } else {
-        // Each texture plane along the row: its value at the span's start, plus dx per pixel.
-        double at[8], step[8];
-        for (int j = 0; j < 8; ++j) {
-            const Plane& plane = p.var[kTex + j];
-            at[j] = plane.At(rx0, ry);
-            step[j] = plane.dx;
-        }
-        float color[4];
-        unit(p.color, color);
-        for (int k = 0; k < n; ++k) {
-            const int rx = rx0 + k;
-            if (p.flat) {
-                std::memcpy(in[k].color, color, sizeof color);
-            } else {
-                auto var = [&](int i) { return p.var[i].At(rx, ry); };
-                unit(PackColor(var(kColor), var(kColor + 1), var(kColor + 2), var(kColor + 3)), in[k].color);
-            }
-            float* t0 = in[k].texcoord[0];
-            float* t1 = in[k].texcoord[1];
-            t0[0] = static_cast<float>(at[0]);
-            t0[1] = static_cast<float>(at[1]);
-            t0[2] = static_cast<float>(at[2]);
-            t0[3] = static_cast<float>(at[3]);
-            t1[0] = static_cast<float>(at[4]);
-            t1[1] = static_cast<float>(at[5]);
-            t1[2] = static_cast<float>(at[6]);
-            t1[3] = static_cast<float>(at[7]);
-            for (int j = 0; j < 8; ++j)
-                at[j] += step[j];
-        }
+        batch.top = std::min(batch.top, added.top);
+        batch.bottom = std::max(batch.bottom, added.bottom);
     }
-    std::fill(kept, kept + n, true);
-    const StageSampler sampler(pipe);
-    pipe.pixelProgram->Run(pipe.pixelConstants, sampler, in, n, rgba, kept);
-    // Outputs clamped to 0..1 (NaN to 0), rounded to bytes.
-    auto channel = [](float v) {
-        const float c = v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
-        return static_cast<std::uint32_t>(static_cast<double>(c) * 255.0 + 0.5);
-    };
-    for (int k = 0; k < n; ++k) {
-        keep[k] = kept[k] ? 1 : 0;
-        out[k] = channel(rgba[k][3]) << 24 | channel(rgba[k][0]) << 16 | channel(rgba[k][1]) << 8 |
-                 channel(rgba[k][2]);
-    }
+    batch.pixels += static_cast<long long>(added.right - added.left) * (added.bottom - added.top);
+    if (batch.prims.size() >= kMaxQueuedPrims || batch.pixels >= kMaxQueuedPixels) Flush();
 }
 
-// Per pixel: the diffuse colour, then each stage's texel and combination.
-void ShadePixels(const DrawCtx& ctx, const D3D9Prim& p, int x, int y, int n, std::uint32_t* out) {
-    const D3D9Pipeline& pipe = *ctx.pipe;
-    const int ry = y - p.ay;
-    for (int k = 0; k < n; ++k) {
-        const int rx = x + k - p.ax;
-        const double invQ = p.perspective ? 1.0 / p.q.At(rx, ry) : 1.0;
-        auto var = [&](int i) { return p.var[i].At(rx, ry) * invQ; };
-        std::uint32_t diffuse = p.color;
-        if (!p.flat) diffuse = PackColor(var(kColor), var(kColor + 1), var(kColor + 2), var(kColor + 3));
-        std::uint32_t current = diffuse;
-        for (int i = 0; i < ctx.stageCount; ++i) {
-            const int si = ctx.stages[i];
-            const D3D9Stage& st = pipe.stages[si];
-            std::uint32_t texel = 0xFFFFFFFFu;
-            if (st.texture.bits) {
-                std::int64_t s, t;
-                if (p.perspective) {
-                    const int set = st.texcoordIndex < 2 ? st.texcoordIndex : -1;
-                    const double u = set >= 0 ? var(kTex + 4 * set) : 0.0;
-                    const double v = set >= 0 ? var(kTex + 4 * set + 1) : 0.0;
-                    s = ToFixed(u * st.texture.width - 0.5, kMaxTexel);
-                    t = ToFixed(v * st.texture.height - 0.5, kMaxTexel);
-                } else {
-                    const StageMap& m = p.map[si];
-                    s = m.s0 + rx * m.sdx + ry * m.sdy;
-                    t = m.t0 + rx * m.tdx + ry * m.tdy;
-                }
-                texel = p.map[si].linear ? D3D9Spans::SampleLinear(st.texture, st.wrapU, st.wrapV, s, t)
-                                         : D3D9Spans::SamplePoint(st.texture, st.wrapU, st.wrapV, s, t);
-            }
-            const std::uint32_t color =
-                StageOp(st.colorOp, StageArg(st.colorArg1, diffuse, current, texel, pipe.textureFactor),
-                        StageArg(st.colorArg2, diffuse, current, texel, pipe.textureFactor));
-            const std::uint32_t alpha =
-                st.alphaOp == D3DTOP_DISABLE
-                    ? current
-                    : StageOp(st.alphaOp, StageArg(st.alphaArg1, diffuse, current, texel, pipe.textureFactor),
-                              StageArg(st.alphaArg2, diffuse, current, texel, pipe.textureFactor));
-            current = (alpha & 0xFF000000u) | (color & 0x00FFFFFFu);
-        }
-        out[k] = current;
+void D3D9Renderer::Impl::Hold(D3D9Surface* surface, bool write) {
+    if (!surface) return;
+    if (!surface->QueuedBy(epoch)) {
+        surface->AddRef();
+        held.push_back(surface);
     }
+    surface->MarkQueued(epoch, write);
+    if (write) surface->Written();
 }
 
-void BlendInto(const DrawCtx& ctx, std::uint32_t* dst, const std::uint32_t* src, int n,
-               const std::uint8_t* keep) {
-    const D3D9Pipeline& pipe = *ctx.pipe;
-    if (keep) {
-        D3D9Spans::BlendSpan(dst, src, n, pipe.blend, pipe.targetOpaque, keep);
-        return;
-    }
-    switch (ctx.blend) {
-    case BlendKind::Copy:
-        D3D9Spans::CopySpan(dst, src, n, pipe.targetOpaque);
-        break;
-    case BlendKind::Over:
-        D3D9Spans::OverSpan(dst, src, n);
-        break;
-    case BlendKind::Add:
-        D3D9Spans::AddSpan(dst, src, n);
-        break;
-    case BlendKind::ReverseSubtract:
-        if (pipe.targetOpaque)
-            D3D9Spans::BlendSpan(dst, src, n, pipe.blend, true, nullptr);
-        else
-            D3D9Spans::ReverseSubtractSpan(dst, src, n);
-        break;
-    case BlendKind::StraightOver:
-        D3D9Spans::StraightOverSpan(dst, src, n);
-        break;
-    case BlendKind::General:
-        D3D9Spans::BlendSpan(dst, src, n, pipe.blend, pipe.targetOpaque, nullptr);
-        break;
-    }
+void D3D9Renderer::Impl::HoldCurrent() {
+    if (!st || currentHeld) return;
+    currentHeld = true;
+    Hold(st->pipe.targetSurface, true);
+    for (const D3D9Stage& stage : st->pipe.stages)
+        Hold(stage.texture.surface, false);
 }
 
-// One span of a primitive. coverage: -1, or 0..255 for an antialiased line pixel.
-void ShadeSpan(const DrawCtx& ctx, const D3D9Prim& p, int y, int x0, int x1, int coverage) {
-    const D3D9Pipeline& pipe = *ctx.pipe;
-    std::uint32_t* row = pipe.target + static_cast<std::size_t>(y) * pipe.targetPitch;
-    std::uint32_t buffer[kChunk];
-    std::uint8_t keep[kChunk];
-    const bool masked = coverage >= 0 || pipe.alphaTest || ctx.source == Source::Shader;
-    for (int x = x0; x < x1; x += kChunk) {
-        const int n = std::min(kChunk, x1 - x);
-        std::uint32_t* dst = row + x;
-        const std::uint32_t* src = buffer;
-        if (ctx.source == Source::Diffuse && p.flat) {
-            if (!masked && ctx.blend == BlendKind::Copy) {
-                D3D9Spans::FillSpan(dst, pipe.targetOpaque ? p.color | 0xFF000000u : p.color, n);
-                continue;
-            }
-            if (!masked && ctx.blend == BlendKind::Over && p.color == 0) continue;
-            D3D9Spans::FillSpan(buffer, p.color, n);
-        } else if ((ctx.source == Source::TexSelect || (ctx.source == Source::TexModulate && p.flat)) &&
-                   !p.perspective) {
-            const int si = ctx.stages[0];
-            const D3D9Stage& st = pipe.stages[si];
-            const StageMap& m = p.map[si];
-            const std::int64_t rx = x - p.ax, ry = y - p.ay;
-            const D3D9Spans::TextureWalk walk{&st.texture,
-                                              st.wrapU,
-                                              st.wrapV,
-                                              m.linear,
-                                              m.s0 + rx * m.sdx + ry * m.sdy,
-                                              m.t0 + rx * m.tdx + ry * m.tdy,
-                                              m.sdx,
-                                              m.tdx};
-            src = D3D9Spans::SampleSpan(walk, n, buffer);
-            if (ctx.source == Source::TexModulate && p.color != 0xFFFFFFFFu) {
-                D3D9Spans::ModulateSpan(src, p.color, n, buffer);
-                src = buffer;
-            }
-        } else if (ctx.source == Source::Shader) {
-            ShadeWithProgram(ctx, p, x, y, n, buffer, keep);
-            // Nothing discarded: the plain blend of the span will do.
-            if (coverage < 0 && !pipe.alphaTest &&
-                std::all_of(keep, keep + n, [](std::uint8_t k) { return k != 0; })) {
-                BlendInto(ctx, dst, buffer, n, nullptr);
-                continue;
-            }
+void D3D9Renderer::Impl::Flush() {
+    if (!batch.prims.empty()) {
+        const int rows = batch.bottom - batch.top;
+        const int bands = D3D9Workers::BandsFor(batch.pixels, rows);
+        if (bands == 1) {
+            RasterBand(batch, batch.top, batch.bottom);
         } else {
-            ShadePixels(ctx, p, x, y, n, buffer);
+            const int top = batch.top;
+            D3D9Workers::Run(bands, [&](int band) {
+                const int from = top + static_cast<int>(static_cast<long long>(rows) * band / bands);
+                const int to = top + static_cast<int>(static_cast<long long>(rows) * (band + 1) / bands);
+                RasterBand(batch, from, to);
+            });
         }
-        if (!masked) {
-            BlendInto(ctx, dst, src, n, nullptr);
-            continue;
-        }
-        if (ctx.source != Source::Shader) std::fill(keep, keep + n, std::uint8_t{1});
-        if (src != buffer) {
-            std::memcpy(buffer, src, static_cast<std::size_t>(n) * 4);
-            src = buffer;
-        }
-        for (int k = 0; k < n; ++k) {
-            std::uint32_t c = buffer[k];
-            if (coverage >= 0) {
-                const std::uint32_t cov = static_cast<std::uint32_t>(coverage);
-                c = ctx.coverageAllChannels ? D3D9Pixel::Modulate(c, cov * 0x01010101u)
-                                            : (Mul255(c >> 24, cov) << 24) | (c & 0x00FFFFFFu);
-            }
-            if (pipe.alphaTest && !AlphaPasses(pipe.alphaFunc, static_cast<int>(c >> 24), pipe.alphaRef))
-                keep[k] = 0;
-            buffer[k] = c;
-        }
-        BlendInto(ctx, dst, buffer, n, keep);
+        batch.Clear();
     }
-}
-
-void RasterTriangle(const DrawCtx& ctx, const D3D9Prim& p, int top, int bottom) {
-    for (int y = top; y < bottom; ++y) {
-        std::int64_t lo = p.left, hi = p.right - 1;
-        for (int e = 0; e < 3 && lo <= hi; ++e) {
-            const std::int64_t a = p.ea[e];
-            const std::int64_t k = p.eb[e] * y + p.ec[e]; // inside: a * i + k >= 0
-            if (a > 0)
-                lo = std::max(lo, -FloorDiv(k, a));
-            else if (a < 0)
-                hi = std::min(hi, FloorDiv(k, -a));
-            else if (k < 0)
-                hi = lo - 1;
-        }
-        if (lo <= hi) ShadeSpan(ctx, p, y, static_cast<int>(lo), static_cast<int>(hi) + 1, -1);
-    }
-}
-
-void RasterLine(const DrawCtx& ctx, const D3D9Prim& p, int top, int bottom) {
-    const bool aa = ctx.pipe->antialiasedLines;
-    const std::int64_t major0 = p.xMajor ? p.lx : p.ly, minor0 = p.xMajor ? p.ly : p.lx;
-    const std::int64_t dMajor = p.xMajor ? p.ldx : p.ldy, dMinor = p.xMajor ? p.ldy : p.ldx;
-    const std::int64_t sign = dMajor > 0 ? 1 : -1;
-    for (int m = p.m0; m < p.m1; ++m) {
-        // Minor coordinate of the line at this pixel centre, 1/256 pixel, to nearest.
-        const std::int64_t num = (std::int64_t{m} * kSubPixel - major0) * dMinor * sign;
-        const std::int64_t den = dMajor * sign;
-        const std::int64_t minor = minor0 + FloorDiv(2 * num + den, 2 * den);
-        auto plot = [&](int n, int coverage) {
-            const int x = p.xMajor ? m : n, y = p.xMajor ? n : m;
-            if (y < top || y >= bottom || x < p.left || x >= p.right || y < p.top || y >= p.bottom) return;
-            if (coverage != 0) ShadeSpan(ctx, p, y, x, x + 1, coverage);
-        };
-        if (!aa) {
-            plot(static_cast<int>(FloorDiv(minor + kSubPixel / 2, kSubPixel)), -1);
+    // A new queue, which marks and holds nothing but what the current state names. That
+    // is held again before the old references go: they may be all that keeps it.
+    ++epoch;
+    std::vector<D3D9Surface*> old;
+    old.swap(held);
+    currentHeld = false;
+    drawNeedsFlush = false;
+    HoldCurrent();
+    for (D3D9Surface* s : old)
+        s->Release();
+    if (statesUsed > 0) {
+        const std::size_t current = static_cast<std::size_t>(
+            std::find_if(states.begin(), states.end(),
+                         [&](const std::unique_ptr<State>& s) { return s.get() == st; }) -
+            states.begin());
+        for (std::size_t i = 0; i < statesUsed; ++i)
+            if (i != current) states[i]->pipe.pixelProgramHeld.reset();
+        if (current < statesUsed) {
+            std::swap(states[0], states[current]);
+            std::swap(constants[0], constants[current]);
+            statesUsed = 1;
         } else {
-            const std::int64_t n = FloorDiv(minor, kSubPixel);
-            const std::int64_t f = minor - n * kSubPixel;
-            const int near = static_cast<int>((255 * (kSubPixel - f) + 128) / kSubPixel);
-            plot(static_cast<int>(n), near);
-            plot(static_cast<int>(n) + 1, 255 - near);
+            statesUsed = 0;
         }
     }
 }
 
-// A rectangle that shows its texture at one texel per pixel, texel centres on pixel
-// centres, all inside the texture: its rows are rows of texels, blended where they lie.
-// first: the texel of the rectangle's top-left pixel.
-bool PlainTexels(const DrawCtx& ctx, const D3D9Prim& p, const std::uint32_t*& first) {
-    if (ctx.source != Source::TexSelect && !(ctx.source == Source::TexModulate && p.color == 0xFFFFFFFFu))
-        return false;
-    if (ctx.pipe->alphaTest) return false;
-    const int si = ctx.stages[0];
-    const StageMap& m = p.map[si];
-    if (m.sdx != kTexelOne || m.tdy != kTexelOne || m.sdy != 0 || m.tdx != 0) return false;
-    const std::int64_t s = m.s0 + std::int64_t{p.left - p.ax} * kTexelOne;
-    const std::int64_t t = m.t0 + std::int64_t{p.top - p.ay} * kTexelOne;
-    const std::int64_t half = m.linear ? std::int64_t{1} << 23 : std::int64_t{1} << 31;
-    if (m.linear && (((s + half) >> 24) & 0xFF || ((t + half) >> 24) & 0xFF)) return false;
-    const std::int64_t i = (s + half) >> 32, j = (t + half) >> 32;
-    const D3D9TextureView& tex = ctx.pipe->stages[si].texture;
-    if (i < 0 || j < 0 || i + (p.right - p.left) > tex.width || j + (p.bottom - p.top) > tex.height)
-        return false;
-    first = tex.bits + static_cast<std::size_t>(j) * tex.pitch + static_cast<std::size_t>(i);
-    return true;
-}
-
-void RasterBand(const DrawCtx& ctx, const std::vector<D3D9Prim>& prims, int top, int bottom) {
-    const D3D9Pipeline& pipe = *ctx.pipe;
-    for (const D3D9Prim& p : prims) {
-        const int from = std::max(p.top, top), to = std::min(p.bottom, bottom);
-        if (from >= to) continue;
-        switch (p.kind) {
-        case Kind::Rect: {
-            const std::uint32_t* texels;
-            if (PlainTexels(ctx, p, texels)) {
-                const std::size_t pitch = static_cast<std::size_t>(pipe.stages[ctx.stages[0]].texture.pitch);
-                for (int y = from; y < to; ++y)
-                    BlendInto(ctx, pipe.target + static_cast<std::size_t>(y) * pipe.targetPitch + p.left,
-                              texels + static_cast<std::size_t>(y - p.top) * pitch, p.right - p.left,
-                              nullptr);
-            } else {
-                for (int y = from; y < to; ++y)
-                    ShadeSpan(ctx, p, y, p.left, p.right, -1);
-            }
-            break;
-        }
-        case Kind::Triangle:
-            RasterTriangle(ctx, p, from, to);
-            break;
-        case Kind::Line:
-            RasterLine(ctx, p, from, to);
-            break;
-        }
-    }
-}
-
-} // namespace
-
-void D3D9Renderer::Draw(const D3D9Pipeline& pipe, D3DPRIMITIVETYPE type, UINT primitives,
-                        const std::uint8_t* vertices, UINT stride, const std::uint16_t* indices,
-                        UINT minIndex, UINT numVertices) {
-    if (pipe.clipLeft >= pipe.clipRight || pipe.clipTop >= pipe.clipBottom) return;
+void D3D9Renderer::SetState(const D3D9Pipeline& pipe) {
     Impl& im = *mImpl;
-    im.pipe = &pipe;
-    im.ctx = Analyze(pipe);
+    // Draws with this state must not overlap queued work on what they read or write.
+    bool conflict = pipe.targetSurface && pipe.targetSurface->QueuedRead(im.epoch);
+    for (const D3D9Stage& stage : pipe.stages)
+        conflict = conflict || (stage.texture.surface && stage.texture.surface->QueuedWrite(im.epoch));
+    if (conflict || im.statesUsed >= kMaxQueuedPrims) im.Flush();
+    if (im.statesUsed == im.states.size()) {
+        im.states.push_back(std::make_unique<State>());
+        im.constants.emplace_back();
+    }
+    const std::size_t index = im.statesUsed++;
+    State& state = *im.states[index];
+    state.pipe = pipe;
+    if (pipe.pixelProgram && pipe.pixelConstants) {
+        std::unique_ptr<float[][4]>& copy = im.constants[index];
+        if (!copy) copy = std::make_unique<float[][4]>(kD3D9ShaderConstants);
+        std::memcpy(copy.get(), pipe.pixelConstants, sizeof(float) * 4 * kD3D9ShaderConstants);
+        state.pipe.pixelConstants = copy.get();
+    }
+    Analyze(state);
+    im.st = &state;
+    im.pipe = &state.pipe;
+    im.currentHeld = false;
+    im.HoldCurrent();
+}
+
+void D3D9Renderer::Draw(D3DPRIMITIVETYPE type, UINT primitives, const std::uint8_t* vertices, UINT stride,
+                        const std::uint16_t* indices, UINT minIndex, UINT numVertices) {
+    Impl& im = *mImpl;
+    if (!im.st) return;
+    if (im.drawNeedsFlush) im.Flush();
+    const D3D9Pipeline& pipe = *im.pipe;
+    if (pipe.clipLeft >= pipe.clipRight || pipe.clipTop >= pipe.clipBottom) return;
     im.vertices = vertices;
     im.stride = stride;
     im.minIndex = minIndex;
-    im.clip.resize(numVertices);
-    im.code.resize(numVertices);
-    im.screen.resize(numVertices);
-    im.fetched.assign(numVertices, 0);
-    im.prims.clear();
+    im.numVertices = numVertices;
+    im.sized = false;
     auto slot = [&](UINT n) -> UINT { return indices ? indices[n] - minIndex : n; };
     switch (type) {
     case D3DPT_TRIANGLELIST:
@@ -1274,12 +1064,19 @@ void D3D9Renderer::Draw(const D3D9Pipeline& pipe, D3DPRIMITIVETYPE type, UINT pr
                 out[0] = slot(k + 1), out[1] = slot(k), out[2] = slot(k + 2);
             }
         };
+        const bool quick = im.st->quickQuads, axis = im.st->axisQuads;
+        // The commonest draw of all: one quad as a strip of four vertices.
+        if (axis && type == D3DPT_TRIANGLESTRIP && primitives == 2 && !indices) {
+            static constexpr UINT kFirst[3] = {0, 1, 2}, kSecond[3] = {2, 1, 3};
+            if (im.AxisPair(kFirst, kSecond)) break;
+        }
         for (UINT k = 0; k < primitives;) {
             UINT a[3], b[3];
             corners(k, a);
             if (k + 1 < primitives) {
                 corners(k + 1, b);
-                if (im.TryRect(a[0], a[1], a[2], b[0], b[1], b[2])) {
+                if ((axis && im.AxisPair(a, b)) || (quick && im.QuickPair(a, b)) ||
+                    im.TryRect(a[0], a[1], a[2], b[0], b[1], b[2])) {
                     k += 2;
                     continue;
                 }
@@ -1298,26 +1095,53 @@ void D3D9Renderer::Draw(const D3D9Pipeline& pipe, D3DPRIMITIVETYPE type, UINT pr
             im.Line(slot(k), slot(k + 1));
         break;
     default:
-        return;
+        break;
     }
-    if (im.prims.empty()) return;
-    int top = pipe.clipBottom, bottom = pipe.clipTop;
-    long long pixels = 0;
-    for (const D3D9Prim& p : im.prims) {
-        top = std::min(top, p.top);
-        bottom = std::max(bottom, p.bottom);
-        pixels += static_cast<long long>(p.right - p.left) * (p.bottom - p.top);
+}
+
+void D3D9Renderer::Fill(D3D9Surface& surface, const RECT& rect, D3DCOLOR color) {
+    Impl& im = *mImpl;
+    // The fill must not overlap queued reads of the surface.
+    if (surface.QueuedRead(im.epoch)) {
+        im.Flush();
+        // The current state may read it again: its next draw waits for the fill.
+        if (surface.QueuedRead(im.epoch)) im.drawNeedsFlush = true;
     }
-    const int rows = bottom - top;
-    const int bands = D3D9Workers::BandsFor(pixels, rows);
-    const DrawCtx& ctx = im.ctx;
-    if (bands == 1) {
-        RasterBand(ctx, im.prims, top, bottom);
-        return;
+    Prim p;
+    p.kind = Kind::Fill;
+    p.left = rect.left;
+    p.top = rect.top;
+    p.right = rect.right;
+    p.bottom = rect.bottom;
+    p.target = surface.Bits();
+    p.pitch = surface.Width();
+    p.color = surface.IsOpaqueFormat() ? color | 0xFF000000u : color;
+    im.Hold(&surface, true);
+    Batch& b = im.batch;
+    if (b.prims.empty()) {
+        b.top = p.top;
+        b.bottom = p.bottom;
+    } else {
+        b.top = std::min(b.top, p.top);
+        b.bottom = std::max(b.bottom, p.bottom);
     }
-    D3D9Workers::Run(bands, [&](int band) {
-        const int from = top + static_cast<int>(static_cast<long long>(rows) * band / bands);
-        const int to = top + static_cast<int>(static_cast<long long>(rows) * (band + 1) / bands);
-        RasterBand(ctx, im.prims, from, to);
-    });
+    b.pixels += static_cast<long long>(p.right - p.left) * (p.bottom - p.top);
+    b.prims.push_back(p);
+    if (b.prims.size() >= kMaxQueuedPrims || b.pixels >= kMaxQueuedPixels) im.Flush();
+}
+
+void D3D9Renderer::Flush() {
+    mImpl->Flush();
+}
+
+void D3D9Renderer::BeforeAccess(const D3D9Surface& surface) {
+    if (surface.QueuedBy(mImpl->epoch)) mImpl->Flush();
+}
+
+void D3D9Renderer::Finish() {
+    Impl& im = *mImpl;
+    // Without a current state nothing is held again afterwards.
+    im.st = nullptr;
+    im.pipe = nullptr;
+    im.Flush();
 }

@@ -1,7 +1,8 @@
 #pragma once
-// Turns one draw call into pixels: fetches and transforms the vertices, assembles and
-// clips the primitives, sets them up in fixed point and rasterises them, in bands of rows
-// on the render threads when the draw is large.
+// Turns draw calls into pixels: fetches and transforms the vertices, assembles and clips
+// the primitives and sets them up in fixed point at once, and queues them with the fills;
+// the queue is rasterised in bands of rows (on the render threads when there is enough of
+// it) when it is full or when something is about to read or write what it touches.
 //
 // Rasterisation follows Direct3D 9: pixel centres lie on integer coordinates; vertex
 // positions are snapped to 1/256 pixel (rounded to nearest); a triangle covers the pixels
@@ -14,11 +15,14 @@
 // light the two pixels across the line with coverages that add up to 255; the coverage
 // scales all four channels when the source blend factor is ONE (premultiplied colours),
 // else the alpha channel only.
+//
+// Everything runs under the device's lock.
 
 #include "platform/d3d9/D3D9Pipeline.h"
 
 #include <cstdint>
-#include <vector>
+
+class D3D9Surface;
 
 class D3D9Renderer {
 public:
@@ -31,9 +35,21 @@ public:
     static UINT VertexSize(DWORD fvf);
     static UINT VertexCount(D3DPRIMITIVETYPE type, UINT primitives);
 
-    // Arguments were checked by the device; indices (16-bit) may be null.
-    void Draw(const D3D9Pipeline& pipe, D3DPRIMITIVETYPE type, UINT primitives, const std::uint8_t* vertices,
-              UINT stride, const std::uint16_t* indices, UINT minIndex, UINT numVertices);
+    // The state the following draws are made with (copied, constants of a pixel program
+    // too). The surfaces it names stay referenced while queued work may need them.
+    void SetState(const D3D9Pipeline& pipe);
+    // With the last state set. Arguments were checked by the device; indices (16-bit) may
+    // be null.
+    void Draw(D3DPRIMITIVETYPE type, UINT primitives, const std::uint8_t* vertices, UINT stride,
+              const std::uint16_t* indices, UINT minIndex, UINT numVertices);
+    // Queues filling rect (inside the surface) with color; X8R8G8B8 keeps alpha at 255.
+    void Fill(D3D9Surface& surface, const RECT& rect, D3DCOLOR color);
+    // Makes every queued pixel.
+    void Flush();
+    // Before the surface's memory is read or written other than through this renderer.
+    void BeforeAccess(const D3D9Surface& surface);
+    // Flushes and lets go of every surface and state: the device is going.
+    void Finish();
 
 private:
     struct Impl;

@@ -36,6 +36,18 @@ inline void Split(std::int64_t s, std::int64_t& i, std::uint32_t& f) {
     f = static_cast<std::uint32_t>(r >> 24) & 0xFF;
 }
 
+inline void OverPixel(std::uint32_t* dst, std::uint32_t s) {
+    const std::uint32_t inv = 255 - (s >> 24);
+    if (inv == 0) {
+        *dst = s;
+    } else if (s != 0) {
+        const std::uint32_t d = *dst;
+        const std::uint32_t scaled = (Mul255(d >> 24, inv) << 24) | (Mul255((d >> 16) & 0xFF, inv) << 16) |
+                                     (Mul255((d >> 8) & 0xFF, inv) << 8) | Mul255(d & 0xFF, inv);
+        *dst = D3D9Pixel::AddSaturate(s, scaled);
+    }
+}
+
 inline std::uint32_t Bilinear(std::uint32_t t00, std::uint32_t t10, std::uint32_t t01, std::uint32_t t11,
                               std::uint32_t fx, std::uint32_t fy) {
     return Lerp(Lerp(t00, t01, fy), Lerp(t10, t11, fy), fx);
@@ -186,6 +198,153 @@ void ModulateSpan(const std::uint32_t* src, std::uint32_t color, int n, std::uin
         out[k] = D3D9Pixel::Modulate(src[k], color);
 }
 
+bool PrepareColumns(std::int64_t s, std::int64_t ds, int n, LinearColumns& c) {
+    if (n <= 0) return false;
+    std::int64_t i, last;
+    std::uint32_t f;
+    Split(s, i, f);
+    Split(s + (n - 1) * ds, last, f);
+    // The walk is straight, so its ends hold the lowest and highest column.
+    const std::int64_t lowest = std::min(i, last);
+    const std::int64_t count = std::max(i, last) + 1 - lowest + 1;
+    if (count > 4 * static_cast<std::int64_t>(n) + 16) return false;
+    c.first = lowest;
+    c.count = static_cast<int>(count);
+    c.offset.resize(static_cast<std::size_t>(n));
+    c.weight.resize(static_cast<std::size_t>(n) * 4);
+    for (int k = 0; k < n; ++k, s += ds) {
+        Split(s, i, f);
+        c.offset[static_cast<std::size_t>(k)] = static_cast<std::uint32_t>(i - lowest);
+        const auto w = static_cast<std::uint16_t>(f);
+        std::uint16_t* lanes = &c.weight[static_cast<std::size_t>(k) * 4];
+        lanes[0] = lanes[1] = lanes[2] = lanes[3] = w;
+    }
+    return true;
+}
+
+void BlendRows(const D3D9TextureView& tex, bool wrapU, bool wrapV, std::int64_t t, const LinearColumns& c,
+               std::uint16_t* row) {
+    std::int64_t j;
+    std::uint32_t fy;
+    Split(t, j, fy);
+    const std::uint32_t* top = tex.bits + static_cast<std::size_t>(Address(j, tex.height, wrapV)) * tex.pitch;
+    const std::uint32_t* bottom =
+        tex.bits + static_cast<std::size_t>(Address(j + 1, tex.height, wrapV)) * tex.pitch;
+    auto one = [&](int k) {
+        const std::size_t i = static_cast<std::size_t>(Address(c.first + k, tex.width, wrapU));
+        const std::uint32_t p = top[i], q = bottom[i];
+        for (int lane = 0; lane < 4; ++lane) {
+            const std::uint32_t a = (p >> (8 * lane)) & 0xFF, b = (q >> (8 * lane)) & 0xFF;
+            row[4 * k + lane] = static_cast<std::uint16_t>((a * (256 - fy) + b * fy + 128) >> 8);
+        }
+    };
+    // Columns inside the texture take the vector loop; those outside are addressed one by one.
+    const int inFrom = static_cast<int>(std::clamp<std::int64_t>(-c.first, 0, c.count));
+    const int inTo = static_cast<int>(std::clamp<std::int64_t>(tex.width - c.first, inFrom, c.count));
+    int k = 0;
+    for (; k < inFrom; ++k)
+        one(k);
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i f = _mm_set1_epi16(static_cast<short>(fy));
+    for (; k + 2 <= inTo; k += 2) {
+        const std::size_t i = static_cast<std::size_t>(c.first + k);
+        const __m128i p = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(top + i)), zero);
+        const __m128i q =
+            _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bottom + i)), zero);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 4 * k), Lerp16(p, q, f));
+    }
+#endif
+    for (; k < c.count; ++k)
+        one(k);
+}
+
+namespace {
+
+#if defined(__SSE2__)
+// Two pixels of a blended row, 16-bit lanes: offsets k and k + 1 of the columns.
+inline __m128i LinearPair(const std::uint16_t* row, const LinearColumns& c, int k) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 4 * c.offset[k]));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 4 * c.offset[k + 1]));
+    const __m128i f =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(&c.weight[static_cast<std::size_t>(k) * 4]));
+    return Lerp16(_mm_unpacklo_epi64(a, b), _mm_unpackhi_epi64(a, b), f);
+}
+#endif
+
+inline std::uint32_t LinearPixel(const std::uint16_t* row, const LinearColumns& c, int k) {
+    const std::uint16_t* p = row + 4 * c.offset[static_cast<std::size_t>(k)];
+    const std::uint32_t f = c.weight[static_cast<std::size_t>(k) * 4];
+    std::uint32_t out = 0;
+    for (int lane = 0; lane < 4; ++lane)
+        out |= ((p[lane] * (256 - f) + p[lane + 4] * f + 128) >> 8) << (8 * lane);
+    return out;
+}
+
+} // namespace
+
+void LinearRow(std::uint32_t* dst, const std::uint16_t* row, const LinearColumns& c, int n,
+               std::uint32_t color, RowBlend blend) {
+    const bool modulate = color != 0xFFFFFFFFu;
+    int k = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i full = _mm_set1_epi16(255);
+    const __m128i tint = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(color)), zero);
+    const __m128i alphaMask = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    for (; k + 4 <= n; k += 4) {
+        __m128i lo = LinearPair(row, c, k), hi = LinearPair(row, c, k + 2);
+        if (modulate) {
+            lo = Mul255x8(lo, tint);
+            hi = Mul255x8(hi, tint);
+        }
+        __m128i* d = reinterpret_cast<__m128i*>(dst + k);
+        switch (blend) {
+        case RowBlend::Copy:
+            _mm_storeu_si128(d, _mm_packus_epi16(lo, hi));
+            break;
+        case RowBlend::CopyOpaque:
+            _mm_storeu_si128(d, _mm_or_si128(_mm_packus_epi16(lo, hi), alphaMask));
+            break;
+        case RowBlend::Add:
+            _mm_storeu_si128(d, _mm_adds_epu8(_mm_packus_epi16(lo, hi), _mm_loadu_si128(d)));
+            break;
+        case RowBlend::Over: {
+            const __m128i s = _mm_packus_epi16(lo, hi);
+            const __m128i alpha = _mm_and_si128(s, alphaMask);
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, alphaMask)) == 0xFFFF) {
+                _mm_storeu_si128(d, s);
+            } else if (_mm_movemask_epi8(_mm_cmpeq_epi32(s, zero)) != 0xFFFF) {
+                const __m128i v = _mm_loadu_si128(d);
+                const __m128i dlo = Mul255x8(_mm_unpacklo_epi8(v, zero), _mm_sub_epi16(full, AlphaOf(lo)));
+                const __m128i dhi = Mul255x8(_mm_unpackhi_epi8(v, zero), _mm_sub_epi16(full, AlphaOf(hi)));
+                _mm_storeu_si128(d, _mm_adds_epu8(s, _mm_packus_epi16(dlo, dhi)));
+            }
+            break;
+        }
+        }
+    }
+#endif
+    for (; k < n; ++k) {
+        std::uint32_t p = LinearPixel(row, c, k);
+        if (modulate) p = D3D9Pixel::Modulate(p, color);
+        switch (blend) {
+        case RowBlend::Copy:
+            dst[k] = p;
+            break;
+        case RowBlend::CopyOpaque:
+            dst[k] = p | 0xFF000000u;
+            break;
+        case RowBlend::Add:
+            dst[k] = D3D9Pixel::AddSaturate(p, dst[k]);
+            break;
+        case RowBlend::Over:
+            OverPixel(dst + k, p);
+            break;
+        }
+    }
+}
+
 void FillSpan(std::uint32_t* dst, std::uint32_t color, int n) {
     std::fill(dst, dst + n, color);
 }
@@ -206,22 +365,6 @@ void CopySpan(std::uint32_t* dst, const std::uint32_t* src, int n, bool opaque) 
     for (; k < n; ++k)
         dst[k] = src[k] | 0xFF000000u;
 }
-
-namespace {
-
-inline void OverPixel(std::uint32_t* dst, std::uint32_t s) {
-    const std::uint32_t inv = 255 - (s >> 24);
-    if (inv == 0) {
-        *dst = s;
-    } else if (s != 0) {
-        const std::uint32_t d = *dst;
-        const std::uint32_t scaled = (Mul255(d >> 24, inv) << 24) | (Mul255((d >> 16) & 0xFF, inv) << 16) |
-                                     (Mul255((d >> 8) & 0xFF, inv) << 8) | Mul255(d & 0xFF, inv);
-        *dst = D3D9Pixel::AddSaturate(s, scaled);
-    }
-}
-
-} // namespace
 
 #if defined(__SSE2__)
 namespace {
@@ -269,6 +412,52 @@ void OverSpan(std::uint32_t* dst, const std::uint32_t* src, int n) {
 #endif
     for (; k < n; ++k)
         OverPixel(dst + k, src[k]);
+}
+
+void ModulateOverSpan(std::uint32_t* dst, const std::uint32_t* src, std::uint32_t color, int n) {
+    int k = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i full = _mm_set1_epi16(255);
+    const __m128i tint = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(color)), zero);
+    for (; k + 4 <= n; k += 4) {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + k));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(s, zero)) == 0xFFFF) continue;
+        __m128i* d = reinterpret_cast<__m128i*>(dst + k);
+        const __m128i lo = Mul255x8(_mm_unpacklo_epi8(s, zero), tint);
+        const __m128i hi = Mul255x8(_mm_unpackhi_epi8(s, zero), tint);
+        const __m128i v = _mm_loadu_si128(d);
+        const __m128i dlo = Mul255x8(_mm_unpacklo_epi8(v, zero), _mm_sub_epi16(full, AlphaOf(lo)));
+        const __m128i dhi = Mul255x8(_mm_unpackhi_epi8(v, zero), _mm_sub_epi16(full, AlphaOf(hi)));
+        _mm_storeu_si128(d, _mm_adds_epu8(_mm_packus_epi16(lo, hi), _mm_packus_epi16(dlo, dhi)));
+    }
+#endif
+    for (; k < n; ++k)
+        OverPixel(dst + k, D3D9Pixel::Modulate(src[k], color));
+}
+
+void OverColorSpan(std::uint32_t* dst, std::uint32_t color, int n) {
+    const std::uint32_t inv = 255 - (color >> 24);
+    if (inv == 0) {
+        FillSpan(dst, color, n);
+        return;
+    }
+    if (color == 0) return;
+    int k = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i c = _mm_set1_epi32(static_cast<int>(color));
+    const __m128i factor = _mm_set1_epi16(static_cast<short>(inv));
+    for (; k + 4 <= n; k += 4) {
+        __m128i* d = reinterpret_cast<__m128i*>(dst + k);
+        const __m128i v = _mm_loadu_si128(d);
+        const __m128i lo = Mul255x8(_mm_unpacklo_epi8(v, zero), factor);
+        const __m128i hi = Mul255x8(_mm_unpackhi_epi8(v, zero), factor);
+        _mm_storeu_si128(d, _mm_adds_epu8(c, _mm_packus_epi16(lo, hi)));
+    }
+#endif
+    for (; k < n; ++k)
+        OverPixel(dst + k, color);
 }
 
 void AddSpan(std::uint32_t* dst, const std::uint32_t* src, int n) {

@@ -5,6 +5,7 @@
 #include "platform/d3d9/D3D9Pipeline.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace D3D9Spans {
 
@@ -29,11 +30,38 @@ const std::uint32_t* SampleSpan(const TextureWalk& walk, int n, std::uint32_t* o
 // out = src modulated by a constant colour.
 void ModulateSpan(const std::uint32_t* src, std::uint32_t color, int n, std::uint32_t* out);
 
+// Bilinear sampling along an axis-aligned walk (t the same at every pixel of a row): the
+// two texel rows are blended with the row's vertical weight once per texel column, then
+// each pixel blends two neighbours of that row with its own weight. Exactly SampleLinear.
+struct LinearColumns {
+    std::vector<std::uint32_t> offset; // per pixel: its left texel's entry in the blended row
+    std::vector<std::uint16_t> weight; // per pixel: its horizontal weight, in four lanes
+    std::int64_t first = 0;            // the texel column of the blended row's first entry
+    int count = 0;                     // entries of the blended row
+};
+
+// The columns of n pixels from s stepping ds (32.32 texels); false when the pixels read so
+// many more columns than there are pixels that blending every column does not pay.
+bool PrepareColumns(std::int64_t s, std::int64_t ds, int n, LinearColumns& columns);
+// The blended row at t (32.32 texels): four 16-bit lanes per entry, B G R A.
+void BlendRows(const D3D9TextureView& tex, bool wrapU, bool wrapV, std::int64_t t,
+               const LinearColumns& columns, std::uint16_t* row);
+
+enum class RowBlend : std::uint8_t { Copy, CopyOpaque, Over, Add };
+// The first n pixels of the columns from the blended row, each modulated by color (white:
+// unchanged), blended into dst.
+void LinearRow(std::uint32_t* dst, const std::uint16_t* row, const LinearColumns& columns, int n,
+               std::uint32_t color, RowBlend blend);
+
 void FillSpan(std::uint32_t* dst, std::uint32_t color, int n);
 // Blending off; opaque: force alpha to 255.
 void CopySpan(std::uint32_t* dst, const std::uint32_t* src, int n, bool opaque);
 // ONE, INVSRCALPHA, ADD on all channels: dst = src + dst * (255 - src alpha).
 void OverSpan(std::uint32_t* dst, const std::uint32_t* src, int n);
+// OverSpan of src modulated by color.
+void ModulateOverSpan(std::uint32_t* dst, const std::uint32_t* src, std::uint32_t color, int n);
+// OverSpan of one colour.
+void OverColorSpan(std::uint32_t* dst, std::uint32_t color, int n);
 // ONE, ONE, ADD.
 void AddSpan(std::uint32_t* dst, const std::uint32_t* src, int n);
 // ONE, ONE, REVSUBTRACT: dst - src.

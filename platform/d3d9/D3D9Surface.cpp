@@ -1,5 +1,8 @@
 #include "platform/d3d9/D3D9Surface.h"
 
+#include "platform/d3d9/D3D9Renderer.h"
+
+#include <algorithm>
 #include <new>
 
 D3D9Surface* D3D9Surface::Create(std::shared_ptr<D3D9Core> core, UINT width, UINT height, D3DFORMAT format,
@@ -70,6 +73,8 @@ HRESULT D3D9Surface::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD fl
     if (!locked) return D3DERR_INVALIDCALL;
     std::lock_guard<std::recursive_mutex> lock(mCore->mutex);
     if (mLocked) return D3DERR_INVALIDCALL;
+    // Queued draws and fills of this surface happen first.
+    if (mCore->renderer) mCore->renderer->BeforeAccess(*this);
     RECT area{0, 0, mWidth, mHeight};
     if (rect) {
         if (rect->left < 0 || rect->top < 0 || rect->left >= rect->right || rect->top >= rect->bottom ||
@@ -89,6 +94,7 @@ HRESULT D3D9Surface::UnlockRect() {
     std::lock_guard<std::recursive_mutex> lock(mCore->mutex);
     if (!mLocked) return D3DERR_INVALIDCALL;
     mLocked = false;
+    if (!mLockedReadOnly) Written();
     // A caller may have written the unused byte of an opaque format.
     if (mFormat == D3DFMT_X8R8G8B8 && !mLockedReadOnly) {
         for (LONG y = mLockedRect.top; y < mLockedRect.bottom; ++y) {
@@ -98,4 +104,15 @@ HRESULT D3D9Surface::UnlockRect() {
         }
     }
     return D3D_OK;
+}
+
+bool D3D9Surface::IsOpaque() const {
+    if (mFormat == D3DFMT_X8R8G8B8) return true;
+    if (mOpaque == Opacity::Unknown) {
+        const std::uint32_t* p = mBits.get();
+        const bool opaque = std::all_of(p, p + static_cast<std::size_t>(mWidth) * mHeight,
+                                        [](std::uint32_t c) { return c >= 0xFF000000u; });
+        mOpaque = opaque ? Opacity::Opaque : Opacity::Translucent;
+    }
+    return mOpaque == Opacity::Opaque;
 }

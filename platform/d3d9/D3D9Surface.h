@@ -40,6 +40,17 @@ public:
     bool IsOpaqueFormat() const { return mFormat == D3DFMT_X8R8G8B8; }
     const std::shared_ptr<D3D9Core>& Core() const { return mCore; }
 
+    // Every pixel has alpha 255 (found out on first asking after a change).
+    bool IsOpaque() const;
+    // The pixels are about to change or have changed.
+    void Written() { mOpaque = Opacity::Unknown; }
+
+    // The renderer's marks: queued work of its queue `epoch` reads or writes the surface.
+    void MarkQueued(std::uint64_t epoch, bool write) { (write ? mQueuedWrite : mQueuedRead) = epoch; }
+    bool QueuedRead(std::uint64_t epoch) const { return mQueuedRead == epoch; }
+    bool QueuedWrite(std::uint64_t epoch) const { return mQueuedWrite == epoch; }
+    bool QueuedBy(std::uint64_t epoch) const { return mQueuedRead == epoch || mQueuedWrite == epoch; }
+
     // For the texture that owns its level.
     void Destroy() { delete this; }
 
@@ -59,4 +70,8 @@ private:
     bool mLocked = false;
     bool mLockedReadOnly = false;
     RECT mLockedRect{};
+    enum class Opacity : std::uint8_t { Unknown, Opaque, Translucent };
+    mutable Opacity mOpaque = Opacity::Unknown;
+    std::uint64_t mQueuedRead = 0;
+    std::uint64_t mQueuedWrite = 0;
 };

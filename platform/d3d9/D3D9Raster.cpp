@@ -1,0 +1,609 @@
+#include "platform/d3d9/D3D9Raster.h"
+
+#include "platform/d3d9/D3D9PixelMath.h"
+#include "platform/d3d9/D3D9Spans.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace D3D9Raster {
+
+namespace {
+
+using D3D9Pixel::FloorDiv;
+using D3D9Pixel::Mul255;
+using D3D9Spans::kTexelOne;
+
+constexpr int kChunk = 256; // pixels shaded at once
+
+// Screen positions are kept within this range by clipping (guard band), so fixed-point
+// edge arithmetic cannot overflow.
+constexpr double kGuardLow = -16384.0;
+constexpr double kGuardHigh = 32768.0;
+
+bool IsWhiteArg(const D3D9Pipeline& pipe, const D3D9Stage& st, DWORD arg, bool alpha) {
+    if (arg == D3DTA_TEXTURE) return st.texture.bits == nullptr;
+    if (arg == D3DTA_TFACTOR)
+        return alpha ? (pipe.textureFactor >> 24) == 255 : (pipe.textureFactor | 0xFF000000u) == 0xFFFFFFFFu;
+    return false;
+}
+
+// A stage that hands its input on unchanged.
+bool IsIdentity(const D3D9Pipeline& pipe, const D3D9Stage& st, bool first) {
+    auto current = [&](DWORD a) { return a == D3DTA_CURRENT || (first && a == D3DTA_DIFFUSE); };
+    auto passes = [&](DWORD op, DWORD a1, DWORD a2, bool alpha) {
+        switch (op) {
+        case D3DTOP_SELECTARG1:
+            return current(a1);
+        case D3DTOP_SELECTARG2:
+            return current(a2);
+        case D3DTOP_MODULATE:
+            return (current(a1) && IsWhiteArg(pipe, st, a2, alpha)) ||
+                   (current(a2) && IsWhiteArg(pipe, st, a1, alpha));
+        default:
+            return false;
+        }
+    };
+    const bool alphaPasses =
+        st.alphaOp == D3DTOP_DISABLE || passes(st.alphaOp, st.alphaArg1, st.alphaArg2, true);
+    return passes(st.colorOp, st.colorArg1, st.colorArg2, false) && alphaPasses;
+}
+
+// How the texture takes part in a stage: 1 selected, 2 modulated with the diffuse colour.
+int TextureUse(DWORD op, DWORD a1, DWORD a2, bool diffuseIsCurrent) {
+    auto diffuse = [&](DWORD a) { return a == D3DTA_DIFFUSE || (diffuseIsCurrent && a == D3DTA_CURRENT); };
+    if ((op == D3DTOP_SELECTARG1 && a1 == D3DTA_TEXTURE) || (op == D3DTOP_SELECTARG2 && a2 == D3DTA_TEXTURE))
+        return 1;
+    if (op == D3DTOP_MODULATE &&
+        ((a1 == D3DTA_TEXTURE && diffuse(a2)) || (a2 == D3DTA_TEXTURE && diffuse(a1))))
+        return 2;
+    return 0;
+}
+
+} // namespace
+
+FvfLayout Layout(DWORD fvf) {
+    FvfLayout l;
+    l.rhw = (fvf & D3DFVF_POSITION_MASK) == D3DFVF_XYZRHW;
+    int offset = l.rhw ? 16 : 12;
+    if (fvf & D3DFVF_NORMAL) {
+        l.normal = offset;
+        offset += 12;
+    }
+    if (fvf & D3DFVF_DIFFUSE) {
+        l.diffuse = offset;
+        offset += 4;
+    }
+    const int sets = static_cast<int>((fvf & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT);
+    for (int s = 0; s < sets; ++s) {
+        l.tex[s] = offset;
+        offset += 8;
+    }
+    l.size = offset;
+    return l;
+}
+
+void Analyze(State& state) {
+    const D3D9Pipeline& pipe = state.pipe;
+    state.layout = Layout(pipe.fvf);
+    state.stageCount = 0;
+    for (int s = 0; s < kD3D9Stages; ++s) {
+        const D3D9Stage& st = pipe.stages[s];
+        if (st.colorOp == D3DTOP_DISABLE) break;
+        if (!IsIdentity(pipe, st, state.stageCount == 0)) state.stages[state.stageCount++] = s;
+    }
+    if (pipe.pixelProgram) {
+        state.source = Source::Shader;
+    } else if (state.stageCount == 0) {
+        state.source = Source::Diffuse;
+    } else {
+        state.source = Source::Stages;
+        const D3D9Stage& st = pipe.stages[state.stages[0]];
+        if (state.stageCount == 1 && st.texture.bits) {
+            // Earlier stages were identities: CURRENT is still the diffuse colour.
+            const int c = TextureUse(st.colorOp, st.colorArg1, st.colorArg2, true);
+            const int a = TextureUse(st.alphaOp, st.alphaArg1, st.alphaArg2, true);
+            if (c == 1 && a == 1) state.source = Source::TexSelect;
+            if (c == 2 && a == 2) state.source = Source::TexModulate;
+        }
+    }
+    const D3D9Blend& b = pipe.blend;
+    auto same = [&](DWORD src, DWORD dst) {
+        return b.src == src && b.dst == dst && b.op == D3DBLENDOP_ADD && b.srcAlpha == src &&
+               b.dstAlpha == dst && b.opAlpha == D3DBLENDOP_ADD;
+    };
+    if (!b.enabled || same(D3DBLEND_ONE, D3DBLEND_ZERO))
+        state.blend = BlendKind::Copy;
+    else if (same(D3DBLEND_ONE, D3DBLEND_INVSRCALPHA))
+        state.blend = BlendKind::Over;
+    else if (same(D3DBLEND_ONE, D3DBLEND_ONE))
+        state.blend = BlendKind::Add;
+    else if (b.src == D3DBLEND_ONE && b.dst == D3DBLEND_ONE && b.op == D3DBLENDOP_REVSUBTRACT &&
+             b.srcAlpha == D3DBLEND_ONE && b.dstAlpha == D3DBLEND_ONE && b.opAlpha == D3DBLENDOP_REVSUBTRACT)
+        state.blend = BlendKind::ReverseSubtract;
+    else if (b.src == D3DBLEND_SRCALPHA && b.dst == D3DBLEND_INVSRCALPHA && b.op == D3DBLENDOP_ADD &&
+             b.srcAlpha == D3DBLEND_ONE && b.dstAlpha == D3DBLEND_INVSRCALPHA && b.opAlpha == D3DBLENDOP_ADD)
+        state.blend = BlendKind::StraightOver;
+    else
+        state.blend = BlendKind::General;
+    state.coverageAllChannels = !b.enabled || b.src == D3DBLEND_ONE;
+    state.quickQuads = !pipe.vertexProgram && !pipe.pixelProgram;
+    const double(*m)[4] = pipe.transform;
+    state.axisQuads = state.quickQuads && !state.layout.rhw && m[0][1] == 0 && m[0][2] == 0 && m[0][3] == 0 &&
+                      m[1][0] == 0 && m[1][2] == 0 && m[1][3] == 0;
+
+    if (state.layout.rhw) {
+        state.ox = 0;
+        state.kx = 1;
+        state.oy = 0;
+        state.ky = 1;
+    } else {
+        state.kx = pipe.vpWidth / 2;
+        state.ox = pipe.vpX + state.kx;
+        state.ky = -pipe.vpHeight / 2;
+        state.oy = pipe.vpY - state.ky;
+    }
+    auto guard = [](double o, double k, double& low, double& high) {
+        if (k == 0) {
+            low = high = 0;
+            return;
+        }
+        const double a = (kGuardLow - o) / k, c = (kGuardHigh - o) / k;
+        low = std::min(a, c);
+        high = std::max(a, c);
+    };
+    guard(state.ox, state.kx, state.gxLow, state.gxHigh);
+    guard(state.oy, state.ky, state.gyLow, state.gyHigh);
+}
+
+namespace {
+
+// Samples for pixel programs, with the stage's states and magnification filter.
+class StageSampler final : public D3D9Sampler {
+public:
+    explicit StageSampler(const D3D9Pipeline& pipe) : mPipe(pipe) {}
+    void SampleMany(int sampler, int count, const float* u, const float* v, float (*rgba)[4]) const override {
+        for (int k = 0; k < count; ++k)
+            Sample(sampler, u[k], v[k], rgba[k]);
+    }
+    void Sample(int sampler, float u, float v, float rgba[4]) const override {
+        std::uint32_t c = 0xFFFFFFFFu;
+        if (sampler >= 0 && sampler < kD3D9Stages) {
+            const D3D9Stage& st = mPipe.stages[sampler];
+            if (st.texture.bits) {
+                const std::int64_t s = ToFixed(u * static_cast<double>(st.texture.width) - 0.5, kMaxTexel);
+                const std::int64_t t = ToFixed(v * static_cast<double>(st.texture.height) - 0.5, kMaxTexel);
+                c = st.linearMag ? D3D9Spans::SampleLinear(st.texture, st.wrapU, st.wrapV, s, t)
+                                 : D3D9Spans::SamplePoint(st.texture, st.wrapU, st.wrapV, s, t);
+            }
+        }
+        rgba[0] = static_cast<float>((c >> 16) & 0xFF) / 255.0f;
+        rgba[1] = static_cast<float>((c >> 8) & 0xFF) / 255.0f;
+        rgba[2] = static_cast<float>(c & 0xFF) / 255.0f;
+        rgba[3] = static_cast<float>(c >> 24) / 255.0f;
+    }
+
+private:
+    const D3D9Pipeline& mPipe;
+};
+
+std::uint32_t StageArg(DWORD arg, std::uint32_t diffuse, std::uint32_t current, std::uint32_t texel,
+                       std::uint32_t factor) {
+    switch (arg) {
+    case D3DTA_DIFFUSE:
+        return diffuse;
+    case D3DTA_CURRENT:
+        return current;
+    case D3DTA_TEXTURE:
+        return texel;
+    default:
+        return factor;
+    }
+}
+
+std::uint32_t StageOp(DWORD op, std::uint32_t a1, std::uint32_t a2) {
+    switch (op) {
+    case D3DTOP_SELECTARG1:
+        return a1;
+    case D3DTOP_SELECTARG2:
+        return a2;
+    case D3DTOP_MODULATE:
+        return D3D9Pixel::Modulate(a1, a2);
+    case D3DTOP_ADD:
+        return D3D9Pixel::AddSaturate(a1, a2);
+    default:
+        return a1;
+    }
+}
+
+bool AlphaPasses(DWORD func, int alpha, int ref) {
+    switch (func) {
+    case D3DCMP_NEVER:
+        return false;
+    case D3DCMP_LESS:
+        return alpha < ref;
+    case D3DCMP_EQUAL:
+        return alpha == ref;
+    case D3DCMP_LESSEQUAL:
+        return alpha <= ref;
+    case D3DCMP_GREATER:
+        return alpha > ref;
+    case D3DCMP_NOTEQUAL:
+        return alpha != ref;
+    case D3DCMP_GREATEREQUAL:
+        return alpha >= ref;
+    default:
+        return true;
+    }
+}
+
+// What a band needs to shade one prim.
+struct Shading {
+    const Batch& batch;
+    const Prim& p;
+    const State& state;
+    const D3D9Pipeline& pipe;
+    const Detail* detail; // triangles and lines
+    const StageMap* maps; // per colour-changing stage, in the state's order
+
+    Shading(const Batch& b, const Prim& prim)
+        : batch(b), p(prim), state(*prim.state), pipe(prim.state->pipe),
+          detail(prim.kind == Kind::Triangle || prim.kind == Kind::Line ? &b.details[prim.detail] : nullptr),
+          maps(prim.state->stageCount ? &b.maps[prim.maps] : nullptr) {}
+
+    double Var(int i, int rx, int ry, double invQ) const { return detail->var[i].At(rx, ry) * invQ; }
+    double InvQ(int rx, int ry) const { return p.perspective ? 1.0 / detail->q.At(rx, ry) : 1.0; }
+};
+
+// The pixel program over n pixels of a row.
+void ShadeWithProgram(const Shading& sh, int x, int y, int n, std::uint32_t* out, std::uint8_t* keep) {
+    const Prim& p = sh.p;
+    const D3D9Pipeline& pipe = sh.pipe;
+    const int ry = y - p.ay;
+    D3D9PixelInput in[kChunk] = {};
+    float rgba[kChunk][4];
+    bool kept[kChunk];
+    for (int k = 0; k < n; ++k) {
+        const int rx = x + k - p.ax;
+        const double invQ = sh.InvQ(rx, ry);
+        auto var = [&](int i) { return sh.Var(i, rx, ry, invQ); };
+        const std::uint32_t diffuse =
+            p.flat ? p.color : PackColor(var(kColor), var(kColor + 1), var(kColor + 2), var(kColor + 3));
+        in[k].color[0] = static_cast<float>(((diffuse >> 16) & 0xFF) / 255.0);
+        in[k].color[1] = static_cast<float>(((diffuse >> 8) & 0xFF) / 255.0);
+        in[k].color[2] = static_cast<float>((diffuse & 0xFF) / 255.0);
+        in[k].color[3] = static_cast<float>((diffuse >> 24) / 255.0);
+        for (int s = 0; s < 2; ++s)
+            for (int i = 0; i < 4; ++i)
+                in[k].texcoord[s][i] = static_cast<float>(var(kTex + 4 * s + i));
+        kept[k] = true;
+    }
+    const StageSampler sampler(pipe);
+    pipe.pixelProgram->Run(pipe.pixelConstants, sampler, in, n, rgba, kept);
+    for (int k = 0; k < n; ++k) {
+        keep[k] = kept[k] ? 1 : 0;
+        out[k] =
+            PackColor(std::clamp(rgba[k][0], 0.0f, 1.0f) * 255.0, std::clamp(rgba[k][1], 0.0f, 1.0f) * 255.0,
+                      std::clamp(rgba[k][2], 0.0f, 1.0f) * 255.0, std::clamp(rgba[k][3], 0.0f, 1.0f) * 255.0);
+    }
+}
+
+// Per pixel: the diffuse colour, then each stage's texel and combination.
+void ShadePixels(const Shading& sh, int x, int y, int n, std::uint32_t* out) {
+    const Prim& p = sh.p;
+    const State& state = sh.state;
+    const D3D9Pipeline& pipe = sh.pipe;
+    const int ry = y - p.ay;
+    for (int k = 0; k < n; ++k) {
+        const int rx = x + k - p.ax;
+        const double invQ = sh.InvQ(rx, ry);
+        auto var = [&](int i) { return sh.Var(i, rx, ry, invQ); };
+        std::uint32_t diffuse = p.color;
+        if (!p.flat) diffuse = PackColor(var(kColor), var(kColor + 1), var(kColor + 2), var(kColor + 3));
+        std::uint32_t current = diffuse;
+        for (int i = 0; i < state.stageCount; ++i) {
+            const D3D9Stage& st = pipe.stages[state.stages[i]];
+            const StageMap& m = sh.maps[i];
+            std::uint32_t texel = 0xFFFFFFFFu;
+            if (st.texture.bits) {
+                std::int64_t s, t;
+                if (p.perspective) {
+                    const int set = st.texcoordIndex < 2 ? st.texcoordIndex : -1;
+                    const double u = set >= 0 ? var(kTex + 4 * set) : 0.0;
+                    const double v = set >= 0 ? var(kTex + 4 * set + 1) : 0.0;
+                    s = ToFixed(u * st.texture.width - 0.5, kMaxTexel);
+                    t = ToFixed(v * st.texture.height - 0.5, kMaxTexel);
+                } else {
+                    s = m.s0 + rx * m.sdx + ry * m.sdy;
+                    t = m.t0 + rx * m.tdx + ry * m.tdy;
+                }
+                texel = m.linear ? D3D9Spans::SampleLinear(st.texture, st.wrapU, st.wrapV, s, t)
+                                 : D3D9Spans::SamplePoint(st.texture, st.wrapU, st.wrapV, s, t);
+            }
+            const std::uint32_t color =
+                StageOp(st.colorOp, StageArg(st.colorArg1, diffuse, current, texel, pipe.textureFactor),
+                        StageArg(st.colorArg2, diffuse, current, texel, pipe.textureFactor));
+            const std::uint32_t alpha =
+                st.alphaOp == D3DTOP_DISABLE
+                    ? current
+                    : StageOp(st.alphaOp, StageArg(st.alphaArg1, diffuse, current, texel, pipe.textureFactor),
+                              StageArg(st.alphaArg2, diffuse, current, texel, pipe.textureFactor));
+            current = (alpha & 0xFF000000u) | (color & 0x00FFFFFFu);
+        }
+        out[k] = current;
+    }
+}
+
+void BlendInto(const State& state, std::uint32_t* dst, const std::uint32_t* src, int n,
+               const std::uint8_t* keep) {
+    const D3D9Pipeline& pipe = state.pipe;
+    if (keep) {
+        D3D9Spans::BlendSpan(dst, src, n, pipe.blend, pipe.targetOpaque, keep);
+        return;
+    }
+    switch (state.blend) {
+    case BlendKind::Copy:
+        D3D9Spans::CopySpan(dst, src, n, pipe.targetOpaque);
+        break;
+    case BlendKind::Over:
+        D3D9Spans::OverSpan(dst, src, n);
+        break;
+    case BlendKind::Add:
+        D3D9Spans::AddSpan(dst, src, n);
+        break;
+    case BlendKind::ReverseSubtract:
+        if (pipe.targetOpaque)
+            D3D9Spans::BlendSpan(dst, src, n, pipe.blend, true, nullptr);
+        else
+            D3D9Spans::ReverseSubtractSpan(dst, src, n);
+        break;
+    case BlendKind::StraightOver:
+        D3D9Spans::StraightOverSpan(dst, src, n);
+        break;
+    case BlendKind::General:
+        D3D9Spans::BlendSpan(dst, src, n, pipe.blend, pipe.targetOpaque, nullptr);
+        break;
+    }
+}
+
+// One span of a primitive. coverage: -1, or 0..255 for an antialiased line pixel.
+void ShadeSpan(const Shading& sh, int y, int x0, int x1, int coverage) {
+    const Prim& p = sh.p;
+    const State& state = sh.state;
+    const D3D9Pipeline& pipe = sh.pipe;
+    std::uint32_t* row = pipe.target + static_cast<std::size_t>(y) * pipe.targetPitch;
+    std::uint32_t buffer[kChunk];
+    std::uint8_t keep[kChunk];
+    const bool masked = coverage >= 0 || pipe.alphaTest || state.source == Source::Shader;
+    for (int x = x0; x < x1; x += kChunk) {
+        const int n = std::min(kChunk, x1 - x);
+        std::uint32_t* dst = row + x;
+        const std::uint32_t* src = buffer;
+        if (state.source == Source::Diffuse && p.flat) {
+            if (!masked && state.blend == BlendKind::Copy) {
+                D3D9Spans::FillSpan(dst, pipe.targetOpaque ? p.color | 0xFF000000u : p.color, n);
+                continue;
+            }
+            if (!masked && state.blend == BlendKind::Over) {
+                D3D9Spans::OverColorSpan(dst, p.color, n);
+                continue;
+            }
+            D3D9Spans::FillSpan(buffer, p.color, n);
+        } else if ((state.source == Source::TexSelect || (state.source == Source::TexModulate && p.flat)) &&
+                   !p.perspective) {
+            const D3D9Stage& st = pipe.stages[state.stages[0]];
+            const StageMap& m = sh.maps[0];
+            const std::int64_t rx = x - p.ax, ry = y - p.ay;
+            const D3D9Spans::TextureWalk walk{&st.texture,
+                                              st.wrapU,
+                                              st.wrapV,
+                                              m.linear,
+                                              m.s0 + rx * m.sdx + ry * m.sdy,
+                                              m.t0 + rx * m.tdx + ry * m.tdy,
+                                              m.sdx,
+                                              m.tdx};
+            src = D3D9Spans::SampleSpan(walk, n, buffer);
+            if (state.source == Source::TexModulate && p.color != 0xFFFFFFFFu) {
+                if (!masked && state.blend == BlendKind::Over) {
+                    D3D9Spans::ModulateOverSpan(dst, src, p.color, n);
+                    continue;
+                }
+                D3D9Spans::ModulateSpan(src, p.color, n, buffer);
+                src = buffer;
+            }
+        } else if (state.source == Source::Shader) {
+            ShadeWithProgram(sh, x, y, n, buffer, keep);
+        } else {
+            ShadePixels(sh, x, y, n, buffer);
+        }
+        if (!masked) {
+            BlendInto(state, dst, src, n, nullptr);
+            continue;
+        }
+        if (state.source != Source::Shader) std::fill(keep, keep + n, std::uint8_t{1});
+        if (src != buffer) {
+            std::memcpy(buffer, src, static_cast<std::size_t>(n) * 4);
+            src = buffer;
+        }
+        for (int k = 0; k < n; ++k) {
+            std::uint32_t c = buffer[k];
+            if (coverage >= 0) {
+                const std::uint32_t cov = static_cast<std::uint32_t>(coverage);
+                c = state.coverageAllChannels ? D3D9Pixel::Modulate(c, cov * 0x01010101u)
+                                              : (Mul255(c >> 24, cov) << 24) | (c & 0x00FFFFFFu);
+            }
+            if (pipe.alphaTest && !AlphaPasses(pipe.alphaFunc, static_cast<int>(c >> 24), pipe.alphaRef))
+                keep[k] = 0;
+            buffer[k] = c;
+        }
+        BlendInto(state, dst, buffer, n, keep);
+    }
+}
+
+void RasterTriangle(const Shading& sh, int top, int bottom) {
+    const Prim& p = sh.p;
+    const Detail& d = *sh.detail;
+    for (int y = top; y < bottom; ++y) {
+        std::int64_t lo = p.left, hi = p.right - 1;
+        for (int e = 0; e < 3 && lo <= hi; ++e) {
+            const std::int64_t a = d.ea[e];
+            const std::int64_t k = d.eb[e] * y + d.ec[e]; // inside: a * i + k >= 0
+            if (a > 0)
+                lo = std::max(lo, -FloorDiv(k, a));
+            else if (a < 0)
+                hi = std::min(hi, FloorDiv(k, -a));
+            else if (k < 0)
+                hi = lo - 1;
+        }
+        if (lo <= hi) ShadeSpan(sh, y, static_cast<int>(lo), static_cast<int>(hi) + 1, -1);
+    }
+}
+
+void RasterLine(const Shading& sh, int top, int bottom) {
+    const Prim& p = sh.p;
+    const Detail& d = *sh.detail;
+    const bool aa = sh.pipe.antialiasedLines;
+    const std::int64_t major0 = d.xMajor ? d.lx : d.ly, minor0 = d.xMajor ? d.ly : d.lx;
+    const std::int64_t dMajor = d.xMajor ? d.ldx : d.ldy, dMinor = d.xMajor ? d.ldy : d.ldx;
+    const std::int64_t sign = dMajor > 0 ? 1 : -1;
+    for (int m = d.m0; m < d.m1; ++m) {
+        // Minor coordinate of the line at this pixel centre, 1/256 pixel, to nearest.
+        const std::int64_t num = (std::int64_t{m} * kSubPixel - major0) * dMinor * sign;
+        const std::int64_t den = dMajor * sign;
+        const std::int64_t minor = minor0 + FloorDiv(2 * num + den, 2 * den);
+        auto plot = [&](int n, int coverage) {
+            const int x = d.xMajor ? m : n, y = d.xMajor ? n : m;
+            if (y < top || y >= bottom || x < p.left || x >= p.right || y < p.top || y >= p.bottom) return;
+            if (coverage != 0) ShadeSpan(sh, y, x, x + 1, coverage);
+        };
+        if (!aa) {
+            plot(static_cast<int>(FloorDiv(minor + kSubPixel / 2, kSubPixel)), -1);
+        } else {
+            const std::int64_t n = FloorDiv(minor, kSubPixel);
+            const std::int64_t f = minor - n * kSubPixel;
+            const int near = static_cast<int>((255 * (kSubPixel - f) + 128) / kSubPixel);
+            plot(static_cast<int>(n), near);
+            plot(static_cast<int>(n) + 1, 255 - near);
+        }
+    }
+}
+
+// A rectangle that shows its texture at one texel per pixel, texel centres on pixel
+// centres, all inside the texture: its rows are rows of texels, blended where they lie.
+// first: the texel of the rectangle's top-left pixel.
+bool PlainTexels(const Shading& sh, const std::uint32_t*& first) {
+    const Prim& p = sh.p;
+    const State& state = sh.state;
+    // A tint is applied on the way, where the blend takes one.
+    const bool tinted = state.source == Source::TexModulate && p.color != 0xFFFFFFFFu;
+    if (state.source != Source::TexSelect && state.source != Source::TexModulate) return false;
+    if ((tinted && state.blend != BlendKind::Over) || sh.pipe.alphaTest) return false;
+    const StageMap& m = sh.maps[0];
+    if (m.sdx != kTexelOne || m.tdy != kTexelOne || m.sdy != 0 || m.tdx != 0) return false;
+    const std::int64_t s = m.s0 + std::int64_t{p.left - p.ax} * kTexelOne;
+    const std::int64_t t = m.t0 + std::int64_t{p.top - p.ay} * kTexelOne;
+    const std::int64_t half = m.linear ? std::int64_t{1} << 23 : std::int64_t{1} << 31;
+    if (m.linear && (((s + half) >> 24) & 0xFF || ((t + half) >> 24) & 0xFF)) return false;
+    const std::int64_t i = (s + half) >> 32, j = (t + half) >> 32;
+    const D3D9TextureView& tex = sh.pipe.stages[state.stages[0]].texture;
+    if (i < 0 || j < 0 || i + (p.right - p.left) > tex.width || j + (p.bottom - p.top) > tex.height)
+        return false;
+    first = tex.bits + static_cast<std::size_t>(j) * tex.pitch + static_cast<std::size_t>(i);
+    return true;
+}
+
+// A textured rectangle whose walk follows the axes, bilinear: the columns are worked out
+// once, each row blends its two texel rows once per column. False when it does not apply.
+bool LinearRect(const Shading& sh, int from, int to) {
+    const Prim& p = sh.p;
+    const State& state = sh.state;
+    const D3D9Pipeline& pipe = sh.pipe;
+    if (state.source != Source::TexSelect && state.source != Source::TexModulate) return false;
+    if (pipe.alphaTest) return false;
+    const StageMap& m = sh.maps[0];
+    if (!m.linear || m.sdy != 0 || m.tdx != 0) return false;
+    D3D9Spans::RowBlend blend;
+    switch (state.blend) {
+    case BlendKind::Copy:
+        blend = pipe.targetOpaque ? D3D9Spans::RowBlend::CopyOpaque : D3D9Spans::RowBlend::Copy;
+        break;
+    case BlendKind::Over:
+        blend = D3D9Spans::RowBlend::Over;
+        break;
+    case BlendKind::Add:
+        blend = D3D9Spans::RowBlend::Add;
+        break;
+    default:
+        return false;
+    }
+    // Scratch of the thread making this band, kept for its next prims.
+    thread_local D3D9Spans::LinearColumns columns;
+    thread_local std::vector<std::uint16_t> row;
+    const int width = p.right - p.left;
+    const std::int64_t rx = p.left - p.ax;
+    if (!D3D9Spans::PrepareColumns(m.s0 + rx * m.sdx, m.sdx, width, columns)) return false;
+    row.resize(static_cast<std::size_t>(columns.count) * 4);
+    const D3D9Stage& st = pipe.stages[state.stages[0]];
+    const std::uint32_t color = state.source == Source::TexModulate ? p.color : 0xFFFFFFFFu;
+    for (int y = from; y < to; ++y) {
+        D3D9Spans::BlendRows(st.texture, st.wrapU, st.wrapV, m.t0 + std::int64_t{y - p.ay} * m.tdy, columns,
+                             row.data());
+        D3D9Spans::LinearRow(pipe.target + static_cast<std::size_t>(y) * pipe.targetPitch + p.left,
+                             row.data(), columns, width, color, blend);
+    }
+    return true;
+}
+
+void RasterRect(const Shading& sh, int from, int to) {
+    const Prim& p = sh.p;
+    const D3D9Pipeline& pipe = sh.pipe;
+    const std::uint32_t* texels;
+    if (PlainTexels(sh, texels)) {
+        const std::size_t pitch = static_cast<std::size_t>(pipe.stages[sh.state.stages[0]].texture.pitch);
+        const bool tinted = sh.state.source == Source::TexModulate && p.color != 0xFFFFFFFFu;
+        for (int y = from; y < to; ++y) {
+            std::uint32_t* dst = pipe.target + static_cast<std::size_t>(y) * pipe.targetPitch + p.left;
+            const std::uint32_t* src = texels + static_cast<std::size_t>(y - p.top) * pitch;
+            if (tinted)
+                D3D9Spans::ModulateOverSpan(dst, src, p.color, p.right - p.left);
+            else
+                BlendInto(sh.state, dst, src, p.right - p.left, nullptr);
+        }
+        return;
+    }
+    if (LinearRect(sh, from, to)) return;
+    for (int y = from; y < to; ++y)
+        ShadeSpan(sh, y, p.left, p.right, -1);
+}
+
+} // namespace
+
+void RasterBand(const Batch& batch, int top, int bottom) {
+    for (const Prim& p : batch.prims) {
+        const int from = std::max(p.top, top), to = std::min(p.bottom, bottom);
+        if (from >= to) continue;
+        if (p.kind == Kind::Fill) {
+            for (int y = from; y < to; ++y)
+                D3D9Spans::FillSpan(p.target + static_cast<std::size_t>(y) * p.pitch + p.left, p.color,
+                                    p.right - p.left);
+            continue;
+        }
+        const Shading sh(batch, p);
+        switch (p.kind) {
+        case Kind::Rect:
+            RasterRect(sh, from, to);
+            break;
+        case Kind::Triangle:
+            RasterTriangle(sh, from, to);
+            break;
+        case Kind::Line:
+            RasterLine(sh, from, to);
+            break;
+        case Kind::Fill:
+            break;
+        }
+    }
+}
+
+} // namespace D3D9Raster

@@ -1,0 +1,145 @@
+#pragma once
+// What draws become before their pixels are made: primitives in fixed point with their
+// attribute planes and texture walks, each naming the state it is drawn with, and fills.
+// The rasteriser makes the pixels of a list of them one band of rows at a time, in list
+// order; bands never share a pixel, so threads can make the bands of one list at once.
+
+#include "platform/d3d9/D3D9Pipeline.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace D3D9Raster {
+
+// Varyings: colour r, g, b, a (0..255), then two texture sets of four.
+inline constexpr int kVaryings = 12;
+inline constexpr int kColor = 0;
+inline constexpr int kTex = 4;
+
+inline constexpr int kSubPixel = 256; // vertex positions snap to 1/256 pixel
+
+// Texture coordinates in 32.32 texels are clamped to these magnitudes.
+inline constexpr double kMaxTexel = 268435456.0; // 2^28 texels
+inline constexpr double kMaxTexelStep = 4096.0;  // texels per pixel
+
+inline std::uint32_t Channel(double v) {
+    if (!(v > 0.0)) return 0;
+    if (v >= 255.0) return 255;
+    return static_cast<std::uint32_t>(v + 0.5);
+}
+
+// An interpolated colour: each channel rounded to nearest and clamped.
+inline std::uint32_t PackColor(double r, double g, double b, double a) {
+    return (Channel(a) << 24) | (Channel(r) << 16) | (Channel(g) << 8) | Channel(b);
+}
+
+// floor(v) for |v| < 2^63, without a call into the maths library.
+inline std::int64_t FloorToInt(double v) {
+    const auto i = static_cast<std::int64_t>(v);
+    return i - (v < static_cast<double>(i) ? 1 : 0);
+}
+
+// Texels to 32.32 fixed point, clamped to +-limit; NaN reads 0.
+inline std::int64_t ToFixed(double texels, double limit) {
+    if (!(texels == texels)) return 0;
+    const double c = std::clamp(texels, -limit, limit);
+    return FloorToInt(c * 4294967296.0 + 0.5);
+}
+
+// Value at pixel (anchor + (x, y)).
+struct Plane {
+    double c = 0, dx = 0, dy = 0;
+    double At(int x, int y) const { return c + dx * x + dy * y; }
+};
+
+// Texture addressing of one stage over an affine primitive, 32.32 texels at the anchor.
+struct StageMap {
+    std::int64_t s0 = 0, sdx = 0, sdy = 0, t0 = 0, tdx = 0, tdy = 0;
+    bool linear = false;
+};
+
+enum class Source : std::uint8_t { Diffuse, TexSelect, TexModulate, Stages, Shader };
+enum class BlendKind : std::uint8_t { Copy, Over, Add, ReverseSubtract, StraightOver, General };
+
+// Where a vertex format keeps its parts (byte offsets; -1: absent).
+struct FvfLayout {
+    bool rhw = false;
+    int normal = -1;
+    int diffuse = -1;
+    int tex[2] = {-1, -1};
+    int size = 0;
+};
+
+FvfLayout Layout(DWORD fvf);
+
+// A pipeline state with what follows from it, worked out once for all the draws made
+// with it.
+struct State {
+    D3D9Pipeline pipe;
+    FvfLayout layout;
+    int stages[kD3D9Stages] = {}; // the stages that change the colour, in order
+    int stageCount = 0;
+    Source source = Source::Diffuse;
+    BlendKind blend = BlendKind::Copy;
+    bool coverageAllChannels = false;
+    // Quads may skip the general vertex path: no vertex program, no pixel program.
+    bool quickQuads = false;
+    // And more of it: untransformed positions whose transform keeps the axes and w.
+    bool axisQuads = false;
+    // Guard band in x / w and y / w, and the screen mapping.
+    double gxLow = 0, gxHigh = 0, gyLow = 0, gyHigh = 0;
+    double ox = 0, kx = 1, oy = 0, ky = 1;
+};
+
+// Works out the derived parts of state.pipe.
+void Analyze(State& state);
+
+enum class Kind : std::uint8_t { Triangle, Rect, Line, Fill };
+
+struct Prim {
+    Kind kind = Kind::Rect;
+    bool flat = true; // one colour, `color`
+    bool perspective = false;
+    int top = 0, bottom = 0, left = 0, right = 0; // pixels it may touch, inside the clip rectangle
+    int ax = 0, ay = 0;                           // anchor pixel of the planes and maps
+    std::uint32_t color = 0;                      // fills: the value stored
+    const State* state = nullptr;                 // null for fills
+    std::uint32_t* target = nullptr;              // fills: the surface's pixels
+    int pitch = 0;                                // fills: pixels
+    std::uint32_t maps = 0;                       // first of the state's stageCount maps in Batch::maps
+    std::uint32_t detail = 0;                     // triangles and lines: Batch::details index
+};
+
+// Triangles and lines: edges and interpolated attributes.
+struct Detail {
+    std::int64_t ea[3], eb[3], ec[3]; // triangle: inside where ea * i + eb * j + ec >= 0
+    // Line, in 1/256 pixel: start, direction; major-axis pixels [m0, m1).
+    std::int64_t lx, ly, ldx, ldy;
+    bool xMajor;
+    int m0, m1;
+    Plane q;              // 1 / w (perspective only)
+    Plane var[kVaryings]; // varyings, times q when perspective
+};
+
+struct Batch {
+    std::vector<Prim> prims;
+    std::vector<StageMap> maps;
+    std::vector<Detail> details;
+    long long pixels = 0; // area of the prims' bounds
+    int top = 0, bottom = 0;
+
+    void Clear() {
+        prims.clear();
+        maps.clear();
+        details.clear();
+        pixels = 0;
+        top = bottom = 0;
+    }
+};
+
+// The pixels of every prim of the batch within rows [top, bottom), in order.
+void RasterBand(const Batch& batch, int top, int bottom);
+
+} // namespace D3D9Raster
