@@ -50,13 +50,16 @@ public:
                 task(b);
             return;
         }
-        Grow(std::min(bands, D3D9Settings::RenderThreads()) - 1);
+        // The count may have been lowered since the pool grew: the threads past it sit out.
+        const int helpers = std::min(bands, D3D9Settings::RenderThreads()) - 1;
+        Grow(helpers);
         {
             std::lock_guard<std::mutex> lock(mMutex);
             mTask = &task;
             mBands = bands;
             mNext = 0;
             mDone = 0;
+            mHelpers = helpers;
             ++mGeneration;
             mPosted = mGeneration;
         }
@@ -70,8 +73,10 @@ public:
 
 private:
     void Grow(int wanted) {
-        while (static_cast<int>(mThreads.size()) < wanted)
-            mThreads.emplace_back([this] { Loop(); });
+        while (static_cast<int>(mThreads.size()) < wanted) {
+            const int index = static_cast<int>(mThreads.size());
+            mThreads.emplace_back([this, index] { Loop(index); });
+        }
     }
 
     // Takes bands of job `generation` until none is left. A band is only taken while its
@@ -90,16 +95,19 @@ private:
         }
     }
 
-    void Loop() {
+    // Helper `index` (0 first) takes part in the jobs that want more than index helpers.
+    void Loop(int index) {
         unsigned seen = 0;
         for (;;) {
             const std::function<void(int)>* task;
-            SpinFor([&] { return mPosted.load(std::memory_order_acquire) != seen; });
+            if (index < mHelpers.load(std::memory_order_relaxed))
+                SpinFor([&] { return mPosted.load(std::memory_order_acquire) != seen; });
             {
                 std::unique_lock<std::mutex> lock(mMutex);
                 mWake.wait(lock, [&] { return mStop || (mGeneration != seen && mTask); });
                 if (mStop) return;
                 seen = mGeneration;
+                if (index >= mHelpers) continue;
                 task = mTask;
             }
             Work(*task, seen);
@@ -117,6 +125,7 @@ private:
     std::atomic<int> mDone{0}; // changed under mMutex; read without it while spinning
     unsigned mGeneration = 0;
     std::atomic<unsigned> mPosted{0}; // mGeneration, for spinning threads
+    std::atomic<int> mHelpers{0};     // helpers the current job wants; changed under mMutex
     bool mStop = false;
 };
 

@@ -1,16 +1,19 @@
-// One thread makes and fills textures while another draws them, and compiled programs
-// shade the bands of one draw on several threads (also run under ThreadSanitizer by
-// scripts/test.sh).
+// One thread makes and fills textures while another draws them, compiled programs shade
+// the bands of one draw on several threads, and the render threads keep to their count
+// (also run under ThreadSanitizer by scripts/test.sh).
+#include "platform/d3d9/D3D9Workers.h"
 #include "platform/d3dx9/D3DXShader.h"
 #include "tests/platform/d3d9/D3D9TestDevice.h"
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <set>
 #include <thread>
 
 namespace {
@@ -144,6 +147,29 @@ TEST_F(D3D9Threads, CompiledProgramsShadeEveryBandAlike) {
     vs->Release();
     texture->Release();
     target->Release();
+}
+
+TEST_F(D3D9Threads, LoweringTheCountLeavesTheThreadsPastItOut) {
+    // Bands long enough for every waiting thread to come for one.
+    auto threadsOfAJob = [] {
+        std::mutex mutex;
+        std::set<std::thread::id> seen;
+        D3D9Workers::Run(48, [&](int) {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                seen.insert(std::this_thread::get_id());
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+        return seen.size();
+    };
+    D3D9SetRenderThreads(4);
+    EXPECT_GE(threadsOfAJob(), 2u);
+    for (int count : {2, 1, 3}) {
+        D3D9SetRenderThreads(count);
+        for (int job = 0; job < 3; ++job)
+            EXPECT_LE(threadsOfAJob(), static_cast<std::size_t>(count)) << "count " << count;
+    }
 }
 
 } // namespace
