@@ -102,4 +102,91 @@ TEST(D3D9SpanLoops, FastBlendsMatchTheGeneralBlend) {
     }
 }
 
+TEST(D3D9SpanLoops, AxisAlignedBilinearRowsMatchSingleSamples) {
+    // Magnified, copied at fractions, minified, mirrored; clamped and wrapped, reaching
+    // past the edges; and every blend the rows take.
+    std::mt19937 random(11);
+    const D3D9Blend over{true,         D3DBLEND_ONE,         D3DBLEND_INVSRCALPHA, D3DBLENDOP_ADD,
+                         D3DBLEND_ONE, D3DBLEND_INVSRCALPHA, D3DBLENDOP_ADD};
+    const D3D9Blend add{true,         D3DBLEND_ONE, D3DBLEND_ONE,  D3DBLENDOP_ADD,
+                        D3DBLEND_ONE, D3DBLEND_ONE, D3DBLENDOP_ADD};
+    const D3D9Blend off{};
+    for (int size : {1, 2, 5, 16}) {
+        Pixels texels(static_cast<std::size_t>(size * (size + 2)));
+        for (auto& t : texels) {
+            t = random();
+            if (random() % 3 == 0) t |= 0xFF000000u; // runs of opaque texels take their own path
+        }
+        const D3D9TextureView tex{texels.data(), size, size + 2, size};
+        for (int round = 0; round < 80; ++round) {
+            const double steps[] = {1.0 / 8, 2.0 / 3, 1.0, 1.37, 3.0, -0.75};
+            const double step = steps[round % 6];
+            const auto s = static_cast<std::int64_t>(
+                std::uniform_real_distribution<double>(-size * 1.5, size * 1.5)(random) * 4294967296.0);
+            const auto t = static_cast<std::int64_t>(
+                std::uniform_real_distribution<double>(-size * 1.5, size * 1.5)(random) * 4294967296.0);
+            const auto ds =
+                static_cast<std::int64_t>(step * 4294967296.0) + static_cast<std::int64_t>(random() % 4096);
+            const bool wrapU = round % 3 == 0, wrapV = round % 4 == 1;
+            const int n = 1 + static_cast<int>(random() % 37);
+            D3D9Spans::LinearColumns columns;
+            ASSERT_TRUE(D3D9Spans::PrepareColumns(s, ds, n, columns));
+            std::vector<std::uint16_t> row(static_cast<std::size_t>(columns.count) * 4);
+            D3D9Spans::BlendRows(tex, wrapU, wrapV, t, columns, row.data());
+            const std::uint32_t color = round % 2 ? 0xFFFFFFFFu : static_cast<std::uint32_t>(random());
+            Pixels dst(static_cast<std::size_t>(n));
+            for (auto& d : dst)
+                d = random();
+            Pixels samples(static_cast<std::size_t>(n));
+            for (int k = 0; k < n; ++k)
+                samples[k] =
+                    D3D9Pixel::Modulate(D3D9Spans::SampleLinear(tex, wrapU, wrapV, s + k * ds, t), color);
+            const struct {
+                D3D9Spans::RowBlend row;
+                const D3D9Blend* blend;
+                bool opaque;
+            } blends[] = {{D3D9Spans::RowBlend::Copy, &off, false},
+                          {D3D9Spans::RowBlend::CopyOpaque, &off, true},
+                          {D3D9Spans::RowBlend::Over, &over, false},
+                          {D3D9Spans::RowBlend::Add, &add, false}};
+            for (const auto& b : blends) {
+                Pixels fast = dst, general = dst;
+                D3D9Spans::LinearRow(fast.data(), row.data(), columns, n, color, b.row);
+                D3D9Spans::BlendSpan(general.data(), samples.data(), n, *b.blend, b.opaque, nullptr);
+                ASSERT_EQ(fast, general)
+                    << "size " << size << " round " << round << " blend " << static_cast<int>(b.row);
+            }
+        }
+    }
+    // Far more columns than pixels: left to the general loop.
+    D3D9Spans::LinearColumns columns;
+    EXPECT_FALSE(D3D9Spans::PrepareColumns(0, std::int64_t{40} << 32, 8, columns));
+}
+
+TEST(D3D9SpanLoops, TintedAndFlatOverMatchTheGeneralBlend) {
+    std::mt19937 random(13);
+    const D3D9Blend over{true,         D3DBLEND_ONE,         D3DBLEND_INVSRCALPHA, D3DBLENDOP_ADD,
+                         D3DBLEND_ONE, D3DBLEND_INVSRCALPHA, D3DBLENDOP_ADD};
+    for (int round = 0; round < 200; ++round) {
+        const int n = static_cast<int>(random() % 40);
+        Pixels src(static_cast<std::size_t>(n)), dst(static_cast<std::size_t>(n));
+        for (int k = 0; k < n; ++k) {
+            src[k] = (k / 6 + round) % 3 == 0 ? 0 : static_cast<std::uint32_t>(random());
+            dst[k] = random();
+        }
+        const std::uint32_t color = round % 5 == 0 ? 0xFF000000u | random() : round % 7 == 0 ? 0 : random();
+        Pixels fast = dst, general = dst, tinted(static_cast<std::size_t>(n));
+        for (int k = 0; k < n; ++k)
+            tinted[k] = D3D9Pixel::Modulate(src[k], color);
+        D3D9Spans::ModulateOverSpan(fast.data(), src.data(), color, n);
+        D3D9Spans::BlendSpan(general.data(), tinted.data(), n, over, false, nullptr);
+        ASSERT_EQ(fast, general) << "tinted, round " << round;
+        fast = general = dst;
+        D3D9Spans::OverColorSpan(fast.data(), color, n);
+        D3D9Spans::BlendSpan(general.data(), Pixels(static_cast<std::size_t>(n), color).data(), n, over,
+                             false, nullptr);
+        ASSERT_EQ(fast, general) << "flat, round " << round;
+    }
+}
+
 } // namespace

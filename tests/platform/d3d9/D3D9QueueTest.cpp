@@ -1,0 +1,139 @@
+// Draws are queued and made when their pixels are needed: every way of reading or
+// writing a surface sees the draws made before it, and leaves the ones after it alone.
+#include "tests/platform/d3d9/D3D9TestDevice.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class D3D9Queue : public D3D9TestDevice {
+protected:
+    void SetUp() override {
+        D3D9TestDevice::SetUp();
+        mTarget = MakeTarget(16, 16);
+        Use2D(mTarget);
+    }
+    void TearDown() override {
+        mDevice->SetTexture(0, nullptr);
+        mTarget->Release();
+        D3D9TestDevice::TearDown();
+    }
+
+    // The whole target, texels at pixel centres.
+    void Cover(DWORD color = 0xFFFFFFFFu) { DrawQuad(-0.5f, -0.5f, 15.5f, 15.5f, color); }
+
+    IDirect3DSurface9* mTarget = nullptr;
+};
+
+TEST_F(D3D9Queue, EveryWayOfReadingSeesTheDrawsBeforeIt) {
+    IDirect3DSurface9* copy = nullptr;
+    ASSERT_EQ(
+        mDevice->CreateOffscreenPlainSurface(16, 16, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &copy, nullptr),
+        D3D_OK);
+    IDirect3DSurface9* other = MakeTarget(16, 16);
+    const std::uint32_t colors[] = {0xFF102030u, 0xFF405060u, 0xFF708090u};
+    Cover(colors[0]);
+    EXPECT_EQ(At(mTarget, 3, 4), colors[0]) << "locking";
+    Cover(colors[1]);
+    ASSERT_EQ(mDevice->GetRenderTargetData(mTarget, copy), D3D_OK);
+    EXPECT_EQ(Read(copy), Pixels(256, colors[1])) << "reading back";
+    Cover(colors[2]);
+    ASSERT_EQ(mDevice->StretchRect(mTarget, nullptr, other, nullptr, D3DTEXF_NONE), D3D_OK);
+    EXPECT_EQ(Read(other), Pixels(256, colors[2])) << "copying";
+    copy->Release();
+    other->Release();
+}
+
+TEST_F(D3D9Queue, TexturesLetGoOfWhileQueuedAreStillDrawn) {
+    IDirect3DTexture9* t = MakeTexture(16, 16, Pixels(256, 0xFF00FF00u));
+    mDevice->SetTexture(0, t);
+    Cover();
+    mDevice->SetTexture(0, nullptr);
+    t->Release(); // the queue holds its own reference
+    EXPECT_EQ(Read(mTarget), Pixels(256, 0xFF00FF00u));
+}
+
+TEST_F(D3D9Queue, ATextureDrawnIntoAndThenReadInOneFrame) {
+    // Into the texture, then the texture onto the target; then the texture filled while
+    // bound, between two draws that read it.
+    IDirect3DTexture9* t = MakeTexture(16, 16, Pixels(), D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT);
+    IDirect3DSurface9* level = nullptr;
+    t->GetSurfaceLevel(0, &level);
+    Use2D(level);
+    mDevice->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    Cover(0xFF0000FFu);
+    Use2D(mTarget);
+    mDevice->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    mDevice->SetTexture(0, t);
+    DrawQuad(-0.5f, -0.5f, 7.5f, 15.5f, 0xFFFFFFFFu);
+    ASSERT_EQ(mDevice->ColorFill(level, nullptr, 0xFFFF0000u), D3D_OK);
+    DrawQuad(7.5f, -0.5f, 15.5f, 15.5f, 0xFFFFFFFFu);
+    EXPECT_EQ(At(mTarget, 2, 9), 0xFF0000FFu);
+    EXPECT_EQ(At(mTarget, 12, 9), 0xFFFF0000u);
+    level->Release();
+    t->Release();
+}
+
+// A fill of the whole target followed by a draw over all of it: the fill may be left out
+// only where the draw hides it, and the pixels never show which way it went.
+TEST_F(D3D9Queue, AFillShowsWhereTheDrawOverItLetsItThrough) {
+    constexpr std::uint32_t kFill = 0xFFC00000u, kTexel = 0xFF00A000u;
+    const std::uint32_t half = 0x80000000u | (0x50 << 8);                   // premultiplied, half covering
+    const std::uint32_t through = 0xFF000000u | (0x60 << 16) | (0x50 << 8); // half over the fill
+    struct Case {
+        const char* name;
+        std::uint32_t lastTexel; // of the texture's 16 x 16, its last one
+        DWORD color;
+        bool blend;
+        bool scissor; // the draw clipped to the left half
+        std::uint32_t expectLast, expectLeftOut;
+    };
+    const Case cases[] = {
+        {"opaque texture", kTexel, 0xFFFFFFFFu, true, false, kTexel, kTexel},
+        {"one texel half covering", half, 0xFFFFFFFFu, true, false, through, kTexel},
+        {"a translucent vertex colour", kTexel, 0x80808080u, true, false, 0xFF605000u, 0xFF605000u},
+        {"blending off", half, 0xFFFFFFFFu, false, false, half, kTexel},
+        {"scissored", kTexel, 0xFFFFFFFFu, true, true, kFill, kTexel},
+    };
+    for (const Case& c : cases) {
+        Pixels texels(256, kTexel);
+        texels.back() = c.lastTexel;
+        IDirect3DTexture9* t = MakeTexture(16, 16, texels);
+        mDevice->SetTexture(0, t);
+        mDevice->SetRenderState(D3DRS_ALPHABLENDENABLE, c.blend);
+        mDevice->SetRenderState(D3DRS_SCISSORTESTENABLE, c.scissor);
+        const RECT left{0, 0, 8, 16};
+        mDevice->SetScissorRect(&left);
+        ASSERT_EQ(mDevice->ColorFill(mTarget, nullptr, kFill), D3D_OK);
+        Cover(c.color);
+        const Pixels got = Read(mTarget);
+        EXPECT_EQ(got[255], c.expectLast) << c.name;
+        EXPECT_EQ(got[16 * 5 + 3], c.expectLeftOut) << c.name;
+        mDevice->SetRenderState(D3DRS_SCISSORTESTENABLE, FALSE);
+        mDevice->SetTexture(0, nullptr);
+        t->Release();
+    }
+}
+
+TEST_F(D3D9Queue, ATextureWrittenAfterADrawIsNotTakenForOpaqueAnyMore) {
+    IDirect3DTexture9* t = MakeTexture(16, 16, Pixels(256, 0xFF00A000u));
+    mDevice->SetTexture(0, t);
+    ASSERT_EQ(mDevice->ColorFill(mTarget, nullptr, 0xFFC00000u), D3D_OK);
+    Cover();
+    EXPECT_EQ(At(mTarget, 0, 0), 0xFF00A000u);
+    // Now with a clear texel: the fill shows there.
+    IDirect3DSurface9* level = nullptr;
+    t->GetSurfaceLevel(0, &level);
+    D3DLOCKED_RECT locked;
+    ASSERT_EQ(level->LockRect(&locked, nullptr, 0), D3D_OK);
+    static_cast<std::uint32_t*>(locked.pBits)[0] = 0;
+    ASSERT_EQ(level->UnlockRect(), D3D_OK);
+    ASSERT_EQ(mDevice->ColorFill(mTarget, nullptr, 0xFFC00000u), D3D_OK);
+    Cover();
+    EXPECT_EQ(At(mTarget, 0, 0), 0xFFC00000u);
+    EXPECT_EQ(At(mTarget, 5, 5), 0xFF00A000u);
+    level->Release();
+    t->Release();
+}
+
+} // namespace
