@@ -1,7 +1,8 @@
 #pragma once
 // What the software device offers beyond Direct3D 9: the adapters it reports (from SDL's
 // displays, or a model set by tests), the window layer's hook that turns a window handle
-// into the SDL window frames are shown in, the number of threads that share large draws,
+// into the SDL window frames are shown in, the window's real size, the number of threads
+// that share large draws,
 // device loss on demand and counters of what a device did.
 
 #include "platform/d3d9/d3d9.h"
@@ -35,6 +36,12 @@ void D3D9SetAdapters(std::vector<D3D9Adapter> adapters);
 // GetSdlWindow unless replaced here (null: back to it). A handle without an SDL window
 // (or no handle) presents into memory only.
 void D3D9SetWindowResolver(SDL_Window* (*resolver)(HWND window));
+
+// The size a window really has on the screen, in pixels: the window system's answer (on
+// X11), which differs from SDL's when a full-screen request was not granted; the window
+// then shows the bottom-left part of that size of what SDL draws. Replaced here for
+// tests (null: back to it). A query that answers false leaves SDL's size.
+void D3D9SetDrawableSizeQuery(bool (*query)(SDL_Window* window, int* width, int* height));
 
 // Threads that share one large draw, each taking a band of rows. 0: one per processor
 // core, at most 4; 1: every draw on the calling thread. Pixels do not depend on it.

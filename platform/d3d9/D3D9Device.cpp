@@ -160,7 +160,7 @@ HRESULT D3D9Device::Create(D3D9Object* object, UINT adapter, HWND focusWindow, D
     }
     device->mCore->renderer = &device->mRenderer;
     device->ResetStates();
-    device->mPresenter.Configure(window, !p->Windowed, p->BackBufferWidth, p->BackBufferHeight,
+    device->mPresenter.Configure(window, !p->Windowed,
                                  p->PresentationInterval != D3DPRESENT_INTERVAL_IMMEDIATE,
                                  a.currentModeFails ? 60u : a.currentMode.RefreshRate);
     *out = device;

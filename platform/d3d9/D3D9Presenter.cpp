@@ -5,6 +5,24 @@
 #include <SDL.h>
 #include <thread>
 
+namespace {
+
+// A renderer for the window as it was made: SDL makes the window again (a long wait) for
+// an OpenGL renderer on a window made without OpenGL, so such a window gets the software
+// one, unless a renderer was asked for by name.
+int RendererFor(SDL_Window* window) {
+    const char* wanted = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    if ((wanted && *wanted) || (SDL_GetWindowFlags(window) & SDL_WINDOW_OPENGL)) return -1;
+    const int count = SDL_GetNumRenderDrivers();
+    for (int i = 0; i < count; ++i) {
+        SDL_RendererInfo info;
+        if (SDL_GetRenderDriverInfo(i, &info) == 0 && SDL_strcmp(info.name, "software") == 0) return i;
+    }
+    return -1;
+}
+
+} // namespace
+
 D3D9Presenter::~D3D9Presenter() {
     std::lock_guard<std::mutex> lock(mMutex);
     Drop();
@@ -14,13 +32,26 @@ void D3D9Presenter::WindowSize(SDL_Window* window, int* width, int* height) {
     SDL_GetWindowSize(window, width, height);
 }
 
-void D3D9Presenter::Configure(HWND window, bool fullScreen, unsigned width, unsigned height, bool vsync,
-                              unsigned refreshRate) {
+SDL_Rect D3D9Presenter::Fit(int frameWidth, int frameHeight, int width, int height) {
+    if (frameWidth <= 0 || frameHeight <= 0 || width <= 0 || height <= 0) return {0, 0, 0, 0};
+    const long long fw = frameWidth, fh = frameHeight, w = width, h = height;
+    SDL_Rect r;
+    if (w * fh <= h * fw) { // as wide as the window
+        r.w = width;
+        r.h = static_cast<int>((w * fh * 2 + fw) / (2 * fw));
+    } else {
+        r.h = height;
+        r.w = static_cast<int>((h * fw * 2 + fh) / (2 * fh));
+    }
+    r.x = (width - r.w) / 2;
+    r.y = (height - r.h) / 2;
+    return r;
+}
+
+void D3D9Presenter::Configure(HWND window, bool fullScreen, bool vsync, unsigned refreshRate) {
     std::lock_guard<std::mutex> lock(mMutex);
     mWindowHandle = window;
     mFullScreen = fullScreen;
-    mWidth = width;
-    mHeight = height;
     mVsync = vsync;
     mRefreshRate = refreshRate ? refreshRate : 60;
 }
@@ -54,6 +85,7 @@ void D3D9Presenter::Forget() {
     mRenderer = nullptr;
     mTexture = nullptr;
     mFullScreenSet = false;
+    mLogical = false;
 }
 
 void D3D9Presenter::Stage(const std::uint32_t* pixels, int width, int height) {
@@ -67,17 +99,15 @@ void D3D9Presenter::Stage(const std::uint32_t* pixels, int width, int height) {
         mFullScreenSet = true;
     }
     if (!mRenderer) {
-        mRenderer = SDL_CreateRenderer(window, -1, mVsync ? SDL_RENDERER_PRESENTVSYNC : 0);
-        if (!mRenderer) mRenderer = SDL_CreateRenderer(window, -1, 0);
+        const int driver = RendererFor(window);
+        mRenderer = SDL_CreateRenderer(window, driver, mVsync ? SDL_RENDERER_PRESENTVSYNC : 0);
+        if (!mRenderer) mRenderer = SDL_CreateRenderer(window, driver, 0);
         if (!mRenderer) return;
-        // A back buffer of another size than the desktop is fitted in, and SDL maps the
-        // mouse back into back-buffer pixels.
-        if (mFullScreen)
-            SDL_RenderSetLogicalSize(mRenderer, static_cast<int>(mWidth), static_cast<int>(mHeight));
         SDL_RendererInfo info;
+        const bool known = SDL_GetRendererInfo(mRenderer, &info) == 0;
         // SDL's software renderer reports vsync without waiting for the display.
-        mRendererWaits = SDL_GetRendererInfo(mRenderer, &info) == 0 &&
-                         (info.flags & SDL_RENDERER_PRESENTVSYNC) && !(info.flags & SDL_RENDERER_SOFTWARE);
+        mRendererWaits =
+            known && (info.flags & SDL_RENDERER_PRESENTVSYNC) && !(info.flags & SDL_RENDERER_SOFTWARE);
     }
     if (mTexture) {
         int w = 0, h = 0;
@@ -90,8 +120,22 @@ void D3D9Presenter::Stage(const std::uint32_t* pixels, int width, int height) {
         mTexture = SDL_CreateTexture(mRenderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width,
                                      height);
     if (!mTexture) return;
+    if (width != mFrameWidth || height != mFrameHeight) mLogical = false;
+    mFrameWidth = width;
+    mFrameHeight = height;
     SDL_SetTextureBlendMode(mTexture, SDL_BLENDMODE_NONE);
     SDL_UpdateTexture(mTexture, nullptr, pixels, width * 4);
+}
+
+// With SDL's logical size set to the frame's, SDL fits the frame in and maps the mouse
+// back into frame pixels.
+void D3D9Presenter::UseLogicalSize(bool use) {
+    if (use == mLogical) return;
+    mLogical = use;
+    if (use)
+        SDL_RenderSetLogicalSize(mRenderer, mFrameWidth, mFrameHeight);
+    else
+        SDL_RenderSetLogicalSize(mRenderer, 0, 0);
 }
 
 void D3D9Presenter::Show() {
@@ -99,8 +143,27 @@ void D3D9Presenter::Show() {
     if (!mStaged) return;
     mStaged = false;
     if (!mWindow || !mRenderer || !mTexture) return; // into memory: nothing to wait for
-    SDL_RenderClear(mRenderer);
-    SDL_RenderCopy(mRenderer, mTexture, nullptr, nullptr);
+    int outW = 0, outH = 0;
+    SDL_GetRendererOutputSize(mRenderer, &outW, &outH);
+    int realW = outW, realH = outH;
+    if (!D3D9Settings::DrawableSize(mWindow, &realW, &realH) || realW <= 0 || realH <= 0) {
+        realW = outW;
+        realH = outH;
+    }
+    SDL_SetRenderDrawColor(mRenderer, 0, 0, 0, 255);
+    if (realW == outW && realH == outH) {
+        UseLogicalSize(true);
+        SDL_RenderClear(mRenderer);
+        SDL_RenderCopy(mRenderer, mTexture, nullptr, nullptr);
+    } else {
+        // SDL draws a picture of the size it believes in, and the window shows the part of
+        // it at its bottom left (as X11 does, with SDL's renderers of software and OpenGL).
+        UseLogicalSize(false);
+        SDL_RenderClear(mRenderer);
+        SDL_Rect to = Fit(mFrameWidth, mFrameHeight, realW, realH);
+        to.y += outH - realH;
+        SDL_RenderCopy(mRenderer, mTexture, nullptr, &to);
+    }
     SDL_RenderPresent(mRenderer);
     if (mVsync && !mRendererWaits) Pace();
 }

@@ -3,9 +3,14 @@
 // frames in memory when the device has no window. Used from the thread that presents.
 // The device must go before its window: the renderer it made on the window is destroyed
 // with the device (a window that vanished earlier leaves it to SDL).
+//
+// Each frame is fitted into the window's real size, whole and centred, with black bands
+// where the proportions differ; when SDL's idea of the size is wrong, into the part of
+// SDL's picture the window really shows (its bottom left).
 
 #include "platform/win32/WinTypes.h"
 
+#include <SDL_rect.h>
 #include <chrono>
 #include <cstdint>
 #include <mutex>
@@ -22,11 +27,12 @@ public:
     D3D9Presenter& operator=(const D3D9Presenter&) = delete;
 
     static void WindowSize(SDL_Window* window, int* width, int* height);
+    // The largest rectangle of the frame's proportions inside (0, 0, width, height), centred.
+    static SDL_Rect Fit(int frameWidth, int frameHeight, int width, int height);
 
     // vsync: wait for the display's refresh (emulated at refreshRate when the renderer
     // cannot wait for it itself).
-    void Configure(HWND window, bool fullScreen, unsigned width, unsigned height, bool vsync,
-                   unsigned refreshRate);
+    void Configure(HWND window, bool fullScreen, bool vsync, unsigned refreshRate);
     // Under the device lock: takes the frame.
     void Stage(const std::uint32_t* pixels, int width, int height);
     // Outside the device lock: shows the staged frame and waits as the interval asks.
@@ -37,13 +43,12 @@ private:
     void Drop();
     void Forget();
     void Pace();
+    void UseLogicalSize(bool use);
 
     std::mutex mMutex;
     HWND mWindowHandle = nullptr;
     bool mFullScreen = false;
     bool mFullScreenSet = false;
-    unsigned mWidth = 0;
-    unsigned mHeight = 0;
     bool mVsync = true;
     unsigned mRefreshRate = 60;
     bool mStaged = false;
@@ -52,5 +57,8 @@ private:
     SDL_Renderer* mRenderer = nullptr; // owned
     SDL_Texture* mTexture = nullptr;   // owned by the renderer
     bool mRendererWaits = false;       // the renderer itself waits for the refresh
+    bool mLogical = false;             // SDL's logical size is the frame's
+    int mFrameWidth = 0;
+    int mFrameHeight = 0;
     std::chrono::steady_clock::time_point mLastShown{};
 };

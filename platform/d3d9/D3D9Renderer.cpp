@@ -259,9 +259,8 @@ struct D3D9Renderer::Impl {
     std::size_t statesUsed = 0;
     std::vector<std::unique_ptr<float[][4]>> constants; // pixel constants, one per pooled state
     std::vector<D3D9Surface*> held;
-    std::uint64_t epoch = 1;     // marks surfaces the queue reads or writes
-    bool drawNeedsFlush = false; // a fill was queued into a texture the current state reads
-    bool currentHeld = false;    // the current state's surfaces are held by this queue
+    std::uint64_t epoch = 1;  // marks surfaces the queue reads or writes
+    std::uint64_t marked = 0; // the queue in which the current state marked what it touches
 
     void SizeVertices();
     void Fetch(UINT slot);
@@ -286,8 +285,10 @@ struct D3D9Renderer::Impl {
     void Add(const Prim& p);
     bool CoversOpaquely(const Prim& p) const;
 
-    void Hold(D3D9Surface* surface, bool write);
+    void Hold(D3D9Surface* surface);
     void HoldCurrent();
+    void MarkCurrent();
+    void PrepareCurrent();
     void Flush();
 };
 
@@ -925,6 +926,7 @@ bool D3D9Renderer::Impl::CoversOpaquely(const Prim& p) const {
 }
 
 void D3D9Renderer::Impl::Add(const Prim& prim) {
+    if (marked != epoch) MarkCurrent(); // the queue was made in the middle of a draw: it is empty
     batch.prims.emplace_back(prim).state = st;
     // Fills of the whole target just before a draw that hides all of them are never seen.
     while (batch.prims.size() >= 2) {
@@ -948,22 +950,41 @@ void D3D9Renderer::Impl::Add(const Prim& prim) {
     if (batch.prims.size() >= kMaxQueuedPrims || batch.pixels >= kMaxQueuedPixels) Flush();
 }
 
-void D3D9Renderer::Impl::Hold(D3D9Surface* surface, bool write) {
-    if (!surface) return;
-    if (!surface->QueuedBy(epoch)) {
-        surface->AddRef();
-        held.push_back(surface);
-    }
-    surface->MarkQueued(epoch, write);
-    if (write) surface->Written();
+// References keep what the queue and the current state name alive; marks say what queued
+// work reads and writes, so that nothing overlaps it that must come after it.
+void D3D9Renderer::Impl::Hold(D3D9Surface* surface) {
+    if (!surface || surface->HeldBy(epoch)) return;
+    surface->MarkHeld(epoch);
+    surface->AddRef();
+    held.push_back(surface);
 }
 
 void D3D9Renderer::Impl::HoldCurrent() {
-    if (!st || currentHeld) return;
-    currentHeld = true;
-    Hold(st->pipe.targetSurface, true);
+    if (!st) return;
+    Hold(st->pipe.targetSurface);
     for (const D3D9Stage& stage : st->pipe.stages)
-        Hold(stage.texture.surface, false);
+        Hold(stage.texture.surface);
+}
+
+void D3D9Renderer::Impl::MarkCurrent() {
+    marked = epoch;
+    if (D3D9Surface* target = st->pipe.targetSurface) {
+        target->MarkQueued(epoch, true);
+        target->Written();
+    }
+    for (const D3D9Stage& stage : st->pipe.stages)
+        if (stage.texture.surface) stage.texture.surface->MarkQueued(epoch, false);
+}
+
+// Before the current state first queues work in this queue: what it reads must not be
+// written by queued work, nor what it writes be read by it; else that work is done first.
+void D3D9Renderer::Impl::PrepareCurrent() {
+    if (marked == epoch) return;
+    bool conflict = st->pipe.targetSurface && st->pipe.targetSurface->QueuedRead(epoch);
+    for (const D3D9Stage& stage : st->pipe.stages)
+        conflict = conflict || (stage.texture.surface && stage.texture.surface->QueuedWrite(epoch));
+    if (conflict) Flush();
+    MarkCurrent();
 }
 
 void D3D9Renderer::Impl::Flush() {
@@ -982,13 +1003,11 @@ void D3D9Renderer::Impl::Flush() {
         }
         batch.Clear();
     }
-    // A new queue, which marks and holds nothing but what the current state names. That
+    // A new queue, which marks nothing and holds only what the current state names. That
     // is held again before the old references go: they may be all that keeps it.
     ++epoch;
     std::vector<D3D9Surface*> old;
     old.swap(held);
-    currentHeld = false;
-    drawNeedsFlush = false;
     HoldCurrent();
     for (D3D9Surface* s : old)
         s->Release();
@@ -1011,11 +1030,7 @@ void D3D9Renderer::Impl::Flush() {
 
 void D3D9Renderer::SetState(const D3D9Pipeline& pipe) {
     Impl& im = *mImpl;
-    // Draws with this state must not overlap queued work on what they read or write.
-    bool conflict = pipe.targetSurface && pipe.targetSurface->QueuedRead(im.epoch);
-    for (const D3D9Stage& stage : pipe.stages)
-        conflict = conflict || (stage.texture.surface && stage.texture.surface->QueuedWrite(im.epoch));
-    if (conflict || im.statesUsed >= kMaxQueuedPrims) im.Flush();
+    if (im.statesUsed >= kMaxQueuedPrims) im.Flush();
     if (im.statesUsed == im.states.size()) {
         im.states.push_back(std::make_unique<State>());
         im.constants.emplace_back();
@@ -1032,7 +1047,7 @@ void D3D9Renderer::SetState(const D3D9Pipeline& pipe) {
     Analyze(state);
     im.st = &state;
     im.pipe = &state.pipe;
-    im.currentHeld = false;
+    im.marked = 0;
     im.HoldCurrent();
 }
 
@@ -1040,9 +1055,9 @@ void D3D9Renderer::Draw(D3DPRIMITIVETYPE type, UINT primitives, const std::uint8
                         const std::uint16_t* indices, UINT minIndex, UINT numVertices) {
     Impl& im = *mImpl;
     if (!im.st) return;
-    if (im.drawNeedsFlush) im.Flush();
     const D3D9Pipeline& pipe = *im.pipe;
     if (pipe.clipLeft >= pipe.clipRight || pipe.clipTop >= pipe.clipBottom) return;
+    im.PrepareCurrent();
     im.vertices = vertices;
     im.stride = stride;
     im.minIndex = minIndex;
@@ -1101,12 +1116,9 @@ void D3D9Renderer::Draw(D3DPRIMITIVETYPE type, UINT primitives, const std::uint8
 
 void D3D9Renderer::Fill(D3D9Surface& surface, const RECT& rect, D3DCOLOR color) {
     Impl& im = *mImpl;
-    // The fill must not overlap queued reads of the surface.
-    if (surface.QueuedRead(im.epoch)) {
-        im.Flush();
-        // The current state may read it again: its next draw waits for the fill.
-        if (surface.QueuedRead(im.epoch)) im.drawNeedsFlush = true;
-    }
+    // The fill must not overlap queued reads of the surface (a later draw that reads it
+    // finds it marked written, and waits for it).
+    if (surface.QueuedRead(im.epoch)) im.Flush();
     Prim p;
     p.kind = Kind::Fill;
     p.left = rect.left;
@@ -1116,7 +1128,9 @@ void D3D9Renderer::Fill(D3D9Surface& surface, const RECT& rect, D3DCOLOR color) 
     p.target = surface.Bits();
     p.pitch = surface.Width();
     p.color = surface.IsOpaqueFormat() ? color | 0xFF000000u : color;
-    im.Hold(&surface, true);
+    im.Hold(&surface);
+    surface.MarkQueued(im.epoch, true);
+    surface.Written();
     Batch& b = im.batch;
     if (b.prims.empty()) {
         b.top = p.top;

@@ -14,6 +14,7 @@ std::mutex gMutex;
 std::vector<D3D9Adapter> gAdapterModel; // under gMutex
 D3D9ShaderLoader gShaderLoader;         // under gMutex
 std::atomic<SDL_Window* (*)(HWND)> gResolver{nullptr};
+std::atomic<bool (*)(SDL_Window*, int*, int*)> gDrawableSize{nullptr};
 std::atomic<int> gRenderThreads{0};
 
 D3D9Adapter AdapterFromDisplay(int display) {
@@ -87,6 +88,10 @@ void D3D9SetWindowResolver(SDL_Window* (*resolver)(HWND window)) {
     gResolver = resolver;
 }
 
+void D3D9SetDrawableSizeQuery(bool (*query)(SDL_Window* window, int* width, int* height)) {
+    gDrawableSize = query;
+}
+
 void D3D9SetRenderThreads(int count) {
     gRenderThreads = std::clamp(count, 0, 16);
 }
@@ -121,6 +126,11 @@ SDL_Window* ResolveWindow(HWND window) {
     if (!window) return nullptr;
     SDL_Window* (*resolver)(HWND) = gResolver;
     return resolver ? resolver(window) : GetSdlWindow(window);
+}
+
+bool DrawableSize(SDL_Window* window, int* width, int* height) {
+    bool (*query)(SDL_Window*, int*, int*) = gDrawableSize;
+    return query ? query(window, width, height) : WindowSystemSize(window, width, height);
 }
 
 int RenderThreads() {

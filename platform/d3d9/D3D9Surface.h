@@ -45,11 +45,14 @@ public:
     // The pixels are about to change or have changed.
     void Written() { mOpaque = Opacity::Unknown; }
 
-    // The renderer's marks: queued work of its queue `epoch` reads or writes the surface.
+    // The renderer's marks: queued work of its queue `epoch` reads or writes the surface;
+    // the queue holds a reference to it.
     void MarkQueued(std::uint64_t epoch, bool write) { (write ? mQueuedWrite : mQueuedRead) = epoch; }
     bool QueuedRead(std::uint64_t epoch) const { return mQueuedRead == epoch; }
     bool QueuedWrite(std::uint64_t epoch) const { return mQueuedWrite == epoch; }
     bool QueuedBy(std::uint64_t epoch) const { return mQueuedRead == epoch || mQueuedWrite == epoch; }
+    bool HeldBy(std::uint64_t epoch) const { return mHeld == epoch; }
+    void MarkHeld(std::uint64_t epoch) { mHeld = epoch; }
 
     // For the texture that owns its level.
     void Destroy() { delete this; }
@@ -74,4 +77,5 @@ private:
     mutable Opacity mOpaque = Opacity::Unknown;
     std::uint64_t mQueuedRead = 0;
     std::uint64_t mQueuedWrite = 0;
+    std::uint64_t mHeld = 0;
 };

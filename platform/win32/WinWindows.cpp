@@ -105,6 +105,24 @@ HWND Handle(WindowObject* object) {
     return reinterpret_cast<HWND>(object);
 }
 
+// What the renderer SDL will pick for a window needs of it: an OpenGL renderer on a
+// window made without OpenGL makes SDL make the window again, which takes long enough to
+// hold up the first frame. Windows of the headless drivers draw into memory only and are
+// not worth loading an OpenGL library for.
+Uint32 RendererWindowFlags() {
+    const char* video = SDL_GetCurrentVideoDriver();
+    if (!video || SDL_strcmp(video, "offscreen") == 0 || SDL_strcmp(video, "dummy") == 0) return 0;
+    const char* wanted = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    const int count = SDL_GetNumRenderDrivers();
+    for (int i = 0; i < count; ++i) {
+        SDL_RendererInfo info;
+        if (SDL_GetRenderDriverInfo(i, &info) != 0) continue;
+        if (wanted && *wanted && SDL_strcasecmp(wanted, info.name) != 0) continue;
+        return SDL_strncmp(info.name, "opengl", 6) == 0 ? SDL_WINDOW_OPENGL : 0;
+    }
+    return 0;
+}
+
 bool HasFrame(DWORD style) {
     return (style & WS_CAPTION) == WS_CAPTION;
 }
@@ -402,7 +420,12 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
         Uint32 flags = SDL_WINDOW_HIDDEN;
         if (!HasFrame(style)) flags |= SDL_WINDOW_BORDERLESS;
         if (exStyle & WS_EX_TOPMOST) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
-        object->mSdl = SDL_CreateWindow(AnsiToUtf8(object->mTitle).c_str(), cx, cy, cw, ch, flags);
+        const std::string title = AnsiToUtf8(object->mTitle);
+        const Uint32 forRenderer = RendererWindowFlags();
+        object->mSdl = SDL_CreateWindow(title.c_str(), cx, cy, cw, ch, flags | forRenderer);
+        // Without the library the renderer wanted, a window as before (another renderer serves).
+        if (!object->mSdl && forRenderer)
+            object->mSdl = SDL_CreateWindow(title.c_str(), cx, cy, cw, ch, flags);
         if (!object->mSdl) {
             delete object;
             SetLastError(ERROR_NOT_ENOUGH_MEMORY);

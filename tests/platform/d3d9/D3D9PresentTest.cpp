@@ -2,6 +2,7 @@
 #include "tests/platform/d3d9/D3D9TestDevice.h"
 
 #include <SDL.h>
+#include <cstring>
 #include <gtest/gtest.h>
 
 namespace {
@@ -13,7 +14,54 @@ SDL_Window* Resolve(HWND window) {
     return window == kHandle ? gWindow : nullptr;
 }
 
-class D3D9Presenting : public D3D9TestDevice {};
+class D3D9Presenting : public D3D9TestDevice {
+protected:
+    // SDL's dummy driver: windows and renderers without a GL stack, quick to start.
+    void OpenWindow(int width, int height) {
+        ReleaseDevice();
+        mD3D->Release();
+        mD3D = nullptr;
+        ASSERT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "dummy", SDL_HINT_OVERRIDE);
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        gWindow = SDL_CreateWindow("d3d9", 0, 0, width, height, SDL_WINDOW_HIDDEN);
+        ASSERT_NE(gWindow, nullptr) << SDL_GetError();
+        D3D9SetWindowResolver(Resolve);
+        mD3D = Direct3DCreate9(D3D_SDK_VERSION);
+        D3DPRESENT_PARAMETERS p{};
+        p.BackBufferFormat = D3DFMT_UNKNOWN; // the display's
+        p.SwapEffect = D3DSWAPEFFECT_DISCARD;
+        p.hDeviceWindow = kHandle;
+        p.Windowed = TRUE;
+        ASSERT_EQ(
+            mD3D->CreateDevice(0, D3DDEVTYPE_HAL, kHandle, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p, &mDevice),
+            D3D_OK);
+        EXPECT_EQ(p.BackBufferWidth, static_cast<UINT>(width)) << "a size of 0 takes the window's";
+        EXPECT_EQ(p.BackBufferHeight, static_cast<UINT>(height));
+    }
+    void CloseWindow() {
+        ReleaseDevice();
+        EXPECT_EQ(SDL_GetRenderer(gWindow), nullptr) << "the device's renderer goes with it";
+        SDL_DestroyWindow(gWindow);
+        gWindow = nullptr;
+        mD3D->Release();
+        mD3D = nullptr;
+        D3D9SetWindowResolver(nullptr);
+        D3D9SetDrawableSizeQuery(nullptr);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    }
+    // What the window shows (the software renderer draws into the window's surface).
+    static std::uint32_t Shown(int x, int y) {
+        SDL_Surface* s = SDL_GetWindowSurface(gWindow);
+        if (!s) return 0xDEADBEEFu;
+        std::uint32_t p;
+        std::memcpy(&p, static_cast<const std::uint8_t*>(s->pixels) + y * s->pitch + x * 4, 4);
+        Uint8 r, g, b;
+        SDL_GetRGB(p, s->format, &r, &g, &b);
+        return (std::uint32_t{r} << 16) | (std::uint32_t{g} << 8) | b;
+    }
+};
 
 TEST_F(D3D9Presenting, LostDevicesFailPresentButKeepTheirPixels) {
     IDirect3DSurface9* back = nullptr;
@@ -47,45 +95,49 @@ TEST_F(D3D9Presenting, LostDevicesFailPresentButKeepTheirPixels) {
 }
 
 TEST_F(D3D9Presenting, ShowsFramesInTheWindowThroughItsRenderer) {
-    // SDL's dummy driver: windows and renderers without a GL stack, quick to start.
-    ReleaseDevice();
-    mD3D->Release();
-    mD3D = nullptr;
-    ASSERT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
-    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "dummy", SDL_HINT_OVERRIDE);
-    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-    gWindow = SDL_CreateWindow("d3d9", 0, 0, 48, 32, SDL_WINDOW_HIDDEN);
-    ASSERT_NE(gWindow, nullptr) << SDL_GetError();
-    D3D9SetWindowResolver(Resolve);
-    mD3D = Direct3DCreate9(D3D_SDK_VERSION);
-    D3DPRESENT_PARAMETERS p{};
-    p.BackBufferFormat = D3DFMT_UNKNOWN; // the display's
-    p.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    p.hDeviceWindow = kHandle;
-    p.Windowed = TRUE;
-    ASSERT_EQ(
-        mD3D->CreateDevice(0, D3DDEVTYPE_HAL, kHandle, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p, &mDevice),
-        D3D_OK);
-    EXPECT_EQ(p.BackBufferWidth, 48u) << "a size of 0 takes the window's";
-    EXPECT_EQ(p.BackBufferHeight, 32u);
+    OpenWindow(48, 32);
     mDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF00FF00u, 1.0f, 0);
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(mDevice->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
     EXPECT_NE(SDL_GetRenderer(gWindow), nullptr);
+    EXPECT_EQ(Shown(0, 0), 0x00FF00u);
+    EXPECT_EQ(Shown(47, 31), 0x00FF00u);
     // A window the layer no longer knows is not presented into.
     D3D9SetWindowResolver([](HWND) -> SDL_Window* { return nullptr; });
     EXPECT_EQ(mDevice->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
     D3D9SetWindowResolver(Resolve);
     EXPECT_EQ(mDevice->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
-    ReleaseDevice();
-    EXPECT_EQ(SDL_GetRenderer(gWindow), nullptr) << "the device's renderer goes with it";
-    SDL_DestroyWindow(gWindow);
-    gWindow = nullptr;
-    mD3D->Release();
-    mD3D = nullptr;
-    D3D9SetWindowResolver(nullptr);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    CloseWindow();
+}
+
+TEST_F(D3D9Presenting, FramesAreFittedIntoTheSizeTheWindowReallyGot) {
+    // SDL believes the window is 48 x 32; it got 40 x 24 (a full-screen request nobody
+    // granted) and shows the bottom left of what SDL draws. The frame, green in a red
+    // border 4 pixels wide, is shown whole and centred in that part: 36 x 24 from (2, 8).
+    OpenWindow(48, 32);
+    D3D9SetDrawableSizeQuery([](SDL_Window*, int* w, int* h) {
+        *w = 40;
+        *h = 24;
+        return true;
+    });
+    const D3DRECT inner{4, 4, 44, 28};
+    mDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFF0000u, 1.0f, 0);
+    mDevice->Clear(1, &inner, D3DCLEAR_TARGET, 0xFF00FF00u, 1.0f, 0);
+    ASSERT_EQ(mDevice->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    const struct {
+        int x, y;
+        std::uint32_t color;
+    } expected[] = {{0, 20, 0x000000u},  {1, 20, 0x000000u},  {2, 20, 0xFF0000u},  {20, 8, 0xFF0000u},
+                    {20, 20, 0x00FF00u}, {20, 31, 0xFF0000u}, {37, 20, 0xFF0000u}, {38, 20, 0x000000u},
+                    {20, 7, 0x000000u},  {44, 4, 0x000000u}};
+    for (const auto& e : expected)
+        EXPECT_EQ(Shown(e.x, e.y), e.color) << e.x << ", " << e.y;
+    // Once SDL's size is the window's again, the frame fills it.
+    D3D9SetDrawableSizeQuery([](SDL_Window*, int*, int*) { return false; });
+    ASSERT_EQ(mDevice->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    EXPECT_EQ(Shown(0, 12), 0xFF0000u);
+    EXPECT_EQ(Shown(24, 16), 0x00FF00u);
+    CloseWindow();
 }
 
 } // namespace

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# The running program idle on its start-up screen against a minimal SDL program presenting
+# the same frames at the same rate (build/bench/sdl_present): processor time over a span of
+# presenting, and the time from starting to the first presented frame with content. The two
+# run in turns on one Xvfb display, RUNS times each (default 5); medians and their ratios.
+#   scripts/idle-cpu.sh [build folder]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+runs=${RUNS:-5}
+if [ -z "${DISPLAY:-}" ]; then
+    exec xvfb-run -a -s "-screen 0 1280x720x24" "$0" "$@"
+fi
+home=$(mktemp -d)
+trap 'rm -rf "$home"' EXIT
+export XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data XDG_RUNTIME_DIR=$home/run SDL_AUDIODRIVER=dummy
+mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+probe=$PWD/$build/bench/present_probe.so
+# One run: "cpu-seconds-per-second first-frame-ms".
+measure() {
+    local out
+    out=$(cd "$1" && PROBE_EXEC_TIME=$(date +%s.%N) LD_PRELOAD=$probe timeout 60 "./$2" 2>&1 >/dev/null || true)
+    local first cpu span
+    first=$(sed -n 's/^probe: first frame \([0-9.]*\) ms$/\1/p' <<<"$out")
+    read -r cpu span < <(sed -n 's/^probe: cpu \([0-9.]*\) s over \([0-9.]*\) s.*/\1 \2/p' <<<"$out")
+    [ -n "$first" ] && [ -n "$cpu" ] || { echo "no measurement from $2:" >&2; echo "$out" >&2; exit 1; }
+    echo "$(awk -v c="$cpu" -v s="$span" 'BEGIN { printf "%.4f", c / s }') $first"
+}
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+game_cpu=() game_first=() ref_cpu=() ref_first=()
+for ((i = 0; i < runs; i++)); do
+    read -r c f < <(measure "$build/game" brindlewick)
+    game_cpu+=("$c") game_first+=("$f")
+    read -r c f < <(measure "$build/bench" sdl_present)
+    ref_cpu+=("$c") ref_first+=("$f")
+    echo "run $((i + 1)): game cpu ${game_cpu[i]} first ${game_first[i]} ms; reference cpu ${ref_cpu[i]} first ${ref_first[i]} ms"
+done
+gc=$(printf '%s\n' "${game_cpu[@]}" | median) rc=$(printf '%s\n' "${ref_cpu[@]}" | median)
+gf=$(printf '%s\n' "${game_first[@]}" | median) rf=$(printf '%s\n' "${ref_first[@]}" | median)
+echo "load average: $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) processors"
+echo "idle cpu (seconds per second): game $gc, reference $rc, ratio $(awk -v a="$gc" -v b="$rc" 'BEGIN { printf "%.2f", a / b }')"
+echo "first frame (ms): game $gf, reference $rf, ratio $(awk -v a="$gf" -v b="$rf" 'BEGIN { printf "%.2f", a / b }')"
