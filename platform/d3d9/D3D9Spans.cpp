@@ -8,6 +8,11 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// Loops written twice: for SSE2, and for AVX2 where the processor has it (chosen at run time).
+#define BW_AVX2_LOOPS 1
+#include <immintrin.h>
+#endif
 
 namespace D3D9Spans {
 
@@ -283,10 +288,119 @@ inline std::uint32_t LinearPixel(const std::uint16_t* row, const LinearColumns& 
 
 } // namespace
 
+namespace {
+
+#if defined(BW_AVX2_LOOPS)
+bool HasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+#define BW_AVX2 __attribute__((target("avx2")))
+
+BW_AVX2 inline __m256i Mul255x16(__m256i a, __m256i b) {
+    const __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(a, b), _mm256_set1_epi16(128));
+    return _mm256_mulhi_epu16(t, _mm256_set1_epi16(0x0101));
+}
+
+BW_AVX2 inline __m256i Lerp16x16(__m256i p, __m256i q, __m256i f) {
+    const __m256i t =
+        _mm256_add_epi16(_mm256_slli_epi16(p, 8), _mm256_mullo_epi16(_mm256_sub_epi16(q, p), f));
+    return _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_set1_epi16(128)), 8);
+}
+
+BW_AVX2 inline __m256i AlphaOf16(__m256i p) {
+    return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(p, _MM_SHUFFLE(3, 3, 3, 3)),
+                                  _MM_SHUFFLE(3, 3, 3, 3));
+}
+
+// Four pixels in 16-bit lanes.
+BW_AVX2 inline __m256i Widen(const std::uint32_t* p) {
+    return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+}
+
+// The two texels of each of the pixels k .. k + 3 of a blended row: left ones in p, right
+// ones in q, 16-bit lanes in pixel order.
+BW_AVX2 inline void Neighbours(const std::uint16_t* row, const LinearColumns& c, int k, __m256i& p,
+                               __m256i& q) {
+    auto texels = [&](int i) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 4 * c.offset[i]));
+    };
+    const __m128i a = texels(k), b = texels(k + 1), d = texels(k + 2), e = texels(k + 3);
+    p = _mm256_set_m128i(_mm_unpacklo_epi64(d, e), _mm_unpacklo_epi64(a, b));
+    q = _mm256_set_m128i(_mm_unpackhi_epi64(d, e), _mm_unpackhi_epi64(a, b));
+}
+
+BW_AVX2 inline __m256i Weights(const LinearColumns& c, int k) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&c.weight[static_cast<std::size_t>(k) * 4]));
+}
+
+// Eight pixels of a blended row in 16-bit lanes, blended into dst (see LinearRow); returns
+// how many pixels it did.
+BW_AVX2 int LinearRowWide(std::uint32_t* dst, const std::uint16_t* row, const LinearColumns& c, int n,
+                          std::uint32_t color, RowBlend blend) {
+    const bool modulate = color != 0xFFFFFFFFu;
+    const __m256i tint = _mm256_cvtepu8_epi16(_mm_set1_epi32(static_cast<int>(color)));
+    const __m256i full = _mm256_set1_epi16(255);
+    const __m256i alphaMask = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m256i zero = _mm256_setzero_si256();
+    int k = 0;
+    for (; k + 8 <= n; k += 8) {
+        __m256i p0, q0, p1, q1;
+        Neighbours(row, c, k, p0, q0);
+        Neighbours(row, c, k + 4, p1, q1);
+        // Clear texels blend to clear pixels, which leave the target as it is.
+        if ((blend == RowBlend::Over || blend == RowBlend::Add) &&
+            _mm256_testz_si256(_mm256_or_si256(_mm256_or_si256(p0, q0), _mm256_or_si256(p1, q1)),
+                               _mm256_set1_epi8(-1)))
+            continue;
+        __m256i lo = Lerp16x16(p0, q0, Weights(c, k)), hi = Lerp16x16(p1, q1, Weights(c, k + 4));
+        if (modulate) {
+            lo = Mul255x16(lo, tint);
+            hi = Mul255x16(hi, tint);
+        }
+        // packus works within each half: the pixels are put back in order.
+        const __m256i s = _mm256_permute4x64_epi64(_mm256_packus_epi16(lo, hi), _MM_SHUFFLE(3, 1, 2, 0));
+        __m256i* d = reinterpret_cast<__m256i*>(dst + k);
+        switch (blend) {
+        case RowBlend::Copy:
+            _mm256_storeu_si256(d, s);
+            break;
+        case RowBlend::CopyOpaque:
+            _mm256_storeu_si256(d, _mm256_or_si256(s, alphaMask));
+            break;
+        case RowBlend::Add:
+            _mm256_storeu_si256(d, _mm256_adds_epu8(s, _mm256_loadu_si256(d)));
+            break;
+        case RowBlend::Over: {
+            const __m256i alpha = _mm256_and_si256(s, alphaMask);
+            if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(alpha, alphaMask)) == -1) {
+                _mm256_storeu_si256(d, s);
+            } else if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(s, zero)) != -1) {
+
+                const __m256i dlo = Mul255x16(Widen(dst + k), _mm256_sub_epi16(full, AlphaOf16(lo)));
+                const __m256i dhi = Mul255x16(Widen(dst + k + 4), _mm256_sub_epi16(full, AlphaOf16(hi)));
+                const __m256i scaled =
+                    _mm256_permute4x64_epi64(_mm256_packus_epi16(dlo, dhi), _MM_SHUFFLE(3, 1, 2, 0));
+                _mm256_storeu_si256(d, _mm256_adds_epu8(s, scaled));
+            }
+            break;
+        }
+        }
+    }
+    return k;
+}
+#endif
+
+} // namespace
+
 void LinearRow(std::uint32_t* dst, const std::uint16_t* row, const LinearColumns& c, int n,
                std::uint32_t color, RowBlend blend) {
     const bool modulate = color != 0xFFFFFFFFu;
     int k = 0;
+#if defined(BW_AVX2_LOOPS)
+    if (HasAvx2()) k = LinearRowWide(dst, row, c, n, color, blend);
+#endif
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
     const __m128i full = _mm_set1_epi16(255);

@@ -18,8 +18,9 @@ constexpr long long kMinPixelsPerBand = 8 * 1024;
 constexpr int kMinRowsPerBand = 8;
 // Bands per thread: a thread that wakes late finds the bands taken by the others.
 constexpr int kBandsPerThread = 4;
-// Before sleeping, threads watch this long for the next job (draws come in quick
-// succession, and waking a sleeping thread takes longer than a small band).
+// Before sleeping, the caller watches this long for the last bands to be done. Helpers
+// sleep as soon as a job is done: jobs come once per queue of draws, a few times a frame,
+// and watching for the next one would only burn processor time.
 constexpr auto kSpin = std::chrono::microseconds(40);
 
 // Waits up to kSpin for ready() to hold; false when it did not.
@@ -61,7 +62,6 @@ public:
             mDone = 0;
             mHelpers = helpers;
             ++mGeneration;
-            mPosted = mGeneration;
         }
         mWake.notify_all();
         Work(task, mGeneration);
@@ -100,8 +100,6 @@ private:
         unsigned seen = 0;
         for (;;) {
             const std::function<void(int)>* task;
-            if (index < mHelpers.load(std::memory_order_relaxed))
-                SpinFor([&] { return mPosted.load(std::memory_order_acquire) != seen; });
             {
                 std::unique_lock<std::mutex> lock(mMutex);
                 mWake.wait(lock, [&] { return mStop || (mGeneration != seen && mTask); });
@@ -124,8 +122,7 @@ private:
     int mNext = 0;
     std::atomic<int> mDone{0}; // changed under mMutex; read without it while spinning
     unsigned mGeneration = 0;
-    std::atomic<unsigned> mPosted{0}; // mGeneration, for spinning threads
-    std::atomic<int> mHelpers{0};     // helpers the current job wants; changed under mMutex
+    int mHelpers = 0; // helpers the current job wants
     bool mStop = false;
 };
 

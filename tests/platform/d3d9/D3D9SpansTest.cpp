@@ -113,9 +113,11 @@ TEST(D3D9SpanLoops, AxisAlignedBilinearRowsMatchSingleSamples) {
     const D3D9Blend off{};
     for (int size : {1, 2, 5, 16}) {
         Pixels texels(static_cast<std::size_t>(size * (size + 2)));
-        for (auto& t : texels) {
+        for (std::size_t i = 0; i < texels.size(); ++i) {
+            std::uint32_t& t = texels[i];
             t = random();
-            if (random() % 3 == 0) t |= 0xFF000000u; // runs of opaque texels take their own path
+            if (random() % 3 == 0) t |= 0xFF000000u; // opaque and clear texels take their own paths
+            if (i % 7 < 3) t = 0;
         }
         const D3D9TextureView tex{texels.data(), size, size + 2, size};
         for (int round = 0; round < 80; ++round) {
