@@ -128,6 +128,12 @@ void Analyze(State& state) {
     else
         state.blend = BlendKind::General;
     state.coverageAllChannels = !b.enabled || b.src == D3DBLEND_ONE;
+    state.texSets = 0;
+    for (int k = 0; k < state.stageCount; ++k) {
+        const D3D9Stage& st = pipe.stages[state.stages[k]];
+        if (st.texture.bits && st.texcoordIndex < 2)
+            state.texSets |= static_cast<std::uint8_t>(1 << st.texcoordIndex);
+    }
     state.quickQuads = !pipe.vertexProgram && !pipe.pixelProgram;
     const double(*m)[4] = pipe.transform;
     state.axisQuads = state.quickQuads && !state.layout.rhw && m[0][1] == 0 && m[0][2] == 0 && m[0][3] == 0 &&

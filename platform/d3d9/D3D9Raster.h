@@ -88,6 +88,7 @@ struct State {
     bool quickQuads = false;
     // And more of it: untransformed positions whose transform keeps the axes and w.
     bool axisQuads = false;
+    std::uint8_t texSets = 0; // bit s: a textured stage reads texture coordinate set s
     // Guard band in x / w and y / w, and the screen mapping.
     double gxLow = 0, gxHigh = 0, gyLow = 0, gyHigh = 0;
     double ox = 0, kx = 1, oy = 0, ky = 1;

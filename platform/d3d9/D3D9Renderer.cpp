@@ -173,11 +173,21 @@ std::int64_t CeilDiv256(std::int64_t v) {
     return -FloorDiv(-v, kSubPixel);
 }
 
-// A corner of a rectangle as its setup needs it.
-struct RectCorner {
-    std::int64_t fx, fy;
-    double x, y;
-    double u[2], v[2];
+// A texture step over a span of pixels that ends within 1/65536 texel of 0 or of one
+// texel per pixel is taken as exact, so that copies stay copies.
+inline double SnapStep(double step, double span) {
+    constexpr double kTolerance = 1.0 / 65536.0;
+    if (std::fabs(step) * span < kTolerance) return 0.0;
+    if (std::fabs(step - 1.0) * span < kTolerance) return 1.0;
+    if (std::fabs(step + 1.0) * span < kTolerance) return -1.0;
+    return step;
+}
+
+// A rectangle as its setup needs it: its edges in 1/256 pixel, the texture coordinates of
+// each set along its left and right edges (u) and its top and bottom (v), its colour.
+struct RectEdges {
+    std::int64_t left, right, top, bottom;
+    double uLeft[2], uRight[2], vTop[2], vBottom[2];
     std::uint32_t color;
 };
 
@@ -213,23 +223,23 @@ double U(const AxisVertex& a, int set) {
 double V(const AxisVertex& a, int set) {
     return a.uv[set][1];
 }
-RectCorner Corner(const ScreenVertex& a) {
-    return {a.fx,
-            a.fy,
-            a.x,
-            a.y,
-            {U(a, 0), U(a, 1)},
-            {V(a, 0), V(a, 1)},
-            PackColor(a.v[kColor], a.v[kColor + 1], a.v[kColor + 2], a.v[kColor + 3])};
+std::uint32_t ColorOf(const ScreenVertex& a) {
+    return PackColor(a.v[kColor], a.v[kColor + 1], a.v[kColor + 2], a.v[kColor + 3]);
 }
-RectCorner Corner(const AxisVertex& a) {
-    return {a.fx,
-            a.fy,
-            static_cast<double>(a.fx) / kSubPixel,
-            static_cast<double>(a.fy) / kSubPixel,
-            {a.uv[0][0], a.uv[1][0]},
-            {a.uv[0][1], a.uv[1][1]},
-            a.color};
+std::uint32_t ColorOf(const AxisVertex& a) {
+    return a.color;
+}
+// From the top-left, top-right and bottom-left corners.
+template <class Vertex> RectEdges Edges(const Vertex& tl, const Vertex& tr, const Vertex& bl) {
+    return {tl.fx,
+            tr.fx,
+            tl.fy,
+            bl.fy,
+            {U(tl, 0), U(tl, 1)},
+            {U(tr, 0), U(tr, 1)},
+            {V(tl, 0), V(tl, 1)},
+            {V(bl, 0), V(bl, 1)},
+            ColorOf(tl)};
 }
 
 } // namespace
@@ -273,14 +283,16 @@ struct D3D9Renderer::Impl {
     bool RectFrom(const Vertex* const first[3], const Vertex* const second[3], const Vertex* const shared[2],
                   const Vertex* fourth);
     bool AxisPair(const UINT a[3], const UINT b[3]);
+    bool StripQuad();
     void Line(UINT a, UINT b);
     void ClippedTriangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c, unsigned planes);
     void SetupTriangle(const ScreenVertex* v0, const ScreenVertex* v1, const ScreenVertex* v2);
-    void SetupRect(const RectCorner& tl, const RectCorner& tr, const RectCorner& bl);
+    void SetupRect(const RectEdges& r);
     void SetupLine(const ScreenVertex& a, const ScreenVertex& b);
     void Planes(Prim& p, Detail& d, const ScreenVertex* v0, const ScreenVertex* v1, const ScreenVertex* v2);
     std::uint32_t Maps(const Plane* const u[2], const Plane* const v[2], const Plane& q, bool perspective,
                        double width, double height);
+    std::uint32_t RectMaps(const Plane uPlanes[2], const Plane vPlanes[2], double width, double height);
     bool Clip(Prim& p) const;
     void Add(const Prim& p);
     bool CoversOpaquely(const Prim& p) const;
@@ -529,6 +541,23 @@ bool D3D9Renderer::Impl::AxisPair(const UINT a[3], const UINT b[3]) {
         }
     }
 #endif
+    // The 2D renderer's own order (strips, lists of quads): corners (x0, y0), (x0, y1),
+    // (x1, y0), (x1, y1), the second triangle 2, 1, 3. A few comparisons decide it as
+    // RectFrom would; any other order goes through RectFrom.
+    if (b[0] == a[2] && b[1] == a[1] && v[0].fx == v[1].fx && v[2].fx == v[3].fx && v[0].fy == v[2].fy &&
+        v[1].fy == v[3].fy && v[0].fx != v[2].fx && v[0].fy != v[1].fy) {
+        if (v[1].color != v[0].color || v[2].color != v[0].color || v[3].color != v[0].color) return false;
+        for (int set = 0; set < 2; ++set)
+            if (U(v[0], set) != U(v[1], set) || U(v[2], set) != U(v[3], set) ||
+                V(v[0], set) != V(v[2], set) || V(v[1], set) != V(v[3], set))
+                return false;
+        // Both triangles wind as the first: -(x1 - x0) * (y1 - y0).
+        const std::int64_t area = -(v[2].fx - v[0].fx) * (v[1].fy - v[0].fy);
+        if ((area > 0 && pipe->cull == D3DCULL_CW) || (area < 0 && pipe->cull == D3DCULL_CCW)) return true;
+        const int left = v[2].fx < v[0].fx ? 2 : 0, top = v[1].fy < v[0].fy ? 1 : 0;
+        SetupRect(Edges(v[left + top], v[(2 - left) + top], v[left + (1 - top)]));
+        return true;
+    }
     auto of = [&](UINT slot) {
         return slot == a[0] ? &v[0] : slot == a[1] ? &v[1] : slot == a[2] ? &v[2] : &v[3];
     };
@@ -536,6 +565,76 @@ bool D3D9Renderer::Impl::AxisPair(const UINT a[3], const UINT b[3]) {
     const AxisVertex* const second[3] = {of(b[0]), of(b[1]), of(b[2])};
     const AxisVertex* const common[2] = {second[shared[0]], second[shared[1]]};
     return RectFrom(first, second, common, &v[3]);
+}
+
+// AxisPair for a strip of four vertices in the 2D renderer's order, whose corners share
+// their stored x, y, depth, colour and texture coordinates as a rectangle's do: each x and
+// y is placed once, not once per vertex (the same numbers, the same result). False when
+// the vertices are not so; AxisPair then decides.
+bool D3D9Renderer::Impl::StripQuad() {
+    const std::uint8_t* v[4] = {vertices, vertices + stride, vertices + 2 * stride, vertices + 3 * stride};
+    auto word = [](const std::uint8_t* at) {
+        std::uint32_t w;
+        std::memcpy(&w, at, 4);
+        return w;
+    };
+    auto same = [&](int i, int j, int at) { return word(v[i] + at) == word(v[j] + at); };
+    // (x0, y0), (x0, y1), (x1, y0), (x1, y1), one depth.
+    if (!same(0, 1, 0) || !same(2, 3, 0) || !same(0, 2, 4) || !same(1, 3, 4) || !same(0, 1, 8) ||
+        !same(0, 2, 8) || !same(0, 3, 8))
+        return false;
+    const FvfLayout& l = st->layout;
+    if (l.diffuse >= 0 && (!same(0, 1, l.diffuse) || !same(0, 2, l.diffuse) || !same(0, 3, l.diffuse)))
+        return false;
+    double uv[2][4] = {}; // u left, u right, v top, v bottom of each set (in vertex order for now)
+    for (int set = 0; set < 2; ++set) {
+        const int at = l.tex[set];
+        if (at < 0) continue;
+        if (!same(0, 1, at) || !same(2, 3, at) || !same(0, 2, at + 4) || !same(1, 3, at + 4)) return false;
+        uv[set][0] = ReadFloat(v[0] + at);
+        uv[set][1] = ReadFloat(v[2] + at);
+        uv[set][2] = ReadFloat(v[0] + at + 4);
+        uv[set][3] = ReadFloat(v[1] + at + 4);
+        for (double t : uv[set])
+            if (!std::isfinite(t)) return false;
+    }
+    const double(*m)[4] = pipe->transform;
+    const double z = ReadFloat(v[0] + 8);
+    const double pz = z * m[2][2] + m[3][2], w = z * m[2][3] + m[3][3];
+    if (!std::isfinite(pz) || !std::isfinite(w) || !(pz >= 0) || !(w - pz >= 0) || !(w - kMinW >= 0))
+        return false;
+    if (w != lastW) {
+        lastW = w;
+        lastQ = 1.0 / w;
+    }
+    const double q = lastQ;
+    const double zx = z * m[2][0], zy = z * m[2][1];
+    std::int64_t fx[2], fy[2]; // at x0 and x1, y0 and y1
+    for (int i = 0; i < 2; ++i) {
+        const double x = ReadFloat(v[2 * i]), y = ReadFloat(v[i] + 4);
+        const double px = x * m[0][0] + zx + m[3][0], py = y * m[1][1] + zy + m[3][1];
+        if (!(px - st->gxLow * w >= 0) || !(st->gxHigh * w - px >= 0) || !(py - st->gyLow * w >= 0) ||
+            !(st->gyHigh * w - py >= 0))
+            return false;
+        fx[i] = Snap(st->ox + st->kx * (px * q));
+        fy[i] = Snap(st->oy + st->ky * (py * q));
+    }
+    if (fx[0] == fx[1] || fy[0] == fy[1]) return false;
+    // Both triangles wind as the first: -(x1 - x0) * (y1 - y0).
+    const std::int64_t area = -(fx[1] - fx[0]) * (fy[1] - fy[0]);
+    if ((area > 0 && pipe->cull == D3DCULL_CW) || (area < 0 && pipe->cull == D3DCULL_CCW)) return true;
+    const int left = fx[1] < fx[0] ? 1 : 0, top = fy[1] < fy[0] ? 1 : 0;
+    RectEdges r{fx[left],    fx[1 - left], fy[top],
+                fy[1 - top], {},           {},
+                {},          {},           l.diffuse >= 0 ? word(v[0] + l.diffuse) : 0xFFFFFFFFu};
+    for (int set = 0; set < 2; ++set) {
+        r.uLeft[set] = uv[set][left];
+        r.uRight[set] = uv[set][1 - left];
+        r.vTop[set] = uv[set][2 + top];
+        r.vBottom[set] = uv[set][3 - top];
+    }
+    SetupRect(r);
+    return true;
 }
 
 void D3D9Renderer::Impl::Triangle(UINT a, UINT b, UINT c) {
@@ -690,22 +789,34 @@ std::uint32_t D3D9Renderer::Impl::Maps(const Plane* const uPlanes[2], const Plan
         const double texelsPerPixel = std::fabs(sdx * tdy - sdy * tdx);
         m.linear = texelsPerPixel > 1.0 ? stage.linearMin : stage.linearMag;
         if (perspective) continue;
-        const double tolerance = 1.0 / 65536.0;
-        auto snap = [&](double step, double span) {
-            if (std::fabs(step) * span < tolerance) return 0.0;
-            if (std::fabs(step - 1.0) * span < tolerance) return 1.0;
-            if (std::fabs(step + 1.0) * span < tolerance) return -1.0;
-            return step;
-        };
         m.s0 = ToFixed(u.c * tw - 0.5, kMaxTexel);
         m.t0 = ToFixed(v.c * th - 0.5, kMaxTexel);
-        m.sdx = ToFixed(snap(sdx, width), kMaxTexelStep);
-        m.tdy = ToFixed(snap(tdy, height), kMaxTexelStep);
-        // Along the axes (rectangles) the cross steps are zero, which snap to zero.
-        if (sdy != 0 || tdx != 0) {
-            m.sdy = ToFixed(snap(sdy, height), kMaxTexelStep);
-            m.tdx = ToFixed(snap(tdx, width), kMaxTexelStep);
-        }
+        m.sdx = ToFixed(SnapStep(sdx, width), kMaxTexelStep);
+        m.sdy = ToFixed(SnapStep(sdy, height), kMaxTexelStep);
+        m.tdx = ToFixed(SnapStep(tdx, width), kMaxTexelStep);
+        m.tdy = ToFixed(SnapStep(tdy, height), kMaxTexelStep);
+    }
+    return first;
+}
+
+// Maps for a rectangle, whose u follows x and v follows y: Maps with the steps across the
+// axes, which are zero, left out.
+std::uint32_t D3D9Renderer::Impl::RectMaps(const Plane uPlanes[2], const Plane vPlanes[2], double width,
+                                           double height) {
+    const auto first = static_cast<std::uint32_t>(batch.maps.size());
+    for (int k = 0; k < st->stageCount; ++k) {
+        const D3D9Stage& stage = pipe->stages[st->stages[k]];
+        StageMap& m = batch.maps.emplace_back();
+        if (!stage.texture.bits) continue;
+        const int set = stage.texcoordIndex < 2 ? stage.texcoordIndex : -1;
+        const Plane u = set >= 0 ? uPlanes[set] : Plane{}, v = set >= 0 ? vPlanes[set] : Plane{};
+        const double tw = stage.texture.width, th = stage.texture.height;
+        const double sdx = u.dx * tw, tdy = v.dy * th;
+        m.linear = std::fabs(sdx * tdy) > 1.0 ? stage.linearMin : stage.linearMag;
+        m.s0 = ToFixed(u.c * tw - 0.5, kMaxTexel);
+        m.t0 = ToFixed(v.c * th - 0.5, kMaxTexel);
+        m.sdx = ToFixed(SnapStep(sdx, width), kMaxTexelStep);
+        m.tdy = ToFixed(SnapStep(tdy, height), kMaxTexelStep);
     }
     return first;
 }
@@ -786,37 +897,37 @@ bool D3D9Renderer::Impl::RectFrom(const Vertex* const first[3], const Vertex* co
     const std::int64_t area1 = area(second[0], second[1], second[2]);
     if ((area0 > 0) != (area1 > 0)) return false; // overlapping, not a tiling
     if ((area0 > 0 && pipe->cull == D3DCULL_CW) || (area0 < 0 && pipe->cull == D3DCULL_CCW)) return true;
-    SetupRect(Corner(tl), Corner(tr), Corner(bl));
+    SetupRect(Edges(tl, tr, bl));
     return true;
 }
 
-// From the top-left, top-right and bottom-left corners.
-void D3D9Renderer::Impl::SetupRect(const RectCorner& tl, const RectCorner& tr, const RectCorner& bl) {
+void D3D9Renderer::Impl::SetupRect(const RectEdges& r) {
     Prim p;
     p.kind = Kind::Rect;
-    p.left = static_cast<int>(CeilDiv256(tl.fx));
-    p.right = static_cast<int>(CeilDiv256(tr.fx));
-    p.top = static_cast<int>(CeilDiv256(tl.fy));
-    p.bottom = static_cast<int>(CeilDiv256(bl.fy));
+    p.left = static_cast<int>(CeilDiv256(r.left));
+    p.right = static_cast<int>(CeilDiv256(r.right));
+    p.top = static_cast<int>(CeilDiv256(r.top));
+    p.bottom = static_cast<int>(CeilDiv256(r.bottom));
     p.ax = p.left;
     p.ay = p.top;
     const int width = p.right - p.left, height = p.bottom - p.top;
     if (width <= 0 || height <= 0 || !Clip(p)) return;
     p.perspective = false;
-    // Only the texture coordinates vary: u along x and v along y.
+    // Only the texture coordinates vary: u along x and v along y (the sets a stage reads).
     Plane uPlanes[2], vPlanes[2];
-    const double spanX = tr.x - tl.x, spanY = bl.y - tl.y;
+    const double left = static_cast<double>(r.left) / kSubPixel, top = static_cast<double>(r.top) / kSubPixel;
+    const double spanX = static_cast<double>(r.right) / kSubPixel - left;
+    const double spanY = static_cast<double>(r.bottom) / kSubPixel - top;
     for (int set = 0; set < 2; ++set) {
-        uPlanes[set].dx = (tr.u[set] - tl.u[set]) / spanX;
-        uPlanes[set].c = tl.u[set] + uPlanes[set].dx * (p.ax - tl.x);
-        vPlanes[set].dy = (bl.v[set] - tl.v[set]) / spanY;
-        vPlanes[set].c = tl.v[set] + vPlanes[set].dy * (p.ay - tl.y);
+        if (!(st->texSets & (1 << set))) continue;
+        uPlanes[set].dx = (r.uRight[set] - r.uLeft[set]) / spanX;
+        uPlanes[set].c = r.uLeft[set] + uPlanes[set].dx * (p.ax - left);
+        vPlanes[set].dy = (r.vBottom[set] - r.vTop[set]) / spanY;
+        vPlanes[set].c = r.vTop[set] + vPlanes[set].dy * (p.ay - top);
     }
     p.flat = true;
-    p.color = tl.color;
-    const Plane* const u[2] = {&uPlanes[0], &uPlanes[1]};
-    const Plane* const v[2] = {&vPlanes[0], &vPlanes[1]};
-    p.maps = Maps(u, v, Plane{}, false, width, height);
+    p.color = r.color;
+    p.maps = RectMaps(uPlanes, vPlanes, width, height);
     Add(p);
 }
 
@@ -1083,7 +1194,7 @@ void D3D9Renderer::Draw(D3DPRIMITIVETYPE type, UINT primitives, const std::uint8
         // The commonest draw of all: one quad as a strip of four vertices.
         if (axis && type == D3DPT_TRIANGLESTRIP && primitives == 2 && !indices) {
             static constexpr UINT kFirst[3] = {0, 1, 2}, kSecond[3] = {2, 1, 3};
-            if (im.AxisPair(kFirst, kSecond)) break;
+            if (im.StripQuad() || im.AxisPair(kFirst, kSecond)) break;
         }
         for (UINT k = 0; k < primitives;) {
             UINT a[3], b[3];

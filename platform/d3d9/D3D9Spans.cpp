@@ -291,9 +291,15 @@ inline std::uint32_t LinearPixel(const std::uint16_t* row, const LinearColumns& 
 namespace {
 
 #if defined(BW_AVX2_LOOPS)
+bool DetectAvx2() {
+    __builtin_cpu_init(); // may run before the library's own start-up code
+    return __builtin_cpu_supports("avx2");
+}
+
+const bool kAvx2 = DetectAvx2();
+
 bool HasAvx2() {
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
+    return kAvx2;
 }
 
 #define BW_AVX2 __attribute__((target("avx2")))
@@ -463,12 +469,117 @@ void FillSpan(std::uint32_t* dst, std::uint32_t color, int n) {
     std::fill(dst, dst + n, color);
 }
 
+#if defined(BW_AVX2_LOOPS)
+namespace {
+
+// The pixels' channels in 16-bit lanes, in order: the first four and the last four.
+BW_AVX2 inline __m256i Low16(__m256i p) {
+    return _mm256_cvtepu8_epi16(_mm256_castsi256_si128(p));
+}
+BW_AVX2 inline __m256i High16(__m256i p) {
+    return _mm256_cvtepu8_epi16(_mm256_extracti128_si256(p, 1));
+}
+// Back from Low16 and High16, saturated to bytes.
+BW_AVX2 inline __m256i Pack16(__m256i lo, __m256i hi) {
+    return _mm256_permute4x64_epi64(_mm256_packus_epi16(lo, hi), _MM_SHUFFLE(3, 1, 2, 0));
+}
+
+// dst = s + d * (255 - alpha of s), eight pixels; s16: s in 16-bit lanes.
+BW_AVX2 inline __m256i Over8(__m256i s, __m256i slo, __m256i shi, __m256i d) {
+    const __m256i full = _mm256_set1_epi16(255);
+    const __m256i lo = Mul255x16(Low16(d), _mm256_sub_epi16(full, AlphaOf16(slo)));
+    const __m256i hi = Mul255x16(High16(d), _mm256_sub_epi16(full, AlphaOf16(shi)));
+    return _mm256_adds_epu8(s, Pack16(lo, hi));
+}
+
+// Each returns how many pixels it did; the caller's loops do the rest.
+BW_AVX2 int CopyOpaqueWide(std::uint32_t* dst, const std::uint32_t* src, int n) {
+    const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    int k = 0;
+    for (; k + 8 <= n; k += 8) {
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + k));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + k), _mm256_or_si256(s, alpha));
+    }
+    return k;
+}
+
+BW_AVX2 int OverWide(std::uint32_t* dst, const std::uint32_t* src, int n) {
+    const __m256i alphaMask = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    int k = 0;
+    // Sixteen pixels at a time: all opaque are stored, all clear skipped, others blended.
+    for (; k + 16 <= n; k += 16) {
+        const __m256i s0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + k));
+        const __m256i s1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + k + 8));
+        __m256i* d0 = reinterpret_cast<__m256i*>(dst + k);
+        __m256i* d1 = reinterpret_cast<__m256i*>(dst + k + 8);
+        const __m256i alpha = _mm256_and_si256(_mm256_and_si256(s0, s1), alphaMask);
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(alpha, alphaMask)) == -1) {
+            _mm256_storeu_si256(d0, s0);
+            _mm256_storeu_si256(d1, s1);
+            continue;
+        }
+        const __m256i any = _mm256_or_si256(s0, s1);
+        if (_mm256_testz_si256(any, any)) continue;
+        _mm256_storeu_si256(d0, Over8(s0, Low16(s0), High16(s0), _mm256_loadu_si256(d0)));
+        _mm256_storeu_si256(d1, Over8(s1, Low16(s1), High16(s1), _mm256_loadu_si256(d1)));
+    }
+    for (; k + 8 <= n; k += 8) {
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + k));
+        __m256i* d = reinterpret_cast<__m256i*>(dst + k);
+        _mm256_storeu_si256(d, Over8(s, Low16(s), High16(s), _mm256_loadu_si256(d)));
+    }
+    return k;
+}
+
+BW_AVX2 int ModulateOverWide(std::uint32_t* dst, const std::uint32_t* src, std::uint32_t color, int n) {
+    const __m256i tint = _mm256_cvtepu8_epi16(_mm_set1_epi32(static_cast<int>(color)));
+    int k = 0;
+    for (; k + 8 <= n; k += 8) {
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + k));
+        if (_mm256_testz_si256(s, s)) continue;
+        const __m256i lo = Mul255x16(Low16(s), tint), hi = Mul255x16(High16(s), tint);
+        __m256i* d = reinterpret_cast<__m256i*>(dst + k);
+        _mm256_storeu_si256(d, Over8(Pack16(lo, hi), lo, hi, _mm256_loadu_si256(d)));
+    }
+    return k;
+}
+
+BW_AVX2 int OverColorWide(std::uint32_t* dst, std::uint32_t color, std::uint32_t inv, int n) {
+    const __m256i c = _mm256_set1_epi32(static_cast<int>(color));
+    const __m256i factor = _mm256_set1_epi16(static_cast<short>(inv));
+    int k = 0;
+    for (; k + 8 <= n; k += 8) {
+        __m256i* d = reinterpret_cast<__m256i*>(dst + k);
+        const __m256i v = _mm256_loadu_si256(d);
+        _mm256_storeu_si256(
+            d, _mm256_adds_epu8(c, Pack16(Mul255x16(Low16(v), factor), Mul255x16(High16(v), factor))));
+    }
+    return k;
+}
+
+BW_AVX2 int AddWide(std::uint32_t* dst, const std::uint32_t* src, int n) {
+    int k = 0;
+    for (; k + 8 <= n; k += 8) {
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + k));
+        __m256i* d = reinterpret_cast<__m256i*>(dst + k);
+        _mm256_storeu_si256(d, _mm256_adds_epu8(s, _mm256_loadu_si256(d)));
+    }
+    return k;
+}
+
+} // namespace
+#define BW_WIDE(call) (HasAvx2() ? (call) : 0)
+#else
+#define BW_WIDE(call) 0
+#endif
+
 void CopySpan(std::uint32_t* dst, const std::uint32_t* src, int n, bool opaque) {
     if (!opaque) {
         std::memcpy(dst, src, static_cast<std::size_t>(n) * 4);
         return;
     }
-    int k = 0;
+    int k = BW_WIDE(CopyOpaqueWide(dst, src, n));
+    if (k == n) return;
 #if defined(__SSE2__)
     const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
     for (; k + 4 <= n; k += 4) {
@@ -498,7 +609,13 @@ inline __m128i Over4(__m128i s, __m128i d) {
 #endif
 
 void OverSpan(std::uint32_t* dst, const std::uint32_t* src, int n) {
-    int k = 0;
+    if (n < 4) { // the smallest quads: nothing worth setting up vectors for
+        for (int k = 0; k < n; ++k)
+            OverPixel(dst + k, src[k]);
+        return;
+    }
+    int k = BW_WIDE(OverWide(dst, src, n));
+    if (k == n) return;
 #if defined(__SSE2__)
     // Eight pixels at a time: all opaque are stored, all clear skipped, others blended.
     const __m128i zero = _mm_setzero_si128();
@@ -529,7 +646,8 @@ void OverSpan(std::uint32_t* dst, const std::uint32_t* src, int n) {
 }
 
 void ModulateOverSpan(std::uint32_t* dst, const std::uint32_t* src, std::uint32_t color, int n) {
-    int k = 0;
+    int k = BW_WIDE(ModulateOverWide(dst, src, color, n));
+    if (k == n) return;
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
     const __m128i full = _mm_set1_epi16(255);
@@ -557,7 +675,8 @@ void OverColorSpan(std::uint32_t* dst, std::uint32_t color, int n) {
         return;
     }
     if (color == 0) return;
-    int k = 0;
+    int k = BW_WIDE(OverColorWide(dst, color, inv, n));
+    if (k == n) return;
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
     const __m128i c = _mm_set1_epi32(static_cast<int>(color));
@@ -575,7 +694,8 @@ void OverColorSpan(std::uint32_t* dst, std::uint32_t color, int n) {
 }
 
 void AddSpan(std::uint32_t* dst, const std::uint32_t* src, int n) {
-    int k = 0;
+    int k = BW_WIDE(AddWide(dst, src, n));
+    if (k == n) return;
 #if defined(__SSE2__)
     for (; k + 4 <= n; k += 4) {
         const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + k));

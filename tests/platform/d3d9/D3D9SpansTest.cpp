@@ -64,11 +64,11 @@ TEST(D3D9SpanLoops, FastBlendsMatchTheGeneralBlend) {
     D3D9Blend straight{true,         D3DBLEND_SRCALPHA,    D3DBLEND_INVSRCALPHA, D3DBLENDOP_ADD,
                        D3DBLEND_ONE, D3DBLEND_INVSRCALPHA, D3DBLENDOP_ADD};
     for (int round = 0; round < 200; ++round) {
-        const int n = static_cast<int>(random() % 40);
+        const int n = static_cast<int>(random() % 70);
         Pixels src(static_cast<std::size_t>(n)), dst(static_cast<std::size_t>(n));
         for (int k = 0; k < n; ++k) {
-            // Runs of opaque, clear and mixed source pixels, as sprites have.
-            const int kind = static_cast<int>((k / 5 + round) % 3);
+            // Runs of opaque, clear and mixed source pixels, as sprites have, short and long.
+            const int kind = static_cast<int>((k / (round % 2 ? 5 : 17) + round) % 3);
             std::uint32_t p = random();
             if (kind == 0) p |= 0xFF000000u;
             if (kind == 1) p = 0;
@@ -170,10 +170,10 @@ TEST(D3D9SpanLoops, TintedAndFlatOverMatchTheGeneralBlend) {
     const D3D9Blend over{true,         D3DBLEND_ONE,         D3DBLEND_INVSRCALPHA, D3DBLENDOP_ADD,
                          D3DBLEND_ONE, D3DBLEND_INVSRCALPHA, D3DBLENDOP_ADD};
     for (int round = 0; round < 200; ++round) {
-        const int n = static_cast<int>(random() % 40);
+        const int n = static_cast<int>(random() % 70);
         Pixels src(static_cast<std::size_t>(n)), dst(static_cast<std::size_t>(n));
         for (int k = 0; k < n; ++k) {
-            src[k] = (k / 6 + round) % 3 == 0 ? 0 : static_cast<std::uint32_t>(random());
+            src[k] = (k / (round % 2 ? 6 : 17) + round) % 3 == 0 ? 0 : static_cast<std::uint32_t>(random());
             dst[k] = random();
         }
         const std::uint32_t color = round % 5 == 0 ? 0xFF000000u | random() : round % 7 == 0 ? 0 : random();
