@@ -4,6 +4,7 @@
 #include "platform/d3d9/D3D9Spans.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -170,27 +171,54 @@ class StageSampler final : public D3D9Sampler {
 public:
     explicit StageSampler(const D3D9Pipeline& pipe) : mPipe(pipe) {}
     void SampleMany(int sampler, int count, const float* u, const float* v, float (*rgba)[4]) const override {
-        for (int k = 0; k < count; ++k)
-            Sample(sampler, u[k], v[k], rgba[k]);
+        const D3D9Stage* st = sampler >= 0 && sampler < kD3D9Stages ? &mPipe.stages[sampler] : nullptr;
+        if (!st || !st->texture.bits) {
+            for (int k = 0; k < count; ++k)
+                Unpack(0xFFFFFFFFu, rgba[k]);
+            return;
+        }
+        const D3D9TextureView& tex = st->texture;
+        const double width = tex.width, height = tex.height;
+        // Linear samples that land on a texel centre (to the 1/256 the filter weighs with)
+        // inside the texture read it directly, as the filter would.
+        const std::int64_t half = st->linearMag ? std::int64_t{1} << 23 : std::int64_t{1} << 31;
+        const std::int64_t fraction = st->linearMag ? std::int64_t{0xFF} << 24 : 0;
+        for (int k = 0; k < count; ++k) {
+            const std::int64_t s = ToFixed(u[k] * width - 0.5, kMaxTexel);
+            const std::int64_t t = ToFixed(v[k] * height - 0.5, kMaxTexel);
+            const std::int64_t rs = s + half, rt = t + half;
+            const std::int64_t i = rs >> 32, j = rt >> 32;
+            std::uint32_t c;
+            if (((rs | rt) & fraction) == 0 && i >= 0 && i < tex.width && j >= 0 && j < tex.height)
+                c = tex.bits[static_cast<std::size_t>(j) * tex.pitch + static_cast<std::size_t>(i)];
+            else if (st->linearMag)
+                c = D3D9Spans::SampleLinear(tex, st->wrapU, st->wrapV, s, t);
+            else
+                c = D3D9Spans::SamplePoint(tex, st->wrapU, st->wrapV, s, t);
+            Unpack(c, rgba[k]);
+        }
     }
     void Sample(int sampler, float u, float v, float rgba[4]) const override {
-        std::uint32_t c = 0xFFFFFFFFu;
-        if (sampler >= 0 && sampler < kD3D9Stages) {
-            const D3D9Stage& st = mPipe.stages[sampler];
-            if (st.texture.bits) {
-                const std::int64_t s = ToFixed(u * static_cast<double>(st.texture.width) - 0.5, kMaxTexel);
-                const std::int64_t t = ToFixed(v * static_cast<double>(st.texture.height) - 0.5, kMaxTexel);
-                c = st.linearMag ? D3D9Spans::SampleLinear(st.texture, st.wrapU, st.wrapV, s, t)
-                                 : D3D9Spans::SamplePoint(st.texture, st.wrapU, st.wrapV, s, t);
-            }
-        }
-        rgba[0] = static_cast<float>((c >> 16) & 0xFF) / 255.0f;
-        rgba[1] = static_cast<float>((c >> 8) & 0xFF) / 255.0f;
-        rgba[2] = static_cast<float>(c & 0xFF) / 255.0f;
-        rgba[3] = static_cast<float>(c >> 24) / 255.0f;
+        float one[1][4];
+        SampleMany(sampler, 1, &u, &v, one);
+        std::memcpy(rgba, one[0], sizeof one[0]);
     }
 
 private:
+    // Channels as floats from 0 to 1: c / 255 for every byte, looked up.
+    static void Unpack(std::uint32_t c, float rgba[4]) {
+        static const auto kUnit = [] {
+            std::array<float, 256> unit{};
+            for (int i = 0; i < 256; ++i)
+                unit[static_cast<std::size_t>(i)] = static_cast<float>(i) / 255.0f;
+            return unit;
+        }();
+        rgba[0] = kUnit[(c >> 16) & 0xFF];
+        rgba[1] = kUnit[(c >> 8) & 0xFF];
+        rgba[2] = kUnit[c & 0xFF];
+        rgba[3] = kUnit[c >> 24];
+    }
+
     const D3D9Pipeline& mPipe;
 };
 
@@ -262,36 +290,79 @@ struct Shading {
     double InvQ(int rx, int ry) const { return p.perspective ? 1.0 / detail->q.At(rx, ry) : 1.0; }
 };
 
-// The pixel program over n pixels of a row.
+// The pixel program over n pixels of a row. Affine primitives read their planes along the
+// row; a varying that does not change over the primitive, and a flat colour, are computed once.
 void ShadeWithProgram(const Shading& sh, int x, int y, int n, std::uint32_t* out, std::uint8_t* keep) {
+    if (n <= 0) return;
     const Prim& p = sh.p;
+    const Detail& d = *sh.detail;
     const D3D9Pipeline& pipe = sh.pipe;
     const int ry = y - p.ay;
-    D3D9PixelInput in[kChunk] = {};
+    const int rx0 = x - p.ax;
+    D3D9PixelInput in[kChunk];
     float rgba[kChunk][4];
     bool kept[kChunk];
-    for (int k = 0; k < n; ++k) {
-        const int rx = x + k - p.ax;
-        const double invQ = sh.InvQ(rx, ry);
-        auto var = [&](int i) { return sh.Var(i, rx, ry, invQ); };
-        const std::uint32_t diffuse =
-            p.flat ? p.color : PackColor(var(kColor), var(kColor + 1), var(kColor + 2), var(kColor + 3));
-        in[k].color[0] = static_cast<float>(((diffuse >> 16) & 0xFF) / 255.0);
-        in[k].color[1] = static_cast<float>(((diffuse >> 8) & 0xFF) / 255.0);
-        in[k].color[2] = static_cast<float>((diffuse & 0xFF) / 255.0);
-        in[k].color[3] = static_cast<float>((diffuse >> 24) / 255.0);
-        for (int s = 0; s < 2; ++s)
-            for (int i = 0; i < 4; ++i)
-                in[k].texcoord[s][i] = static_cast<float>(var(kTex + 4 * s + i));
-        kept[k] = true;
+    auto unit = [](std::uint32_t c, float color[4]) {
+        color[0] = static_cast<float>(((c >> 16) & 0xFF) / 255.0);
+        color[1] = static_cast<float>(((c >> 8) & 0xFF) / 255.0);
+        color[2] = static_cast<float>((c & 0xFF) / 255.0);
+        color[3] = static_cast<float>((c >> 24) / 255.0);
+    };
+    if (p.perspective) {
+        for (int k = 0; k < n; ++k) {
+            const int rx = rx0 + k;
+            const double invQ = 1.0 / d.q.At(rx, ry);
+            auto var = [&](int i) { return d.var[i].At(rx, ry) * invQ; };
+            unit(p.flat ? p.color : PackColor(var(kColor), var(kColor + 1), var(kColor + 2), var(kColor + 3)),
+                 in[k].color);
+            for (int s = 0; s < 2; ++s)
+                for (int i = 0; i < 4; ++i)
+                    in[k].texcoord[s][i] = static_cast<float>(var(kTex + 4 * s + i));
+        }
+    } else {
+        // Each texture plane along the row: its value at the span's start, plus dx per pixel.
+        double at[8], step[8];
+        for (int j = 0; j < 8; ++j) {
+            const Plane& plane = d.var[kTex + j];
+            at[j] = plane.At(rx0, ry);
+            step[j] = plane.dx;
+        }
+        float color[4];
+        unit(p.color, color);
+        for (int k = 0; k < n; ++k) {
+            const int rx = rx0 + k;
+            if (p.flat) {
+                std::memcpy(in[k].color, color, sizeof color);
+            } else {
+                auto var = [&](int i) { return d.var[i].At(rx, ry); };
+                unit(PackColor(var(kColor), var(kColor + 1), var(kColor + 2), var(kColor + 3)), in[k].color);
+            }
+            float* t0 = in[k].texcoord[0];
+            float* t1 = in[k].texcoord[1];
+            t0[0] = static_cast<float>(at[0]);
+            t0[1] = static_cast<float>(at[1]);
+            t0[2] = static_cast<float>(at[2]);
+            t0[3] = static_cast<float>(at[3]);
+            t1[0] = static_cast<float>(at[4]);
+            t1[1] = static_cast<float>(at[5]);
+            t1[2] = static_cast<float>(at[6]);
+            t1[3] = static_cast<float>(at[7]);
+            for (int j = 0; j < 8; ++j)
+                at[j] += step[j];
+        }
     }
+    std::fill(kept, kept + n, true);
     const StageSampler sampler(pipe);
     pipe.pixelProgram->Run(pipe.pixelConstants, sampler, in, n, rgba, kept);
+    // Outputs clamped to 0..1 (NaN to 0), rounded to bytes.
+    auto channel = [](float v) {
+        const float c = v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
+        return static_cast<std::uint32_t>(static_cast<double>(c) * 255.0 + 0.5);
+    };
     for (int k = 0; k < n; ++k) {
         keep[k] = kept[k] ? 1 : 0;
-        out[k] =
-            PackColor(std::clamp(rgba[k][0], 0.0f, 1.0f) * 255.0, std::clamp(rgba[k][1], 0.0f, 1.0f) * 255.0,
-                      std::clamp(rgba[k][2], 0.0f, 1.0f) * 255.0, std::clamp(rgba[k][3], 0.0f, 1.0f) * 255.0);
+        out[k] = channel(rgba[k][3]) << 24 | channel(rgba[k][0]) << 16 | channel(rgba[k][1]) << 8 |
+                 channel(rgba[k][2]);
     }
 }
 
@@ -420,6 +491,12 @@ void ShadeSpan(const Shading& sh, int y, int x0, int x1, int coverage) {
             }
         } else if (state.source == Source::Shader) {
             ShadeWithProgram(sh, x, y, n, buffer, keep);
+            // Nothing discarded: the plain blend of the span will do.
+            if (coverage < 0 && !pipe.alphaTest &&
+                std::all_of(keep, keep + n, [](std::uint8_t k) { return k != 0; })) {
+                BlendInto(state, dst, buffer, n, nullptr);
+                continue;
+            }
         } else {
             ShadePixels(sh, x, y, n, buffer);
         }
