@@ -183,6 +183,23 @@ inline double SnapStep(double step, double span) {
     return step;
 }
 
+// The second of two triangles shares two slots with the first (indices into b of those,
+// and of its third), as strips, fans and quads do.
+bool SharedSlots(const UINT a[3], const UINT b[3], int shared[2], int& fourth) {
+    int sharedCount = 0;
+    fourth = -1;
+    for (int k = 0; k < 3; ++k) {
+        if (b[k] == a[0] || b[k] == a[1] || b[k] == a[2]) {
+            if (sharedCount == 2) return false;
+            shared[sharedCount++] = k;
+        } else {
+            if (fourth >= 0) return false;
+            fourth = k;
+        }
+    }
+    return sharedCount == 2 && fourth >= 0;
+}
+
 // A rectangle as its setup needs it: its edges in 1/256 pixel, the texture coordinates of
 // each set along its left and right edges (u) and its top and bottom (v), its colour.
 struct RectEdges {
@@ -279,10 +296,22 @@ struct D3D9Renderer::Impl {
     void Triangle(UINT a, UINT b, UINT c);
     bool TryRect(UINT a0, UINT a1, UINT a2, UINT b0, UINT b1, UINT b2);
     bool RectOf(const ScreenVertex* const first[3], const ScreenVertex* const second[3]);
+    // RectFrom on the vertices of a's slots and b's new one, v[0 .. 3].
+    template <class Vertex>
+    bool RectOfFour(const UINT a[3], const UINT b[3], const int shared[2], const Vertex* v) {
+        auto of = [&](UINT slot) {
+            return slot == a[0] ? &v[0] : slot == a[1] ? &v[1] : slot == a[2] ? &v[2] : &v[3];
+        };
+        const Vertex* const first[3] = {&v[0], &v[1], &v[2]};
+        const Vertex* const second[3] = {of(b[0]), of(b[1]), of(b[2])};
+        const Vertex* const common[2] = {second[shared[0]], second[shared[1]]};
+        return RectFrom(first, second, common, &v[3]);
+    }
     template <class Vertex>
     bool RectFrom(const Vertex* const first[3], const Vertex* const second[3], const Vertex* const shared[2],
                   const Vertex* fourth);
     bool AxisPair(const UINT a[3], const UINT b[3]);
+    bool AxisDepth(double z, double& w, double& q, double& zx, double& zy);
     bool StripQuad();
     void Line(UINT a, UINT b);
     void ClippedTriangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c, unsigned planes);
@@ -295,6 +324,7 @@ struct D3D9Renderer::Impl {
     std::uint32_t RectMaps(const Plane uPlanes[2], const Plane vPlanes[2], double width, double height);
     bool Clip(Prim& p) const;
     void Add(const Prim& p);
+    void Queued();
     bool CoversOpaquely(const Prim& p) const;
 
     void Hold(D3D9Surface* surface);
@@ -422,29 +452,32 @@ bool D3D9Renderer::Impl::QuickVertex(UINT slot, ScreenVertex& out) {
 // False: the general path draws them. A vertex in two slots is only shared through the
 // general path; the rectangle test then fails here as it would there on its duplicate corner.
 bool D3D9Renderer::Impl::QuickPair(const UINT a[3], const UINT b[3]) {
-    int shared[2];
-    int sharedCount = 0, fourth = -1;
-    for (int k = 0; k < 3; ++k) {
-        if (b[k] == a[0] || b[k] == a[1] || b[k] == a[2]) {
-            if (sharedCount == 2) return false;
-            shared[sharedCount++] = k;
-        } else {
-            if (fourth >= 0) return false;
-            fourth = k;
-        }
-    }
-    if (sharedCount != 2 || fourth < 0) return false;
+    int shared[2], fourth;
+    if (!SharedSlots(a, b, shared, fourth)) return false;
     ScreenVertex v[4];
     for (int i = 0; i < 3; ++i)
         if (!QuickVertex(a[i], v[i])) return false;
     if (!QuickVertex(b[fourth], v[3])) return false;
-    auto of = [&](UINT slot) {
-        return slot == a[0] ? &v[0] : slot == a[1] ? &v[1] : slot == a[2] ? &v[2] : &v[3];
-    };
-    const ScreenVertex* const first[3] = {&v[0], &v[1], &v[2]};
-    const ScreenVertex* const second[3] = {of(b[0]), of(b[1]), of(b[2])};
-    const ScreenVertex* const common[2] = {second[shared[0]], second[shared[1]]};
-    return RectFrom(first, second, common, &v[3]);
+    return RectOfFour(a, b, shared, v);
+}
+
+// What vertices of depth z share on the axis path: their w and 1 / w, and z's share of the
+// transformed x and y. False when the depth needs clipping or is not finite.
+bool D3D9Renderer::Impl::AxisDepth(double z, double& w, double& q, double& zx, double& zy) {
+    const double(*m)[4] = pipe->transform;
+    const double pz = z * m[2][2] + m[3][2];
+    w = z * m[2][3] + m[3][3];
+    if (!std::isfinite(pz) || !std::isfinite(w) || !(pz >= 0) || !(w - pz >= 0) || !(w - kMinW >= 0))
+        return false;
+    // The 2D renderer's vertices all share one w: its reciprocal is kept.
+    if (w != lastW) {
+        lastW = w;
+        lastQ = 1.0 / w;
+    }
+    q = lastQ;
+    zx = z * m[2][0];
+    zy = z * m[2][1];
+    return true;
 }
 
 // QuickPair for the 2D renderer's own draws: a transform that keeps the axes and w (no
@@ -452,18 +485,8 @@ bool D3D9Renderer::Impl::QuickPair(const UINT a[3], const UINT b[3]) {
 // Position, Outcode and Place with the terms that are zero left out (adding a zero changes
 // no value) and what the four share worked out once.
 bool D3D9Renderer::Impl::AxisPair(const UINT a[3], const UINT b[3]) {
-    int shared[2];
-    int sharedCount = 0, fourth = -1;
-    for (int k = 0; k < 3; ++k) {
-        if (b[k] == a[0] || b[k] == a[1] || b[k] == a[2]) {
-            if (sharedCount == 2) return false;
-            shared[sharedCount++] = k;
-        } else {
-            if (fourth >= 0) return false;
-            fourth = k;
-        }
-    }
-    if (sharedCount != 2 || fourth < 0) return false;
+    int shared[2], fourth;
+    if (!SharedSlots(a, b, shared, fourth)) return false;
     const UINT slots[4] = {a[0], a[1], a[2], b[fourth]};
     const std::uint8_t* in[4];
     for (int i = 0; i < 4; ++i)
@@ -473,17 +496,9 @@ bool D3D9Renderer::Impl::AxisPair(const UINT a[3], const UINT b[3]) {
     for (int i = 1; i < 4; ++i)
         if (std::memcmp(&depth, in[i] + 8, 4) != 0) return false;
     const double(*m)[4] = pipe->transform;
-    const double z = ReadFloat(in[0] + 8);
-    const double pz = z * m[2][2] + m[3][2], w = z * m[2][3] + m[3][3];
-    if (!std::isfinite(pz) || !std::isfinite(w) || !(pz >= 0) || !(w - pz >= 0) || !(w - kMinW >= 0))
-        return false;
-    if (w != lastW) {
-        lastW = w;
-        lastQ = 1.0 / w;
-    }
-    const double q = lastQ;
+    double w, q, zx, zy;
+    if (!AxisDepth(ReadFloat(in[0] + 8), w, q, zx, zy)) return false;
     const double xLow = st->gxLow * w, xHigh = st->gxHigh * w, yLow = st->gyLow * w, yHigh = st->gyHigh * w;
-    const double zx = z * m[2][0], zy = z * m[2][1];
     const FvfLayout& l = st->layout;
     AxisVertex v[4];
 #if defined(__SSE2__)
@@ -558,13 +573,7 @@ bool D3D9Renderer::Impl::AxisPair(const UINT a[3], const UINT b[3]) {
         SetupRect(Edges(v[left + top], v[(2 - left) + top], v[left + (1 - top)]));
         return true;
     }
-    auto of = [&](UINT slot) {
-        return slot == a[0] ? &v[0] : slot == a[1] ? &v[1] : slot == a[2] ? &v[2] : &v[3];
-    };
-    const AxisVertex* const first[3] = {&v[0], &v[1], &v[2]};
-    const AxisVertex* const second[3] = {of(b[0]), of(b[1]), of(b[2])};
-    const AxisVertex* const common[2] = {second[shared[0]], second[shared[1]]};
-    return RectFrom(first, second, common, &v[3]);
+    return RectOfFour(a, b, shared, v);
 }
 
 // AxisPair for a strip of four vertices in the 2D renderer's order, whose corners share
@@ -599,16 +608,8 @@ bool D3D9Renderer::Impl::StripQuad() {
             if (!std::isfinite(t)) return false;
     }
     const double(*m)[4] = pipe->transform;
-    const double z = ReadFloat(v[0] + 8);
-    const double pz = z * m[2][2] + m[3][2], w = z * m[2][3] + m[3][3];
-    if (!std::isfinite(pz) || !std::isfinite(w) || !(pz >= 0) || !(w - pz >= 0) || !(w - kMinW >= 0))
-        return false;
-    if (w != lastW) {
-        lastW = w;
-        lastQ = 1.0 / w;
-    }
-    const double q = lastQ;
-    const double zx = z * m[2][0], zy = z * m[2][1];
+    double w, q, zx, zy;
+    if (!AxisDepth(ReadFloat(v[0] + 8), w, q, zx, zy)) return false;
     std::int64_t fx[2], fy[2]; // at x0 and x1, y0 and y1
     for (int i = 0; i < 2; ++i) {
         const double x = ReadFloat(v[2 * i]), y = ReadFloat(v[i] + 4);
@@ -1049,6 +1050,11 @@ void D3D9Renderer::Impl::Add(const Prim& prim) {
         batch.pixels -= static_cast<long long>(fill.right - fill.left) * (fill.bottom - fill.top);
         batch.prims.erase(batch.prims.end() - 2);
     }
+    Queued();
+}
+
+// Takes the last prim into the queue's bounds; a full queue is made.
+void D3D9Renderer::Impl::Queued() {
     const Prim& added = batch.prims.back();
     if (batch.prims.size() == 1) {
         batch.top = added.top;
@@ -1242,17 +1248,8 @@ void D3D9Renderer::Fill(D3D9Surface& surface, const RECT& rect, D3DCOLOR color) 
     im.Hold(&surface);
     surface.MarkQueued(im.epoch, true);
     surface.Written();
-    Batch& b = im.batch;
-    if (b.prims.empty()) {
-        b.top = p.top;
-        b.bottom = p.bottom;
-    } else {
-        b.top = std::min(b.top, p.top);
-        b.bottom = std::max(b.bottom, p.bottom);
-    }
-    b.pixels += static_cast<long long>(p.right - p.left) * (p.bottom - p.top);
-    b.prims.push_back(p);
-    if (b.prims.size() >= kMaxQueuedPrims || b.pixels >= kMaxQueuedPixels) im.Flush();
+    im.batch.prims.push_back(p);
+    im.Queued();
 }
 
 void D3D9Renderer::Flush() {
