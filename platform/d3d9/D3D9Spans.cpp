@@ -3,6 +3,7 @@
 #include "platform/d3d9/D3D9PixelMath.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -297,9 +298,11 @@ bool DetectAvx2() {
 }
 
 const bool kAvx2 = DetectAvx2();
+// Read by every span on every render thread; relaxed, as it only changes between frames.
+std::atomic<bool> gWide{kAvx2};
 
 bool HasAvx2() {
-    return kAvx2;
+    return gWide.load(std::memory_order_relaxed);
 }
 
 #define BW_AVX2 __attribute__((target("avx2")))
@@ -572,6 +575,15 @@ BW_AVX2 int AddWide(std::uint32_t* dst, const std::uint32_t* src, int n) {
 #else
 #define BW_WIDE(call) 0
 #endif
+
+bool UseWideLoops(bool wide) {
+#if defined(BW_AVX2_LOOPS)
+    return gWide.exchange(wide && kAvx2, std::memory_order_relaxed);
+#else
+    (void)wide;
+    return false;
+#endif
+}
 
 void CopySpan(std::uint32_t* dst, const std::uint32_t* src, int n, bool opaque) {
     if (!opaque) {

@@ -53,6 +53,12 @@ enum class RowBlend : std::uint8_t { Copy, CopyOpaque, Over, Add };
 void LinearRow(std::uint32_t* dst, const std::uint16_t* row, const LinearColumns& columns, int n,
                std::uint32_t color, RowBlend blend);
 
+// The loops run eight pixels at a time where the processor has AVX2 (found at start-up),
+// else four with SSE2; both give the same pixels. false makes every span take the
+// narrower loops, so that they can be checked on a machine that has AVX2. Returns whether
+// the wide loops are in use.
+bool UseWideLoops(bool wide);
+
 void FillSpan(std::uint32_t* dst, std::uint32_t color, int n);
 // Blending off; opaque: force alpha to 255.
 void CopySpan(std::uint32_t* dst, const std::uint32_t* src, int n, bool opaque);

@@ -11,6 +11,20 @@ namespace {
 
 using Pixels = std::vector<std::uint32_t>;
 
+// Each loop test runs on the widest loops the processor has and again on the narrower
+// ones, which machines without AVX2 take.
+class D3D9SpanLoops : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override { mWide = D3D9Spans::UseWideLoops(GetParam()); }
+    void TearDown() override { D3D9Spans::UseWideLoops(mWide); }
+    bool mWide = true;
+};
+
+INSTANTIATE_TEST_SUITE_P(Loops, D3D9SpanLoops, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Widest" : "Narrower";
+                         });
+
 TEST(D3D9PixelMath, ProductsRoundToNearest) {
     for (std::uint32_t a = 0; a < 256; ++a)
         for (std::uint32_t b = 0; b < 256; ++b)
@@ -20,7 +34,7 @@ TEST(D3D9PixelMath, ProductsRoundToNearest) {
     EXPECT_EQ(D3D9Pixel::Lerp(0x12345678u, 0x9ABCDEF0u, 256), 0x9ABCDEF0u);
 }
 
-TEST(D3D9SpanLoops, BilinearSpansMatchSingleSamples) {
+TEST_P(D3D9SpanLoops, BilinearSpansMatchSingleSamples) {
     std::mt19937 random(5);
     for (int size : {2, 3, 16, 37}) {
         Pixels texels(static_cast<std::size_t>(size * (size + 1)));
@@ -52,7 +66,7 @@ TEST(D3D9SpanLoops, BilinearSpansMatchSingleSamples) {
     }
 }
 
-TEST(D3D9SpanLoops, FastBlendsMatchTheGeneralBlend) {
+TEST_P(D3D9SpanLoops, FastBlendsMatchTheGeneralBlend) {
     std::mt19937 random(9);
     D3D9Blend over{true,         D3DBLEND_ONE,         D3DBLEND_INVSRCALPHA, D3DBLENDOP_ADD,
                    D3DBLEND_ONE, D3DBLEND_INVSRCALPHA, D3DBLENDOP_ADD};
@@ -102,7 +116,7 @@ TEST(D3D9SpanLoops, FastBlendsMatchTheGeneralBlend) {
     }
 }
 
-TEST(D3D9SpanLoops, AxisAlignedBilinearRowsMatchSingleSamples) {
+TEST_P(D3D9SpanLoops, AxisAlignedBilinearRowsMatchSingleSamples) {
     // Magnified, copied at fractions, minified, mirrored; clamped and wrapped, reaching
     // past the edges; and every blend the rows take.
     std::mt19937 random(11);
@@ -165,7 +179,7 @@ TEST(D3D9SpanLoops, AxisAlignedBilinearRowsMatchSingleSamples) {
     EXPECT_FALSE(D3D9Spans::PrepareColumns(0, std::int64_t{40} << 32, 8, columns));
 }
 
-TEST(D3D9SpanLoops, TintedAndFlatOverMatchTheGeneralBlend) {
+TEST_P(D3D9SpanLoops, TintedAndFlatOverMatchTheGeneralBlend) {
     std::mt19937 random(13);
     const D3D9Blend over{true,         D3DBLEND_ONE,         D3DBLEND_INVSRCALPHA, D3DBLENDOP_ADD,
                          D3DBLEND_ONE, D3DBLEND_INVSRCALPHA, D3DBLENDOP_ADD};

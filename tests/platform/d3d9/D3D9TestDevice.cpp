@@ -1,8 +1,24 @@
 #include "tests/platform/d3d9/D3D9TestDevice.h"
 
+#include "platform/d3d9/D3D9Spans.h"
+
+#include <cstdlib>
 #include <cstring>
 
+namespace {
+
+// ctest runs the device's tests a second time with this set, so that every pixel test
+// also holds on the loops of processors without AVX2.
+const bool kNarrowLoops = [] {
+    const bool narrow = std::getenv("BW_TEST_NARROW_LOOPS") != nullptr;
+    if (narrow) D3D9Spans::UseWideLoops(false);
+    return narrow;
+}();
+
+} // namespace
+
 void D3D9TestDevice::SetUp() {
+    D3D9Spans::UseWideLoops(!kNarrowLoops);
     D3D9SetAdapters({D3D9DefaultAdapter()});
     D3D9SetRenderThreads(0);
     mD3D = Direct3DCreate9(D3D_SDK_VERSION);
