@@ -6,9 +6,11 @@
 #include "engine/DynamicWidget.h"
 #include "engine/EasingCurve.h"
 #include "engine/Fonts.h"
+#include "engine/ScriptServices.h"
 #include "framework/ButtonWidget.h"
 #include "framework/Widget.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cfloat>
 #include <charconv>
@@ -52,7 +54,7 @@ int ReadDecimalInt(const std::string& text) {
     return static_cast<int>(value);
 }
 
-float ReadDecimalFloat(const std::string& text) {
+double ReadDecimalDouble(const std::string& text) {
     const size_t start = SkipSpaces(text);
     size_t i = start;
     if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
@@ -65,7 +67,7 @@ float ReadDecimalFloat(const std::string& text) {
         if (end > fraction || any) i = end;
         any = any || end > fraction;
     }
-    if (!any) return 0.0f;
+    if (!any) return 0.0;
     if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
         size_t e = i + 1;
         if (e < text.size() && (text[e] == '-' || text[e] == '+')) ++e;
@@ -85,10 +87,14 @@ float ReadDecimalFloat(const std::string& text) {
             exponent != std::string_view::npos && exponent + 1 < number.size() && number[exponent + 1] == '-';
         value = tiny ? 0.0 : DBL_MAX;
     } else if (error != std::errc()) {
-        return 0.0f;
+        return 0.0;
     }
-    if (value > FLT_MAX) value = FLT_MAX;
-    return static_cast<float>(negative ? -value : value);
+    return negative ? -value : value;
+}
+
+float ReadDecimalFloat(const std::string& text) {
+    const double value = ReadDecimalDouble(text);
+    return static_cast<float>(std::clamp(value, -static_cast<double>(FLT_MAX), static_cast<double>(FLT_MAX)));
 }
 
 const std::string& EmptyText() {
@@ -108,6 +114,10 @@ int ReadScriptInt(const std::string& text) {
 
 float ReadScriptFloat(const std::string& text) {
     return ReadDecimalFloat(text);
+}
+
+double ReadScriptDouble(const std::string& text) {
+    return ReadDecimalDouble(text);
 }
 
 bool IsTrueValue(const std::string& text, const ScriptVariables& variables) {
@@ -524,8 +534,36 @@ void Animator::AddObject(const std::string& name, Widget* widget) {
     if (mLayer != nullptr) mLayer->AddWidget(widget);
 }
 
+void Animator::BorrowObjects(const std::map<std::string, Widget*>& objects) {
+    mObjects.clear();
+    mBorrowedObjects.clear();
+    for (const auto& [name, widget] : objects) {
+        // Only widgets whose life can be checked later are taken.
+        if (dynamic_cast<DynamicWidget*>(widget) == nullptr) continue;
+        mObjects[name] = widget;
+        mBorrowedObjects[name] = {widget, widget->mId};
+    }
+}
+
+void Animator::DropDeadBorrowedObjects() {
+    for (auto it = mBorrowedObjects.begin(); it != mBorrowedObjects.end();) {
+        const auto [widget, id] = it->second;
+        const auto entry = mObjects.find(it->first);
+        const bool stillHere = entry != mObjects.end() && entry->second == widget;
+        if (stillHere && DynamicWidget::IsLive(widget, id)) {
+            ++it;
+            continue;
+        }
+        if (stillHere) mObjects.erase(entry);
+        it = mBorrowedObjects.erase(it);
+    }
+}
+
 void Animator::StopSoundLoops() {
-    // The sound words count the loops they start here; nothing started one yet.
+    ScriptServices* services = GetScriptServices();
+    for (const auto& [id, count] : mSoundLoops)
+        for (int i = 0; i < count && services != nullptr; ++i)
+            services->StopSoundLoop(id);
     mSoundLoops.clear();
 }
 

@@ -221,6 +221,12 @@ public:
     // unreachable by name), watches its removal and adds it to the current layer.
     void AddObject(const std::string& name, Widget* widget);
 
+    // Takes another script's object table in place of its own ("play" on the same layer). The
+    // entries taken are checked at every run and update: one whose widget has been deleted is
+    // dropped, so the copy never reaches it.
+    void BorrowObjects(const std::map<std::string, Widget*>& objects);
+    void DropDeadBorrowedObjects();
+
     // The words on plain widgets: buttons, objects no other word takes, the current layer.
     void RunObjectCommand(Widget* target);
     // Lets go of the looping sounds this script started.
@@ -234,6 +240,9 @@ public:
     void OnButtonPress(int id);
     void OnButtonDepress(int id);
 
+    // The button that "button" names in the button table, when it still has its widget.
+    ButtonWidget* FindButtonAttribute() const;
+
     // The script words change the position with these. Moves past the current command, so
     // its children do not run (the word then answers WordResult::kJumped).
     void SkipChildren() { ++mPc; }
@@ -242,6 +251,8 @@ public:
     WidgetContainer* mLayer;                   // not owned; where new widgets of the script go
     std::vector<WidgetContainer*> mLayerStack; // not owned
     std::map<std::string, Widget*> mObjects;   // not owned
+    // Entries of mObjects taken from another script, with the ids their widgets had then.
+    std::map<std::string, std::pair<Widget*, int>> mBorrowedObjects;
     std::map<int, std::pair<Widget*, std::string>> mObjectsById;
     std::map<std::string, AnimatorEvent> mButtonsByName;
     std::map<int, AnimatorEvent> mButtonsById;
@@ -280,6 +291,8 @@ private:
 // the float range its largest value.
 int ReadScriptInt(const std::string& text);
 float ReadScriptFloat(const std::string& text);
+// The same in double precision, beyond the double range its largest value.
+double ReadScriptDouble(const std::string& text);
 
 // The truth of a text: with a variable of that name, true unless its value is empty, is
 // "false", or begins with '0' and reads as the number 0; without one, true only for "true"

@@ -7,6 +7,7 @@
 #include "engine/DebugLog.h"
 #include "engine/DynamicWidget.h"
 #include "engine/ScriptWords.h"
+#include "framework/ButtonWidget.h"
 #include "framework/KivoAppBase.h"
 #include "framework/Widget.h"
 #include "sound/MusicInterface.h"
@@ -39,10 +40,8 @@ bool TryFamily(const ScriptWordTable& family, Animator& animator, const ScriptCo
 
 } // namespace
 
-// The words on plain widgets come with the structure words.
-const ScriptWordTable kWidgetWords = {};
-
 bool Animator::Run(bool resume) {
+    DropDeadBorrowedObjects();
     mWaitState = kRunning;
     int budget = kCommandBudget;
     for (;;) {
@@ -123,15 +122,24 @@ bool Animator::Run(bool resume) {
 WordResult Animator::RunBuiltInWord(const ScriptCommand& command) {
     WordResult result = WordResult::kNotTaken;
     if (TryFamily(kFlowWords, *this, command, nullptr, &result)) return result;
+    if (TryFamily(kAddWords, *this, command, nullptr, &result)) return result;
     if (TryFamily(kCallWords, *this, command, nullptr, &result)) return result;
 
     if (Widget* object = GetObjectAttribute("id")) {
-        for (const ScriptWordTable* family : {&kPropertyWords, &kMotionWords, &kObjectFlowWords})
+        for (const ScriptWordTable* family :
+             {&kPropertyWords, &kMotionWords, &kStructureWords, &kObjectFlowWords})
             if (TryFamily(*family, *this, command, object, &result)) return result;
         RunObjectCommand(object);
         return WordResult::kNext;
     }
 
+    if (ButtonWidget* button = FindButtonAttribute()) {
+        if (TryFamily(kButtonWords, *this, command, button, &result)) return result;
+        RunObjectCommand(button);
+        return WordResult::kNext;
+    }
+
+    if (TryFamily(kMeasureWords, *this, command, nullptr, &result)) return result;
     if (TryFamily(kLayerWords, *this, command, nullptr, &result)) return result;
 
     if (GetObjectAttribute("id1") != nullptr && GetObjectAttribute("id2") != nullptr) {
@@ -140,10 +148,21 @@ WordResult Animator::RunBuiltInWord(const ScriptCommand& command) {
     }
 
     if (TryFamily(kBlockWords, *this, command, nullptr, &result)) return result;
+    if (TryFamily(kSoundWords, *this, command, nullptr, &result)) return result;
 
-    if (!HasAttribute("name") && !HasAttribute("id") && !HasAttribute("button"))
-        RunObjectCommand(dynamic_cast<Widget*>(mLayer));
+    if (!HasAttribute("name")) {
+        if (mListener != nullptr && TryFamily(kSignalWords, *this, command, nullptr, &result)) return result;
+        if (!HasAttribute("id") && !HasAttribute("button")) RunObjectCommand(dynamic_cast<Widget*>(mLayer));
+        return WordResult::kNext;
+    }
+    TryFamily(kValueWords, *this, command, nullptr, &result);
     return WordResult::kNext;
+}
+
+ButtonWidget* Animator::FindButtonAttribute() const {
+    if (!HasAttribute("button")) return nullptr;
+    const auto found = mButtonsByName.find(GetAttribute("button"));
+    return found != mButtonsByName.end() ? found->second.mButton : nullptr;
 }
 
 void Animator::RunObjectCommand(Widget* target) {
@@ -153,6 +172,7 @@ void Animator::RunObjectCommand(Widget* target) {
 }
 
 void Animator::UpdateScript(float steps) {
+    DropDeadBorrowedObjects();
     switch (mWaitState) {
     case kWaitTimer:
     case kWaitPress:

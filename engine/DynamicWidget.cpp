@@ -4,15 +4,30 @@
 #include "engine/EasingCurve.h"
 #include "engine/Noise.h"
 #include "engine/OscillatingCurve.h"
+#include "engine/ValueReferences.h"
 #include "framework/WidgetFlagsState.h"
 #include "framework/WidgetManager.h"
 #include "graphics/Image.h"
 #include "graphics/ShaderProgram.h"
 
 #include <cmath>
+#include <mutex>
+#include <unordered_map>
 #include <utility>
 
 namespace {
+
+// Every DynamicWidget alive, by id; widgets are also made and deleted on loader threads. Never
+// destroyed, so a widget that outlives the program's statics can still leave it.
+std::mutex& LiveWidgetsLock() {
+    static auto* lock = new std::mutex;
+    return *lock;
+}
+
+std::unordered_map<int, const Widget*>& LiveWidgets() {
+    static auto* widgets = new std::unordered_map<int, const Widget*>;
+    return *widgets;
+}
 
 constexpr float kPi = 3.14159265358979f;
 
@@ -38,9 +53,29 @@ DynamicWidget::DynamicWidget(int x, int y, Image* image, float opacity)
     : PassiveWidget(x, y, image, false), mBaseOpacity(opacity > 0.0f ? opacity : 0.0f),
       mOpacity(mBaseOpacity) {
     mTransform.Reset();
+    std::lock_guard<std::mutex> lock(LiveWidgetsLock());
+    LiveWidgets()[mId] = this;
+}
+
+int DynamicWidget::ValueReference(float* property) {
+    int& reference = mValueReferences[property];
+    if (reference == 0) reference = PublishValueReference(property);
+    return reference;
+}
+
+bool DynamicWidget::IsLive(const Widget* widget, int id) {
+    std::lock_guard<std::mutex> lock(LiveWidgetsLock());
+    const auto found = LiveWidgets().find(id);
+    return found != LiveWidgets().end() && found->second == widget;
 }
 
 DynamicWidget::~DynamicWidget() {
+    {
+        std::lock_guard<std::mutex> lock(LiveWidgetsLock());
+        LiveWidgets().erase(mId);
+    }
+    for (const auto& [property, reference] : mValueReferences)
+        WithdrawValueReference(reference);
     // A watcher also learns of a widget deleted without ever leaving a parent.
     NotifyRemoval(mId);
     if (mOwnsImage) delete mImage;

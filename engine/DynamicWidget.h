@@ -189,6 +189,14 @@ public:
     Matrix4* GetInverseTransform();
     void DrawFrame(Graphics* g, int cel, float opacity, float alpha);
 
+    // A value reference (ValueReferences.h) to one of this widget's floats, given once per
+    // float and withdrawn when the widget goes.
+    int ValueReference(float* property);
+
+    // Whether the widget at that address is still the live widget of that id: a holder of a
+    // pointer it cannot watch checks it so. Any thread.
+    static bool IsLive(const Widget* widget, int id);
+
     // The cached "opacity_threshold" is read again on the next pixel hit test.
     static void ForgetOpacityThreshold();
 
@@ -283,6 +291,8 @@ public:
     bool mHasTransform = false; // the last build found more than the identity
 
     ButtonListener* mButtonListener = nullptr; // not owned; the parent, while it is one
+
+    std::map<const float*, int> mValueReferences; // handed out by ValueReference
 
     bool mRemoveWhenDone = false;
     bool mHideWhenDone = false;

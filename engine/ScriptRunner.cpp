@@ -8,6 +8,8 @@
 #include "engine/Constants.h"
 #include "engine/Fonts.h"
 #include "engine/Localization.h"
+#include "engine/ScriptServices.h"
+#include "framework/ButtonWidget.h"
 #include "framework/KivoAppBase.h"
 #include "framework/WidgetManager.h"
 #include "graphics/D3DInterface.h"
@@ -23,11 +25,14 @@
 #include <filesystem>
 #include <map>
 #include <system_error>
+#include <vector>
 
 namespace {
 
 constexpr int kScreenWidth = 1280;
 constexpr int kScreenHeight = 720;
+// One 10 ms update of the output.
+constexpr int kAudioFramesPerUpdate = AudioOutput::kRate / 100;
 
 MusicInterface* gVoices = nullptr;
 
@@ -117,12 +122,18 @@ ScriptRunner::ScriptRunner() {
     gVoices = mVoices.get();
     Assets::SetVoiceInterfaceSource([] { return gVoices; });
     FontData::SetImageSource(FontImage);
+    mServices = std::make_unique<RunnerScriptServices>(mApp.get());
+    SetScriptServices(mServices.get());
+    ButtonWidget::SetTables(EngineButtonTables());
 }
 
 ScriptRunner::~ScriptRunner() {
     RemoveRoot();
     mApp->mWidgetManager->RemoveAllWidgets(true, false);
     mApp->FlushDeferredDeletes();
+    ButtonWidget::SetTables(ButtonTables{});
+    SetScriptServices(nullptr);
+    mServices.reset(); // its looping sounds go with the sound manager
     // The images go while the renderer is still there.
     ForgetTables();
     Assets::SetVoiceInterfaceSource(nullptr);
@@ -212,9 +223,13 @@ void ScriptRunner::RemoveRoot() {
 }
 
 void ScriptRunner::Update() {
+    mServices->Update();
     mApp->UpdateFrames();
     mApp->UpdateFramesSmooth(1.0f);
     mApp->FlushDeferredDeletes();
+    // The silent output plays one update's worth, so sounds end in step with the updates.
+    std::vector<int16_t> mix(static_cast<size_t>(kAudioFramesPerUpdate * AudioOutput::kChannels));
+    AudioOutput::Shared().Render(mix.data(), kAudioFramesPerUpdate);
     ++mUpdates;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
 // A headless host for a content folder's scripts, for the script-run tool, tests and fuzzing:
-// an application with a software device that draws into memory and silent audio, the
+// an application with a software device that draws into memory and silent audio (pumped by
+// each update as far as the update's 10 ms), the script services and the buttons' tables, the
 // folder's asset, font, constant and text tables and its script library, and a root widget
 // in the widget manager that runs one script. Updates are driven by hand, one main-loop
 // update at a time.
@@ -18,6 +19,7 @@ class KivoAppBase;
 class MusicInterface;
 class PakInterface;
 class RemovalListener;
+class RunnerScriptServices;
 
 class ScriptRunner {
 public:
@@ -50,6 +52,8 @@ public:
 
     AnimationWidget* mRoot = nullptr; // in the widget manager, which owns it
     int mUpdates = 0;                 // since the last start
+    // What the script words reach of an application (installed while the runner lives).
+    std::unique_ptr<RunnerScriptServices> mServices;
 
 private:
     void StartRenderer();

@@ -50,5 +50,23 @@ extern const ScriptWordTable kLayerWords;
 extern const ScriptWordTable kStackingWords;
 // loop, break, continue, if, unless.
 extern const ScriptWordTable kBlockWords;
-// On a plain widget (RunObjectCommand).
+// On a plain widget (RunObjectCommand): remove, show, hide, ordering, flags, layers, merge,
+// get-point, pick.
 extern const ScriptWordTable kWidgetWords;
+// add (buttons, images, texts, counters), add-rect, play, overlay.
+extern const ScriptWordTable kAddWords;
+// On a named object: attach, replace, analyze.
+extern const ScriptWordTable kStructureWords;
+// On a button the script added ("button"): press, depress, move, attach, analyze.
+extern const ScriptWordTable kButtonWords;
+// do; analyze of an image or a font.
+extern const ScriptWordTable kMeasureWords;
+// Sound effects, voices, looping sounds, music; "wait-for" a sound or a voice.
+extern const ScriptWordTable kSoundWords;
+// Without a "name" and with a listener: signal.
+extern const ScriptWordTable kSignalWords;
+// With a "name": the words that compute the variable it names.
+extern const ScriptWordTable kValueWords;
+
+// Every "[player]" in the text replaced by the player's name.
+std::string ReplacePlayerName(const std::string& text);

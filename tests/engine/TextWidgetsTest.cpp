@@ -14,32 +14,7 @@
 
 namespace {
 
-// Every glyph is 10 pixels wide; lines are 20 high with the baseline at 15.
-class RecordingFont : public Font {
-public:
-    struct Call {
-        int x;
-        int y;
-        std::string text;
-        Color color;
-    };
-
-    explicit RecordingFont(std::vector<Call>* calls) : mCalls(calls) {
-        mHeight = 20;
-        mAscent = 15;
-    }
-    int StringWidth(const std::string& text) override { return 10 * static_cast<int>(text.size()); }
-    int CharWidth(char) override { return 10; }
-    int CharWidthKern(char, char) override { return 10; }
-    int DrawString(Graphics*, int x, int y, const std::string& text, const Color& color,
-                   const FRect&) override {
-        mCalls->push_back(Call{x, y, text, color});
-        return StringWidth(text);
-    }
-    Font* Duplicate() override { return new RecordingFont(mCalls); }
-
-    std::vector<Call>* mCalls;
-};
+using RecordingFont = TestFont;
 
 class TextWidgetsTest : public ScriptFixture {
 protected:
@@ -47,7 +22,7 @@ protected:
         ScriptFixture::SetUp();
         Library("<animation name='idle'><persist/></animation><animation name='brief'><pause time='2'/>"
                 "</animation>");
-        gFonts["rec"] = new RecordingFont(&mCalls);
+        gFonts["rec"] = new TestFont(&mCalls);
         mHost = Start("idle");
     }
 

@@ -1,0 +1,175 @@
+// The sound, signal and button words, through the runner with its silent output pumped in step
+// with the updates (one update plays 441 frames).
+#include "engine/Assets.h"
+#include "framework/ButtonWidget.h"
+#include "platform/audio/AudioOutput.h"
+#include "sound/SoundManager.h"
+#include "tests/engine/ScriptTestKit.h"
+
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+class ScriptSoundWordsTest : public ScriptFixture {
+protected:
+    // "beep" lasts ten updates, "hum" a second.
+    HostWidget* Run(const std::string& commands, const std::string& others = "") {
+        SoundAsset("beep", 4410);
+        SoundAsset("hum", 44100);
+        ImageAsset("btn", 40, 20, 0xFF808080u);
+        Library("<animation name='s'>" + commands + "</animation>" + others);
+        return Start("s");
+    }
+
+    // The loudest sample of the next update's worth of output.
+    static int Peak() {
+        std::vector<int16_t> mix(441 * AudioOutput::kChannels);
+        AudioOutput::Shared().Render(mix.data(), 441);
+        int peak = 0;
+        for (int16_t sample : mix)
+            peak = std::max(peak, std::abs(static_cast<int>(sample)));
+        return peak;
+    }
+
+    static bool Playing(const std::string& sound) {
+        return gKivoApp->mSoundManager->FindPlayingInstance(GetSoundId(sound)) != nullptr;
+    }
+};
+
+TEST_F(ScriptSoundWordsTest, TheSameSoundStartsOncePerUpdateAndAgainAfterItsDelay) {
+    // The tone's amplitude is 1000: two instances at once would reach 2000.
+    Run("<sound name='hum'/><sound name='hum'/><sound name='hum' delay='0'/><pause time='1'/>"
+        "<sound name='hum' delay='5'/><pause time='1'/><sound name='hum'/><persist/>");
+    EXPECT_EQ(Peak(), 1000);
+    Update(); // within the delay
+    EXPECT_EQ(Peak(), 1000);
+    Update(); // a later update: a second instance
+    EXPECT_EQ(Peak(), 2000);
+    gKivoApp->mSoundManager->StopAllSounds();
+    // A name that is no sound plays nothing.
+    Run("<sound name='nothing'/><persist/>");
+    EXPECT_EQ(Peak(), 0);
+}
+
+TEST_F(ScriptSoundWordsTest, WaitForASoundResumesWhenItEndsOrAtOnceWhenItIsSilent) {
+    Run("<sound name='beep'/><wait-for sound='beep'/><define done='1'/>");
+    EXPECT_EQ(mRunner->mRoot->mWaitState, Animator::kWaitSound);
+    Update(5);
+    EXPECT_EQ(Var("done"), "-");
+    Update(8);
+    EXPECT_EQ(Var("done"), "1");
+
+    Run("<wait-for sound='beep' clicked='c'/><define done='1'/>");
+    Update();
+    EXPECT_EQ(Var("done"), "1");
+    EXPECT_EQ(Var("c"), "0");
+
+    // A click ends the wait when the command says so, and says it was a click.
+    Run("<sound name='hum'/><wait-for sound='hum' click='true' clicked='c'/><define done='1'/>");
+    Update();
+    Manager()->MouseDown(5, 5, 1);
+    Manager()->MouseUp(5, 5, 1);
+    EXPECT_EQ(Var("done"), "1");
+    EXPECT_EQ(Var("c"), "1");
+}
+
+TEST_F(ScriptSoundWordsTest, AVoiceThatFailedToLoadWaitsItsFallback) {
+    mAssets = "<voice name=\"lost\" path=\"voices\"/>"; // no such file
+    Run("<wait-for voice='lost' fallback='3'/><define done='1'/>"
+        "<wait-for voice='lost' click='true' clicked='c'/><define clicked='1'/>"
+        "<wait-for voice='lost' fallback='0'/><wait-for voice='undeclared'/><define end='1'/>");
+    ASSERT_LT(GetVoiceId("lost"), 0);
+    EXPECT_EQ(mRunner->mRoot->mWaitState, Animator::kWaitTimer);
+    Update(2);
+    EXPECT_EQ(Var("done"), "-");
+    Update();
+    EXPECT_EQ(Var("done"), "1");
+    EXPECT_EQ(mRunner->mRoot->mWaitState, Animator::kWaitClick);
+    Update(10);
+    Manager()->MouseDown(5, 5, 1);
+    Manager()->MouseUp(5, 5, 1);
+    EXPECT_EQ(Var("c"), "1");
+    // No fallback time is no wait; an undeclared voice (id 0) is silent and ends at the next update.
+    EXPECT_EQ(Var("end"), "-");
+    Update();
+    EXPECT_EQ(Var("end"), "1");
+}
+
+TEST_F(ScriptSoundWordsTest, LoopingSoundsAreCountedAndLetGoWithTheirScript) {
+    HostWidget* host = Run("<start-soundloop name='hum'/><start-soundloop name='hum'/>"
+                           "<stop-soundloop name='hum'/><persist/>");
+    EXPECT_EQ(host->mSoundLoops, (std::map<int, int>{{GetSoundId("hum"), 1}}));
+    EXPECT_TRUE(Playing("hum"));
+    Update(2);
+    EXPECT_TRUE(Playing("hum"));
+    host->Remove();
+    Update();
+    EXPECT_FALSE(Playing("hum"));
+    // Stopping more often than starting leaves no negative count.
+    host = Run("<stop-soundloop name='hum'/><stop-soundloop name='hum'/><persist/>");
+    EXPECT_TRUE(host->mSoundLoops.empty());
+    host = Run("<sound name='hum'/><stop-sound name='hum'/><persist/>");
+    EXPECT_FALSE(Playing("hum"));
+}
+
+TEST_F(ScriptSoundWordsTest, PressAndDepressWaitForTheScriptsButtonInsteadOfItsAction) {
+    Run("<add button='b' image='btn' x='0' y='0' launch='other'/><press button='b'/><define pressed='1'/>"
+        "<depress button='b'/><define released='1'/><press button='b' time='3'/><define timed='1'/>",
+        "<animation name='other'><define other='1'/><persist/></animation>");
+    Update();
+    EXPECT_EQ(Var("pressed"), "-");
+    Manager()->MouseMove(10, 10);
+    Manager()->MouseDown(10, 10, 1);
+    EXPECT_EQ(Var("pressed"), "1");
+    EXPECT_EQ(Var("released"), "-");
+    Manager()->MouseUp(10, 10, 1);
+    EXPECT_EQ(Var("released"), "1");
+    EXPECT_EQ(Var("other"), "-");
+    Update(2);
+    EXPECT_EQ(Var("timed"), "-");
+    Update(2);
+    EXPECT_EQ(Var("timed"), "1");
+}
+
+TEST_F(ScriptSoundWordsTest, ButtonWordsMoveMeasureAndReparentTheScriptsButtons) {
+    Run("<add button='b' image='btn' x='0' y='0'/><add id='p' image='btn' x='100' y='50'/>"
+        "<move button='b' x='200' y='100' align='center' valign='bottom' dx='1' dy='2'/>"
+        "<analyze button='b' x='bx' bottom='bb' width='bw' up-image='bu' over-image='bo'/>"
+        "<add button='c' image='btn' x='10' y='10'/><set-layer id='p'/><attach button='c' to='p'/>"
+        "<hide button='c'/><persist/>");
+    ButtonWidget* b = mRunner->mRoot->mButtonsByName.at("b").mButton;
+    EXPECT_EQ(b->mX, 181.0f);
+    EXPECT_EQ(b->mY, 82.0f);
+    EXPECT_EQ(Var("bx"), "181.000000");
+    EXPECT_EQ(Var("bb"), "102.000000");
+    EXPECT_EQ(Var("bw"), "40");
+    EXPECT_NE(Var("bu").find("btn"), std::string::npos);
+    EXPECT_EQ(Var("bo"), "-");
+    // Attached, the button stays where it was on the screen, still the script's.
+    ButtonWidget* c = mRunner->mRoot->mButtonsByName.at("c").mButton;
+    EXPECT_EQ(c->mParent, mRunner->mRoot->mObjects.at("p"));
+    EXPECT_EQ(c->GetAbsolutePosition().x, 10.0f);
+    EXPECT_EQ(c->GetAbsolutePosition().y, 10.0f);
+    EXPECT_FALSE(c->mVisible);
+    EXPECT_EQ(mRunner->mRoot->mButtonsById.count(c->mId), 1u);
+}
+
+TEST_F(ScriptSoundWordsTest, ASignalReachesTheListenerAndCompleteEndsTheCallersWait) {
+    HostWidget* host = Run("<play animation='child' id='c'/><wait-for-animations/><define done='1'/>",
+                           "<animation name='child'><pause time='2'/><signal message='complete'/>"
+                           "<signal message='hello' stop='true'/><define after='1'/></animation>");
+    auto* child = dynamic_cast<AnimationWidget*>(host->mObjects.at("c"));
+    ASSERT_NE(child, nullptr);
+    Update(4);
+    EXPECT_EQ(Var("done"), "1");
+    // The child stands on its stopping signal, still in the tree.
+    EXPECT_TRUE(host->HasChild(child));
+    EXPECT_FALSE(child->IsFinished());
+    EXPECT_EQ(child->mVariables.count("after"), 0u);
+    // Without a listener a signal does nothing.
+    Run("<signal message='complete' stop='true'/><define done='1'/>");
+    EXPECT_EQ(Var("done"), "1");
+}
+
+} // namespace
