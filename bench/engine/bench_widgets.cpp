@@ -1,8 +1,8 @@
 // The animated widgets' cost per frame at 60 Hz: 500 widgets of 64 x 64 pixels on the
 // 1280 x 720 screen, each moving to one random place after another, fading in and out along an
 // opacity wave and spinning, as one frame of the main loop runs them: the fixed updates the
-// frame owes (100 a second), one smooth update, then the draw into the screen image, all on
-// one thread. The counters split the time between the updates and the draw.
+// frame owes (100 a second), one smooth update, then the draw into the screen image and
+// its present, all on one thread. The counters split the time between the updates and the draw.
 //
 // widgets500: the whole frame. widgets500_walk: the same frame drawn into a context that
 // draws nothing, which leaves the widgets' own share: the walks, the motions and effects, the
@@ -124,6 +124,7 @@ public:
         const auto updated = std::chrono::steady_clock::now();
         if (pixels) {
             mManager->DrawScreen();
+            mRenderer->Present(); // the frame's pixels are made by now at the latest
         } else {
             Graphics nowhere(nullptr);
             mManager->DrawWidgetsTo(&nowhere);
