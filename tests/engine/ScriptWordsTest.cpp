@@ -243,6 +243,18 @@ TEST_F(ScriptWordsTest, PropertyWords) {
         {"<change id='o' property='x' end='200' time='0'/>", 1, "x=200;moving=0"},
         {"<change id='o' property='x' end='200' curve='out-quad' time='10'/>", 5, "x=175"},
         {"<change id='o' property='bogus' end='200'/>", 0, "moving=0"},
+        // A change runs beneath the effects: from and to are the values under the oscillation,
+        // which keeps adding its own part on top (here +10 at the start, a little less later).
+        {"<oscillate id='o' property='x' amplitude='10' start='top' rate='100000'/>"
+         "<change id='o' property='x' offset='20' time='4'/>",
+         0, "x=110"},
+        {"<oscillate id='o' property='x' amplitude='10' start='top' rate='100000'/>"
+         "<change id='o' property='x' offset='20' time='4'/>",
+         4, "x=130"},
+        // Beneath a clamp too, as "set" offsets: both move the unclamped 100.
+        {"<clamp id='o' property='x' max='50'/><change id='o' property='x' offset='-70' time='4'/>", 4,
+         "x=30"},
+        {"<clamp id='o' property='x' max='50'/><set id='o' property='x' offset='-70'/>", 0, "x=30"},
         {"<propel id='o' property='x' velocity='2'/>", 3, "x=106;moving=0"},
         {"<propel id='o' property='x,y' angle='90' amplitude='3'/>", 2, "x=100;y=56"},
         {"<propel id='o' property='x' velocity='2' curve-speed='0'/>", 0, "tweens=0,0"},
