@@ -421,6 +421,22 @@ TEST_F(AnimatorTest, ClickWaitsForAClickOrItsTime) {
     EXPECT_FALSE(host->mListensToClicks);
 }
 
+TEST_F(AnimatorTest, AClickWaitOutlivesARemovalToBeKeptAndHearsClicksAfterTheReturn) {
+    HostWidget* host = RunCommands("<click clicked='c'/><define after='1'/>");
+    host->RemoveKeepAlive();
+    Manager()->MouseDown(5, 5, 1);
+    Manager()->MouseUp(5, 5, 1);
+    EXPECT_EQ(host->mVariables.count("c"), 0u); // out of the tree it hears nothing
+    Manager()->AddWidget(host);
+    Update(3);
+    EXPECT_EQ(host->mVariables.count("after"), 0u);
+    Manager()->MouseDown(5, 5, 1);
+    Manager()->MouseUp(5, 5, 1);
+    EXPECT_EQ(host->mVariables["c"], "1");
+    EXPECT_EQ(host->mVariables["after"], "1");
+    EXPECT_FALSE(host->mListensToClicks);
+}
+
 class PersistListener : public AnimationWidget {
 public:
     PersistListener() : AnimationWidget("", 0, 0, 0) {}
