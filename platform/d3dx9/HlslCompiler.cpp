@@ -762,7 +762,11 @@ private:
     int LiteralIndex(const HlslExpr& e) {
         const Value v = Convert(Eval(e), ScalarOf(Base::Int));
         if (!IsLit(v.c[0])) Fail(e.pos, "index must be a literal expression");
-        return static_cast<int>(LitValue(v.c[0]));
+        const float index = LitValue(v.c[0]);
+        // Out of every range (NaN too) before it is made an int.
+        if (!(index >= -1.0f && index <= static_cast<float>(kMaxComponents)))
+            Fail(e.pos, "array index out of bounds");
+        return static_cast<int>(index);
     }
 
     void IndexOf(const Type& type, const std::vector<int>& items, int index, Type* outType,

@@ -356,6 +356,8 @@ TEST(D3DXShaderTest, RejectedSourcesSayWhereAndWhy) {
         {"float4 PS(float4 t : TEXCOORD0) : COLOR { return t[t.x]; }",
          "(1,54): error: index must be a literal expression"},
         {"void PS() { }", "(1,6): error: pixel shader must write COLOR0"},
+        {"float4 PS(float4 t : TEXCOORD0) : COLOR { int i = 0; return t[i /= 0]; }",
+         "(1,65): error: array index out of bounds"},
     };
     for (const Rejected& r : cases) {
         SCOPED_TRACE(r.source);
