@@ -621,6 +621,8 @@ void D3DInterface::AddShaderProgram(ShaderProgram* program) {
 void D3DInterface::RemoveShaderProgram(ShaderProgram* program) {
     ScopedLock lock(mDeviceLock);
     mProgramSet.erase(program);
+    // A program made later at the same address must still be set by its first draw.
+    if (mDrawStateCache.mShaderProgram == program) mDrawStateCache.mDrawMode = -1;
 }
 
 void ToStraightAlpha(const std::uint32_t* pixels, std::size_t count, std::uint32_t* out) {

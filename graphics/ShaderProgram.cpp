@@ -63,11 +63,13 @@ ShaderProgram::ShaderProgram(const std::string& pixelSource, const std::string& 
 
 ShaderProgram::~ShaderProgram() {
     ScopedLock lock(DeviceLock());
+    // Its shaders leave the device with it: the next draw without a program would still
+    // run them, as switching no program off touches nothing.
+    if (gCurrentProgram == this) Deactivate();
     ReleaseDeviceObjects();
     delete mPixelStage;
     delete mVertexStage;
     if (D3DInterface* renderer = ShaderRenderer()) renderer->RemoveShaderProgram(this);
-    if (gCurrentProgram == this) gCurrentProgram = nullptr;
 }
 
 void ShaderProgram::Create() {

@@ -17,6 +17,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
+#include <new>
 #include <string>
 
 namespace {
@@ -105,6 +106,41 @@ TEST_F(ShaderProgramTest, StagesComeFromTheEntryPointsWithABlankBeforeThem) {
     EXPECT_EQ(ps, nullptr);
     ShaderProgram::Deactivate();
     EXPECT_EQ(ShaderProgram::Current(), nullptr);
+}
+
+// A widget replacing its program deletes the one the last draw set: the next plain draw
+// must not go through the deleted program's shaders, and a program made next at the same
+// address (as the allocator may hand it) is set for its first draw.
+TEST_F(ShaderProgramTest, DeletingTheCurrentProgramTakesItsShadersOffTheDevice) {
+    ASSERT_TRUE(StartRenderer());
+    Image* screen = mRenderer->GetScreenImage();
+    alignas(ShaderProgram) unsigned char storage[sizeof(ShaderProgram)];
+    ShaderProgram* program = new (storage) ShaderProgram(kPlacingShader, kPlacingShader);
+    Fill(screen, program, Rect(0, 0, 4, 4), Color(255, 0, 0));
+    ASSERT_EQ(ShaderProgram::Current(), program);
+    program->~ShaderProgram();
+    EXPECT_EQ(ShaderProgram::Current(), nullptr);
+    IDirect3DPixelShader9* ps = reinterpret_cast<IDirect3DPixelShader9*>(1);
+    IDirect3DVertexShader9* vs = reinterpret_cast<IDirect3DVertexShader9*>(1);
+    mRenderer->mDevice->GetPixelShader(&ps);
+    mRenderer->mDevice->GetVertexShader(&vs);
+    EXPECT_EQ(ps, nullptr);
+    EXPECT_EQ(vs, nullptr);
+    if (ps) ps->Release();
+    if (vs) vs->Release();
+
+    ShaderProgram* next = new (storage) ShaderProgram(kLevelShader, kLevelShader);
+    SetShaderConstant(1.0f, "Level", next);
+    Fill(screen, next, Rect(0, 0, 4, 4), Color(0, 0, 0));
+    EXPECT_EQ(ShaderProgram::Current(), next);
+    EXPECT_EQ(ScreenPixels()[0], 0xFFFF0000u);
+    next->~ShaderProgram();
+
+    // A textured draw without a program modulates the texel by the colour again.
+    Image* image = MakeImage(4, 4, 0xFF4080C0u);
+    DrawState plain;
+    screen->Blt(image, 8, 0, FRect(0, 0, 4, 4), Color(255, 255, 255, 255), &plain);
+    EXPECT_EQ(ScreenPixels()[8], 0xFF4080C0u);
 }
 
 TEST_F(ShaderProgramTest, ConstantsAreKeptByNameAcrossADeviceLoss) {
