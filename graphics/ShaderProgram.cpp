@@ -56,6 +56,10 @@ ShaderProgram::ShaderProgram(const std::string& pixelSource, const std::string& 
     }
     if (vertexSource.find(" VS(") != std::string::npos) {
         mVertexStage = new VertexShader(vertexSource);
+        if (mPixelStage) {
+            mVertexStage->mPartner = mPixelStage;
+            mPixelStage->mPartner = mVertexStage;
+        }
         mVertexStage->Compile();
     }
     Create();

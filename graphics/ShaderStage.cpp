@@ -58,9 +58,10 @@ ID3DXBuffer* ShaderStage::CompileSource(const char* entry, const char* profile) 
                       &code, &messages, &table);
     if (messages || !code) {
         // Shown once: the stage is compiled again at every Set, that is at every draw.
-        if (messages && !mMessageShown) {
-            mMessageShown = true;
-            MessageBoxA(nullptr, static_cast<const char*>(messages->GetBufferPointer()), nullptr, MB_OK);
+        if (messages && mShownMessage.empty()) {
+            mShownMessage = static_cast<const char*>(messages->GetBufferPointer());
+            if (!mPartner || mPartner->mShownMessage != mShownMessage)
+                MessageBoxA(nullptr, mShownMessage.c_str(), nullptr, MB_OK);
         }
         if (messages) messages->Release();
         if (code) code->Release();

@@ -4,9 +4,9 @@
 // compilation (after a device loss) finds and sets them again.
 //
 // All device work runs under the renderer's device lock. A source that does not compile
-// shows its message once per stage (a message box without caption) and leaves the stage
-// uncompiled: setting it then switches that kind of shader off, and compilation is tried
-// again, silently, at the next Set.
+// shows its message once (a message box without caption; once per program when both
+// stages fail alike) and leaves the stage uncompiled: setting it then switches that kind
+// of shader off, and compilation is tried again, silently, at the next Set.
 
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3dx9/D3DXShader.h"
@@ -50,7 +50,10 @@ public:
     std::string mSource;
     IDirect3DDevice9* mDevice = nullptr; // one reference while compiled
     std::map<D3DXHANDLE, StoredConstant> mStoredConstants;
-    bool mMessageShown = false;
+    std::string mShownMessage; // the compile message, once shown
+    // The program's other stage: a message it showed already (the same source failing the
+    // same way) is not shown again.
+    const ShaderStage* mPartner = nullptr;
 };
 
 class PixelShader : public ShaderStage {

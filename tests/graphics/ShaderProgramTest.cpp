@@ -245,6 +245,42 @@ TEST_F(ShaderProgramTest, ACompileErrorIsShownOnceAndSetsNoShader) {
     EXPECT_EQ(broken->mPixelStage->mDevice, nullptr) << "an uncompiled stage holds no device";
 }
 
+// The same source compiles as both stages: a fault they share is one message, not two.
+TEST_F(ShaderProgramTest, AFaultBothStagesShareIsShownOnce) {
+    ASSERT_TRUE(StartRenderer());
+    const std::string vertex = "float4x4 ProjMatrix;\nstruct V { float4 p : POSITION; };\n";
+    const struct {
+        std::string source;
+        std::size_t messages;
+        bool vertexCompiled;
+    } cases[] = {
+        {vertex + "V VS(V v) { V o; o.p = mul(v.p, ProjMatrix); return o }\n"
+                  "float4 PS(float4 c : COLOR0) : COLOR { return c; }",
+         1, false},
+        {vertex + "V VS(V v) { V o; o.p = mul(v.p, ProjMatrix); return o; }\n"
+                  "float4 PS(float4 c : COLOR0) : COLOR { return c * missing; }",
+         1, true},
+        {vertex + "V VS(V v) { V o; o.p = mul(v.p, ProjMatrix) * other; return o; }\n"
+                  "float4 PS(float4 c : COLOR0) : COLOR { return c * missing; }",
+         2, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source);
+        testing::internal::CaptureStderr();
+        ShaderProgram* program = Make(c.source);
+        program->Activate();
+        const std::string shown = testing::internal::GetCapturedStderr();
+        std::size_t count = 0;
+        for (std::size_t at = shown.find("): error:"); at != std::string::npos;
+             at = shown.find("): error:", at + 1))
+            ++count;
+        EXPECT_EQ(count, c.messages) << shown;
+        ASSERT_NE(program->mVertexStage, nullptr);
+        EXPECT_FALSE(program->mPixelStage->mCompiled);
+        EXPECT_EQ(program->mVertexStage->mCompiled, c.vertexCompiled);
+    }
+}
+
 TEST_F(ShaderProgramTest, SourcesComeFromThePropertiesFolderAndAMissingOneIsTriedAgain) {
     InFolder folder(MakeTestFolder("shader-sources"));
     ASSERT_TRUE(StartRenderer());
