@@ -280,6 +280,10 @@ Image* Assets::CreateImage(const ImageRecord& record) {
 }
 
 Image* Assets::GetImage(const std::string& path, const std::string& name) {
+    return GetImageFile(path + "/" + name, name);
+}
+
+Image* Assets::GetImageFile(const std::string& file, const std::string& name) {
     Tables& t = gTables();
     {
         Lock lock(t.mLock);
@@ -287,7 +291,7 @@ Image* Assets::GetImage(const std::string& path, const std::string& name) {
         if (it != t.mImages.end() && it->second) return it->second;
     }
     ImageRecord record;
-    record.mFile = path + "/" + name;
+    record.mFile = file;
     record.mName = name;
     Image* image = CreateImage(record);
     Image* loser = nullptr;

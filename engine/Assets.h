@@ -66,8 +66,11 @@ public:
     // The application's image loader for the record, named after the asset and with its draw
     // offset; null when the file cannot be loaded.
     static Image* CreateImage(const ImageRecord& record);
-    // images[name], loaded from path + "/" + name (plain, one cel) when it is absent or null.
-    // The font descriptor reader loads its images through this.
+    // images[name], loaded from the whole file (plain, one cel) when it is absent or null. The
+    // font descriptor reader loads its layer images through this, with the file it resolved
+    // (extension included) as the name, so two fonts sharing a sheet share one image.
+    static Image* GetImageFile(const std::string& file, const std::string& name);
+    // GetImageFile(path + "/" + name, name).
     static Image* GetImage(const std::string& path, const std::string& name);
     // The record's id when the sound manager loads the file, else -1.
     static int LoadSound(const SoundRecord& record);

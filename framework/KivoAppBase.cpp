@@ -469,6 +469,11 @@ int KivoAppBase::MsgBox(const std::string& caption, const std::string& text) {
 }
 
 void KivoAppBase::ShowFatalError(const std::string& text) {
+    if (mPrimaryThreadId != 0 && GetCurrentThreadId() != mPrimaryThreadId) {
+        ScopedLock lock(mPendingErrorLock);
+        mPendingErrors.push_back(text);
+        return;
+    }
     if (mScreenSaverMode) {
         LogScreenSaverError(text);
     } else {
@@ -476,6 +481,16 @@ void KivoAppBase::ShowFatalError(const std::string& text) {
         if (!mShuttingDown) MessageBoxA(mMainWindow, text.c_str(), "FATAL ERROR", MB_ICONERROR);
     }
     AfterMessageBox();
+}
+
+void KivoAppBase::ShowPendingErrors() {
+    std::vector<std::string> errors;
+    {
+        ScopedLock lock(mPendingErrorLock);
+        errors.swap(mPendingErrors);
+    }
+    for (const std::string& text : errors)
+        ShowFatalError(text);
 }
 
 void KivoAppBase::AfterMessageBox() {

@@ -278,7 +278,12 @@ public:
 
     // Start-up, shut-down and error reporting.
     int MsgBox(const std::string& caption, const std::string& text);
+    // From another thread (a data reader on the loading thread) the text waits for the main
+    // loop, which shows it: the box and what it resets (timing, keys, the mouse capture)
+    // belong to the main thread.
     void ShowFatalError(const std::string& text) override;
+    // Main thread: shows the errors other threads reported, oldest first.
+    void ShowPendingErrors();
     void AfterMessageBox();
     [[noreturn]] void ExitProcess(int exitCode);
     void RestoreDisplay();
@@ -404,6 +409,8 @@ private:
     HMODULE mDSoundLibrary = nullptr;
     std::thread mLoadingThread;
     std::thread mCursorThread;
+    CriticalSection mPendingErrorLock;
+    std::vector<std::string> mPendingErrors;  // guarded by mPendingErrorLock
     std::atomic<HWND> mCursorWindow{nullptr}; // the main window, as the cursor thread reads it
 };
 

@@ -93,6 +93,7 @@ bool KivoAppBase::UpdateAppStep(bool* updated) {
 
 bool KivoAppBase::Process(bool maySleep) {
     if (mShutdownRequested) Shutdown();
+    ShowPendingErrors();
 
     const bool paced =
         !mDrawSkipped && !mVSyncBroken && (!mWindowIsWindowed || mWaitForVSync) && mSpeedFactor == 1.0;

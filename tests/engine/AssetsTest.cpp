@@ -266,6 +266,14 @@ TEST(Assets, AFailedOrUnsafeLoadEntersNullOrMinusOne) {
     ASSERT_NE(gone, nullptr);
     EXPECT_EQ(GetImageByName("gone"), gone);
     EXPECT_EQ(gone->mName, "gone");
+
+    // A font's sheet comes as the whole file its descriptor resolved, and is cached under it.
+    WritePng(fixture.mFolder + "/fonts/sheet.png");
+    Image* sheet = Assets::GetImageFile("fonts/sheet.png", "fonts/sheet.png");
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->mFileName, "fonts/sheet.png");
+    EXPECT_EQ(Assets::GetImageFile("fonts/sheet.png", "fonts/sheet.png"), sheet);
+    EXPECT_EQ(Assets::GetImageFile("../fonts/sheet.png", "climbing sheet"), nullptr);
 }
 
 TEST(Assets, AliasesResolveAfterTheFileAndNeverOutliveTheirImage) {

@@ -160,6 +160,33 @@ TEST(KivoAppBase, FatalErrorShowsTheBoxAndReturns) {
     EXPECT_EQ(testing::internal::GetCapturedStderr().find("Late"), std::string::npos);
 }
 
+TEST(KivoAppBase, FatalErrorOfAnotherThreadIsShownByTheMainLoop) {
+    FakeClock clock;
+    KivoAppBase app;
+    app.mPrimaryThreadId = GetCurrentThreadId();
+    app.mWidgetManager->mKeyDown[int{'A'}] = true; // what the box resets must stay until it shows
+    testing::internal::CaptureStderr();
+    std::thread([&app] {
+        app.ShowFatalError("Broken file");
+        app.ShowFatalError("Second broken file");
+    }).join();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_TRUE(app.mWidgetManager->mKeyDown[int{'A'}]);
+
+    testing::internal::CaptureStderr();
+    app.mLoopState = 1;
+    app.Process(false);
+    const std::string shown = testing::internal::GetCapturedStderr();
+    const size_t first = shown.find("FATAL ERROR: Broken file");
+    ASSERT_NE(first, std::string::npos) << shown;
+    EXPECT_GT(shown.find("FATAL ERROR: Second broken file"), first) << shown;
+    EXPECT_FALSE(app.mWidgetManager->mKeyDown[int{'A'}]);
+
+    testing::internal::CaptureStderr();
+    app.ShowPendingErrors(); // shown once
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
 TEST(KivoAppBase, ClipboardKeepsTheProgramsEightBitText) {
     KivoAppBase app;
     const std::string text = "caf\xE9 \x80 5"; // Windows-1252: e acute, euro sign
