@@ -38,6 +38,13 @@ int AssetTablesId(Constants::AssetKind kind, const std::string& name) {
 
 } // namespace
 
+struct Constants::Staged {
+    bool mRead = false; // an element was read: an empty file is no table
+    std::map<std::string, int> mInts;
+    std::map<std::string, float> mReals;
+    std::map<std::string, Color> mColors;
+};
+
 Constants::AssetIdLookup Constants::sAssetIdLookup = AssetTablesId;
 
 Constants::Constants() {
@@ -46,21 +53,36 @@ Constants::Constants() {
 
 void Constants::StartElement(const std::string& name) {
     const std::string tag = GetAttribute("tag");
+    if (mStaged) mStaged->mRead = true;
+    auto& ints = mStaged ? mStaged->mInts : gIntConstants;
     if (name == "int") {
-        Store(gIntConstants, tag, GetAttributeInt("value"));
+        Store(ints, tag, GetAttributeInt("value"));
     } else if (name == "real") {
-        Store(gRealConstants, tag, GetAttributeFloat("value"));
+        Store(mStaged ? mStaged->mReals : gRealConstants, tag, GetAttributeFloat("value"));
     } else if (name == "color") {
-        Store(gColorConstants, tag,
+        Store(mStaged ? mStaged->mColors : gColorConstants, tag,
               Color(GetAttributeInt("red"), GetAttributeInt("green"), GetAttributeInt("blue"),
                     GetAttributeIntDefault("alpha", 255)));
     } else if (name == "sound") {
-        Store(gIntConstants, tag, AssetId(AssetKind::Sound, GetAttribute("value")));
+        Store(ints, tag, AssetId(AssetKind::Sound, GetAttribute("value")));
     } else if (name == "voice") {
-        Store(gIntConstants, tag, AssetId(AssetKind::Voice, GetAttribute("value")));
+        Store(ints, tag, AssetId(AssetKind::Voice, GetAttribute("value")));
     } else if (name == "music") {
-        Store(gIntConstants, tag, AssetId(AssetKind::Music, GetAttribute("value")));
+        Store(ints, tag, AssetId(AssetKind::Music, GetAttribute("value")));
     }
+}
+
+void Constants::Reload() {
+    Staged staged;
+    Constants reader(&staged);
+    XMLParser xml;
+    xml.OpenFile("properties/constants.xml");
+    reader.ParseElements(&xml);
+    if (xml.HasFailed() || xml.EndedInsideElement() || !staged.mRead) return;
+    ScopedLock lock(gConstantsLock);
+    gIntConstants.swap(staged.mInts);
+    gRealConstants.swap(staged.mReals);
+    gColorConstants.swap(staged.mColors);
 }
 
 void Constants::SetAssetIdLookup(AssetIdLookup lookup) {

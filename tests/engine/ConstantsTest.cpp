@@ -2,6 +2,7 @@
 
 #include "tests/support/TestEnv.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 
 namespace {
@@ -133,5 +134,37 @@ TEST(Constants, AnUndeclaredTagReadsAsZeroAndIsNotEntered) {
     EXPECT_EQ(GetConstantReal("logging"), 0.0f);
     EXPECT_EQ(gIntConstants, (std::map<std::string, int>{{"logging", 1}}));
     EXPECT_EQ(gRealConstants, (std::map<std::string, float>{{"dialog_fade_speed", 0.05f}}));
+    ClearConstants();
+}
+
+TEST(Constants, AReloadReplacesTheTablesAndABrokenFileKeepsThem) {
+    ClearConstants();
+    const std::string folder = MakeTestFolder("constants-reload");
+    const std::string file = folder + "/properties/constants.xml";
+    ASSERT_TRUE(WriteTestFile(file, R"(<constants><int tag="kept" value="1"/><int tag="dropped" value="2"/>
+        <real tag="speed" value="0.5"/><color tag="tint" red="9"/></constants>)"));
+    InFolder in(folder);
+    { Constants constants; }
+
+    ASSERT_TRUE(WriteTestFile(
+        file, R"(<constants><int tag="kept" value="10"/><int tag="new" value="3"/></constants>)"));
+    Constants::Reload();
+    EXPECT_EQ(gIntConstants, (std::map<std::string, int>{{"kept", 10}, {"new", 3}}));
+    EXPECT_TRUE(gRealConstants.empty());
+    EXPECT_TRUE(gColorConstants.empty());
+
+    const std::map<std::string, int> before = gIntConstants;
+    for (const char* broken : {R"(<constants><int tag="kept" value="99"/><int tag=)",
+                               R"(<constants><int tag="kept" value="99"/>)", ""}) {
+        SCOPED_TRACE(broken);
+        ASSERT_TRUE(WriteTestFile(file, broken));
+        testing::internal::CaptureStderr(); // the reader's error box
+        Constants::Reload();
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(gIntConstants, before);
+    }
+    std::filesystem::remove(file);
+    Constants::Reload();
+    EXPECT_EQ(gIntConstants, before);
     ClearConstants();
 }
