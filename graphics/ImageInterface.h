@@ -21,6 +21,7 @@ class Matrix4;
 struct IntPoint {
     int x = 0;
     int y = 0;
+    bool operator==(const IntPoint&) const = default;
 };
 
 struct FloatPoint {

@@ -6,14 +6,10 @@
 // rectangle (y growing downward) the left and top edges are outside, the right and bottom
 // edges inside, the bottom-right corner included.
 
-#include <vector>
+// Vertices are IntPoints in the data files' integer coordinates.
+#include "graphics/ImageInterface.h"
 
-// One vertex, in the data files' integer coordinates.
-struct IntPoint {
-    int x = 0;
-    int y = 0;
-    bool operator==(const IntPoint&) const = default;
-};
+#include <vector>
 
 // Fewer than three vertices never contain a point.
 bool PointInPolygon(const std::vector<IntPoint>& polygon, int x, int y);
