@@ -550,13 +550,33 @@ void Animator::DropDeadBorrowedObjects() {
         const auto [widget, id] = it->second;
         const auto entry = mObjects.find(it->first);
         const bool stillHere = entry != mObjects.end() && entry->second == widget;
-        if (stillHere && DynamicWidget::IsLive(widget, id)) {
+        const bool live = DynamicWidget::IsLive(widget, id);
+        if (!live) ForgetLayer(widget);
+        if (stillHere && live) {
             ++it;
             continue;
         }
         if (stillHere) mObjects.erase(entry);
         it = mBorrowedObjects.erase(it);
     }
+}
+
+Widget* Animator::FindWatched(int id) const {
+    if (const auto object = mObjectsById.find(id); object != mObjectsById.end()) return object->second.first;
+    if (const auto button = mButtonsById.find(id); button != mButtonsById.end())
+        return button->second.mButton;
+    for (const auto& [name, widget] : mObjects)
+        if (widget->mId == id) return widget;
+    return nullptr;
+}
+
+void Animator::ForgetLayer(const WidgetContainer* gone) {
+    if (gone == nullptr) return;
+    // New objects go to the script's own widget instead.
+    auto* own = dynamic_cast<WidgetContainer*>(this);
+    for (WidgetContainer*& layer : mLayerStack)
+        if (layer == gone) layer = own;
+    if (mLayer == gone) mLayer = own;
 }
 
 void Animator::StopSoundLoops() {
@@ -580,6 +600,9 @@ void Animator::OnObjectRemoved(int id) {
         return;
     }
 
+    // Borrowed entries whose widgets are gone must not be looked at below.
+    DropDeadBorrowedObjects();
+    ForgetLayer(FindWatched(id));
     bool object = false;
     const auto byId = mObjectsById.find(id);
     if (byId != mObjectsById.end()) {

@@ -226,6 +226,11 @@ public:
     // dropped, so the copy never reaches it.
     void BorrowObjects(const std::map<std::string, Widget*>& objects);
     void DropDeadBorrowedObjects();
+    // A layer that leaves the tree (or is deleted) gives way to the script's own widget, in the
+    // layer stack too, so nothing is ever added to a widget that is gone.
+    void ForgetLayer(const WidgetContainer* gone);
+    // The registered object or button of that id, or null.
+    Widget* FindWatched(int id) const;
 
     // The words on plain widgets: buttons, objects no other word takes, the current layer.
     void RunObjectCommand(Widget* target);

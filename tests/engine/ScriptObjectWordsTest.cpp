@@ -188,6 +188,18 @@ TEST_F(ScriptObjectWordsTest, ASameLayerPlayAddressesTheCallersObjectsOnlyWhileT
     EXPECT_EQ(child->mObjects.count("o"), 1u);
 }
 
+TEST_F(ScriptObjectWordsTest, ALayerThatGoesGivesWayToTheScriptsOwnWidget) {
+    HostWidget* host =
+        Run("<add id='o' image='img'/><add id='q' image='img'/><set-layer id='q'/><push-layer/>"
+            "<set-layer id='o'/><remove id='o'/><remove id='q'/><pause time='2'/>"
+            "<add id='n' image='img'/><pop-layer/><add id='m' image='img'/><persist/>");
+    Update(3);
+    ASSERT_NE(Object("n"), nullptr);
+    EXPECT_EQ(Object("n")->mParent, host);
+    ASSERT_NE(Object("m"), nullptr);
+    EXPECT_EQ(Object("m")->mParent, host);
+}
+
 TEST_F(ScriptObjectWordsTest, AnOverlayGetsItsAttributesAsVariablesAndGoesWhenDone) {
     HostWidget* host = Run("<overlay animation='cover' id='ov' x='3' y='4'/><wait-for-animations/>"
                            "<define done='1'/>",
