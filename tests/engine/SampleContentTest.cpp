@@ -364,9 +364,10 @@ TEST_F(SampleContentTest, ScriptsUseTheLanguagesWordsCurvesAndPropertiesAndNameW
             auto found = c.attributes.find(name);
             return found == c.attributes.end() ? std::string() : found->second;
         };
-        if (c.word == "add" && !attribute("id").empty()) objects[c.script].insert(attribute("id"));
+        const bool adds = c.word == "add" || c.word == "add-rect" || c.word == "play" || c.word == "overlay";
+        if (adds && !attribute("id").empty()) objects[c.script].insert(attribute("id"));
         const std::string id = attribute("id");
-        if (!id.empty() && c.word != "add" && c.word != "play" && c.word != "overlay") {
+        if (!id.empty() && !adds) {
             EXPECT_TRUE(hostObjects.count(id) || objects[c.script].count(id)) << id;
         }
         if (c.attributes.count("curve")) {

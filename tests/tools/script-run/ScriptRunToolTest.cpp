@@ -57,7 +57,7 @@ TEST(ScriptRunTool, TheSampleShowcaseRunsToItsEndFromTheFoldersAndFromThePack) {
     const RunResult list = RunScript({data, "--list"});
     EXPECT_EQ(list.status, 0) << list.err;
     for (const char* name : {"popup_intro", "transition", "showcase", "showcase_motion", "showcase_fades",
-                             "showcase_loops", "showcase_branch"})
+                             "showcase_loops", "showcase_branch", "showcase_objects"})
         EXPECT_NE(list.out.find(std::string("\n") + name + "\n"), std::string::npos) << name;
     // The built game folder holds the same library in main.pak.
     EXPECT_EQ(RunScript({BW_GAME_DIR, "--list"}).out, list.out);
@@ -67,6 +67,12 @@ TEST(ScriptRunTool, TheSampleShowcaseRunsToItsEndFromTheFoldersAndFromThePack) {
     EXPECT_EQ(run.out.rfind("after update 2000: finished\n", 0), 0u) << run.out;
     EXPECT_NE(run.out.find("variable done = true\n"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("angle=450 "), std::string::npos) << run.out;
+
+    const RunResult objects = RunScript({data, "showcase_objects", "--updates", "300"});
+    EXPECT_EQ(objects.status, 0) << objects.err;
+    EXPECT_EQ(objects.out.rfind("after update 300: finished\n", 0), 0u) << objects.out;
+    EXPECT_NE(objects.out.find("variable label = Score: 100\n"), std::string::npos) << objects.out;
+    EXPECT_NE(objects.out.find("object ball: x=20 y=140 "), std::string::npos) << objects.out;
 }
 
 TEST(ScriptRunTool, WhatItCannotRunIsAMessageAndAFailingStatus) {
