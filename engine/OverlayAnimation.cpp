@@ -28,6 +28,8 @@ void OverlayAnimation::AddedToManager(WidgetManager* manager) {
         mWidth = app->mWidth;
         mHeight = app->mHeight;
     }
+    // An empty or missing script never ends, and would cover the screen for good.
+    if (IsFinished() && !mRemoveRequested) Remove();
 }
 
 void OverlayAnimation::RemovedFromManager(WidgetManager* manager) {

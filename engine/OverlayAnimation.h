@@ -16,7 +16,7 @@ public:
     bool IsPointVisible(float x, float y) override;
     bool Contains(int x, int y) override;
     // Anchoring to the screen: starts the script, then covers the screen exactly wherever
-    // the parent lies.
+    // the parent lies; with a script that has nothing to run it goes at once.
     void AddedToManager(WidgetManager* manager) override;
     // What lay beneath is hovered again, since the widget that covered everything is gone.
     void RemovedFromManager(WidgetManager* manager) override;

@@ -1,0 +1,14 @@
+#include "engine/TitleScreen.h"
+
+#include "engine/GameApp.h"
+
+TitleScreen::TitleScreen(Image* background) : Menu(background, false, false) {}
+
+void TitleScreen::OnLoadingDone() {
+    MarkDirty();
+}
+
+void TitleScreen::StartGame() {
+    if (gGameApp) gGameApp->CreateBoard();
+    Remove();
+}
