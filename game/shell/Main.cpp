@@ -1,141 +1,188 @@
-// The program entry, until the game's own application class takes its place: one
-// application object of a minimal class, initialised, started and deleted.
+// The program entry, until the game's own application class takes its place: the engine's
+// application on the sample content, with a title screen of its own that shows the loading
+// bar while the game's data loads.
 
-#include "base/Transform2D.h"
 #include "base/Utilities.h"
-#include "engine/ConfigStats.h"
-#include "framework/KivoAppBase.h"
-#include "framework/Widget.h"
+#include "engine/AnimationStats.h"
+#include "engine/Assets.h"
+#include "engine/DistributorScreen.h"
+#include "engine/GameApp.h"
+#include "engine/LogoScreen.h"
+#include "engine/TitleScreen.h"
 #include "framework/WidgetManager.h"
+#include "game/shell/GameLoadingSteps.h"
+#include "game/shell/GameStats.h"
+#include "game/shell/HiddenObjectStats.h"
+#include "game/shell/MinigameScriptStats.h"
+#include "game/shell/MinigameStats.h"
+#include "game/shell/MyLocalization.h"
+#include "game/shell/SceneStats.h"
+#include "graphics/D3DInterface.h"
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
-#include "graphics/ShaderProgram.h"
+#include "graphics/ImageData.h"
+#include "graphics/ImageFiles.h"
 #include "platform/win32/WinUser.h"
+#include "sound/MusicInterface.h"
 
-#include <cmath>
+#include <cstdio>
 #include <cstdlib>
-#include <map>
+#include <cstring>
+#include <string>
 
 namespace {
 
-// The screen until the engine's menus exist: the sample backdrop over the whole screen, its
-// vignette, the logo and a sparkle circling it, drawn straight through the image slots, and
-// two glows beside the logo in the overlay and soft-light draw modes.
-class ShellScreen : public Widget {
+// The title screen of the sample game: its backdrop and logo, and the loading bar, which
+// fills as the loading thread reads the data. The title music starts with it.
+class ShellTitleScreen : public TitleScreen {
 public:
-    explicit ShellScreen(KivoAppBase* app)
-        : mBackdrop(app->GetImage("images\\sample_backdrop")),
-          mVignette(app->GetImage("images\\sample_vignette")), mLogo(app->GetImage("images\\sample_logo")),
-          mSparkle(app->GetImage("images\\sample_sparkle")), mGlow(app->GetImage("images\\sample_glow")) {
-        Resize(0, 0, app->mWidth, app->mHeight);
-        mMouseVisible = false;
-    }
-    ~ShellScreen() override {
-        delete mBackdrop;
-        delete mVignette;
-        delete mLogo;
-        delete mSparkle;
-        delete mGlow;
-    }
+    static constexpr int kBarY = 580;
 
-    void UpdateSelf() override {
-        ++mSteps;
-        if (mSparkle || mGlow) MarkDirty();
+    ShellTitleScreen()
+        : TitleScreen(GetImageByName("TitleBackground")), mLogo(GetImageByName("GameLogo")),
+          mBarBase(GetImageByName("LoadingBarBase")), mBar(GetImageByName("LoadingBar")) {}
+
+    void AddedToManager(WidgetManager* manager) override {
+        TitleScreen::AddedToManager(manager);
+        if (gKivoApp && gKivoApp->mMusicInterface)
+            gKivoApp->mMusicInterface->FadeIn(GetMusicId("title"), 0, 0.01, false);
     }
 
     void Draw(Graphics* g) override {
-        ImageInterface* screen = g->mDestination;
-        const FRect clip = g->mClipRect;
-        const FRect whole(0, 0, static_cast<float>(mWidth), static_cast<float>(mHeight));
-        DrawState normal;
-        DrawState additive;
-        additive.mDrawMode = kDrawModeAdditive;
-        auto sourceOf = [](Image* image) {
-            return FRect(0, 0, static_cast<float>(image->mWidth), static_cast<float>(image->mHeight));
-        };
-        if (mBackdrop)
-            screen->StretchBlt(mBackdrop, whole, sourceOf(mBackdrop), clip, Color::White, &normal);
-        else
-            screen->FillRect(Rect(0, 0, mWidth, mHeight), Color(24, 28, 40), &normal);
-        if (mVignette) screen->StretchBlt(mVignette, whole, sourceOf(mVignette), clip, Color::White, &normal);
-        const float centreX = mWidth / 2.0f;
-        const float centreY = mHeight / 2.0f;
-        if (mLogo) {
-            const FRect logo(centreX - mLogo->mWidth * 2.0f, centreY - mLogo->mHeight * 2.0f,
-                             mLogo->mWidth * 4.0f, mLogo->mHeight * 4.0f);
-            screen->StretchBlt(mLogo, logo, sourceOf(mLogo), clip, Color::White, &normal);
-        }
-        if (mSparkle) {
-            const float angle = static_cast<float>(mSteps) * 0.01f;
-            const float x = centreX + std::cos(angle) * 260.0f - mSparkle->mWidth;
-            const float y = centreY + std::sin(angle) * 140.0f - mSparkle->mHeight;
-            const FRect sparkle(x, y, mSparkle->mWidth * 2.0f, mSparkle->mHeight * 2.0f);
-            screen->StretchBlt(mSparkle, sparkle, sourceOf(mSparkle), clip, Color::White, &additive);
-        }
-        if (mGlow) {
-            // Clipped to the glow's reach: the shader modes composite the whole clip.
-            for (int side = 0; side < 2; ++side) {
-                const float x = centreX + (side == 0 ? -380.0f : 380.0f);
-                const float scale = 7.0f + std::sin(static_cast<float>(mSteps) * 0.02f + 3.0f * side);
-                Graphics blend(*g);
-                blend.SetDrawMode(side == 0 ? kDrawModeOverlay : kDrawModeSoftLight);
-                blend.ClipRect(x - 180.0f, centreY - 180.0f, 360.0f, 360.0f);
-                Transform2D turn;
-                turn.Scale(scale, scale);
-                turn.Rotate(static_cast<float>(mSteps) * (side == 0 ? 0.004f : -0.004f));
-                blend.DrawImageShaderModeTransformed(mGlow, turn, sourceOf(mGlow), x, centreY);
-            }
-        }
+        TitleScreen::Draw(g);
+        if (mLogo) g->DrawImage(mLogo, (mWidth - mLogo->mWidth) / 2, 120);
+        if (mBarBase) g->DrawImage(mBarBase, (mWidth - mBarBase->mWidth) / 2, kBarY);
+        if (!mBar || !gKivoApp) return;
+        const int fill = static_cast<int>(gKivoApp->GetLoadingThreadProgress() * mBar->mWidth);
+        if (fill > 0) g->DrawImage(mBar, (mWidth - mBar->mWidth) / 2, kBarY, Rect(0, 0, fill, mBar->mHeight));
     }
 
 private:
-    Image* mBackdrop; // owned, each may be null
-    Image* mVignette;
-    Image* mLogo;
-    Image* mSparkle;
-    Image* mGlow;
-    int mSteps = 0;
+    Image* mLogo; // the three are assets
+    Image* mBarBase;
+    Image* mBar;
 };
 
-class ShellApp : public KivoAppBase {
+// For the smoke test (BRINDLEWICK_SMOKE_TEST names a folder): the first frame of every screen
+// of the start-up road is said on standard error and written to that folder, and the screen is
+// clicked away; the title screen is written once it shows the finished loading bar, and the
+// window closes.
+// Giving up after BRINDLEWICK_SMOKE_UPDATES updates (2000 by default) ends the run with 3.
+class SmokeRun {
 public:
-    ShellApp() {
-        mCompanyName = "Velmor";
-        mProductName = "Brindlewick";
-        mTitle = "Brindlewick";
-        mRegistryKey = mCompanyName + "\\" + mProductName;
-        mWidth = 1280;
-        mHeight = 720;
+    explicit SmokeRun(const char* folder) : mFolder(folder) {
+        if (const char* limit = std::getenv("BRINDLEWICK_SMOKE_UPDATES")) mUpdateLimit = std::atoi(limit);
+    }
+
+    // After every drawn frame.
+    void OnFrame(GameApp* app) {
+        Widget* screen = app->mActiveModalMenu;
+        const char* name = ScreenName(screen);
+        if (!name || mDone) return;
+        const bool title = std::strcmp(name, "title") == 0;
+        if (screen != mLastScreen) {
+            mLastScreen = screen;
+            std::fprintf(stderr, "smoke: %s drawn %u ms after start, update %d\n", name,
+                         static_cast<unsigned>(GetTickCount() - app->mStartTick), app->mUpdateCount);
+            if (!title) {
+                Capture(app, name);
+                mClickPending = true;
+            }
+        }
+        // The title screen once more when the bar is complete.
+        if (title && app->mLoadingComplete) {
+            Capture(app, name);
+            std::fprintf(stderr, "smoke: loading %d of %d\n", app->mLoadingDone.load(),
+                         app->mLoadingTotal.load());
+            mDone = true;
+            PostMessageA(app->mMainWindow, WM_CLOSE, 0, 0);
+        }
+    }
+
+    // Once per update.
+    void OnUpdate(GameApp* app) {
+        if (mDone) return;
+        if (mClickPending) {
+            mClickPending = false;
+            app->mWidgetManager->MouseDown(app->mWidth / 2, app->mHeight / 2, 1);
+            app->mWidgetManager->MouseUp(app->mWidth / 2, app->mHeight / 2, 1);
+        }
+        if (app->mUpdateCount > mUpdateLimit) {
+            std::fprintf(stderr, "smoke: no title screen after %d updates\n", mUpdateLimit);
+            mFailed = true;
+            mDone = true;
+            app->Shutdown();
+        }
+    }
+
+    bool mFailed = false;
+
+private:
+    static const char* ScreenName(Widget* screen) {
+        if (dynamic_cast<LogoScreen*>(screen)) return "logo";
+        if (auto* splash = dynamic_cast<DistributorScreen*>(screen))
+            return splash->mSplash && splash->mSplash->mFileName == "splash" ? "splash" : "splash2";
+        if (dynamic_cast<TitleScreen*>(screen)) return "title";
+        return nullptr;
+    }
+
+    void Capture(GameApp* app, const char* screen) {
+        Image* shot = app->mRenderer ? app->mRenderer->CaptureScreen() : nullptr;
+        const std::uint32_t* bits = shot ? shot->GetBits() : nullptr;
+        ImageData data;
+        if (bits && data.Create(shot->mWidth, shot->mHeight)) {
+            std::memcpy(data.Bits(), bits,
+                        static_cast<size_t>(shot->mWidth) * static_cast<size_t>(shot->mHeight) * 4);
+            WritePngImage(mFolder + "/" + screen + ".png", data);
+        }
+        delete shot;
+    }
+
+    std::string mFolder;
+    int mUpdateLimit = 2000;
+    Widget* mLastScreen = nullptr; // compared only, never used
+    bool mClickPending = false;
+    bool mDone = false;
+};
+
+class ShellApp : public GameApp {
+public:
+    ShellApp() : GameApp("Brindlewick", "v1.0", 1280, 720) {
         mMusicVolume = 0.4;
         mWidgetManager->mIgnoreRightAndMiddle = true;
+        SetGameLoadingStepHook([] {
+            if (gGameApp) gGameApp->StepLoadingProgress();
+        });
         // For scripted runs: close the window after this many milliseconds.
         if (const char* after = std::getenv("BRINDLEWICK_CLOSE_AFTER_MS")) mCloseAfter = std::atoi(after);
+        if (const char* folder = std::getenv("BRINDLEWICK_SMOKE_TEST")) mSmoke = new SmokeRun(folder);
     }
-
     ~ShellApp() override {
-        Graphics::sDrawModePrograms = nullptr;
-        DeleteBlendShaders();
+        SetGameLoadingStepHook(nullptr);
+        delete mSmoke;
     }
 
-    void ReadConfigHook() override { ConfigStats config; }
+    int CountLoadSteps() override { return CountGameLoadSteps(); }
 
-    // The draw-mode programs, remade for every new renderer (the engine's application will
-    // take this over).
-    void PostRendererInitHook() override {
-        DeleteBlendShaders();
-        for (const auto& [mode, name] :
-             {std::pair{kDrawModeOverlay, "overlay"}, std::pair{kDrawModeSoftLight, "softlight"}})
-            if (ShaderProgram* program = LoadShaderProgram(name)) mBlendShaders[mode] = program;
-        Graphics::sDrawModePrograms = &mBlendShaders;
+    void LoadResources() override {
+        GameApp::LoadResources();
+        { GameStats game; }
+        StepLoadingProgress();
+        { HiddenObjectStats hiddenObjects(false); }
+        { MinigameStats minigames(false); }
+        { MinigameScriptStats minigameScripts; }
+        StepLoadingProgress();
+        { SceneStats scenes(false); }
+        StepLoadingProgress();
+        if (!mScreenSaverMode) MyLocalization localization;
+        StepLoadingProgress();
     }
 
-    void InitDoneHook() override {
-        KivoAppBase::InitDoneHook();
-        mWidgetManager->AddWidget(new ShellScreen(this));
-    }
+    TitleScreen* CreateTitleScreen() override { return new ShellTitleScreen(); }
 
     void UpdateFrames() override {
-        KivoAppBase::UpdateFrames();
+        GameApp::UpdateFrames();
+        if (mSmoke) mSmoke->OnUpdate(this);
         if (mCloseAfter > 0 && !mClosePosted &&
             static_cast<int>(GetTickCount() - mStartTick) >= mCloseAfter) {
             mClosePosted = true;
@@ -143,19 +190,20 @@ public:
         }
     }
 
+    bool DrawIfDirty() override {
+        const bool drew = GameApp::DrawIfDirty();
+        if (drew && mSmoke) mSmoke->OnFrame(this);
+        return drew;
+    }
+
     void HandleNotifyMessage(WPARAM wParam, LPARAM lParam) override {
         DebugPrint("Another instance asked for the window\r\n");
-        KivoAppBase::HandleNotifyMessage(wParam, lParam);
+        GameApp::HandleNotifyMessage(wParam, lParam);
     }
+
+    SmokeRun* mSmoke = nullptr; // owned; only for the smoke test
 
 private:
-    void DeleteBlendShaders() {
-        for (const auto& [mode, program] : mBlendShaders)
-            delete program;
-        mBlendShaders.clear();
-    }
-
-    std::map<int, ShaderProgram*> mBlendShaders; // owned
     int mCloseAfter = 0;
     bool mClosePosted = false;
 };
@@ -165,9 +213,10 @@ private:
 int main(int argc, char** argv) {
     SetCommandLineFromArgs(argc, argv);
     gHInstance = GetModuleHandleA(nullptr);
-    KivoAppBase* app = new ShellApp();
+    auto* app = new ShellApp();
     app->Init();
     app->Start();
+    const bool failed = app->mSmoke && app->mSmoke->mFailed;
     delete app;
-    return 0;
+    return failed ? 3 : 0;
 }

@@ -1,11 +1,15 @@
 // The real program, started headless in private folders.
 
+#include "graphics/ImageData.h"
+#include "graphics/ImageFiles.h"
 #include "tests/support/TestEnv.h"
 
 #include <chrono>
+#include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <memory>
 #include <signal.h>
 #include <spawn.h>
 #include <string>
@@ -165,4 +169,49 @@ TEST(Program, UnknownSwitchFailsWithItsMessage) {
     EXPECT_EQ(Wait(run), 1);
     EXPECT_NE(ReadTestFile(run.mErrorFile).find("FATAL ERROR: Invalid command line parameter: -bogus"),
               std::string::npos);
+}
+
+// The whole start-up road on the sample content, each screen clicked away once drawn: logo,
+// both splashes, then the title screen with its loading bar complete; a clean exit after.
+TEST(Program, StartUpRoadReachesTheTitleScreenWithTheLoadingBarComplete) {
+    std::string home = MakeTestFolder("program-start-up");
+    const std::string shots = home + "/shots";
+    std::filesystem::create_directories(shots);
+    Process run = Start(home, {}, {"BRINDLEWICK_SMOKE_TEST=" + shots, "BRINDLEWICK_SMOKE_UPDATES=3000"});
+    ASSERT_EQ(Wait(run, 90), 0) << ReadTestFile(run.mErrorFile);
+    const std::string err = ReadTestFile(run.mErrorFile);
+
+    size_t at = 0;
+    for (const char* screen :
+         {"smoke: logo drawn ", "smoke: splash drawn ", "smoke: splash2 drawn ", "smoke: title drawn "}) {
+        at = err.find(screen, at);
+        ASSERT_NE(at, std::string::npos) << screen << "\n" << err;
+    }
+    unsigned titleMs = 0;
+    int titleUpdate = 0, done = 0, total = 0;
+    ASSERT_EQ(std::sscanf(err.c_str() + at, "smoke: title drawn %u ms after start, update %d", &titleMs,
+                          &titleUpdate),
+              2);
+    const size_t loading = err.find("smoke: loading ");
+    ASSERT_NE(loading, std::string::npos) << err;
+    ASSERT_EQ(std::sscanf(err.c_str() + loading, "smoke: loading %d of %d", &done, &total), 2);
+    EXPECT_GT(total, 0);
+    EXPECT_EQ(done, total);
+    // For the record of start-up time: to the title screen's first frame.
+    RecordProperty("TitleScreenFirstFrameMs", static_cast<int>(titleMs));
+    std::printf("title screen drawn %u ms after start (update %d)\n", titleMs, titleUpdate);
+
+    std::unique_ptr<ImageData> splash = ReadPngImage(shots + "/splash.png");
+    std::unique_ptr<ImageData> title = ReadPngImage(shots + "/title.png");
+    ASSERT_TRUE(splash && title);
+    ASSERT_TRUE(std::filesystem::exists(shots + "/logo.png"));
+    ASSERT_EQ(splash->Width(), title->Width());
+    ASSERT_EQ(splash->Height(), title->Height());
+    const int count = splash->Width() * splash->Height();
+    int differing = 0;
+    for (int i = 0; i < count; ++i)
+        differing += splash->Bits()[i] != title->Bits()[i];
+    EXPECT_GT(differing, count / 2);
+
+    EXPECT_NE(Settings(home).find("dword InProgress 0\n"), std::string::npos) << Settings(home);
 }
