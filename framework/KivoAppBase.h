@@ -301,6 +301,9 @@ public:
     bool ProcessDeferredMessages();
     void UpdateFocusState();
     void ClearKeyStates();
+    // Where the cursor is over the game, in screen coordinates: the window's client origin
+    // and the renderer's picture size.
+    RECT GameScreenRect(HWND window);
 
     // Settings. A value name with '\\' names a sub-key: "Test3D\\RuntimeError".
     // FlushSettings is WriteToRegistry with the settings key held open throughout, so the

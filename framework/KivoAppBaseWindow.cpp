@@ -148,6 +148,21 @@ LRESULT KivoAppBase::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
                           : DefWindowProcA(window, message, wParam, lParam);
 }
 
+RECT KivoAppBase::GameScreenRect(HWND window) {
+    POINT origin{0, 0};
+    ClientToScreen(window, &origin);
+    // The picture's size, not the client area's: a back buffer fitted into a full-screen
+    // window leaves bands beside it, and a cursor there is not over the game.
+    RECT size{0, 0, 0, 0};
+    if (mRenderer && mRenderer->mDisplayWidth > 0 && mRenderer->mDisplayHeight > 0) {
+        size.right = static_cast<LONG>(mRenderer->mDisplayWidth);
+        size.bottom = static_cast<LONG>(mRenderer->mDisplayHeight);
+    } else {
+        GetClientRect(window, &size);
+    }
+    return RECT{origin.x, origin.y, origin.x + size.right, origin.y + size.bottom};
+}
+
 bool KivoAppBase::ProcessDeferredMessages() {
     if (mMessageQueue.empty()) return false;
     const DeferredMessage msg = mMessageQueue.front();
@@ -234,18 +249,14 @@ bool KivoAppBase::ProcessDeferredMessages() {
                 URLOpenFailed(mLastUrl);
         }
 
-        POINT origin{0, 0};
-        ClientToScreen(msg.mWindow, &origin);
-        RECT client{0, 0, 0, 0};
-        GetClientRect(msg.mWindow, &client);
+        const RECT area = GameScreenRect(msg.mWindow);
         POINT cursor{0, 0};
         GetCursorPos(&cursor);
-        bool inside = WindowFromPoint(cursor) == msg.mWindow && cursor.x >= origin.x &&
-                      cursor.x < origin.x + client.right && cursor.y >= origin.y &&
-                      cursor.y < origin.y + client.bottom;
+        bool inside = WindowFromPoint(cursor) == msg.mWindow && cursor.x >= area.left &&
+                      cursor.x < area.right && cursor.y >= area.top && cursor.y < area.bottom;
         if (inside != mMouseInWindow) {
             if (!inside) {
-                int x = cursor.x - origin.x, y = cursor.y - origin.y;
+                int x = cursor.x - area.left, y = cursor.y - area.top;
                 mWidgetManager->RemapMouse(x, y);
                 mWidgetManager->MouseExit(x, y);
             }

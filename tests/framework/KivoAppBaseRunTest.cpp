@@ -145,6 +145,36 @@ TEST(ScreenModes, FullScreenIsTheDesktopsOwn) {
     EXPECT_EQ(app.mWidgetManager->mLastMouseY, 180);
 }
 
+// In full screen a back buffer of a smaller mode is fitted into a window the desktop's size:
+// the timer's mouse-leave check takes the picture's size, so a cursor beside it has left
+// the game. Windowed, the picture is the client area.
+TEST(ScreenModes, TheMouseLeavesTheGameAtThePicturesEdge) {
+    D3D9Adapter adapter = D3D9DefaultAdapter();
+    adapter.modes = {D3DDISPLAYMODE{640, 360, 60, D3DFMT_X8R8G8B8}};
+    D3D9SetAdapters({adapter});
+    for (bool windowed : {false, true}) {
+        SCOPED_TRACE(windowed ? "windowed" : "full screen");
+        HeadlessApp app;
+        app.mWindowed = windowed;
+        app.Init();
+        ASSERT_EQ(app.mWindowIsWindowed, windowed);
+        ASSERT_TRUE(app.mRenderer->Present());
+        RECT client{};
+        ASSERT_TRUE(GetClientRect(app.mMainWindow, &client));
+        if (!windowed) {
+            ASSERT_GT(client.right, 640); // the desktop's size
+        }
+        POINT origin{0, 0};
+        ClientToScreen(app.mMainWindow, &origin);
+        const RECT area = app.GameScreenRect(app.mMainWindow);
+        EXPECT_EQ(area.left, origin.x);
+        EXPECT_EQ(area.top, origin.y);
+        EXPECT_EQ(area.right, origin.x + 640);
+        EXPECT_EQ(area.bottom, origin.y + 360);
+    }
+    D3D9SetAdapters({});
+}
+
 // Maximising the window means full screen.
 TEST(ScreenModes, MaximisingSwitchesToFullScreen) {
     HeadlessApp app;
