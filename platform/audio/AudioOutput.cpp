@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <dlfcn.h>
@@ -12,6 +13,10 @@
 extern "C" AudioOutput* BwSharedAudioOutput();
 
 namespace {
+// Set from a signal handler; lock-free, so reading and writing it there is safe.
+std::atomic<bool> gSilencedForCrash{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
 AudioOutput& OwnOutput() {
     static AudioOutput output;
     return output;
@@ -120,8 +125,21 @@ void AudioOutput::SetWaveOutVolume(uint32_t volume) {
     mWaveOutVolume = std::min(volume, kMaxWaveOutVolume);
 }
 
+void AudioOutput::SilenceForCrash() noexcept {
+    gSilencedForCrash.store(true, std::memory_order_relaxed);
+}
+
+bool AudioOutput::IsSilencedForCrash() noexcept {
+    return gSilencedForCrash.load(std::memory_order_relaxed);
+}
+
 void AudioOutput::Render(int16_t* out, int frames) {
     if (frames <= 0) return;
+    // Before the lock: the crashed thread may hold it, and its sources may be broken.
+    if (IsSilencedForCrash()) {
+        std::fill(out, out + static_cast<size_t>(frames) * kChannels, int16_t{0});
+        return;
+    }
     std::lock_guard<std::recursive_mutex> lock(mMutex);
     const size_t samples = static_cast<size_t>(frames) * kChannels;
     if (mMixBuffer.size() < samples) mMixBuffer.resize(samples);

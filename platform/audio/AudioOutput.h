@@ -60,8 +60,15 @@ public:
     virtual void SetWaveOutVolume(uint32_t volume);
 
     // Mixes `frames` stereo frames into `out` (interleaved, 16-bit signed, saturated). The
-    // device's callback calls it; tests call it on the null back end.
+    // device's callback calls it; tests call it on the null back end. Once silenced, every
+    // block is silence and no source is touched.
     virtual void Render(int16_t* out, int frames);
+
+    // The program crashed: from the next block on the output is silent for good. One
+    // lock-free atomic store, so a signal handler may call it whatever lock the crashed
+    // thread holds.
+    static void SilenceForCrash() noexcept;
+    static bool IsSilencedForCrash() noexcept;
 
 private:
     struct OpenDevice {

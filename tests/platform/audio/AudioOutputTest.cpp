@@ -97,6 +97,40 @@ TEST_F(AudioOutputTest, TheMixerVolumeIsTheWaveOutVolume) {
     mixerClose(other);
 }
 
+// Silenced for a crash, the output plays nothing from the next block on, without waiting
+// for the lock that the crashed thread may hold or touching its sources: true when so.
+bool SilenceForCrashHolds() {
+    AudioOutput& output = AudioOutput::Shared();
+    ConstantSource source(0.5f, 1 << 30);
+    output.AddSource(&source);
+    const bool playing = audiotest::Peak(audiotest::Render(64), 0) == 16384;
+    std::atomic<bool> held{false};
+    std::atomic<bool> release{false};
+    std::thread crashed([&] {
+        AudioOutputLock lock(output);
+        held = true;
+        while (!release)
+            std::this_thread::yield();
+    });
+    while (!held)
+        std::this_thread::yield();
+    AudioOutput::SilenceForCrash();
+    const int callsBefore = source.mCalls;
+    const std::vector<int16_t> block = audiotest::Render(64);
+    const bool silent =
+        audiotest::Peak(block, 0) == 0 && audiotest::Peak(block, 1) == 0 && source.mCalls == callsBefore;
+    release = true;
+    crashed.join();
+    output.RemoveSource(&source);
+    return playing && silent && AudioOutput::IsSilencedForCrash();
+}
+
+// In a child process: the silence is for good.
+TEST_F(AudioOutputTest, SilencedForACrashEveryBlockIsSilenceAtOnce) {
+    EXPECT_EXIT(std::exit(SilenceForCrashHolds() ? 0 : 1), ::testing::ExitedWithCode(0), "");
+    EXPECT_FALSE(AudioOutput::IsSilencedForCrash());
+}
+
 TEST_F(AudioOutputTest, TheDeviceBackEndPullsSourcesAndClosesCleanly) {
     AudioOutput& output = AudioOutput::Shared();
     output.SelectBackEnd(AudioOutput::BackEnd::Device); // SDL's dummy driver under tests
