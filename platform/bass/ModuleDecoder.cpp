@@ -1,5 +1,7 @@
 #include "platform/bass/ModuleDecoder.h"
 
+#include <algorithm>
+#include <cstring>
 #include <xmp.h>
 
 namespace {
@@ -55,10 +57,43 @@ void ModuleDecoder::SetLooping(bool loop) {
 int ModuleDecoder::Decode(int16_t* out, int frames) {
     if (frames <= 0 || mEnded) return 0;
     xmp_context ctx = Ctx(mContext);
-    const int result = xmp_play_buffer(ctx, out, frames * 4, mLoop ? 0 : mLoopLimit);
-    if (result != 0) {
-        mEnded = true;
-        return 0;
+    // The library's own buffer loop spins for ever on a module whose frames hold no samples
+    // (no channels, a tempo of 0), so frames are played here: a song that renders nothing
+    // for a run of frames has ended. Otherwise this is the library's loop: a frame's samples
+    // are handed out across calls, and a song ending within a call pads the rest with
+    // silence, ending for good at the next call.
+    auto* bytes = reinterpret_cast<uint8_t*>(out);
+    size_t remain = static_cast<size_t>(frames) * 4;
+    size_t filled = 0;
+    int emptyFrames = 0;
+    while (remain > 0) {
+        if (mFrameUsed == mFrameSize) {
+            const int played = xmp_play_frame(ctx);
+            xmp_frame_info fi{};
+            xmp_get_frame_info(ctx, &fi);
+            const bool songEnd = played < 0 || (!mLoop && mLoopLimit > 0 && fi.loop_count >= mLoopLimit);
+            const bool silentRun = fi.buffer_size <= 0 && ++emptyFrames > kMaxEmptyFrames;
+            if (songEnd || silentRun) {
+                mFrameUsed = mFrameSize = 0;
+                mFrameSamples = nullptr;
+                if (filled == 0 || silentRun) {
+                    mEnded = true;
+                    return 0;
+                }
+                std::memset(bytes + filled, 0, remain);
+                return frames;
+            }
+            mFrameSamples = static_cast<const uint8_t*>(fi.buffer);
+            mFrameSize = fi.buffer_size > 0 ? static_cast<size_t>(fi.buffer_size) : 0;
+            mFrameUsed = 0;
+            if (mFrameSize == 0) continue;
+            emptyFrames = 0;
+        }
+        const size_t copy = std::min(remain, mFrameSize - mFrameUsed);
+        std::memcpy(bytes + filled, mFrameSamples + mFrameUsed, copy);
+        mFrameUsed += copy;
+        filled += copy;
+        remain -= copy;
     }
     return frames;
 }
@@ -101,6 +136,8 @@ void ModuleDecoder::Restart() {
     xmp_context ctx = Ctx(mContext);
     // A fresh player: position, tempo, notes and the loop count all start over.
     xmp_end_player(ctx);
+    mFrameSamples = nullptr;
+    mFrameSize = mFrameUsed = 0;
     mPlaying = xmp_start_player(ctx, static_cast<int>(mRate), 0) == 0;
     mEnded = !mPlaying;
     mLoopLimit = 1;

@@ -38,4 +38,10 @@ private:
     uint32_t mRate = 0;
     uint64_t mFrames = 0;
     int mOrders = 0;
+    // The frame being handed out: the library's mixing buffer, valid until the next frame is
+    // played or the player restarts.
+    const uint8_t* mFrameSamples = nullptr;
+    size_t mFrameSize = 0;
+    size_t mFrameUsed = 0;
+    static constexpr int kMaxEmptyFrames = 64;
 };

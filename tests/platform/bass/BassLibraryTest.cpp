@@ -1,7 +1,12 @@
+#include "platform/bass/ModuleDecoder.h"
 #include "tests/platform/bass/BassTestUtil.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -338,6 +343,44 @@ TEST_F(BassLibraryTest, OrderPositionsAreCheckedAgainstTheModulesPatterns) {
     audiotest::Render(10);
     EXPECT_EQ(GetOrderPosition(music), 2u | 5u << 16);
     EXPECT_TRUE(MusicFree(music));
+}
+
+TEST(ModuleDecoderTest, AModuleWhoseFramesHoldNoSamplesEnds) {
+    // No channels and orders naming patterns it lacks: the library plays it as frames of
+    // nothing, for ever.
+    std::string xm = basstest::Xm({6, 0, 125}, 0, 16);
+    xm[68] = xm[69] = '\0';
+    const auto* bytes = reinterpret_cast<const uint8_t*>(xm.data());
+    std::unique_ptr<ModuleDecoder> module = ModuleDecoder::Open(bytes, xm.size(), 22050);
+    ASSERT_TRUE(module);
+    std::vector<int16_t> pcm(1024 * 2);
+    EXPECT_EQ(module->Decode(pcm.data(), 1024), 0);
+    module->SetLooping(true);
+    module->Restart();
+    EXPECT_EQ(module->Decode(pcm.data(), 1024), 0);
+}
+
+TEST(ModuleDecoderTest, FramesAreHandedOutAcrossCallsAndTheEndPadsWithSilence) {
+    const std::string mod = basstest::Content("music/tune.mod");
+    const auto* bytes = reinterpret_cast<const uint8_t*>(mod.data());
+    std::unique_ptr<ModuleDecoder> whole = ModuleDecoder::Open(bytes, mod.size(), 22050);
+    std::unique_ptr<ModuleDecoder> pieces = ModuleDecoder::Open(bytes, mod.size(), 22050);
+    ASSERT_TRUE(whole && pieces);
+    // Calls of odd sizes cut frames anywhere; the samples are the same as in one call.
+    std::vector<int16_t> a(4000 * 2), b(4000 * 2);
+    ASSERT_EQ(whole->Decode(a.data(), 4000), 4000);
+    for (int done = 0; done < 4000;) {
+        const int n = std::min(333, 4000 - done);
+        ASSERT_EQ(pieces->Decode(b.data() + done * 2, n), n);
+        done += n;
+    }
+    EXPECT_EQ(a, b);
+    // Played to its end, the song stops: a call that began inside it is filled, then 0.
+    std::vector<int16_t> pcm(4096 * 2);
+    int calls = 0;
+    while (whole->Decode(pcm.data(), 4096) == 4096)
+        ASSERT_LT(++calls, 100000);
+    EXPECT_EQ(whole->Decode(pcm.data(), 4096), 0);
 }
 
 TEST_F(BassLibraryTest, BadModulesAreRefused) {
