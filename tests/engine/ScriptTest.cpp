@@ -140,14 +140,15 @@ TEST_F(ScriptCache, LoaderThreadStoresWhileTheMainThreadLooksUpAndLoadersCollect
         }
     });
     size_t seen = 0;
-    while (!done) {
+    // At least one pass, as the loader may be done before this thread first looks.
+    do {
         const Script& title = GetScript("title");
         seen += title.mCommands.size();
         if (const Script* other = FindScript("s0")) seen += other->mCommands.size();
         AssetTables out;
         CollectScriptAssetsByName("shared", out);
         seen += out.mSounds.size();
-    }
+    } while (!done);
     loader.join();
     collector.join();
     EXPECT_EQ(GetScript("title").mCommands.size(), 1u);
