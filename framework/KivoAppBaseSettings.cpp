@@ -1,7 +1,7 @@
 // Settings in the registry, the command line and the screen-saver message filter.
 
-#include "framework/CrashReporter.h"
 #include "framework/KivoAppBase.h"
+#include "framework/crash/CrashReporter.h"
 #include "platform/win32/CodePage.h"
 #include "platform/win32/WinReg.h"
 #include "platform/win32/WinUser.h"

@@ -1,12 +1,12 @@
-#include "framework/CrashReporter.h"
+#include "framework/crash/CrashReporter.h"
 
 #include "base/Buffer.h"
 #include "base/Utilities.h"
-#include "framework/CrashWindows.h"
-#include "framework/HTTPTransfer.h"
 #include "framework/KivoAppBase.h"
-#include "framework/MapFile.h"
-#include "framework/ModuleMap.h"
+#include "framework/crash/HTTPTransfer.h"
+#include "framework/crash/MapFile.h"
+#include "framework/crash/ModuleMap.h"
+#include "platform/win32/CrashWindows.h"
 
 #include <algorithm>
 #include <atomic>

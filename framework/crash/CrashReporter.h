@@ -18,7 +18,7 @@
 // KivoAppBase::Init calls RunHelper(this) first thing (IsHelperProcess() tells it to);
 // otherwise RunHelper(nullptr) runs during static initialisation.
 
-#include "framework/CrashContext.h"
+#include "framework/crash/CrashContext.h"
 
 #include <cstdint>
 #include <functional>

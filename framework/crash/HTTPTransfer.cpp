@@ -1,4 +1,4 @@
-#include "framework/HTTPTransfer.h"
+#include "framework/crash/HTTPTransfer.h"
 
 #include <algorithm>
 #include <arpa/inet.h>

@@ -9,7 +9,7 @@
 // listing our build writes (-Wl,-Map), whose link-time addresses are turned into
 // (ELF section number, offset) with the program's section table.
 
-#include "framework/ModuleMap.h"
+#include "framework/crash/ModuleMap.h"
 
 #include <cstdint>
 #include <map>

@@ -1,4 +1,4 @@
-#include "framework/ModuleMap.h"
+#include "framework/crash/ModuleMap.h"
 
 #include <algorithm>
 #include <cstdlib>

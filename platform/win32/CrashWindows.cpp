@@ -1,24 +1,13 @@
-#include "framework/CrashWindows.h"
+#include "platform/win32/CrashWindows.h"
 
-#include "framework/SdlCrashWindows.h"
 #include "platform/win32/CodePage.h"
+#include "platform/win32/SdlCrashWindows.h"
+#include "platform/win32/WinInternal.h"
 
 #include <SDL2/SDL.h>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
 namespace {
-
-// The same test the message boxes use: no display, a headless SDL driver, or boxes turned off.
-bool Headless() {
-    if (std::getenv("BRINDLEWICK_NO_MESSAGE_BOX")) return true;
-    const char* driver = std::getenv("SDL_VIDEODRIVER");
-    if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) return true;
-    const char* x11 = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    return !(x11 && *x11) && !(wayland && *wayland);
-}
 
 // Without a display the report goes to standard error; with a display but no usable fonts,
 // into a plain message box. Either way the answer is "Close Now".
@@ -50,7 +39,8 @@ private:
 } // namespace
 
 std::unique_ptr<CrashWindows> CrashWindows::Create() {
-    if (Headless()) return std::make_unique<PlainCrashWindows>(false);
+    // The same test the message boxes use.
+    if (win32::Headless()) return std::make_unique<PlainCrashWindows>(false);
     auto windows = std::make_unique<SdlCrashWindows>();
     if (windows->Ready()) return windows;
     windows.reset();

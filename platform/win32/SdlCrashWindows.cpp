@@ -1,4 +1,4 @@
-#include "framework/SdlCrashWindows.h"
+#include "platform/win32/SdlCrashWindows.h"
 
 #include <SDL2/SDL.h>
 #include <fontconfig/fontconfig.h>

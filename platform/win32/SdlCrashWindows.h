@@ -6,7 +6,7 @@
 // and push buttons, at the positions and client sizes the windows are laid out with. Used in
 // the crash-report process only, on its main thread.
 
-#include "framework/CrashWindows.h"
+#include "platform/win32/CrashWindows.h"
 
 #include <memory>
 

@@ -3,8 +3,8 @@
 // "-crashreport"), which writes "crash.txt" before the child is let die by its signal.
 
 #include "base/Utilities.h"
-#include "framework/CrashReporter.h"
 #include "framework/KivoAppBase.h"
+#include "framework/crash/CrashReporter.h"
 #include "tests/support/TestEnv.h"
 
 #include <chrono>
@@ -114,7 +114,7 @@ TEST(CrashReporterProcess, CrashWritesTheReportAndEndsWithTheSignal) {
     ASSERT_TRUE(std::regex_search(r, m,
                                   std::regex("^Exception: Access Violation \\(code 0xc0000005\\) at address "
                                              "[0-9A-F]{8,16} in thread ([0-9A-F]+)\r\n"
-                                             "Module: framework_tests\r\n"
+                                             "Module: framework_crash_tests\r\n"
                                              "Logical Address: [0-9A-F]{4}:[0-9A-F]{8}\r\n\r\n")))
         << r;
     EXPECT_EQ(std::stoi(m[1].str(), nullptr, 16), child.pid); // the main thread

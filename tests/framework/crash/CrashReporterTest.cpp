@@ -1,10 +1,10 @@
-#include "framework/CrashReporter.h"
+#include "framework/crash/CrashReporter.h"
 
-#include "framework/CrashWindows.h"
-#include "framework/HTTPTransfer.h"
 #include "framework/KivoAppBase.h"
-#include "framework/ModuleMap.h"
-#include "tests/framework/HTTPTestServer.h"
+#include "framework/crash/HTTPTransfer.h"
+#include "framework/crash/ModuleMap.h"
+#include "platform/win32/CrashWindows.h"
+#include "tests/framework/crash/HTTPTestServer.h"
 #include "tests/support/TestEnv.h"
 
 #include <cstring>

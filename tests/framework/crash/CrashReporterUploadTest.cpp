@@ -1,8 +1,8 @@
-#include "framework/CrashReporter.h"
-#include "framework/CrashWindows.h"
-#include "framework/HTTPTransfer.h"
 #include "framework/KivoAppBase.h"
-#include "tests/framework/HTTPTestServer.h"
+#include "framework/crash/CrashReporter.h"
+#include "framework/crash/HTTPTransfer.h"
+#include "platform/win32/CrashWindows.h"
+#include "tests/framework/crash/HTTPTestServer.h"
 
 #include <chrono>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "tests/framework/HTTPTestServer.h"
+#include "tests/framework/crash/HTTPTestServer.h"
 
 #include <arpa/inet.h>
 #include <chrono>

@@ -1,6 +1,6 @@
-#include "framework/HTTPTransfer.h"
+#include "framework/crash/HTTPTransfer.h"
 
-#include "tests/framework/HTTPTestServer.h"
+#include "tests/framework/crash/HTTPTestServer.h"
 
 #include <arpa/inet.h>
 #include <chrono>

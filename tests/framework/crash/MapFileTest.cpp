@@ -1,4 +1,4 @@
-#include "framework/MapFile.h"
+#include "framework/crash/MapFile.h"
 
 #include "tests/support/TestEnv.h"
 
