@@ -10,9 +10,10 @@
 #include "graphics/TextureLimits.h"
 #include "graphics/TexturePieces.h"
 #include "graphics/VertexFormats.h"
+#include "platform/win32/WinGdiBitmap.h"
+#include "platform/win32/WinGdiFont.h"
 #include "platform/win32/WinUser.h"
 
-#include <SDL.h>
 #include <algorithm>
 #include <cstdint>
 #include <vector>
@@ -594,7 +595,7 @@ void D3DInterface::RemoveImage(Image* image) {
         // A later image at the same address must not show this one's cursor.
         auto cached = mCursorCache.find(image);
         if (cached != mCursorCache.end()) {
-            if (cached->second) SDL_FreeCursor(cached->second);
+            if (cached->second) DestroyCursor(cached->second);
             mCursorCache.erase(cached);
         }
         if (mCursorImage == image) mCursorImage = nullptr;
@@ -668,39 +669,58 @@ bool D3DInterface::SetCursorImage(Image* image, bool* software) {
     mHotSpotX = hotSpot->second.x;
     mHotSpotY = hotSpot->second.y;
     if (software) *software = false;
-    SDL_Cursor*& cursor = mCursorCache[image];
-    if (!cursor && SDL_WasInit(SDL_INIT_VIDEO) != 0 && image->mWidth > 0 && image->mHeight > 0) {
-        const std::uint32_t* bits = image->GetBits();
-        SDL_Surface* surface = bits ? SDL_CreateRGBSurfaceWithFormat(0, image->mWidth, image->mHeight, 32,
-                                                                     SDL_PIXELFORMAT_ARGB8888)
-                                    : nullptr;
-        if (surface) {
-            // System cursors take straight alpha; the image's rows go top to bottom as they are.
-            for (int row = 0; row < image->mHeight; ++row) {
-                auto* line =
-                    reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(surface->pixels) +
-                                                     static_cast<std::ptrdiff_t>(row) * surface->pitch);
-                const std::uint32_t* from = bits + static_cast<std::ptrdiff_t>(row) * image->mWidth;
-                if (image->mPremultiplied)
-                    ToStraightAlpha(from, static_cast<std::size_t>(image->mWidth), line);
-                else
-                    std::copy(from, from + image->mWidth, line);
-            }
-            cursor = SDL_CreateColorCursor(surface, mHotSpotX, mHotSpotY);
-            SDL_FreeSurface(surface);
-        }
-    }
+    HCURSOR& cursor = mCursorCache[image];
+    if (!cursor) cursor = MakeSystemCursor(image);
     ShowSystemCursor(cursor);
     return false;
 }
 
-void D3DInterface::ShowSystemCursor(SDL_Cursor* cursor) {
-    if (cursor) SDL_SetCursor(cursor);
+HCURSOR D3DInterface::MakeSystemCursor(Image* image) {
+    const std::uint32_t* bits = image->GetBits();
+    if (!bits || image->mWidth <= 0 || image->mHeight <= 0) return nullptr;
+    BITMAPV5HEADER header{};
+    header.bV5Size = sizeof header;
+    header.bV5Width = image->mWidth;
+    header.bV5Height = image->mHeight; // bottom-up
+    header.bV5Planes = 1;
+    header.bV5BitCount = 32;
+    header.bV5Compression = BI_BITFIELDS;
+    header.bV5RedMask = 0xFF0000u;
+    header.bV5GreenMask = 0xFF00u;
+    header.bV5BlueMask = 0xFFu;
+    header.bV5AlphaMask = 0xFF000000u;
+    void* colorBits = nullptr;
+    HBITMAP color = CreateDIBSection(nullptr, reinterpret_cast<const BITMAPINFO*>(&header), DIB_RGB_COLORS,
+                                     &colorBits, nullptr, 0);
+    HBITMAP mask = CreateBitmap(image->mWidth, image->mHeight, 1, 1, nullptr);
+    HCURSOR cursor = nullptr;
+    if (color && mask && colorBits) {
+        // The image's first row is stored last, so the picture stands upright; system cursors
+        // take straight alpha.
+        for (int row = 0; row < image->mHeight; ++row) {
+            const std::uint32_t* from = bits + static_cast<std::ptrdiff_t>(row) * image->mWidth;
+            std::uint32_t* to = static_cast<std::uint32_t*>(colorBits) +
+                                static_cast<std::ptrdiff_t>(image->mHeight - 1 - row) * image->mWidth;
+            if (image->mPremultiplied)
+                ToStraightAlpha(from, static_cast<std::size_t>(image->mWidth), to);
+            else
+                std::copy(from, from + image->mWidth, to);
+        }
+        ICONINFO info{FALSE, static_cast<DWORD>(mHotSpotX), static_cast<DWORD>(mHotSpotY), mask, color};
+        cursor = reinterpret_cast<HCURSOR>(CreateIconIndirect(&info));
+    }
+    if (color) DeleteObject(color);
+    if (mask) DeleteObject(mask);
+    return cursor;
+}
+
+void D3DInterface::ShowSystemCursor(HCURSOR cursor) {
+    if (cursor) SetCursor(cursor);
 }
 
 void D3DInterface::DestroyCursors() {
     for (auto& entry : mCursorCache)
-        if (entry.second) SDL_FreeCursor(entry.second);
+        if (entry.second) DestroyCursor(entry.second);
     mCursorCache.clear();
 }
 

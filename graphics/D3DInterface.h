@@ -31,7 +31,6 @@ class Image;
 class Matrix4;
 class ShaderProgram;
 class SysFont;
-struct SDL_Cursor;
 
 // Results of D3DInterface::Init.
 enum D3DResult : int {
@@ -188,7 +187,7 @@ public:
     bool mSoftwareCursor = false;
     int mHotSpotX = 0;
     int mHotSpotY = 0;
-    std::map<Image*, SDL_Cursor*> mCursorCache; // owned cursors
+    std::map<Image*, HCURSOR> mCursorCache; // owned cursors
     std::string mErrorDetail;
     DrawState mDrawStateCache;  // mode -1: nothing applied yet
     bool mScissorKnown = false; // the device's scissor rectangle is mScissorRect
@@ -197,5 +196,7 @@ public:
 private:
     void ReleaseDevice();
     void DestroyCursors();
-    void ShowSystemCursor(SDL_Cursor* cursor);
+    // A system cursor of the image with the current hot spot; null when it has no pixels.
+    HCURSOR MakeSystemCursor(Image* image);
+    void ShowSystemCursor(HCURSOR cursor);
 };

@@ -5,6 +5,7 @@
 
 #include <SDL2/SDL.h>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -15,8 +16,10 @@ struct CursorObject {
     uint32_t mMagic = kCursorMagic;
     bool mShared = false; // a system cursor: LoadCursorA hands out the same one
     SDL_SystemCursor mSystem = SDL_SYSTEM_CURSOR_ARROW;
-    // A made cursor's image, kept so that it can be built once SDL's video is up.
+    // A made cursor's image, kept so that it can be built once SDL's video is up: the
+    // monochrome masks, or the straight-alpha ARGB pixels of a colour cursor, top row first.
     std::vector<Uint8> mData, mMask;
+    std::vector<uint32_t> mColor;
     int mWidth = 0, mHeight = 0, mHotX = 0, mHotY = 0;
     SDL_Cursor* mSdl = nullptr;
 };
@@ -32,11 +35,19 @@ CursorObject* AsCursor(HCURSOR cursor) {
 
 SDL_Cursor* Realise(CursorObject* object) {
     if (object->mSdl || !win32::SdlVideoRunning()) return object->mSdl;
-    if (object->mShared)
+    if (object->mShared) {
         object->mSdl = SDL_CreateSystemCursor(object->mSystem);
-    else
+    } else if (!object->mColor.empty()) {
+        if (SDL_Surface* surface =
+                SDL_CreateRGBSurfaceWithFormatFrom(object->mColor.data(), object->mWidth, object->mHeight, 32,
+                                                   object->mWidth * 4, SDL_PIXELFORMAT_ARGB8888)) {
+            object->mSdl = SDL_CreateColorCursor(surface, object->mHotX, object->mHotY);
+            SDL_FreeSurface(surface);
+        }
+    } else {
         object->mSdl = SDL_CreateCursor(object->mData.data(), object->mMask.data(), object->mWidth,
                                         object->mHeight, object->mHotX, object->mHotY);
+    }
     return object->mSdl;
 }
 
@@ -139,6 +150,32 @@ BOOL DestroyCursor(HCURSOR cursor) {
     object->mMagic = 0;
     delete object;
     return TRUE;
+}
+
+HICON CreateIconIndirect(const ICONINFO* info) {
+    if (!info || info->fIcon || !info->hbmColor) return nullptr;
+    auto object = std::make_unique<CursorObject>();
+    if (!win32::ReadColorBitmap(info->hbmColor, &object->mWidth, &object->mHeight, &object->mColor) ||
+        !win32::IsMaskBitmap(info->hbmMask, object->mWidth, object->mHeight))
+        return nullptr;
+    object->mHotX = static_cast<int>(info->xHotspot);
+    object->mHotY = static_cast<int>(info->yHotspot);
+    return reinterpret_cast<HICON>(object.release());
+}
+
+BOOL DestroyIcon(HICON icon) {
+    return DestroyCursor(reinterpret_cast<HCURSOR>(icon));
+}
+
+bool GetColorCursorForTesting(HCURSOR cursor, int* width, int* height, std::vector<uint32_t>* pixels,
+                              POINT* hotSpot) {
+    CursorObject* object = AsCursor(cursor);
+    if (!object || object->mColor.empty()) return false;
+    *width = object->mWidth;
+    *height = object->mHeight;
+    *pixels = object->mColor;
+    *hotSpot = POINT{object->mHotX, object->mHotY};
+    return true;
 }
 
 HCURSOR SetCursor(HCURSOR cursor) {

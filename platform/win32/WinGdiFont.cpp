@@ -1,6 +1,7 @@
 #include "platform/win32/WinGdiFont.h"
 
 #include "platform/win32/WinFontFace.h"
+#include "platform/win32/WinInternal.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -132,6 +133,7 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
 }
 
 BOOL DeleteObject(HGDIOBJ object) {
+    if (win32::DeleteBitmap(object)) return TRUE;
     GdiState& state = State();
     std::lock_guard<std::mutex> lock(state.lock);
     auto* font = static_cast<FontObject*>(object);

@@ -64,7 +64,8 @@ HFONT CreateFontIndirectA(const LOGFONTA* logFont);
 // Answers the object selected before (the context's stock font at first); null for an unknown
 // context or object.
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
-// FALSE for an object that is not a live font (stock fonts are never deleted).
+// Fonts and bitmaps (WinGdiBitmap.h); FALSE for any other object (stock fonts are never
+// deleted).
 BOOL DeleteObject(HGDIOBJ object);
 // A font's LOGFONTA: the bytes written, or 0 for an unknown object or a short buffer.
 int GetObjectA(HGDIOBJ object, int size, LPVOID out);

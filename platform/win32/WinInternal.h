@@ -38,4 +38,11 @@ void RegisterVersionModule();
 // Applies the cursor last set with SetCursor (after SDL video starts, or a window appears).
 void ApplyCurrentCursor();
 
+// GDI bitmaps for the cursor code and DeleteObject. DeleteBitmap frees a live bitmap (false
+// for any other object); ReadColorBitmap gives a 32-bit bitmap's pixels with the top row
+// first; IsMaskBitmap answers whether the handle is a live 1-bit bitmap of that size.
+bool DeleteBitmap(void* object);
+bool ReadColorBitmap(HBITMAP bitmap, int* width, int* height, std::vector<std::uint32_t>* pixels);
+bool IsMaskBitmap(HBITMAP bitmap, int width, int height);
+
 } // namespace win32

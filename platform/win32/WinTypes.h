@@ -65,6 +65,8 @@ struct HBRUSH__;
 using HBRUSH = HBRUSH__*;
 struct HMENU__;
 using HMENU = HMENU__*;
+struct HBITMAP__;
+using HBITMAP = HBITMAP__*;
 
 struct RECT {
     LONG left;

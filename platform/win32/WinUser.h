@@ -10,7 +10,9 @@
 
 #include "platform/win32/WinTypes.h"
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 struct SDL_Window;
 
@@ -389,6 +391,22 @@ HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name);
 HCURSOR CreateCursor(HINSTANCE instance, int hotX, int hotY, int width, int height, const void* andMask,
                      const void* xorMask);
 BOOL DestroyCursor(HCURSOR cursor);
+struct ICONINFO {
+    BOOL fIcon; // FALSE: a cursor with the hot spot below
+    DWORD xHotspot;
+    DWORD yHotspot;
+    HBITMAP hbmMask;
+    HBITMAP hbmColor;
+};
+// A colour cursor from a 32-bit bitmap with straight alpha and a 1-bit mask of its size
+// (WinGdiBitmap.h); the bitmaps stay the caller's. Icons and monochrome cursors are not made
+// this way here: null.
+HICON CreateIconIndirect(const ICONINFO* info);
+BOOL DestroyIcon(HICON icon);
+// Tests: a colour cursor's straight-alpha ARGB pixels, top row first, and its hot spot; false
+// for any other cursor.
+bool GetColorCursorForTesting(HCURSOR cursor, int* width, int* height, std::vector<std::uint32_t>* pixels,
+                              POINT* hotSpot);
 // A null cursor hides the pointer while it is over the program's windows.
 HCURSOR SetCursor(HCURSOR cursor);
 int ShowCursor(BOOL show);

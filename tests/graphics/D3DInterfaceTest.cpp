@@ -410,7 +410,10 @@ TEST_F(D3DInterfaceTest, ACursorDrawerDrawsAtTheCursor) {
 
 TEST_F(D3DInterfaceTest, ListedCursorImagesBecomeSystemCursors) {
     ASSERT_TRUE(StartRenderer());
-    Image* cursor = MakeImage(8, 8, 0x80FF0000u);
+    // Premultiplied half-transparent red, with a blue top row.
+    std::vector<std::uint32_t> pixels(64, 0x80FF0000u);
+    std::fill(pixels.begin(), pixels.begin() + 8, 0xFF0000FFu);
+    Image* cursor = MakeImage(8, 8, pixels);
     cursor->mName = "system_cursor";
     gCursorHotSpots["system_cursor"] = POINT{2, 3};
     bool software = true;
@@ -418,7 +421,20 @@ TEST_F(D3DInterfaceTest, ListedCursorImagesBecomeSystemCursors) {
     EXPECT_FALSE(software);
     EXPECT_EQ(mRenderer->mHotSpotX, 2);
     EXPECT_EQ(mRenderer->mHotSpotY, 3);
-    EXPECT_EQ(mRenderer->mCursorCache.count(cursor), 1u);
+    ASSERT_EQ(mRenderer->mCursorCache.count(cursor), 1u);
+    // The system cursor stands upright, in straight alpha, with the hot spot.
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> shown;
+    POINT hotSpot{};
+    ASSERT_TRUE(GetColorCursorForTesting(mRenderer->mCursorCache[cursor], &width, &height, &shown, &hotSpot));
+    EXPECT_EQ(width, 8);
+    EXPECT_EQ(height, 8);
+    EXPECT_EQ(hotSpot.x, 2);
+    EXPECT_EQ(hotSpot.y, 3);
+    std::vector<std::uint32_t> expected(64, 0x80FF0000u);
+    std::fill(expected.begin(), expected.begin() + 8, 0xFF0000FFu);
+    EXPECT_EQ(shown, expected);
     // The cache entry goes with the image.
     mImages.erase(std::find(mImages.begin(), mImages.end(), cursor));
     delete cursor;

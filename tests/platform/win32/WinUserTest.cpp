@@ -2,8 +2,11 @@
 
 #include "platform/win32/WinBase.h"
 #include "platform/win32/WinFolders.h"
+#include "platform/win32/WinGdiBitmap.h"
+#include "platform/win32/WinGdiFont.h"
 
 #include <atomic>
+#include <cstring>
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <string>
@@ -214,4 +217,67 @@ TEST(WinUser, WindowFrameIsCountedConsistently) {
     EXPECT_EQ(client.right, 1280);
     EXPECT_EQ(client.bottom, 720);
     DestroyWindow(window);
+}
+
+TEST(WinUser, ColourCursorsAreMadeOnlyFromAMatchingBitmapPair) {
+    // A top-down 2x2 bitmap: its first stored row is the cursor's top row.
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = 2;
+    info.bmiHeader.biHeight = -2;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP color = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    ASSERT_NE(color, nullptr);
+    const std::uint32_t stored[4] = {0xFF000001u, 0xFF000002u, 0x80000003u, 0x00000004u};
+    std::memcpy(bits, stored, sizeof stored);
+    HBITMAP mask = CreateBitmap(2, 2, 1, 1, nullptr);
+    HBITMAP wrongMask = CreateBitmap(3, 2, 1, 1, nullptr);
+    ASSERT_NE(mask, nullptr);
+
+    ICONINFO icon{TRUE, 0, 0, mask, color};
+    EXPECT_EQ(CreateIconIndirect(&icon), nullptr);
+    ICONINFO mismatched{FALSE, 0, 0, wrongMask, color};
+    EXPECT_EQ(CreateIconIndirect(&mismatched), nullptr);
+    ICONINFO noMask{FALSE, 0, 0, nullptr, color};
+    EXPECT_EQ(CreateIconIndirect(&noMask), nullptr);
+
+    ICONINFO good{FALSE, 1, 0, mask, color};
+    HCURSOR cursor = reinterpret_cast<HCURSOR>(CreateIconIndirect(&good));
+    ASSERT_NE(cursor, nullptr);
+    // The bitmaps stay the caller's; the cursor keeps its own copy of the pixels.
+    EXPECT_TRUE(DeleteObject(color));
+    EXPECT_FALSE(DeleteObject(color));
+    EXPECT_TRUE(DeleteObject(mask));
+    EXPECT_TRUE(DeleteObject(wrongMask));
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> pixels;
+    POINT hotSpot{};
+    ASSERT_TRUE(GetColorCursorForTesting(cursor, &width, &height, &pixels, &hotSpot));
+    EXPECT_EQ(width, 2);
+    EXPECT_EQ(height, 2);
+    EXPECT_EQ(hotSpot.x, 1);
+    EXPECT_EQ(hotSpot.y, 0);
+    EXPECT_EQ(pixels, std::vector<std::uint32_t>(stored, stored + 4));
+    EXPECT_TRUE(DestroyCursor(cursor));
+}
+
+TEST(WinUser, BitmapsOfOtherFormatsAreRefused) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = 4;
+    info.bmiHeader.biHeight = 4;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 24;
+    void* bits = &info;
+    EXPECT_EQ(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0), nullptr);
+    EXPECT_EQ(bits, nullptr);
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biWidth = 0;
+    EXPECT_EQ(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0), nullptr);
+    EXPECT_EQ(CreateBitmap(4, 4, 1, 8, nullptr), nullptr);
+    EXPECT_EQ(CreateBitmap(0, 4, 1, 1, nullptr), nullptr);
 }
