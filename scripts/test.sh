@@ -6,7 +6,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
-jobs=$(nproc)
+# CMAKE_BUILD_PARALLEL_LEVEL, when set, bounds the tests run at once as it bounds the build.
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 # Compiler cache entries stay valid across clones in other folders.
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
 
