@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: the normal build (g++), then the
-# sanitizer build (clang, AddressSanitizer + UndefinedBehaviorSanitizer, with the fuzz
-# targets run over their corpora), then the threaded tests of the device, the images, the
-# sound tables and the engine's tables under ThreadSanitizer (clang, those test programs only).
+# Installs what is missing, checks the layout (clang-format) and that no file includes a
+# higher layer's header or SDL outside platform/, builds, and runs every test: the normal
+# build (g++), then the sanitizer build (clang, AddressSanitizer + UndefinedBehaviorSanitizer,
+# with the fuzz targets run over their corpora), then the threaded tests of the device, the
+# images, the sound tables and the engine's tables under ThreadSanitizer (clang, those test
+# programs only).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -10,6 +12,9 @@ scripts/deps.sh
 jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 # Compiler cache entries stay valid across clones in other folders.
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
+
+scripts/check-format.sh
+scripts/check-layers.sh
 
 scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 ctest --test-dir build --output-on-failure -j "$jobs"
