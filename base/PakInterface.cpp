@@ -410,6 +410,23 @@ int Read(void* buffer, int elementSize, int count, PakFileHandle* handle) {
         std::fread(buffer, static_cast<size_t>(elementSize), static_cast<size_t>(count), handle->mFile));
 }
 
+bool ReadWholeFile(const std::string& name, std::vector<uint8_t>* bytes) {
+    bytes->clear();
+    PakFileHandle* file = Open(name);
+    if (!file) return false;
+    bool ok = false;
+    if (Seek(file, 0, SEEK_END) == 0) {
+        const int size = Tell(file);
+        if (size >= 0 && Seek(file, 0, SEEK_SET) == 0) {
+            bytes->resize(static_cast<size_t>(size));
+            ok = size == 0 || Read(bytes->data(), 1, size, file) == size;
+        }
+    }
+    Close(file);
+    if (!ok) bytes->clear();
+    return ok;
+}
+
 int GetC(PakFileHandle* handle) {
     if (!handle) return EOF;
     if (PakInterface* pak = GetInterface()) return pak->FGetC(handle);

@@ -14,6 +14,7 @@
 #include <list>
 #include <map>
 #include <string>
+#include <vector>
 
 // One mapped pack file. Owned by the PakInterface; unmapped in its destructor.
 struct PackRecord {
@@ -116,4 +117,7 @@ int GetC(PakFileHandle* handle);
 int UnGetC(int c, PakFileHandle* handle);
 char* GetS(char* buffer, int length, PakFileHandle* handle);
 int Eof(PakFileHandle* handle);
+// The whole file into *bytes; false (and *bytes empty) when it cannot be opened, sized or
+// read in full, as a pipe cannot be sized.
+bool ReadWholeFile(const std::string& name, std::vector<uint8_t>* bytes);
 } // namespace PakFile

@@ -23,17 +23,8 @@ bool IsStreamFile(const std::string& fileName) {
 
 // The whole file through the pack-aware functions; null when it cannot be read.
 std::shared_ptr<std::vector<uint8_t>> ReadWholeFile(const std::string& fileName) {
-    PakFileHandle* file = PakFile::Open(fileName);
-    if (!file) return nullptr;
-    std::shared_ptr<std::vector<uint8_t>> data;
-    if (PakFile::Seek(file, 0, SEEK_END) == 0) {
-        const int size = PakFile::Tell(file);
-        if (size > 0 && PakFile::Seek(file, 0, SEEK_SET) == 0) {
-            data = std::make_shared<std::vector<uint8_t>>(static_cast<size_t>(size));
-            if (PakFile::Read(data->data(), 1, size, file) != size) data.reset();
-        }
-    }
-    PakFile::Close(file);
+    auto data = std::make_shared<std::vector<uint8_t>>();
+    if (!PakFile::ReadWholeFile(fileName, data.get()) || data->empty()) return nullptr;
     return data;
 }
 

@@ -5,14 +5,13 @@
 #include "platform/win32/LooseFile.h"
 #include "platform/win32/WinBase.h"
 #include "sound/DSoundInstance.h"
+#include "sound/SoundFileReaders.h"
 #include "sound/WaveOutVolume.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <new>
 #include <sys/stat.h>
-#include <tremor/ivorbisfile.h>
 #include <vector>
 
 namespace {
@@ -44,102 +43,10 @@ public:
         if (mHandle) PakFile::Close(mHandle);
         mHandle = nullptr;
     }
-    // Hands the handle to someone who closes it.
-    PakFileHandle* Take() {
-        PakFileHandle* h = mHandle;
-        mHandle = nullptr;
-        return h;
-    }
 
 private:
     PakFileHandle* mHandle;
 };
-
-bool ReadBytes(PakFileHandle* file, void* buffer, size_t bytes) {
-    if (bytes == 0) return true;
-    return PakFile::Read(buffer, 1, static_cast<int>(bytes), file) == static_cast<int>(bytes);
-}
-
-bool ReadLe16(PakFileHandle* file, uint32_t* value) {
-    uint8_t b[2];
-    if (!ReadBytes(file, b, 2)) return false;
-    *value = b[0] | (b[1] << 8);
-    return true;
-}
-
-bool ReadLe32(PakFileHandle* file, uint32_t* value) {
-    uint8_t b[4];
-    if (!ReadBytes(file, b, 4)) return false;
-    *value = b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24);
-    return true;
-}
-
-bool ReadBe32(PakFileHandle* file, uint32_t* value) {
-    uint8_t b[4];
-    if (!ReadBytes(file, b, 4)) return false;
-    *value = (static_cast<uint32_t>(b[0]) << 24) | (b[1] << 16) | (b[2] << 8) | b[3];
-    return true;
-}
-
-// The file's size; the position is left at the start.
-long FileSize(PakFileHandle* file) {
-    if (PakFile::Seek(file, 0, SEEK_END) != 0) return -1;
-    const long size = PakFile::Tell(file);
-    if (PakFile::Seek(file, 0, SEEK_SET) != 0) return -1;
-    return size;
-}
-
-// "xor " chunks: a non-zero key scrambles every sample byte as byte ^ key.
-void Unscramble(uint8_t* bytes, size_t size, uint8_t key) {
-    for (size_t i = 0; i < size; ++i)
-        bytes[i] ^= key;
-}
-
-// Sun audio 8-bit mu-law to 16-bit PCM. The magnitude rows are the loader's own table; the
-// two loudest codes (0x00 and 0x80) continue the last row (0x9EE0 - u * 256), so they give
-// -31616 and +31616 like their neighbours' progression, not a near-silent value.
-int16_t MuLawToPcm(uint8_t b) {
-    const int s = b >= 0x80 ? 1 : -1;
-    const int u = b | 0x80;
-    int m;
-    if (u >= 0xF0)
-        m = (0xFF - u) * 2;
-    else if (u >= 0xE0)
-        m = (0xF7 - u) * 4;
-    else if (u >= 0xD0)
-        m = (0xEB - u) * 8;
-    else if (u >= 0xC0)
-        m = (0xDD - u) * 16;
-    else if (u >= 0xB0)
-        m = (0xCE - u) * 32;
-    else if (u >= 0xA0)
-        m = 0x2FA0 - u * 64;
-    else if (u >= 0x90)
-        m = 0x5760 - u * 128;
-    else
-        m = 0x9EE0 - u * 256; // 0x80..0x8F
-    return static_cast<int16_t>(s * m * 4);
-}
-
-// Ogg callbacks over the pack-aware file functions.
-size_t OggRead(void* buffer, size_t size, size_t count, void* source) {
-    if (!source || size == 0) return 0;
-    const int got = PakFile::Read(buffer, static_cast<int>(size), static_cast<int>(count),
-                                  static_cast<PakFileHandle*>(source));
-    return got > 0 ? static_cast<size_t>(got) : 0;
-}
-int OggSeek(void* source, ogg_int64_t offset, int whence) {
-    if (!source) return -1;
-    // Only the low 32 bits of the offset reach the file functions.
-    return PakFile::Seek(static_cast<PakFileHandle*>(source), static_cast<long>(static_cast<int32_t>(offset)),
-                         whence);
-}
-int OggClose(void* source) {
-    return source ? PakFile::Close(static_cast<PakFileHandle*>(source)) : 0;
-}
-long OggTell(void* source) {
-    return source ? PakFile::Tell(static_cast<PakFileHandle*>(source)) : -1;
-}
 
 void PutLe16(std::vector<uint8_t>& out, uint32_t v) {
     out.push_back(static_cast<uint8_t>(v & 0xFF));
@@ -479,9 +386,11 @@ static IDirectSoundBuffer* CreateStaticBuffer(IDirectSound* directSound, int cha
     return buffer;
 }
 
-bool DSoundManager::InstallBuffer(int id, int channels, uint32_t rate, int bits, const uint8_t* pcm,
-                                  uint32_t size) {
-    IDirectSoundBuffer* buffer = CreateStaticBuffer(mDirectSound, channels, rate, bits, size);
+bool DSoundManager::InstallBuffer(int id, const DecodedSound& sound) {
+    if (sound.pcm.size() > DSBSIZE_MAX) return false;
+    const auto size = static_cast<uint32_t>(sound.pcm.size());
+    IDirectSoundBuffer* buffer =
+        CreateStaticBuffer(mDirectSound, sound.channels, sound.rate, sound.bits, size);
     if (!buffer) return false;
     void* region = nullptr;
     DWORD regionBytes = 0;
@@ -489,7 +398,7 @@ bool DSoundManager::InstallBuffer(int id, int channels, uint32_t rate, int bits,
         buffer->Release();
         return false;
     }
-    std::memcpy(region, pcm, size);
+    std::memcpy(region, sound.pcm.data(), size);
     if (FAILED(buffer->Unlock(region, regionBytes, nullptr, 0))) {
         buffer->Release();
         return false;
@@ -503,171 +412,34 @@ bool DSoundManager::InstallBuffer(int id, int channels, uint32_t rate, int bits,
 
 bool DSoundManager::LoadWav(int id, const std::string& path) {
     if (!ValidId(id) || !mDirectSound) return false;
-    PakFileCloser file(PakFile::Open(path));
-    PakFileHandle* h = file.Get();
-    if (!h) return false;
-    const long fileSize = FileSize(h);
-    char magic[4];
-    uint32_t riffSize = 0;
-    if (fileSize < 12 || !ReadBytes(h, magic, 4) || std::memcmp(magic, "RIFF", 4) != 0 ||
-        !ReadLe32(h, &riffSize) || !ReadBytes(h, magic, 4) || std::memcmp(magic, "WAVE", 4) != 0)
+    std::vector<uint8_t> file;
+    DecodedSound sound;
+    std::vector<WavDependency> dependencies;
+    if (!PakFile::ReadWholeFile(path, &file) || !ReadWav(file.data(), file.size(), &sound, &dependencies))
         return false;
-
-    uint32_t channels = 1, rate = 22050, bits = 16;
-    uint8_t xorKey = 0;
-    long pos = 12;
-    while (true) {
-        char id4[4];
-        uint32_t chunkSize = 0;
-        PakFile::Seek(h, pos, SEEK_SET);
-        if (!ReadBytes(h, id4, 4) || !ReadLe32(h, &chunkSize)) return false; // no "data" chunk
-        const long body = pos + 8;
-        // A size running past the end of the file is damage, not a reason to allocate it.
-        if (chunkSize > static_cast<uint64_t>(fileSize - body)) return false;
-        if (std::memcmp(id4, "fmt ", 4) == 0) {
-            uint32_t tag = 0, byteRate = 0, blockAlign = 0;
-            if (chunkSize < 16 || !ReadLe16(h, &tag) || !ReadLe16(h, &channels) || !ReadLe32(h, &rate) ||
-                !ReadLe32(h, &byteRate) || !ReadLe16(h, &blockAlign) || !ReadLe16(h, &bits))
-                return false;
-            if (tag != 1) return false;
-        } else if (std::memcmp(id4, "dep ", 4) == 0) {
-            // The file was made from another one: refused once that one has changed.
-            uint32_t nameLength = 0;
-            if (!ReadLe16(h, &nameLength) || chunkSize < 2 + nameLength + 8) return false;
-            std::string name(nameLength, '\0');
-            uint8_t stored[8];
-            if (!ReadBytes(h, name.data(), nameLength) || !ReadBytes(h, stored, 8)) return false;
-            if (name.size() > 255) name.resize(255);
-            // Written as a C string, perhaps with its terminator counted.
-            name.resize(std::strlen(name.c_str()));
-            uint64_t storedTime = 0;
-            for (int i = 7; i >= 0; --i)
-                storedTime = (storedTime << 8) | stored[i];
-            if (GetFileWriteTime(name) != storedTime) return false;
-        } else if (std::memcmp(id4, "xor ", 4) == 0) {
-            if (chunkSize < 1 || !ReadBytes(h, &xorKey, 1)) return false;
-        } else if (std::memcmp(id4, "data", 4) == 0) {
-            IDirectSoundBuffer* buffer = CreateStaticBuffer(mDirectSound, static_cast<int>(channels), rate,
-                                                            static_cast<int>(bits), chunkSize);
-            if (!buffer) return false;
-            void* region = nullptr;
-            DWORD regionBytes = 0;
-            if (FAILED(buffer->Lock(0, chunkSize, &region, &regionBytes, nullptr, nullptr, 0)) ||
-                regionBytes != chunkSize) {
-                buffer->Release();
-                return false;
-            }
-            const bool complete = ReadBytes(h, region, chunkSize);
-            file.Close();
-            if (xorKey != 0) Unscramble(static_cast<uint8_t*>(region), chunkSize, xorKey);
-            const bool unlocked = SUCCEEDED(buffer->Unlock(region, regionBytes, nullptr, 0));
-            if (!unlocked || !complete) {
-                buffer->Release();
-                return false;
-            }
-            ScopedLock lock(mLock);
-            if (mBuffers[id]) mBuffers[id]->Release();
-            mBuffers[id] = buffer;
-            mDataSizes[id] = chunkSize;
-            return true;
-        }
-        // The next chunk starts right after this one's body (no pad byte for odd sizes).
-        const long next = body + static_cast<long>(chunkSize);
-        if (next <= pos || next >= fileSize) return false;
-        pos = next;
-    }
+    // A file made from another one is refused once that one has changed.
+    for (const WavDependency& dependency : dependencies)
+        if (GetFileWriteTime(dependency.name) != dependency.writeTime) return false;
+    file = std::vector<uint8_t>();
+    return InstallBuffer(id, sound);
 }
 
 bool DSoundManager::LoadOgg(int id, const std::string& path) {
     if (!ValidId(id) || !mDirectSound) return false;
-    PakFileCloser file(PakFile::Open(path));
-    if (!file.Get()) return false;
-    OggVorbis_File vorbis;
-    ov_callbacks callbacks{&OggRead, &OggSeek, &OggClose, &OggTell};
-    if (ov_open_callbacks(file.Get(), &vorbis, nullptr, 0, callbacks) != 0) return false;
-    file.Take(); // closed by ov_clear through the close callback from here on
-
-    bool ok = false;
-    vorbis_info* info = ov_info(&vorbis, -1);
-    const ogg_int64_t frames = ov_pcm_total(&vorbis, -1);
-    if (info && frames > 0) {
-        const int channels = info->channels;
-        const uint32_t rate = static_cast<uint32_t>(info->rate);
-        const uint64_t blockAlign = static_cast<uint64_t>(channels) * 2;
-        const uint64_t size = frames <= DSBSIZE_MAX ? static_cast<uint64_t>(frames) * blockAlign : ~0ull;
-        if (channels >= 1 && channels <= 2 && size <= DSBSIZE_MAX) {
-            // The stream's stated length is only a claim: memory grows with what really
-            // decodes, never beyond the claim.
-            std::vector<uint8_t> pcm;
-            try {
-                pcm.reserve(static_cast<size_t>(size < (1u << 20) ? size : (1u << 20)));
-                uint64_t remaining = size;
-                char chunk[16384];
-                while (remaining > 0) {
-                    int bitstream = 0;
-                    const int want = static_cast<int>(remaining < sizeof chunk ? remaining : sizeof chunk);
-                    const long got = ov_read(&vorbis, chunk, want, &bitstream);
-                    if (got <= 0) break;
-                    pcm.insert(pcm.end(), chunk, chunk + got);
-                    remaining -= static_cast<uint64_t>(got);
-                }
-                ok = remaining == 0 &&
-                     InstallBuffer(id, channels, rate, 16, pcm.data(), static_cast<uint32_t>(size));
-            } catch (const std::bad_alloc&) {
-                ok = false;
-            }
-        }
-    }
-    ov_clear(&vorbis);
-    return ok;
+    std::vector<uint8_t> file;
+    DecodedSound sound;
+    if (!PakFile::ReadWholeFile(path, &file) || !ReadOgg(file.data(), file.size(), &sound)) return false;
+    file = std::vector<uint8_t>();
+    return InstallBuffer(id, sound);
 }
 
 bool DSoundManager::LoadSnd(int id, const std::string& path) {
     if (!ValidId(id) || !mDirectSound) return false;
-    PakFileCloser file(PakFile::Open(path));
-    PakFileHandle* h = file.Get();
-    if (!h) return false;
-    const long fileSize = FileSize(h);
-    char magic[4];
-    uint32_t offset = 0, dataSize = 0, encoding = 0, rate = 0, channels = 0;
-    if (fileSize < 24 || !ReadBytes(h, magic, 4) || std::memcmp(magic, ".snd", 4) != 0 ||
-        !ReadBe32(h, &offset) || !ReadBe32(h, &dataSize) || !ReadBe32(h, &encoding) || !ReadBe32(h, &rate) ||
-        !ReadBe32(h, &channels))
-        return false;
-    if (offset < 24 || offset > static_cast<uint64_t>(fileSize)) return false;
-    const uint64_t available = static_cast<uint64_t>(fileSize) - offset;
-    // All ones is the format's "size unknown": the data runs to the end of the file.
-    if (dataSize == 0xFFFFFFFFu) dataSize = static_cast<uint32_t>(available);
-    if (dataSize == 0 || dataSize > available) return false;
-    int bits;
-    if (encoding == 1)
-        bits = 16;
-    else if (encoding == 2)
-        bits = 8;
-    else
-        return false;
-    const uint64_t pcmSize = static_cast<uint64_t>(bits) * dataSize / 8;
-    if (pcmSize > DSBSIZE_MAX) return false;
-
-    std::vector<uint8_t> data(dataSize);
-    if (PakFile::Seek(h, static_cast<long>(offset), SEEK_SET) != 0) return false;
-    const bool complete = ReadBytes(h, data.data(), dataSize);
-    file.Close();
-    if (!complete) return false;
-    std::vector<uint8_t> pcm(static_cast<size_t>(pcmSize));
-    if (encoding == 2) {
-        // The format's 8-bit data is signed; the buffer plays 8-bit data unsigned.
-        for (size_t i = 0; i < dataSize; ++i)
-            pcm[i] = data[i] ^ 0x80;
-    } else {
-        for (size_t i = 0; i < dataSize; ++i) {
-            const int16_t s = MuLawToPcm(data[i]);
-            pcm[i * 2] = static_cast<uint8_t>(s & 0xFF);
-            pcm[i * 2 + 1] = static_cast<uint8_t>((s >> 8) & 0xFF);
-        }
-    }
-    return InstallBuffer(id, static_cast<int>(channels), rate, bits, pcm.data(),
-                         static_cast<uint32_t>(pcmSize));
+    std::vector<uint8_t> file;
+    DecodedSound sound;
+    if (!PakFile::ReadWholeFile(path, &file) || !ReadSnd(file.data(), file.size(), &sound)) return false;
+    file = std::vector<uint8_t>();
+    return InstallBuffer(id, sound);
 }
 
 bool DSoundManager::WriteCachedWav(int id, const std::string& path) {

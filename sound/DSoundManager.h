@@ -8,6 +8,7 @@
 #include <string>
 
 class DSoundInstance;
+struct DecodedSound;
 
 // Sound effects over DirectSound. Every loaded sound is one static buffer under a sound id
 // (0..1023; LoadSoundByName hands them out from 1023 down), every playing sound a
@@ -42,7 +43,8 @@ public:
     int GetFreeSoundId() override;
     int GetNumSounds() override;
 
-    // Sound files: each reads one file into the id's buffer; true on success.
+    // Sound files: each opens and decodes one file (SoundFileReaders.h) and puts it in the
+    // id's buffer; true on success.
     bool LoadWav(int id, const std::string& path);
     bool LoadOgg(int id, const std::string& path);
     bool LoadSnd(int id, const std::string& path);
@@ -65,9 +67,9 @@ private:
     int FindFreeChannel();
     // The candidate files of LoadSound, in their order, and the cache.
     bool LoadSoundFiles(int id, const std::string& name);
-    // Creates a static secondary buffer for the format, fills it with the PCM and puts it
-    // under the id; false when DirectSound refuses it.
-    bool InstallBuffer(int id, int channels, uint32_t rate, int bits, const uint8_t* pcm, uint32_t size);
+    // Creates a static secondary buffer for the sound's format, fills it with the PCM and
+    // puts it under the id; false when DirectSound refuses it.
+    bool InstallBuffer(int id, const DecodedSound& sound);
     static bool ValidId(int id) { return id >= 0 && id < kMaxSounds; }
 
     IDirectSoundBuffer* mBuffers[kMaxSounds] = {}; // one reference each

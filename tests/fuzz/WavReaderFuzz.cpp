@@ -1,29 +1,12 @@
-// The sound loader's WAV reader over arbitrary bytes: it loads or refuses, and never
-// allocates more than the file holds.
-#include "platform/audio/AudioOutput.h"
-#include "platform/win32/WinBase.h"
-#include "sound/DSoundManager.h"
-#include "tests/fuzz/FuzzFile.h"
+// The WAV reader over arbitrary bytes: it reads or refuses, and its PCM is never more than
+// the file holds.
+#include "sound/SoundFileReaders.h"
 
 #include <cstdint>
 
-namespace {
-DSoundManager& Manager() {
-    static DSoundManager* manager = [] {
-        AudioOutput::Shared().SelectBackEnd(AudioOutput::BackEnd::Null);
-        RegisterDirectSoundModule();
-        LoadLibraryA("dsound.dll");
-        return new DSoundManager(reinterpret_cast<HWND>(0x1234));
-    }();
-    return *manager;
-}
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    DSoundManager& manager = Manager();
-    FuzzFile input(data, size);
-    if (!input.Ok()) return 0;
-    if (manager.LoadWav(1, input.Path()) && manager.GetDataSize(1) > size) __builtin_trap();
-    manager.ReleaseSound(1);
+    DecodedSound sound;
+    std::vector<WavDependency> dependencies;
+    if (ReadWav(data, size, &sound, &dependencies) && sound.pcm.size() > size) __builtin_trap();
     return 0;
 }
