@@ -3,14 +3,13 @@
 // before the program started), then the processor time it used over PROBE_SPAN seconds
 // (default 10) of presenting after PROBE_WARM seconds (default 3), and the frames it
 // presented meanwhile; then it ends the program.
-#include <dlfcn.h>
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <dlfcn.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -32,9 +31,9 @@ double Setting(const char* name, double fallback) {
     return v && *v ? std::atof(v) : fallback;
 }
 
-bool gContent = false;   // a texture update with more than one colour was seen
-double gFirst = 0;       // when the first frame with content was presented
-double gCpuFrom = -1;    // processor time at the start of the span
+bool gContent = false; // a texture update with more than one colour was seen
+double gFirst = 0;     // when the first frame with content was presented
+double gCpuFrom = -1;  // processor time at the start of the span
 long gFrames = 0;
 
 } // namespace
@@ -69,7 +68,8 @@ extern "C" void SDL_RenderPresent(void* renderer) {
         ++gFrames;
         if (now - gFirst >= warm + span) {
             const double cpu = CpuSeconds() - gCpuFrom;
-            std::fprintf(stderr, "probe: cpu %.3f s over %.1f s, %ld frames\n", cpu, now - gFirst - warm, gFrames);
+            std::fprintf(stderr, "probe: cpu %.3f s over %.1f s, %ld frames\n", cpu, now - gFirst - warm,
+                         gFrames);
             std::fflush(stderr);
             _exit(0);
         }

@@ -3,7 +3,6 @@
 // made full screen over the desktop, a renderer with vertical sync, a streaming texture
 // updated every frame), at the same rate, until it is stopped.
 #include <SDL.h>
-
 #include <chrono>
 #include <cstdint>
 #include <thread>
@@ -13,7 +12,8 @@ int main(int, char**) {
     constexpr int kWidth = 1280, kHeight = 720;
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return 1;
     SDL_DisplayMode mode;
-    const bool full = SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.w - 10 <= kWidth && mode.h - 10 <= kHeight;
+    const bool full =
+        SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.w - 10 <= kWidth && mode.h - 10 <= kHeight;
     SDL_Window* window = SDL_CreateWindow("reference", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWidth,
                                           kHeight, full ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     if (!window) return 1;
@@ -27,11 +27,13 @@ int main(int, char**) {
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x)
             frame[static_cast<std::size_t>(y) * kWidth + x] =
-                0xFF000000u | static_cast<std::uint32_t>((x * 255 / kWidth) << 16 | (y * 255 / kHeight) << 8 | 96);
+                0xFF000000u |
+                static_cast<std::uint32_t>((x * 255 / kWidth) << 16 | (y * 255 / kHeight) << 8 | 96);
     SDL_RendererInfo info;
     SDL_GetRendererInfo(renderer, &info);
     const bool waits = (info.flags & SDL_RENDERER_PRESENTVSYNC) && !(info.flags & SDL_RENDERER_SOFTWARE);
-    const auto period = std::chrono::nanoseconds(1000000000 / (mode.refresh_rate > 0 ? mode.refresh_rate : 60));
+    const auto period =
+        std::chrono::nanoseconds(1000000000 / (mode.refresh_rate > 0 ? mode.refresh_rate : 60));
     auto next = std::chrono::steady_clock::now();
     for (int n = 0;; ++n) {
         SDL_Event event;
