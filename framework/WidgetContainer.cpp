@@ -231,18 +231,10 @@ void WidgetContainer::RunUpdateWalk(WidgetFlagsState* state, Walk walk, float st
         }
     }
 
-    WalkFrame frame;
-    frame.pos = mChildren.begin();
-    frame.outer = mWalks;
-    mWalks = &frame;
-    while (frame.pos != mChildren.end()) {
-        frame.childRemoved = false;
-        Widget* child = *frame.pos;
+    WalkChildren([&](Widget* child) {
         if (mManager != nullptr && child == mManager->mModalWidget) state->mReachedModal = true;
         child->RunUpdateWalk(state, walk, steps);
-        if (!frame.childRemoved) ++frame.pos;
-    }
-    mWalks = frame.outer;
+    });
 
     state->mAboveModalFlags = savedAbove;
     state->mBelowModalFlags = savedBelow;
@@ -271,24 +263,16 @@ void WidgetContainer::DrawAll(WidgetFlagsState* state, Graphics* g) {
     } else {
         const GraphicsState saved(*g);
         if (draw) Draw(g);
-        // Draw operations must not change the tree, but a walk frame keeps a stray removal
-        // from leaving the walk on a freed list node.
-        WalkFrame frame;
-        frame.pos = mChildren.begin();
-        frame.outer = mWalks;
-        mWalks = &frame;
-        while (frame.pos != mChildren.end()) {
-            frame.childRemoved = false;
-            Widget* child = *frame.pos;
+        // Draw operations must not change the tree, but a stray removal must not leave the
+        // walk on a freed list node either.
+        WalkChildren([&](Widget* child) {
             if (manager != nullptr && child == manager->mModalWidget) state->mReachedModal = true;
             if (child->mVisible) {
                 g->CopyState(saved);
                 g->Translate(child->mX, child->mY);
                 child->DrawAll(state, g);
             }
-            if (!frame.childRemoved) ++frame.pos;
-        }
-        mWalks = frame.outer;
+        });
     }
 
     state->mAboveModalFlags = savedAbove;

@@ -122,6 +122,21 @@ protected:
         WalkFrame* outer = nullptr;
     };
 
+    // Calls visit(child) for each child in order through a walk frame, so a child removed or
+    // re-ordered during its visit moves the walk on to the next child instead of leaving it
+    // on a freed list node.
+    template <typename Visit> void WalkChildren(Visit&& visit) {
+        WalkFrame frame;
+        frame.pos = mChildren.begin();
+        frame.outer = mWalks;
+        mWalks = &frame;
+        while (frame.pos != mChildren.end()) {
+            frame.childRemoved = false;
+            visit(*frame.pos);
+            if (!frame.childRemoved) ++frame.pos;
+        }
+        mWalks = frame.outer;
+    }
     void UnlinkChild(WidgetList::iterator it);
     void InsertByZOrder(Widget* widget, WidgetList::iterator start);
     enum class Walk { kUpdate, kSmooth };

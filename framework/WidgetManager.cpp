@@ -68,22 +68,14 @@ bool WidgetManager::DrawScreen() {
     Graphics shifted(g);
     shifted.Translate(static_cast<float>(-mMouseGameRect.x), static_cast<float>(-mMouseGameRect.y));
 
-    WalkFrame frame;
-    frame.pos = mChildren.begin();
-    frame.outer = mWalks;
-    mWalks = &frame;
-    while (frame.pos != mChildren.end()) {
-        frame.childRemoved = false;
-        Widget* child = *frame.pos;
+    WalkChildren([&](Widget* child) {
         if (child == mModalWidget) state.mReachedModal = true;
         if (child->mVisible) {
             Graphics childGraphics(shifted);
             childGraphics.Translate(child->mX, child->mY);
             child->DrawAll(&state, &childGraphics);
         }
-        if (!frame.childRemoved) ++frame.pos;
-    }
-    mWalks = frame.outer;
+    });
 
     FlushDeferredOverlays(INT_MAX);
     mCurrentGraphics = nullptr;
