@@ -33,6 +33,18 @@ HKEY OpenSettingsKey(const std::string& keyPath) {
     return key;
 }
 
+// A value name may start with subkeys of the game's key: "Folder\\Name".
+void SplitValueName(const std::string& gameKey, const std::string& valueName, std::string* keyPath,
+                    std::string* name) {
+    *keyPath = gameKey;
+    *name = valueName;
+    const size_t slash = valueName.rfind('\\');
+    if (slash != std::string::npos) {
+        *keyPath += "\\" + valueName.substr(0, slash);
+        *name = valueName.substr(slash + 1);
+    }
+}
+
 } // namespace
 
 int KivoAppBase::VolumeToSetting(double volume) {
@@ -41,13 +53,9 @@ int KivoAppBase::VolumeToSetting(double volume) {
 
 bool KivoAppBase::RegistryWrite(const std::string& valueName, DWORD type, const BYTE* data, DWORD size) {
     if (mRegistryKey.empty()) return false;
-    std::string keyPath = mRegistryRoot + mRegistryKey;
-    std::string name = valueName;
-    size_t slash = valueName.rfind('\\');
-    if (slash != std::string::npos) {
-        keyPath += "\\" + valueName.substr(0, slash);
-        name = valueName.substr(slash + 1);
-    }
+    std::string keyPath;
+    std::string name;
+    SplitValueName(mRegistryRoot + mRegistryKey, valueName, &keyPath, &name);
     HKEY key = OpenSettingsKey(keyPath);
     if (!key) return false;
     RegSetValueExA(key, name.c_str(), 0, type, data, size);
@@ -71,13 +79,9 @@ bool KivoAppBase::RegistryWriteBoolean(const std::string& valueName, bool value)
 
 bool KivoAppBase::RegistryRead(const std::string& valueName, DWORD* type, BYTE* buffer, DWORD* size) {
     if (mRegistryKey.empty()) return false;
-    std::string keyPath = mRegistryRoot + mRegistryKey;
-    std::string name = valueName;
-    size_t slash = valueName.rfind('\\');
-    if (slash != std::string::npos) {
-        keyPath += "\\" + valueName.substr(0, slash);
-        name = valueName.substr(slash + 1);
-    }
+    std::string keyPath;
+    std::string name;
+    SplitValueName(mRegistryRoot + mRegistryKey, valueName, &keyPath, &name);
     HKEY key = nullptr;
     if (RegOpenKeyExA(HKEY_CURRENT_USER, keyPath.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
     LONG result = RegQueryValueExA(key, name.c_str(), nullptr, type, buffer, size);
