@@ -2,6 +2,7 @@
 
 #include "graphics/ImageFiles.h"
 #include "graphics/ImageSource.h"
+#include "tools/imagegen/GifCodes.h"
 
 #include <cstdio>
 #include <jpeglib.h>
@@ -182,38 +183,7 @@ std::string BuildGif(const GifSpec& spec) {
     out.append(spec.localTable.begin(), spec.localTable.end());
     out += char(spec.minCodeSize);
 
-    // Pack the codes with the widths the decoder will read them at.
-    const int clear = 1 << spec.minCodeSize;
-    int width = spec.minCodeSize + 1, free = clear + 2;
-    bool first = true;
-    std::string data;
-    uint32_t bits = 0;
-    int count = 0;
-    for (int code : spec.codes) {
-        bits |= uint32_t(code) << count;
-        count += width;
-        while (count >= 8) {
-            data += char(bits & 0xFF);
-            bits >>= 8;
-            count -= 8;
-        }
-        if (code == clear) {
-            width = spec.minCodeSize + 1;
-            free = clear + 2;
-            first = true;
-        } else if (first) {
-            first = false;
-        } else if (free < 4096) {
-            ++free;
-            if ((free & ((1 << width) - 1)) == 0 && free < 4096) ++width;
-        }
-    }
-    if (count > 0) data += char(bits & 0xFF);
-    for (size_t i = 0; i < data.size(); i += 255) {
-        size_t n = std::min<size_t>(255, data.size() - i);
-        out += char(n);
-        out += data.substr(i, n);
-    }
+    out += GifDataBlocks(spec.codes, spec.minCodeSize);
     if (spec.terminate) {
         out += char(0);
         out += ';';
@@ -222,34 +192,7 @@ std::string BuildGif(const GifSpec& spec) {
 }
 
 std::vector<int> LzwCodes(const std::vector<uint8_t>& indices, int minCodeSize, bool deferClear) {
-    const int clear = 1 << minCodeSize;
-    std::vector<int> codes{clear};
-    std::map<std::pair<int, int>, int> table;
-    int next = clear + 2;
-    int current = -1;
-    for (uint8_t index : indices) {
-        if (current < 0) {
-            current = index;
-            continue;
-        }
-        auto found = table.find({current, index});
-        if (found != table.end()) {
-            current = found->second;
-            continue;
-        }
-        codes.push_back(current);
-        if (next < 4096) {
-            table[{current, index}] = next++;
-        } else if (!deferClear) {
-            codes.push_back(clear);
-            table.clear();
-            next = clear + 2;
-        }
-        current = index;
-    }
-    if (current >= 0) codes.push_back(current);
-    codes.push_back(clear + 1);
-    return codes;
+    return GifLzwCodes(indices, minCodeSize, deferClear);
 }
 
 std::string GraphicControl(bool transparent, int index) {

@@ -4,6 +4,7 @@
 // game's own writers, GIF and TGA through the small writers below. The output is the same on
 // every run.
 #include "graphics/ImageFiles.h"
+#include "tools/imagegen/GifCodes.h"
 #include "tools/imagegen/StartupImages.h"
 
 #include <cmath>
@@ -112,61 +113,7 @@ std::string EncodeGif(int width, int height, const std::vector<uint8_t>& indices
     for (int y : rows)
         ordered.insert(ordered.end(), indices.begin() + y * width, indices.begin() + (y + 1) * width);
 
-    const int clear = 1 << minCodeSize;
-    std::vector<int> codes{clear};
-    std::map<std::pair<int, int>, int> table;
-    int next = clear + 2;
-    int current = -1;
-    for (uint8_t index : ordered) {
-        if (current < 0) {
-            current = index;
-            continue;
-        }
-        auto found = table.find({current, index});
-        if (found != table.end()) {
-            current = found->second;
-            continue;
-        }
-        codes.push_back(current);
-        if (next < 4096) {
-            table[{current, index}] = next++;
-        } else {
-            codes.push_back(clear);
-            table.clear();
-            next = clear + 2;
-        }
-        current = index;
-    }
-    codes.push_back(current);
-    codes.push_back(clear + 1);
-
-    // The decoder adds a table entry for every code but the first after a clear, and reads
-    // one bit more once its next free code reaches a power of two.
-    std::string data;
-    int codeWidth = minCodeSize + 1, free = clear + 2;
-    bool first = true;
-    uint32_t buffer = 0;
-    int count = 0;
-    for (int code : codes) {
-        buffer |= uint32_t(code) << count;
-        for (count += codeWidth; count >= 8; count -= 8, buffer >>= 8)
-            data += char(buffer & 0xFF);
-        if (code == clear) {
-            codeWidth = minCodeSize + 1;
-            free = clear + 2;
-            first = true;
-        } else if (first) {
-            first = false;
-        } else if (free < 4096 && (++free & ((1 << codeWidth) - 1)) == 0 && free < 4096) {
-            ++codeWidth;
-        }
-    }
-    if (count > 0) data += char(buffer & 0xFF);
-    for (size_t i = 0; i < data.size(); i += 255) {
-        size_t n = std::min<size_t>(255, data.size() - i);
-        out += char(n);
-        out += data.substr(i, n);
-    }
+    out += GifDataBlocks(GifLzwCodes(ordered, minCodeSize, false), minCodeSize);
     out += '\0';
     out += ';';
     return out;
