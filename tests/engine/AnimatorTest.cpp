@@ -3,7 +3,7 @@
 #include "engine/AnimationListener.h"
 #include "engine/DebugLog.h"
 #include "engine/EasingCurve.h"
-#include "tests/engine/ScriptTestKit.h"
+#include "tests/engine/ScriptTestSupport.h"
 
 #include <cmath>
 #include <filesystem>

@@ -5,7 +5,7 @@
 #include "engine/Noise.h"
 #include "engine/OscillatingCurve.h"
 #include "graphics/Image.h"
-#include "tests/framework/WidgetTestKit.h"
+#include "tests/framework/WidgetTestSupport.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

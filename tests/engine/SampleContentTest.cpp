@@ -17,7 +17,7 @@
 #include "platform/dsound/DSound.h"
 #include "sound/BassMusicInterface.h"
 #include "sound/DSoundManager.h"
-#include "tests/platform/audio/AudioTestUtil.h"
+#include "tests/platform/audio/AudioTestSupport.h"
 #include "tests/support/TestEnv.h"
 
 #include <gtest/gtest.h>

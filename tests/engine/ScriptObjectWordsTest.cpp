@@ -5,7 +5,7 @@
 #include "engine/ValueReferences.h"
 #include "framework/ButtonWidget.h"
 #include "graphics/Image.h"
-#include "tests/engine/ScriptTestKit.h"
+#include "tests/engine/ScriptTestSupport.h"
 
 #include <cstdint>
 #include <sstream>

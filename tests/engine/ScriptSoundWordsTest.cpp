@@ -4,7 +4,7 @@
 #include "framework/ButtonWidget.h"
 #include "platform/audio/AudioOutput.h"
 #include "sound/SoundManager.h"
-#include "tests/engine/ScriptTestKit.h"
+#include "tests/engine/ScriptTestSupport.h"
 
 #include <cstdlib>
 #include <vector>

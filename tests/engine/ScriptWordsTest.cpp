@@ -3,7 +3,7 @@
 #include "engine/DebugLog.h"
 #include "engine/Tween.h"
 #include "graphics/Image.h"
-#include "tests/engine/ScriptTestKit.h"
+#include "tests/engine/ScriptTestSupport.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -1,7 +1,7 @@
 #include "engine/SoundPlayer.h"
 
 #include "framework/KivoAppBase.h"
-#include "tests/sound/SoundTestUtil.h"
+#include "tests/sound/SoundTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <vector>

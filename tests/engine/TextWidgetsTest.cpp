@@ -7,7 +7,7 @@
 #include "engine/ValueReferences.h"
 #include "graphics/Font.h"
 #include "graphics/Graphics.h"
-#include "tests/engine/ScriptTestKit.h"
+#include "tests/engine/ScriptTestSupport.h"
 
 #include <climits>
 #include <vector>

@@ -1,7 +1,7 @@
 #include "framework/Checkbox.h"
 
 #include "framework/CheckboxListener.h"
-#include "tests/framework/ControlTestKit.h"
+#include "tests/framework/ControlTestSupport.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "framework/EditListener.h"
 #include "graphics/SysFont.h"
 #include "tests/framework/ScreenTestSupport.h"
-#include "tests/framework/WidgetTestKit.h"
+#include "tests/framework/WidgetTestSupport.h"
 #include "tests/graphics/GraphicsTestSupport.h"
 
 #include <functional>

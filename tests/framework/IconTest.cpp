@@ -1,6 +1,6 @@
 #include "framework/Icon.h"
 
-#include "tests/framework/ControlTestKit.h"
+#include "tests/framework/ControlTestSupport.h"
 
 #include <cmath>
 

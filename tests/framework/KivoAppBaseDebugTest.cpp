@@ -3,7 +3,7 @@
 #include "framework/WidgetManager.h"
 #include "platform/win32/WinUser.h"
 #include "tests/framework/AppTestSupport.h"
-#include "tests/framework/WidgetTestKit.h"
+#include "tests/framework/WidgetTestSupport.h"
 #include "tests/support/TestEnv.h"
 
 #include <gtest/gtest.h>

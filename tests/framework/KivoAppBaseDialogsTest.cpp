@@ -1,6 +1,6 @@
 #include "framework/KivoAppBase.h"
 #include "framework/WidgetManager.h"
-#include "tests/framework/WidgetTestKit.h"
+#include "tests/framework/WidgetTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -14,7 +14,7 @@
 #include "platform/win32/LooseFile.h"
 #include "platform/win32/WinUser.h"
 #include "tests/framework/ScreenTestSupport.h"
-#include "tests/framework/WidgetTestKit.h"
+#include "tests/framework/WidgetTestSupport.h"
 #include "tests/support/TestEnv.h"
 
 #include <SDL2/SDL.h>

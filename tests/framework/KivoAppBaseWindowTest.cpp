@@ -2,7 +2,7 @@
 #include "framework/WidgetManager.h"
 #include "graphics/D3DInterface.h"
 #include "tests/framework/AppTestSupport.h"
-#include "tests/framework/WidgetTestKit.h"
+#include "tests/framework/WidgetTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "framework/Slider.h"
 
 #include "framework/SliderListener.h"
-#include "tests/framework/ControlTestKit.h"
+#include "tests/framework/ControlTestSupport.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #include "framework/ClickListener.h"
 #include "graphics/D3DInterface.h"
 #include "tests/framework/ScreenTestSupport.h"
-#include "tests/framework/WidgetTestKit.h"
+#include "tests/framework/WidgetTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "tests/framework/WidgetTestKit.h"
+#include "tests/framework/WidgetTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <map>

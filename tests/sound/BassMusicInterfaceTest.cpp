@@ -1,8 +1,8 @@
 #include "sound/BassMusicInterface.h"
 
 #include "sound/BASS_INSTANCE.h"
-#include "tests/platform/bass/BassTestUtil.h"
-#include "tests/sound/SoundTestUtil.h"
+#include "tests/platform/bass/BassTestSupport.h"
+#include "tests/sound/SoundTestSupport.h"
 
 #include <atomic>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "sound/DSoundInstance.h"
-#include "tests/sound/SoundTestUtil.h"
+#include "tests/sound/SoundTestSupport.h"
 
 #include <algorithm>
 #include <atomic>

@@ -2,8 +2,8 @@
 #include "base/PakInterface.h"
 #include "sound/BASS_INSTANCE.h"
 #include "sound/BassMusicInterface.h"
-#include "tests/platform/bass/BassTestUtil.h"
-#include "tests/sound/SoundTestUtil.h"
+#include "tests/platform/bass/BassTestSupport.h"
+#include "tests/sound/SoundTestSupport.h"
 
 #include <gtest/gtest.h>
 

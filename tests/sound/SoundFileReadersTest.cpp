@@ -1,6 +1,6 @@
 #include "sound/SoundFileReaders.h"
 
-#include "tests/platform/audio/AudioTestUtil.h"
+#include "tests/platform/audio/AudioTestSupport.h"
 #include "tests/support/TestEnv.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "tests/sound/SoundTestUtil.h"
+#include "tests/sound/SoundTestSupport.h"
 
 #include <fcntl.h>
 #include <filesystem>

@@ -1,7 +1,7 @@
 #include "platform/audio/AudioOutput.h"
 
 #include "platform/audio/WaveOutMixer.h"
-#include "tests/platform/audio/AudioTestUtil.h"
+#include "tests/platform/audio/AudioTestSupport.h"
 
 #include <atomic>
 #include <chrono>

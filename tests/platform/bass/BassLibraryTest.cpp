@@ -1,9 +1,8 @@
 #include "platform/bass/ModuleDecoder.h"
-#include "tests/platform/bass/BassTestUtil.h"
-
-#include <gtest/gtest.h>
+#include "tests/platform/bass/BassTestSupport.h"
 
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <memory>
 #include <random>
 #include <vector>

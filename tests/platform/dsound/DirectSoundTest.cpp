@@ -1,7 +1,7 @@
 #include "platform/dsound/DSound.h"
 #include "platform/dsound/DirectSoundFaults.h"
 #include "platform/win32/WinBase.h"
-#include "tests/platform/audio/AudioTestUtil.h"
+#include "tests/platform/audio/AudioTestSupport.h"
 
 #include <cstring>
 #include <gtest/gtest.h>

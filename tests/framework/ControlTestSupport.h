@@ -5,7 +5,7 @@
 // cleared afterwards.
 
 #include "framework/ButtonWidget.h"
-#include "tests/framework/WidgetTestKit.h"
+#include "tests/framework/WidgetTestSupport.h"
 #include "tests/graphics/GraphicsTestSupport.h"
 
 #include <cstdint>

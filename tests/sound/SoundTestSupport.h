@@ -8,7 +8,7 @@
 #include "platform/dsound/DirectSoundFaults.h"
 #include "platform/win32/WinBase.h"
 #include "sound/DSoundManager.h"
-#include "tests/platform/audio/AudioTestUtil.h"
+#include "tests/platform/audio/AudioTestSupport.h"
 #include "tests/support/TestEnv.h"
 
 #include <gtest/gtest.h>

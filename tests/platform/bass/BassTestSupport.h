@@ -4,7 +4,7 @@
 // content and fixtures they play.
 
 #include "platform/bass/BassApi.h"
-#include "tests/platform/audio/AudioTestUtil.h"
+#include "tests/platform/audio/AudioTestSupport.h"
 #include "tests/support/TestEnv.h"
 
 #include <dlfcn.h>
