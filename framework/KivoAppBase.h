@@ -47,8 +47,9 @@ public:
 
     static constexpr int kNumCursors = 13;
 
-    // Fields, in the design's order. Cross-thread flags are atomics: the loading thread,
-    // the cursor thread and the crash reporter read or write them while the main thread runs.
+    // Fields, in their long-standing order. Cross-thread flags are atomics: the loading
+    // thread, the cursor thread and the crash reporter read or write them while the main
+    // thread runs.
     unsigned int mRandomSeed = 0;
     std::string mCompanyName;
     std::string mProductName = "Product";
@@ -182,7 +183,7 @@ public:
 
     KivoAppBase();
 
-    // Virtual operations, in the design's order (the ButtonListener ones come first).
+    // Virtual operations, in their long-standing order (the ButtonListener ones come first).
     virtual void KeyDown(int key);
     virtual bool Process(bool maySleep);
     virtual void UpdateFrames();

@@ -138,7 +138,7 @@ public:
     // The device now renders into another surface, which resets its scissor rectangle.
     void RenderTargetChanged() { mScissorKnown = false; }
 
-    // Fields, in the design's order.
+    // Fields, in their long-standing order.
     GraphicsHost* mApp; // not owned: the application
     CriticalSection mDeviceLock;
     CriticalSection mImageSetLock;
