@@ -235,12 +235,49 @@ int D3DInterface::Init(HWND window, bool windowed, bool stretchToFill) {
 
     mD3D = Direct3DCreate9(D3D_SDK_VERSION);
     if (!mD3D) return RESULT_DIRECTX_CREATE_FAIL;
+    auto fail = [this](int result) {
+        ReleaseDevice();
+        return result;
+    };
+    if (!FindAdapterFormats(windowed)) return fail(RESULT_INVALID_COLORDEPTH);
+    if (!MeasureDisplay(window, windowed)) return fail(RESULT_DIRECTX_CREATE_FAIL);
+    ChooseDisplayMode(windowed);
+    if (!CreateDevice(window, windowed)) return fail(RESULT_DIRECTX_CREATE_FAIL);
 
-    bool found = false;
+    const D3DMATRIX identity = IdentityMatrix();
+    CheckD3DError("SetTransform", mDevice->SetTransform(D3DTS_WORLD, &identity));
+    CheckD3DError("SetTransform", mDevice->SetTransform(D3DTS_VIEW, &identity));
+    gShadersSupported =
+        (mCaps.PixelShaderVersion & 0xFFFF) >= 0x0200 && (mCaps.VertexShaderVersion & 0xFFFF) >= 0x0200;
+
+    mSourceRect = Rect(0, 0, mApp ? mApp->GetScreenWidth() : 0, mApp ? mApp->GetScreenHeight() : 0);
+    SetupDrawRect(stretchToFill);
+    SetupDeviceStates();
+    SetupTextureLimits();
+
+    // Without A8R8G8B8 textures nothing could be drawn: a failure, not a renderer that never presents.
+    if (FAILED(mD3D->CheckDeviceFormat(mAdapter, D3DDEVTYPE_HAL, mDisplayFormat, 0, D3DRTYPE_TEXTURE,
+                                       D3DFMT_A8R8G8B8)))
+        return fail(RESULT_INVALID_COLORDEPTH);
+    CheckD3DError("SetFVF", mDevice->SetFVF(kTexVertexFVF));
+    if (!CreateScreenImages()) return fail(RESULT_FAIL);
+
+    mScissorOn = false;
+    mScissorKnown = false;
+    mReady = true;
+    // Through SetAsRenderTarget, so that viewport and projection are the screen image's.
+    mCurrentRenderTarget = nullptr;
+    mScreenImage->SetAsRenderTarget();
+    for (Image* image : mImageSet)
+        image->PurgeBits();
+    Present();
+    return RESULT_OK;
+}
+
+bool D3DInterface::FindAdapterFormats(bool windowed) {
     const UINT adapters = mD3D->GetAdapterCount();
-    for (UINT adapter = 0; adapter < adapters && !found; ++adapter) {
+    for (UINT adapter = 0; adapter < adapters; ++adapter) {
         for (D3DFORMAT display : {D3DFMT_X8R8G8B8, D3DFMT_R5G6B5}) {
-            if (found) break;
             if (FAILED(mD3D->CheckDeviceType(adapter, D3DDEVTYPE_HAL, display, display, windowed))) continue;
             for (D3DFORMAT surface : {D3DFMT_A8R8G8B8, D3DFMT_A4R4G4B4}) {
                 if (SUCCEEDED(mD3D->CheckDeviceFormat(adapter, D3DDEVTYPE_HAL, display, 0, D3DRTYPE_SURFACE,
@@ -248,17 +285,15 @@ int D3DInterface::Init(HWND window, bool windowed, bool stretchToFill) {
                     mAdapter = adapter;
                     mDisplayFormat = display;
                     mSurfaceFormat = surface;
-                    found = true;
-                    break;
+                    return true;
                 }
             }
         }
     }
-    if (!found) {
-        ReleaseDevice();
-        return RESULT_INVALID_COLORDEPTH;
-    }
+    return false;
+}
 
+bool D3DInterface::MeasureDisplay(HWND window, bool windowed) {
     if (windowed) {
         ClientSize(window, &mDrawBufferWidth, &mDrawBufferHeight);
     } else {
@@ -266,10 +301,7 @@ int D3DInterface::Init(HWND window, bool windowed, bool stretchToFill) {
         mDrawBufferHeight = mApp ? static_cast<unsigned int>(std::max(mApp->GetScreenHeight(), 0)) : 0;
     }
     // A minimised window has no client area: there is nothing to make a back buffer of yet.
-    if (mDrawBufferWidth == 0 || mDrawBufferHeight == 0) {
-        ReleaseDevice();
-        return RESULT_DIRECTX_CREATE_FAIL;
-    }
+    if (mDrawBufferWidth == 0 || mDrawBufferHeight == 0) return false;
     mDrawBufferAspect.SetReduced(static_cast<int>(mDrawBufferWidth), static_cast<int>(mDrawBufferHeight));
     DesktopSize(mD3D, mAdapter, &mDesktopWidth, &mDesktopHeight);
     mDesktopAspect.SetReduced(static_cast<int>(mDesktopWidth), static_cast<int>(mDesktopHeight));
@@ -277,6 +309,10 @@ int D3DInterface::Init(HWND window, bool windowed, bool stretchToFill) {
     mDisplayHeight = mDrawBufferHeight;
     mDisplayAspect = mDrawBufferAspect;
 
+    return true;
+}
+
+void D3DInterface::ChooseDisplayMode(bool windowed) {
     bool vsyncBroken = false;
     D3DDISPLAYMODE desktopMode{};
     if (FAILED(mD3D->GetAdapterDisplayMode(mAdapter, &desktopMode))) {
@@ -310,11 +346,11 @@ int D3DInterface::Init(HWND window, bool windowed, bool stretchToFill) {
     }
     mFramePeriod = 1000 / mRefreshRate;
     if (mApp) mApp->SetVSyncBroken(vsyncBroken);
+}
 
-    if (FAILED(mD3D->GetDeviceCaps(mAdapter, D3DDEVTYPE_HAL, &mCaps)) || mCaps.MaxTextureBlendStages < 2) {
-        ReleaseDevice();
-        return RESULT_DIRECTX_CREATE_FAIL;
-    }
+bool D3DInterface::CreateDevice(HWND window, bool windowed) {
+    if (FAILED(mD3D->GetDeviceCaps(mAdapter, D3DDEVTYPE_HAL, &mCaps)) || mCaps.MaxTextureBlendStages < 2)
+        return false;
     const DWORD behaviour =
         ((mCaps.DevCaps & D3DDEVCAPS_HWTRANSFORMANDLIGHT) != 0 ? D3DCREATE_HARDWARE_VERTEXPROCESSING
                                                                : D3DCREATE_SOFTWARE_VERTEXPROCESSING) |
@@ -336,19 +372,12 @@ int D3DInterface::Init(HWND window, bool windowed, bool stretchToFill) {
     if (FAILED(mD3D->CreateDevice(mAdapter, D3DDEVTYPE_HAL, window, behaviour, &parameters, &mDevice)) ||
         !mDevice) {
         mDevice = nullptr;
-        ReleaseDevice();
-        return RESULT_DIRECTX_CREATE_FAIL;
+        return false;
     }
+    return true;
+}
 
-    const D3DMATRIX identity = IdentityMatrix();
-    CheckD3DError("SetTransform", mDevice->SetTransform(D3DTS_WORLD, &identity));
-    CheckD3DError("SetTransform", mDevice->SetTransform(D3DTS_VIEW, &identity));
-    gShadersSupported =
-        (mCaps.PixelShaderVersion & 0xFFFF) >= 0x0200 && (mCaps.VertexShaderVersion & 0xFFFF) >= 0x0200;
-
-    mSourceRect = Rect(0, 0, mApp ? mApp->GetScreenWidth() : 0, mApp ? mApp->GetScreenHeight() : 0);
-    SetupDrawRect(stretchToFill);
-
+void D3DInterface::SetupDeviceStates() {
     for (DWORD sampler = 0; sampler < 2; ++sampler) {
         mDevice->SetSamplerState(sampler, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
         mDevice->SetSamplerState(sampler, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
@@ -374,7 +403,9 @@ int D3DInterface::Init(HWND window, bool windowed, bool stretchToFill) {
     mDrawStateCache = DrawState();
     mDrawStateCache.mDrawMode = -1;
     mErrorDetail.clear();
+}
 
+void D3DInterface::SetupTextureLimits() {
     TextureLimits limits;
     limits.mPowerOfTwoOnly = (mCaps.TextureCaps & D3DPTEXTURECAPS_POW2) != 0 &&
                              (mCaps.TextureCaps & D3DPTEXTURECAPS_NONPOW2CONDITIONAL) == 0;
@@ -389,21 +420,12 @@ int D3DInterface::Init(HWND window, bool windowed, bool stretchToFill) {
         limits.mMaxAspect = 1;
     }
     gTextureLimits = limits;
+}
 
-    // Without A8R8G8B8 textures nothing could be drawn: a failure, not a renderer that never presents.
-    if (FAILED(mD3D->CheckDeviceFormat(mAdapter, D3DDEVTYPE_HAL, mDisplayFormat, 0, D3DRTYPE_TEXTURE,
-                                       D3DFMT_A8R8G8B8))) {
-        ReleaseDevice();
-        return RESULT_INVALID_COLORDEPTH;
-    }
-    CheckD3DError("SetFVF", mDevice->SetFVF(kTexVertexFVF));
-
+bool D3DInterface::CreateScreenImages() {
     IDirect3DSurface9* backBuffer = nullptr;
     const HRESULT backBufferResult = mDevice->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &backBuffer);
-    if (CheckD3DError("GetBackBuffer", backBufferResult) || !backBuffer) {
-        ReleaseDevice();
-        return RESULT_FAIL;
-    }
+    if (CheckD3DError("GetBackBuffer", backBufferResult) || !backBuffer) return false;
     mBackBufferImage = new Image(false);
     mBackBufferImage->SetSurface(backBuffer);
     backBuffer->Release();
@@ -415,16 +437,7 @@ int D3DInterface::Init(HWND window, bool windowed, bool stretchToFill) {
     mScreenImage = new Image(true);
     mScreenImage->Create(mSourceRect.width, mSourceRect.height);
 
-    mScissorOn = false;
-    mScissorKnown = false;
-    mReady = true;
-    // Through SetAsRenderTarget, so that viewport and projection are the screen image's.
-    mCurrentRenderTarget = nullptr;
-    mScreenImage->SetAsRenderTarget();
-    for (Image* image : mImageSet)
-        image->PurgeBits();
-    Present();
-    return RESULT_OK;
+    return true;
 }
 
 void D3DInterface::SetupDrawRect(bool stretchToFill) {

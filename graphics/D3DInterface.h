@@ -194,6 +194,15 @@ public:
     D3DMATRIX mProjection{};    // last set by Image::SetAsRenderTarget; vertex shaders take it
 
 private:
+    // The steps of Init, in its order; each answers whether Init may go on.
+    bool FindAdapterFormats(bool windowed);
+    bool MeasureDisplay(HWND window, bool windowed); // false: no client area yet
+    void ChooseDisplayMode(bool windowed);           // the refresh rate, and the full-screen mode
+    bool CreateDevice(HWND window, bool windowed);
+    void SetupDeviceStates();
+    void SetupTextureLimits();
+    bool CreateScreenImages(); // the back buffer's, the intermediate and the screen image
+
     void ReleaseDevice();
     void DestroyCursors();
     // A system cursor of the image with the current hot spot; null when it has no pixels.
