@@ -135,188 +135,208 @@ bool XMLParser::AddAttribute(const std::string& value, XMLElement* element, cons
     return isNew;
 }
 
-bool XMLParser::NextElement(XMLElement* element) {
-    for (;;) {
-        element->mType = XMLElement::kNone;
-        element->mSection = mSection;
+// What NextElement has read of one element so far, between its characters.
+struct XMLParser::ElementScan {
+    explicit ElementScan(XMLElement* element) : mElement(element) {
         element->mName.clear();
         element->mInstruction.clear();
         element->mAttributeOrder.clear();
         element->mAttributes.clear();
+    }
+    XMLElement* mElement;
+    bool mPendingSpace = false;
+    bool mInQuote = false;
+    bool mHadClosingQuote = false;
+    bool mInAttributes = false;
+    bool mInValue = false;
+    std::string mAttributeName;
+    std::string mAttributeValue;
+    std::string mLastAttributeName;
+};
 
-        bool pendingSpace = false;
-        bool inQuote = false;
-        bool hadClosingQuote = false;
-        bool inAttributes = false;
-        bool inValue = false;
-        std::string attributeName;
-        std::string attributeValue;
-        std::string lastAttributeName;
-        std::string& name = element->mName;
-        std::string& instruction = element->mInstruction;
-        int& type = element->mType;
-
-        auto completeAttribute = [&]() {
-            AddAttribute(DecodeXmlEntities(attributeValue), element, DecodeXmlEntities(attributeName));
-            attributeName.clear();
-            attributeValue.clear();
-            lastAttributeName.clear();
-            inValue = false;
-        };
-
-        bool finished = false;
-        while (!finished) {
+bool XMLParser::NextElement(XMLElement* element) {
+    for (;;) {
+        element->mType = XMLElement::kNone;
+        element->mSection = mSection;
+        ElementScan scan(element);
+        ScanStep step = ScanStep::kNext;
+        while (step == ScanStep::kNext) {
             char16_t c = 0;
             if (!GetChar(&c)) {
                 if (HasFailed()) return false; // a decoding error, already reported
-                if (type == XMLElement::kNone) {
+                if (element->mType == XMLElement::kNone) {
                     mReachedEnd = true;
                     return false;
                 }
                 SetError("Unexpected End of File");
                 return false;
             }
-            const char narrow = CharToCodePage(c);
+            step = ScanChar(scan, c);
+        }
+        if (step == ScanStep::kFailed) return false;
 
-            if (type == XMLElement::kComment) {
-                instruction += narrow;
-                if (c == '>' && instruction.size() >= 3 && EndsWith(instruction, "-->")) {
-                    instruction.resize(instruction.size() - 3);
-                    finished = true;
-                }
-                continue;
-            }
-            if (type == XMLElement::kInstruction) {
-                std::string& target = (instruction.empty() && !IsSpace(c)) ? name : instruction;
-                target += narrow;
-                if (c == '>' && EndsWith(target, "?>")) {
-                    target.resize(target.size() - 2);
-                    finished = true;
-                }
-                continue;
-            }
+        if (!scan.mAttributeName.empty()) CompleteAttribute(scan);
+        element->mName = DecodeXmlEntities(element->mName);
+        if (element->mType == XMLElement::kComment && !mReturnComments) continue;
+        return true;
+    }
+}
 
-            const bool inTag = type == XMLElement::kStart || type == XMLElement::kEnd;
-            if (c == '"') {
-                inQuote = !inQuote;
-                if (!inQuote) hadClosingQuote = true;
-                if (inTag) continue; // a tag drops its quotes; text keeps them
-            } else if (!inQuote) {
-                if (c == '<') {
-                    if (type == XMLElement::kText) {
-                        PutChar(c);
-                        break;
-                    }
-                    if (type == XMLElement::kNone) {
-                        type = XMLElement::kStart;
-                        continue;
-                    }
-                    SetError("Unexpected '<'");
-                    return false;
-                }
-                if (c == '>') {
-                    if (type == XMLElement::kStart) {
-                        bool selfClosing = false;
-                        if (attributeName == "/") {
-                            selfClosing = true;
-                        } else {
-                            if (!attributeName.empty()) {
-                                const std::string completed = DecodeXmlEntities(attributeName);
-                                completeAttribute();
-                                lastAttributeName = completed;
-                            }
-                            if (!lastAttributeName.empty()) {
-                                auto it = element->mAttributes.find(lastAttributeName);
-                                if (it != element->mAttributes.end() && !it->second.empty() &&
-                                    it->second.back() == '/') {
-                                    it->second =
-                                        DecodeXmlEntities(it->second.substr(0, it->second.size() - 1));
-                                    selfClosing = true;
-                                }
-                            } else if (!name.empty() && name.back() == '/') {
-                                name.pop_back();
-                                selfClosing = true;
-                            }
-                        }
-                        if (selfClosing) {
-                            // The next call returns the matching end tag.
-                            const std::string endTag = "</" + name + ">";
-                            for (size_t k = endTag.size(); k-- > 0;) {
-                                PutChar(static_cast<unsigned char>(endTag[k]));
-                            }
-                        }
-                        mSection += mSection.empty() ? name : "/" + name;
-                    } else if (type == XMLElement::kEnd) {
-                        const size_t slash = mSection.rfind('/');
-                        const std::string open =
-                            slash == std::string::npos ? mSection : mSection.substr(slash + 1);
-                        if (mSection.empty()) {
-                            SetError("Unexpected End");
-                            return false;
-                        }
-                        if (open != name) {
-                            SetError("End '" + name + "' Doesn't Match Start '" + open + "'");
-                            return false;
-                        }
-                        mSection.resize(slash == std::string::npos ? 0 : slash);
-                    } else {
-                        SetError("Unexpected '>'");
-                        return false;
-                    }
-                    finished = true;
-                    continue;
-                }
-                if (type == XMLElement::kStart && name.empty() && (c == '/' || c == '?')) {
-                    type = c == '/' ? XMLElement::kEnd : XMLElement::kInstruction;
-                    continue;
-                }
-                if (c == '\t' || c == '\n' || c == '\r' || c == ' ') {
-                    if (!name.empty()) pendingSpace = true;
-                    if (type == XMLElement::kStart && name == "!--") type = XMLElement::kComment;
-                    continue;
-                }
-                if (IsIllegalControl(c)) {
-                    SetError("Illegal Character");
-                    return false;
-                }
-            }
+void XMLParser::CompleteAttribute(ElementScan& scan) {
+    AddAttribute(DecodeXmlEntities(scan.mAttributeValue), scan.mElement,
+                 DecodeXmlEntities(scan.mAttributeName));
+    scan.mAttributeName.clear();
+    scan.mAttributeValue.clear();
+    scan.mLastAttributeName.clear();
+    scan.mInValue = false;
+}
 
-            // Any other character, and every character inside quotes.
-            if (type == XMLElement::kNone) type = XMLElement::kText;
-            if (type == XMLElement::kStart) {
-                if (pendingSpace) {
-                    if (!inAttributes) {
-                        inAttributes = true;
-                    } else if ((inValue && (!attributeValue.empty() || hadClosingQuote)) ||
-                               (!inValue && c != '=')) {
-                        completeAttribute();
-                    }
-                    pendingSpace = false;
+XMLParser::ScanStep XMLParser::ScanChar(ElementScan& scan, char16_t c) {
+    XMLElement* element = scan.mElement;
+    std::string& name = element->mName;
+    std::string& instruction = element->mInstruction;
+    int& type = element->mType;
+    const char narrow = CharToCodePage(c);
+
+    if (type == XMLElement::kComment) {
+        instruction += narrow;
+        if (c == '>' && instruction.size() >= 3 && EndsWith(instruction, "-->")) {
+            instruction.resize(instruction.size() - 3);
+            return ScanStep::kDone;
+        }
+        return ScanStep::kNext;
+    }
+    if (type == XMLElement::kInstruction) {
+        std::string& target = (instruction.empty() && !IsSpace(c)) ? name : instruction;
+        target += narrow;
+        if (c == '>' && EndsWith(target, "?>")) {
+            target.resize(target.size() - 2);
+            return ScanStep::kDone;
+        }
+        return ScanStep::kNext;
+    }
+
+    const bool inTag = type == XMLElement::kStart || type == XMLElement::kEnd;
+    if (c == '"') {
+        scan.mInQuote = !scan.mInQuote;
+        if (!scan.mInQuote) scan.mHadClosingQuote = true;
+        if (inTag) return ScanStep::kNext; // a tag drops its quotes; text keeps them
+    } else if (!scan.mInQuote) {
+        if (c == '<') {
+            if (type == XMLElement::kText) {
+                PutChar(c);
+                return ScanStep::kDone;
+            }
+            if (type == XMLElement::kNone) {
+                type = XMLElement::kStart;
+                return ScanStep::kNext;
+            }
+            SetError("Unexpected '<'");
+            return ScanStep::kFailed;
+        }
+        if (c == '>') return CloseTag(scan) ? ScanStep::kDone : ScanStep::kFailed;
+        if (type == XMLElement::kStart && name.empty() && (c == '/' || c == '?')) {
+            type = c == '/' ? XMLElement::kEnd : XMLElement::kInstruction;
+            return ScanStep::kNext;
+        }
+        if (c == '\t' || c == '\n' || c == '\r' || c == ' ') {
+            if (!name.empty()) scan.mPendingSpace = true;
+            if (type == XMLElement::kStart && name == "!--") type = XMLElement::kComment;
+            return ScanStep::kNext;
+        }
+        if (IsIllegalControl(c)) {
+            SetError("Illegal Character");
+            return ScanStep::kFailed;
+        }
+    }
+
+    // Any other character, and every character inside quotes.
+    AddElementChar(scan, c, narrow);
+    return ScanStep::kNext;
+}
+
+bool XMLParser::CloseTag(ElementScan& scan) {
+    XMLElement* element = scan.mElement;
+    std::string& name = element->mName;
+    if (element->mType == XMLElement::kStart) {
+        bool selfClosing = false;
+        if (scan.mAttributeName == "/") {
+            selfClosing = true;
+        } else {
+            if (!scan.mAttributeName.empty()) {
+                const std::string completed = DecodeXmlEntities(scan.mAttributeName);
+                CompleteAttribute(scan);
+                scan.mLastAttributeName = completed;
+            }
+            if (!scan.mLastAttributeName.empty()) {
+                auto it = element->mAttributes.find(scan.mLastAttributeName);
+                if (it != element->mAttributes.end() && !it->second.empty() && it->second.back() == '/') {
+                    it->second = DecodeXmlEntities(it->second.substr(0, it->second.size() - 1));
+                    selfClosing = true;
                 }
-                if (inAttributes) {
-                    if (c == '=' && !inQuote) {
-                        inValue = true;
-                        hadClosingQuote = false;
-                    } else if (inValue) {
-                        attributeValue += narrow;
-                    } else {
-                        attributeName += narrow;
-                    }
-                } else {
-                    name += narrow;
-                }
-            } else {
-                if (pendingSpace) {
-                    name += ' ';
-                    pendingSpace = false;
-                }
-                name += narrow;
+            } else if (!name.empty() && name.back() == '/') {
+                name.pop_back();
+                selfClosing = true;
             }
         }
-
-        if (!attributeName.empty()) completeAttribute();
-        name = DecodeXmlEntities(name);
-        if (type == XMLElement::kComment && !mReturnComments) continue;
+        if (selfClosing) {
+            // The next call returns the matching end tag.
+            const std::string endTag = "</" + name + ">";
+            for (size_t k = endTag.size(); k-- > 0;) {
+                PutChar(static_cast<unsigned char>(endTag[k]));
+            }
+        }
+        mSection += mSection.empty() ? name : "/" + name;
         return true;
+    }
+    if (element->mType == XMLElement::kEnd) {
+        const size_t slash = mSection.rfind('/');
+        const std::string open = slash == std::string::npos ? mSection : mSection.substr(slash + 1);
+        if (mSection.empty()) {
+            SetError("Unexpected End");
+            return false;
+        }
+        if (open != name) {
+            SetError("End '" + name + "' Doesn't Match Start '" + open + "'");
+            return false;
+        }
+        mSection.resize(slash == std::string::npos ? 0 : slash);
+        return true;
+    }
+    SetError("Unexpected '>'");
+    return false;
+}
+
+void XMLParser::AddElementChar(ElementScan& scan, char16_t c, char narrow) {
+    XMLElement* element = scan.mElement;
+    std::string& name = element->mName;
+    int& type = element->mType;
+    if (type == XMLElement::kNone) type = XMLElement::kText;
+    if (type != XMLElement::kStart) {
+        if (scan.mPendingSpace) {
+            name += ' ';
+            scan.mPendingSpace = false;
+        }
+        name += narrow;
+        return;
+    }
+    if (scan.mPendingSpace) {
+        if (!scan.mInAttributes) {
+            scan.mInAttributes = true;
+        } else if ((scan.mInValue && (!scan.mAttributeValue.empty() || scan.mHadClosingQuote)) ||
+                   (!scan.mInValue && c != '=')) {
+            CompleteAttribute(scan);
+        }
+        scan.mPendingSpace = false;
+    }
+    if (!scan.mInAttributes) {
+        name += narrow;
+    } else if (c == '=' && !scan.mInQuote) {
+        scan.mInValue = true;
+        scan.mHadClosingQuote = false;
+    } else if (scan.mInValue) {
+        scan.mAttributeValue += narrow;
+    } else {
+        scan.mAttributeName += narrow;
     }
 }

@@ -61,6 +61,16 @@ public:
     bool AddAttribute(const std::string& value, XMLElement* element, const std::string& name);
 
 private:
+    // NextElement's steps: ScanChar takes one character of the element (CloseTag its '>',
+    // AddElementChar a character of its name, attributes or text) and says whether the
+    // element goes on, is complete, or is an error (already set).
+    struct ElementScan;
+    enum class ScanStep { kNext, kDone, kFailed };
+    ScanStep ScanChar(ElementScan& scan, char16_t c);
+    bool CloseTag(ElementScan& scan);
+    void AddElementChar(ElementScan& scan, char16_t c, char narrow);
+    void CompleteAttribute(ElementScan& scan);
+
     bool mReturnComments = false;
     bool mReachedEnd = false;
     std::string mSection;
