@@ -156,63 +156,25 @@ void EditWidget::ProcessKey(int key, char c) {
     if (key == kKeyShift || key == kKeyControl) return;
     const bool shift = ShiftDown();
     const bool control = ControlDown();
-    bool clearHighlight = !shift;
-    bool pushUndo = false;
     if (shift && mHighlight == -1) mHighlight = mCursor;
     const std::string oldText = mText;
     const int oldCursor = mCursor;
     const int oldHighlight = mHighlight;
     const int length = static_cast<int>(mText.size());
-    KivoAppBase* app = mManager != nullptr ? mManager->mApp : nullptr;
 
+    KeyEdit edit;
     if (c == kCharCopy || c == kCharCut) {
-        if (HasSelection()) {
-            const int start = std::min(mCursor, mHighlight);
-            const int end = std::max(mCursor, mHighlight);
-            if (app != nullptr)
-                app->CopyToClipboard(
-                    GetDisplayText().substr(static_cast<size_t>(start), static_cast<size_t>(end - start)));
-            if (c == kCharCut) {
-                DeleteSelection();
-                pushUndo = true;
-            } else {
-                clearHighlight = false;
-            }
-        }
+        edit = CopyOrCutKey(c == kCharCut);
     } else if (c == kCharPaste) {
-        const std::string clip = app != nullptr ? app->GetClipboard() : std::string();
-        if (!clip.empty()) {
-            std::string filtered;
-            for (char ch : clip) {
-                if (ch == '\r' || ch == '\n') break;
-                if (GetFont()->CharWidth(ch) != 0 && (mListener == nullptr || mListener->AllowChar(mId, ch)))
-                    filtered += ch;
-            }
-            if (HasSelection()) DeleteSelection();
-            mText.insert(static_cast<size_t>(std::clamp(mCursor, 0, static_cast<int>(mText.size()))),
-                         filtered);
-            mCursor += static_cast<int>(filtered.size());
-            pushUndo = true;
-        }
+        edit = PasteKey();
     } else if (c == kCharUndo) {
         mLastEditPosition = -1;
         std::swap(mText, mUndoText);
         std::swap(mCursor, mUndoCursor);
         std::swap(mHighlight, mUndoHighlight);
-        clearHighlight = false;
+        edit.keepHighlight = true;
     } else if (key == kKeyBackspace) {
-        if (length > 0) {
-            if (HasSelection()) {
-                DeleteSelection();
-                pushUndo = true;
-            } else {
-                if (mCursor > 0 && mCursor <= length) mText.erase(static_cast<size_t>(mCursor - 1), 1);
-                --mCursor;
-                mHighlight = -1;
-                if (oldCursor != mLastEditPosition + 1) pushUndo = true;
-                mLastEditPosition = oldCursor - 2;
-            }
-        }
+        edit = BackspaceKey();
     } else if (key == kKeyEnter) {
         if (mListener != nullptr) mListener->EditTextEntered(mId, mText);
     } else if (key == kKeyEnd) {
@@ -220,64 +182,143 @@ void EditWidget::ProcessKey(int key, char c) {
     } else if (key == kKeyHome) {
         mCursor = 0;
     } else if (key == kKeyLeft) {
-        if (control) {
-            while (mCursor > 0 && !IsWordChar(mText[static_cast<size_t>(mCursor - 1)]))
-                --mCursor;
-            while (mCursor > 0 && IsWordChar(mText[static_cast<size_t>(mCursor - 1)]))
-                --mCursor;
-        } else if (shift || mHighlight == -1) {
-            --mCursor;
-        } else {
-            mCursor = std::min(mCursor, mHighlight);
-        }
+        MoveLeftKey(control, shift);
     } else if (key == kKeyRight) {
-        if (control) {
-            while (mCursor < length - 1 && IsWordChar(mText[static_cast<size_t>(mCursor + 1)]))
-                ++mCursor;
-            while (mCursor < length - 1 && !IsWordChar(mText[static_cast<size_t>(mCursor + 1)]))
-                ++mCursor;
-        }
-        if (shift || mHighlight == -1)
-            ++mCursor;
-        else
-            mCursor = std::max(mCursor, mHighlight);
+        MoveRightKey(control, shift);
     } else if (key == kKeyDelete) {
-        if (length > 0) {
-            if (HasSelection()) {
-                DeleteSelection();
-                pushUndo = true;
-            } else {
-                if (mCursor >= 0 && mCursor < length) mText.erase(static_cast<size_t>(mCursor), 1);
-                if (mCursor != mLastEditPosition) pushUndo = true;
-                mLastEditPosition = mCursor;
-            }
-        }
+        edit = DeleteKey();
     } else {
-        // Compared unsigned, so that Windows-1252's letters from 0x80 up are characters like
-        // any other, whatever the signedness of char: the font decides whether it has them.
-        const bool visible =
-            static_cast<unsigned char>(c) > 31 && GetFont()->StringWidth(std::string(1, c)) > 0;
-        if (visible && (mListener == nullptr || mListener->AllowChar(mId, c))) {
-            if (!HasSelection()) {
-                mCursor = std::clamp(mCursor, 0, length);
-                mText.insert(static_cast<size_t>(mCursor), 1, c);
-                if (mCursor != mLastEditPosition + 1) pushUndo = true;
-                mLastEditPosition = mCursor;
-            } else {
-                const int start = std::min(mCursor, mHighlight);
-                const int end = std::max(mCursor, mHighlight);
-                mText.replace(static_cast<size_t>(start), static_cast<size_t>(end - start), 1, c);
-                mCursor = start;
-                pushUndo = true;
-            }
-            ++mCursor;
-            mHighlight = -1;
-            ScrollToCursor(false);
-        } else {
-            clearHighlight = false;
-        }
+        edit = TypeKey(c);
     }
+    FinishKey(edit, !shift && !edit.keepHighlight, oldText, oldCursor, oldHighlight);
+}
 
+EditWidget::KeyEdit EditWidget::CopyOrCutKey(bool cut) {
+    KeyEdit edit;
+    if (!HasSelection()) return edit;
+    const int start = std::min(mCursor, mHighlight);
+    const int end = std::max(mCursor, mHighlight);
+    KivoAppBase* app = mManager != nullptr ? mManager->mApp : nullptr;
+    if (app != nullptr)
+        app->CopyToClipboard(
+            GetDisplayText().substr(static_cast<size_t>(start), static_cast<size_t>(end - start)));
+    if (cut) {
+        DeleteSelection();
+        edit.pushUndo = true;
+    } else {
+        edit.keepHighlight = true;
+    }
+    return edit;
+}
+
+EditWidget::KeyEdit EditWidget::PasteKey() {
+    KeyEdit edit;
+    KivoAppBase* app = mManager != nullptr ? mManager->mApp : nullptr;
+    const std::string clip = app != nullptr ? app->GetClipboard() : std::string();
+    if (clip.empty()) return edit;
+    std::string filtered;
+    for (char ch : clip) {
+        if (ch == '\r' || ch == '\n') break;
+        if (GetFont()->CharWidth(ch) != 0 && (mListener == nullptr || mListener->AllowChar(mId, ch)))
+            filtered += ch;
+    }
+    if (HasSelection()) DeleteSelection();
+    mText.insert(static_cast<size_t>(std::clamp(mCursor, 0, static_cast<int>(mText.size()))), filtered);
+    mCursor += static_cast<int>(filtered.size());
+    edit.pushUndo = true;
+    return edit;
+}
+
+EditWidget::KeyEdit EditWidget::BackspaceKey() {
+    KeyEdit edit;
+    const int length = static_cast<int>(mText.size());
+    if (length == 0) return edit;
+    if (HasSelection()) {
+        DeleteSelection();
+        edit.pushUndo = true;
+        return edit;
+    }
+    const int oldCursor = mCursor;
+    if (mCursor > 0 && mCursor <= length) mText.erase(static_cast<size_t>(mCursor - 1), 1);
+    --mCursor;
+    mHighlight = -1;
+    if (oldCursor != mLastEditPosition + 1) edit.pushUndo = true;
+    mLastEditPosition = oldCursor - 2;
+    return edit;
+}
+
+EditWidget::KeyEdit EditWidget::DeleteKey() {
+    KeyEdit edit;
+    const int length = static_cast<int>(mText.size());
+    if (length == 0) return edit;
+    if (HasSelection()) {
+        DeleteSelection();
+        edit.pushUndo = true;
+        return edit;
+    }
+    if (mCursor >= 0 && mCursor < length) mText.erase(static_cast<size_t>(mCursor), 1);
+    if (mCursor != mLastEditPosition) edit.pushUndo = true;
+    mLastEditPosition = mCursor;
+    return edit;
+}
+
+void EditWidget::MoveLeftKey(bool control, bool shift) {
+    if (control) {
+        while (mCursor > 0 && !IsWordChar(mText[static_cast<size_t>(mCursor - 1)]))
+            --mCursor;
+        while (mCursor > 0 && IsWordChar(mText[static_cast<size_t>(mCursor - 1)]))
+            --mCursor;
+    } else if (shift || mHighlight == -1) {
+        --mCursor;
+    } else {
+        mCursor = std::min(mCursor, mHighlight);
+    }
+}
+
+void EditWidget::MoveRightKey(bool control, bool shift) {
+    const int length = static_cast<int>(mText.size());
+    if (control) {
+        while (mCursor < length - 1 && IsWordChar(mText[static_cast<size_t>(mCursor + 1)]))
+            ++mCursor;
+        while (mCursor < length - 1 && !IsWordChar(mText[static_cast<size_t>(mCursor + 1)]))
+            ++mCursor;
+    }
+    if (shift || mHighlight == -1)
+        ++mCursor;
+    else
+        mCursor = std::max(mCursor, mHighlight);
+}
+
+EditWidget::KeyEdit EditWidget::TypeKey(char c) {
+    KeyEdit edit;
+    // Compared unsigned, so that Windows-1252's letters from 0x80 up are characters like
+    // any other, whatever the signedness of char: the font decides whether it has them.
+    const bool visible = static_cast<unsigned char>(c) > 31 && GetFont()->StringWidth(std::string(1, c)) > 0;
+    if (!visible || (mListener != nullptr && !mListener->AllowChar(mId, c))) {
+        edit.keepHighlight = true;
+        return edit;
+    }
+    const int length = static_cast<int>(mText.size());
+    if (!HasSelection()) {
+        mCursor = std::clamp(mCursor, 0, length);
+        mText.insert(static_cast<size_t>(mCursor), 1, c);
+        if (mCursor != mLastEditPosition + 1) edit.pushUndo = true;
+        mLastEditPosition = mCursor;
+    } else {
+        const int start = std::min(mCursor, mHighlight);
+        const int end = std::max(mCursor, mHighlight);
+        mText.replace(static_cast<size_t>(start), static_cast<size_t>(end - start), 1, c);
+        mCursor = start;
+        edit.pushUndo = true;
+    }
+    ++mCursor;
+    mHighlight = -1;
+    ScrollToCursor(false);
+    return edit;
+}
+
+void EditWidget::FinishKey(const KeyEdit& edit, bool clearHighlight, const std::string& oldText,
+                           int oldCursor, int oldHighlight) {
     EnforceLimits();
     const int newLength = static_cast<int>(mText.size());
     mCursor = std::clamp(mCursor, 0, newLength);
@@ -294,7 +335,7 @@ void EditWidget::ProcessKey(int key, char c) {
         mText = oldText;
         mCursor = oldCursor;
         mHighlight = oldHighlight;
-    } else if (pushUndo) {
+    } else if (edit.pushUndo) {
         mUndoText = oldText;
         mUndoCursor = oldCursor;
         mUndoHighlight = oldHighlight;

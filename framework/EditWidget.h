@@ -83,6 +83,22 @@ public:
     int mLastEditPosition = 0;
 
 private:
+    // ProcessKey's steps. Each key's step says what it did; FinishKey then applies the limits,
+    // keeps the caret in view, asks the listener and keeps the undo state.
+    struct KeyEdit {
+        bool pushUndo = false;      // the key began a new undo step
+        bool keepHighlight = false; // the selection stays although shift is up
+    };
+    KeyEdit CopyOrCutKey(bool cut);
+    KeyEdit PasteKey();
+    KeyEdit BackspaceKey();
+    KeyEdit DeleteKey();
+    void MoveLeftKey(bool control, bool shift);
+    void MoveRightKey(bool control, bool shift);
+    KeyEdit TypeKey(char c);
+    void FinishKey(const KeyEdit& edit, bool clearHighlight, const std::string& oldText, int oldCursor,
+                   int oldHighlight);
+
     int TextWidth(int begin, int end);
     void DeleteSelection();
     void EnforceLimits();
