@@ -183,31 +183,86 @@ void TexturePieces::SetupPieces(int width, int height) {
     mPieces.back().mHeight = cornerHeight;
 }
 
-bool TexturePieces::Build(Image* image, IDirect3DDevice9* device, const float* point) {
-    if (!image || !device) return false;
-    int regionX = 0;
-    int regionY = 0;
-    int regionWidth = image->mWidth;
-    int regionHeight = image->mHeight;
-    const bool runLength = (image->mFlags & kImageFlagRunLengthCels) != 0;
-    if (runLength) {
-        const int columns = std::max(image->mColumns, 1);
-        const int rows = std::max(image->mRows, 1);
-        regionWidth = image->mWidth / columns;
-        regionHeight = image->mHeight / rows;
-        if (regionWidth <= 0 || regionHeight <= 0) return false;
-        if (point) {
-            // Points outside the image pick the nearest cel.
-            const int column = std::clamp(static_cast<int>((point[0] + 0.5f) / regionWidth), 0, columns - 1);
-            const int row = std::clamp(static_cast<int>((point[1] + 0.5f) / regionHeight), 0, rows - 1);
-            regionX = column * regionWidth;
-            regionY = row * regionHeight;
-        } else if (!mPieces.empty()) {
-            return true;
+bool TexturePieces::PickRegion(const Image* image, const float* point, Region* region) {
+    *region = Region{0, 0, image->mWidth, image->mHeight};
+    if ((image->mFlags & kImageFlagRunLengthCels) == 0) return true;
+    const int columns = std::max(image->mColumns, 1);
+    const int rows = std::max(image->mRows, 1);
+    region->width = image->mWidth / columns;
+    region->height = image->mHeight / rows;
+    if (region->width <= 0 || region->height <= 0) return false;
+    if (point) {
+        // Points outside the image pick the nearest cel.
+        const int column = std::clamp(static_cast<int>((point[0] + 0.5f) / region->width), 0, columns - 1);
+        const int row = std::clamp(static_cast<int>((point[1] + 0.5f) / region->height), 0, rows - 1);
+        region->x = column * region->width;
+        region->y = row * region->height;
+    }
+    return true;
+}
+
+bool TexturePieces::CreatePieceTexture(IDirect3DDevice9* device, Piece& piece, DWORD usage, D3DPOOL pool,
+                                       bool clear) {
+    const HRESULT hr =
+        device->CreateTexture(static_cast<UINT>(piece.mWidth), static_cast<UINT>(piece.mHeight), 1, usage,
+                              D3DFMT_A8R8G8B8, pool, &piece.mTexture, nullptr);
+    if (FAILED(hr) || !piece.mTexture) {
+        piece.mTexture = nullptr;
+        return false;
+    }
+    if (clear) {
+        IDirect3DSurface9* level = nullptr;
+        if (!CheckD3DError("GetSurfaceLevel", piece.mTexture->GetSurfaceLevel(0, &level))) {
+            CheckD3DError("ColorFill", device->ColorFill(level, nullptr, 0));
+            level->Release();
         }
     }
-    if (mVersion == image->mVersion && mFormat != D3DFMT_UNKNOWN && regionX == mRegionX &&
-        regionY == mRegionY && regionWidth == mRegionWidth && regionHeight == mRegionHeight &&
+    mByteTotal += piece.mWidth * piece.mHeight * 4;
+    return true;
+}
+
+void TexturePieces::CopySurfaceToPiece(IDirect3DDevice9* device, IDirect3DSurface9* surface,
+                                       const Piece& piece, LONG x, LONG y, const Region& region) {
+    IDirect3DSurface9* level = nullptr;
+    if (CheckD3DError("GetSurfaceLevel", piece.mTexture->GetSurfaceLevel(0, &level))) return;
+    const LONG right = std::min(x + mPieceWidth, region.x + region.width);
+    const LONG bottom = std::min(y + mPieceHeight, region.y + region.height);
+    const LONG copiedWidth = right - x;
+    const LONG copiedHeight = bottom - y;
+    const RECT from{x, y, right, bottom};
+    const RECT to{0, 0, copiedWidth, copiedHeight};
+    CheckD3DError("StretchRect", device->StretchRect(surface, &from, level, &to, D3DTEXF_NONE));
+    const bool spareColumn = copiedWidth < piece.mWidth;
+    const bool spareRow = copiedHeight < piece.mHeight;
+    if (spareColumn) {
+        const RECT columnFrom{right - 1, y, right, bottom};
+        const RECT columnTo{copiedWidth, 0, copiedWidth + 1, copiedHeight};
+        CheckD3DError("StretchRect",
+                      device->StretchRect(surface, &columnFrom, level, &columnTo, D3DTEXF_NONE));
+    }
+    if (spareRow) {
+        const RECT rowFrom{x, bottom - 1, right, bottom};
+        const RECT rowTo{0, copiedHeight, copiedWidth, copiedHeight + 1};
+        CheckD3DError("StretchRect", device->StretchRect(surface, &rowFrom, level, &rowTo, D3DTEXF_NONE));
+    }
+    if (spareColumn && spareRow) {
+        const RECT cornerFrom{right - 1, bottom - 1, right, bottom};
+        const RECT cornerTo{copiedWidth, copiedHeight, copiedWidth + 1, copiedHeight + 1};
+        CheckD3DError("StretchRect",
+                      device->StretchRect(surface, &cornerFrom, level, &cornerTo, D3DTEXF_NONE));
+    }
+    level->Release();
+}
+
+bool TexturePieces::Build(Image* image, IDirect3DDevice9* device, const float* point) {
+    if (!image || !device) return false;
+    Region region;
+    if (!PickRegion(image, point, &region)) return false;
+    const bool runLength = (image->mFlags & kImageFlagRunLengthCels) != 0;
+    // Without a point a run-length image keeps the cel it holds.
+    if (runLength && !point && !mPieces.empty()) return true;
+    if (mVersion == image->mVersion && mFormat != D3DFMT_UNKNOWN && region.x == mRegionX &&
+        region.y == mRegionY && region.width == mRegionWidth && region.height == mRegionHeight &&
         !image->mDrawnInto && image->mFlags == mFlags)
         return true;
     // The texture is the image's own render target: drawing into it already updated it.
@@ -219,12 +274,12 @@ bool TexturePieces::Build(Image* image, IDirect3DDevice9* device, const float* p
     const D3DPOOL pool = renderTargetUsage ? D3DPOOL_DEFAULT : D3DPOOL_MANAGED;
 
     bool create = false;
-    if (regionWidth != mRegionWidth || regionHeight != mRegionHeight || mFormat != D3DFMT_A8R8G8B8 ||
+    if (region.width != mRegionWidth || region.height != mRegionHeight || mFormat != D3DFMT_A8R8G8B8 ||
         image->mFlags != mFlags || mPieces.empty()) {
         ReleaseTextures();
         mFormat = D3DFMT_A8R8G8B8;
         mFlags = image->mFlags;
-        SetupPieces(regionWidth, regionHeight);
+        SetupPieces(region.width, region.height);
         create = true;
     }
 
@@ -243,67 +298,23 @@ bool TexturePieces::Build(Image* image, IDirect3DDevice9* device, const float* p
     for (int row = 0; row < mRows; ++row) {
         for (int column = 0; column < mColumns; ++column, ++index) {
             Piece& piece = mPieces[index];
-            const int x = regionX + column * mPieceWidth;
-            const int y = regionY + row * mPieceHeight;
-            if (create) {
-                const HRESULT hr =
-                    device->CreateTexture(static_cast<UINT>(piece.mWidth), static_cast<UINT>(piece.mHeight),
-                                          1, usage, D3DFMT_A8R8G8B8, pool, &piece.mTexture, nullptr);
-                if (FAILED(hr) || !piece.mTexture) {
-                    piece.mTexture = nullptr;
-                    mFormat = D3DFMT_UNKNOWN;
-                    return false;
-                }
-                if (clearNew) {
-                    IDirect3DSurface9* level = nullptr;
-                    if (!CheckD3DError("GetSurfaceLevel", piece.mTexture->GetSurfaceLevel(0, &level))) {
-                        CheckD3DError("ColorFill", device->ColorFill(level, nullptr, 0));
-                        level->Release();
-                    }
-                }
-                mByteTotal += piece.mWidth * piece.mHeight * 4;
+            const int x = region.x + column * mPieceWidth;
+            const int y = region.y + row * mPieceHeight;
+            if (create && !CreatePieceTexture(device, piece, usage, pool, clearNew)) {
+                mFormat = D3DFMT_UNKNOWN;
+                return false;
             }
             if (source == Source::kSurface) {
-                IDirect3DSurface9* level = nullptr;
-                if (CheckD3DError("GetSurfaceLevel", piece.mTexture->GetSurfaceLevel(0, &level))) continue;
-                const LONG right = std::min(x + mPieceWidth, regionX + regionWidth);
-                const LONG bottom = std::min(y + mPieceHeight, regionY + regionHeight);
-                const LONG copiedWidth = right - x;
-                const LONG copiedHeight = bottom - y;
-                const RECT from{x, y, right, bottom};
-                const RECT to{0, 0, copiedWidth, copiedHeight};
-                CheckD3DError("StretchRect",
-                              device->StretchRect(image->mSurface, &from, level, &to, D3DTEXF_NONE));
-                const bool spareColumn = copiedWidth < piece.mWidth;
-                const bool spareRow = copiedHeight < piece.mHeight;
-                if (spareColumn) {
-                    const RECT columnFrom{right - 1, y, right, bottom};
-                    const RECT columnTo{copiedWidth, 0, copiedWidth + 1, copiedHeight};
-                    CheckD3DError("StretchRect", device->StretchRect(image->mSurface, &columnFrom, level,
-                                                                     &columnTo, D3DTEXF_NONE));
-                }
-                if (spareRow) {
-                    const RECT rowFrom{x, bottom - 1, right, bottom};
-                    const RECT rowTo{0, copiedHeight, copiedWidth, copiedHeight + 1};
-                    CheckD3DError("StretchRect", device->StretchRect(image->mSurface, &rowFrom, level, &rowTo,
-                                                                     D3DTEXF_NONE));
-                }
-                if (spareColumn && spareRow) {
-                    const RECT cornerFrom{right - 1, bottom - 1, right, bottom};
-                    const RECT cornerTo{copiedWidth, copiedHeight, copiedWidth + 1, copiedHeight + 1};
-                    CheckD3DError("StretchRect", device->StretchRect(image->mSurface, &cornerFrom, level,
-                                                                     &cornerTo, D3DTEXF_NONE));
-                }
-                level->Release();
+                CopySurfaceToPiece(device, image->mSurface, piece, x, y, region);
             } else if (source == Source::kBits) {
                 CopyImageToTexture(piece.mWidth, image, piece.mTexture, x, y, piece.mHeight);
             }
         }
     }
-    mRegionX = regionX;
-    mRegionY = regionY;
-    mRegionWidth = regionWidth;
-    mRegionHeight = regionHeight;
+    mRegionX = region.x;
+    mRegionY = region.y;
+    mRegionWidth = region.width;
+    mRegionHeight = region.height;
     mVersion = image->mVersion;
     mFormat = D3DFMT_A8R8G8B8;
     image->mTexturesStale = false;

@@ -84,6 +84,22 @@ public:
     Image* mImage = nullptr;            // not owned
 
 private:
+    // The steps of Build. The region is the image rectangle the pieces hold: all of the image,
+    // or the cel of a run-length image under the point (false: the image has no cels).
+    struct Region {
+        int x = 0;
+        int y = 0;
+        int width = 0;
+        int height = 0;
+    };
+    static bool PickRegion(const Image* image, const float* point, Region* region);
+    // False when the device refuses the texture.
+    bool CreatePieceTexture(IDirect3DDevice9* device, Piece& piece, DWORD usage, D3DPOOL pool, bool clear);
+    // Copies the piece's part of the region from the surface, repeating its last column and
+    // row into the texture's spare edge.
+    void CopySurfaceToPiece(IDirect3DDevice9* device, IDirect3DSurface9* surface, const Piece& piece, LONG x,
+                            LONG y, const Region& region);
+
     // Calls fn(part, sx, sy) for every piece part of the source, left to right, top to bottom;
     // sx, sy are the part's offsets from the source's corner.
     template <class PartFn> void WalkSource(const FRect& source, PartFn&& fn);
