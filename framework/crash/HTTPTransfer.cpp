@@ -256,7 +256,8 @@ void HTTPTransfer::Send() {
     mRequest.erase(0, sent);
 }
 
-void HTTPTransfer::Receive() {
+// What Receive has read and where it stands in the response.
+struct HTTPTransfer::ReceiveState {
     std::string buffer;
     size_t pos = 0;
     bool chunked = false;
@@ -266,120 +267,136 @@ void HTTPTransfer::Receive() {
     size_t pendingSkip = 0; // the CRLF after a chunk's data, when it has not arrived yet
     size_t headerBytes = 0;
     bool needMore = true;
+};
 
-    auto appendBody = [&](size_t count) {
-        if (mResponseBody.size() + count > static_cast<size_t>(kMaxResponseBody)) {
+void HTTPTransfer::Receive() {
+    ReceiveState state;
+    while (!mStopRequested.load()) {
+        if (state.pos >= 4096) {
+            state.buffer.erase(0, state.pos);
+            state.pos = 0;
+        }
+        if (state.needMore || state.pos >= state.buffer.size()) {
+            const ReadResult read = ReadMore(state);
+            if (read == ReadResult::kClosed) break;
+            if (read == ReadResult::kAgain) continue;
+        }
+        if (state.pendingSkip > 0) {
+            size_t skip = std::min(state.pendingSkip, state.buffer.size() - state.pos);
+            state.pos += skip;
+            state.pendingSkip -= skip;
+            if (state.pendingSkip > 0) {
+                state.needMore = true;
+                continue;
+            }
+        }
+        const bool goOn = !state.headersDone ? ReceiveHeaderLine(state)
+                          : state.chunked    ? ReceiveChunked(state)
+                                             : ReceivePlain(state);
+        if (!goOn) break;
+    }
+}
+
+HTTPTransfer::ReadResult HTTPTransfer::ReadMore(ReceiveState& state) {
+    if (!WaitSocket(true, false) || mStopRequested.load()) return ReadResult::kClosed;
+    char data[kReceiveStep];
+    ssize_t n = recv(mSocket, data, sizeof data, 0);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return ReadResult::kAgain;
+    if (n < 1) return ReadResult::kClosed; // the server closed (or reset) the connection
+    state.buffer.append(data, static_cast<size_t>(n));
+    state.needMore = false;
+    return ReadResult::kRead;
+}
+
+bool HTTPTransfer::AppendBody(ReceiveState& state, size_t count) {
+    if (mResponseBody.size() + count > static_cast<size_t>(kMaxResponseBody)) {
+        SetResult(kResultBadStatus);
+        return false;
+    }
+    mResponseBody.append(state.buffer, state.pos, count);
+    state.pos += count;
+    return true;
+}
+
+bool HTTPTransfer::ReceiveHeaderLine(ReceiveState& state) {
+    size_t end = state.buffer.find("\r\n", state.pos);
+    if (end == std::string::npos) {
+        if (state.headerBytes + (state.buffer.size() - state.pos) > static_cast<size_t>(kMaxHeaderBytes))
+            SetResult(kResultBadStatus);
+        state.needMore = true;
+        return true;
+    }
+    std::string line = state.buffer.substr(state.pos, end - state.pos);
+    state.pos = end + 2;
+    state.headerBytes += line.size() + 2;
+    if (state.headerBytes > static_cast<size_t>(kMaxHeaderBytes)) {
+        SetResult(kResultBadStatus);
+        return false;
+    }
+    if (StartsWith(line, "HTTP/1.")) {
+        // "HTTP/1.1 200": the status is the three characters from position 9.
+        std::string status = line.size() >= 12 ? line.substr(9, 3) : std::string();
+        if (status == "404")
+            SetResult(kResultNotFound);
+        else if (status != "200")
+            SetResult(kResultBadStatus);
+    } else if (line == "Transfer-Encoding: chunked" ||
+               (StartsWith(line, "Transfer-Encoding: ") && line.substr(19) != "identity")) {
+        state.chunked = true;
+    } else if (StartsWith(line, "Content-Length: ")) {
+        mContentLength = ParseDecimal(line.substr(16));
+        if (mContentLength > kMaxResponseBody) SetResult(kResultBadStatus);
+    } else if (line.empty()) {
+        state.headersDone = true;
+        state.lengthRemaining = mContentLength;
+    }
+    return true;
+}
+
+bool HTTPTransfer::ReceiveChunked(ReceiveState& state) {
+    if (state.chunkRemaining == 0) {
+        size_t end = state.buffer.find("\r\n", state.pos);
+        if (end == std::string::npos) {
+            if (state.buffer.size() - state.pos > kMaxChunkLine) SetResult(kResultBadStatus);
+            state.needMore = true;
+            return true;
+        }
+        long long size = ParseChunkSize(Trim(state.buffer.substr(state.pos, end - state.pos)));
+        if (size <= 0) return false; // the last chunk, or no size at all
+        if (size > kMaxResponseBody - static_cast<long long>(mResponseBody.size())) {
             SetResult(kResultBadStatus);
             return false;
         }
-        mResponseBody.append(buffer, pos, count);
-        pos += count;
+        state.chunkRemaining = size;
+        state.pos = end + 2;
         return true;
-    };
-
-    while (!mStopRequested.load()) {
-        if (pos >= 4096) {
-            buffer.erase(0, pos);
-            pos = 0;
-        }
-        if (needMore || pos >= buffer.size()) {
-            if (!WaitSocket(true, false) || mStopRequested.load()) break;
-            char data[kReceiveStep];
-            ssize_t n = recv(mSocket, data, sizeof data, 0);
-            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) continue;
-            if (n < 1) break; // the server closed (or reset) the connection
-            buffer.append(data, static_cast<size_t>(n));
-            needMore = false;
-        }
-        if (pendingSkip > 0) {
-            size_t skip = std::min(pendingSkip, buffer.size() - pos);
-            pos += skip;
-            pendingSkip -= skip;
-            if (pendingSkip > 0) {
-                needMore = true;
-                continue;
-            }
-        }
-
-        if (!headersDone) {
-            size_t end = buffer.find("\r\n", pos);
-            if (end == std::string::npos) {
-                if (headerBytes + (buffer.size() - pos) > static_cast<size_t>(kMaxHeaderBytes))
-                    SetResult(kResultBadStatus);
-                needMore = true;
-                continue;
-            }
-            std::string line = buffer.substr(pos, end - pos);
-            pos = end + 2;
-            headerBytes += line.size() + 2;
-            if (headerBytes > static_cast<size_t>(kMaxHeaderBytes)) {
-                SetResult(kResultBadStatus);
-                break;
-            }
-            if (StartsWith(line, "HTTP/1.")) {
-                // "HTTP/1.1 200": the status is the three characters from position 9.
-                std::string status = line.size() >= 12 ? line.substr(9, 3) : std::string();
-                if (status == "404")
-                    SetResult(kResultNotFound);
-                else if (status != "200")
-                    SetResult(kResultBadStatus);
-            } else if (line == "Transfer-Encoding: chunked" ||
-                       (StartsWith(line, "Transfer-Encoding: ") && line.substr(19) != "identity")) {
-                chunked = true;
-            } else if (StartsWith(line, "Content-Length: ")) {
-                mContentLength = ParseDecimal(line.substr(16));
-                if (mContentLength > kMaxResponseBody) SetResult(kResultBadStatus);
-            } else if (line.empty()) {
-                headersDone = true;
-                lengthRemaining = mContentLength;
-            }
-            continue;
-        }
-
-        if (chunked) {
-            if (chunkRemaining == 0) {
-                size_t end = buffer.find("\r\n", pos);
-                if (end == std::string::npos) {
-                    if (buffer.size() - pos > kMaxChunkLine) SetResult(kResultBadStatus);
-                    needMore = true;
-                    continue;
-                }
-                long long size = ParseChunkSize(Trim(buffer.substr(pos, end - pos)));
-                if (size <= 0) break; // the last chunk, or no size at all
-                if (size > kMaxResponseBody - static_cast<long long>(mResponseBody.size())) {
-                    SetResult(kResultBadStatus);
-                    break;
-                }
-                chunkRemaining = size;
-                pos = end + 2;
-                continue;
-            }
-            size_t take = static_cast<size_t>(std::min<long long>(chunkRemaining, buffer.size() - pos));
-            if (take == 0) {
-                needMore = true;
-                continue;
-            }
-            if (!appendBody(take)) break;
-            chunkRemaining -= static_cast<long long>(take);
-            if (chunkRemaining == 0) pendingSkip = 2;
-            continue;
-        }
-
-        size_t available = buffer.size() - pos;
-        if (available == 0) {
-            needMore = true;
-            continue;
-        }
-        if (mContentLength < 1) {
-            // No length: the body ends when the connection closes.
-            if (!appendBody(available)) break;
-        } else {
-            size_t take = static_cast<size_t>(std::min<long long>(lengthRemaining, available));
-            if (!appendBody(take)) break;
-            lengthRemaining -= static_cast<long long>(take);
-            if (lengthRemaining == 0) break;
-        }
     }
+    size_t take =
+        static_cast<size_t>(std::min<long long>(state.chunkRemaining, state.buffer.size() - state.pos));
+    if (take == 0) {
+        state.needMore = true;
+        return true;
+    }
+    if (!AppendBody(state, take)) return false;
+    state.chunkRemaining -= static_cast<long long>(take);
+    if (state.chunkRemaining == 0) state.pendingSkip = 2;
+    return true;
+}
+
+bool HTTPTransfer::ReceivePlain(ReceiveState& state) {
+    size_t available = state.buffer.size() - state.pos;
+    if (available == 0) {
+        state.needMore = true;
+        return true;
+    }
+    if (mContentLength < 1) {
+        // No length: the body ends when the connection closes.
+        return AppendBody(state, available);
+    }
+    size_t take = static_cast<size_t>(std::min<long long>(state.lengthRemaining, available));
+    if (!AppendBody(state, take)) return false;
+    state.lengthRemaining -= static_cast<long long>(take);
+    return state.lengthRemaining != 0;
 }
 
 void HTTPTransfer::Run() {

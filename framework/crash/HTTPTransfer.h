@@ -68,6 +68,14 @@ protected:
     bool Connect();
     void Send();
     void Receive();
+    // Receive's steps; the parsing ones answer false when the response is over (or refused).
+    struct ReceiveState;
+    enum class ReadResult { kRead, kAgain, kClosed };
+    ReadResult ReadMore(ReceiveState& state);
+    bool AppendBody(ReceiveState& state, size_t count);
+    bool ReceiveHeaderLine(ReceiveState& state);
+    bool ReceiveChunked(ReceiveState& state);
+    bool ReceivePlain(ReceiveState& state);
 
     int mSocket = -1;     // open only while the worker runs
     std::string mRequest; // what is still to send; sent bytes are cut from its front
