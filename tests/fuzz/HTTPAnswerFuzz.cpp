@@ -1,7 +1,7 @@
 // The HTTP answer reader over arbitrary bytes, fed through a socket pair as a server would
 // send them and then close: it ends, keeps no more body than its limit, and leaves a result
 // from its table.
-#include "framework/HTTPTransfer.h"
+#include "framework/crash/HTTPTransfer.h"
 
 #include <cerrno>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // GNU one's addresses), then the rewriting of a report: the input itself, and a pair just
 // past each symbol it read, on stack lines of the module and of another one.
 #include "base/Utilities.h"
-#include "framework/MapFile.h"
+#include "framework/crash/MapFile.h"
 
 #include <cstdint>
 #include <string>
