@@ -401,6 +401,13 @@ private:
     KivoAppBase& operator=(const KivoAppBase&) = delete;
 
     void CheckIdlePause(unsigned int now);
+    // ProcessDeferredMessages' handlers, one per kind of message (the mouse: moves and buttons).
+    void OnMoveMessage(const DeferredMessage& msg);
+    void OnSizeMessage(const DeferredMessage& msg);
+    void OnActivateAppMessage();
+    void OnKeyDownMessage(const DeferredMessage& msg);
+    void OnTimerMessage(const DeferredMessage& msg);
+    void OnMouseMessage(const DeferredMessage& msg);
     // The renderer and the sound manager's own classes plug in here.
     bool PresentFrame();
     void DestroyRenderer();

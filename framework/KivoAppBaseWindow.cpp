@@ -172,61 +172,22 @@ bool KivoAppBase::ProcessDeferredMessages() {
 
     switch (message) {
     case WM_MOVE:
-        if (msg.mWindow == mMainWindow && mWindowIsWindowed) {
-            WINDOWPLACEMENT placement{};
-            placement.length = sizeof(placement);
-            if (GetWindowPlacement(mMainWindow, &placement) &&
-                (placement.showCmd == SW_SHOWNORMAL || placement.showCmd == SW_SHOW)) {
-                mPreferredX = placement.rcNormalPosition.left;
-                mPreferredY = placement.rcNormalPosition.top;
-            }
-        }
+        OnMoveMessage(msg);
         break;
-    case WM_SIZE: {
-        bool minimized = wParam == SIZE_MINIMIZED;
-        bool changed = minimized != mMinimized;
-        mMinimized = minimized;
-        if (msg.mWindow == mMainWindow && !mShuttingDown && changed) {
-            if (minimized) {
-                if (mMuteWhenInactive) Mute(true);
-            } else {
-                if (mMuteWhenInactive) Unmute(true);
-                mWidgetManager->MarkDirty();
-            }
-        }
-        UpdateFocusState();
-        if (wParam == SIZE_MAXIMIZED) SwitchScreenMode(false); // maximising means full screen
+    case WM_SIZE:
+        OnSizeMessage(msg);
         break;
-    }
     case WM_SYSCOLORCHANGE:
     case WM_DISPLAYCHANGE:
         mWidgetManager->MarkDirty();
         break;
     case WM_ACTIVATEAPP:
-        if (mCrashed || mShuttingDown) break;
-        UpdateFocusState();
-        if (mActive && !mWindowIsWindowed) mWidgetManager->MarkDirty();
-        if (mUrlOpenPending && !mActive) URLOpenSucceeded(mLastUrl); // the browser took the foreground
+        OnActivateAppMessage();
         break;
     case WM_KEYDOWN:
-    case WM_SYSKEYDOWN: {
-        const int key = static_cast<int>(wParam);
-        mLastInputTick = mLastTimerTick;
-        if (key == VK_RETURN && message == WM_SYSKEYDOWN && !mForcedFullScreen && !mColorDepthFailure) {
-            SwitchScreenMode(!mWindowed);
-            ClearKeyStates();
-            break;
-        }
-        if (key == 'D' && mWidgetManager->mKeyDown[VK_CONTROL] && mWidgetManager->mKeyDown[VK_MENU]) {
-            PlaySoundA("c:\\windows\\media\\Windows XP Menu Command.wav", nullptr, SND_ASYNC | SND_FILENAME);
-            mDebugKeys = !mDebugKeys;
-        } else if (key == 'C' && message == WM_SYSKEYDOWN) {
-            EnableCustomCursors(!mCustomCursors);
-        }
-        if (mDebugKeys && DebugKeyDown(key)) break;
-        KeyDown(key);
+    case WM_SYSKEYDOWN:
+        OnKeyDownMessage(msg);
         break;
-    }
     case WM_KEYUP:
     case WM_SYSKEYUP:
         mLastInputTick = mLastTimerTick;
@@ -236,97 +197,158 @@ bool KivoAppBase::ProcessDeferredMessages() {
         mLastInputTick = mLastTimerTick;
         mWidgetManager->KeyChar(static_cast<char>(wParam));
         break;
-    case WM_TIMER: {
-        if (!mInMainLoop || mCrashed) break;
-        unsigned int now = GetTickCount();
-        if (now - mLastTimerTick > 500) mTimerGapTick = now;
-        mLastTimerTick = now;
-
-        if (mUrlOpenPending && now - mTimerGapTick > 5000) {
-            if (now - mUrlOpenTick > 8000 && !mActive)
-                URLOpenSucceeded(mLastUrl);
-            else if (now - mUrlOpenTick > 12000 && mActive)
-                URLOpenFailed(mLastUrl);
-        }
-
-        const RECT area = GameScreenRect(msg.mWindow);
-        POINT cursor{0, 0};
-        GetCursorPos(&cursor);
-        bool inside = WindowFromPoint(cursor) == msg.mWindow && cursor.x >= area.left &&
-                      cursor.x < area.right && cursor.y >= area.top && cursor.y < area.bottom;
-        if (inside != mMouseInWindow) {
-            if (!inside) {
-                int x = cursor.x - area.left, y = cursor.y - area.top;
-                mWidgetManager->RemapMouse(x, y);
-                mWidgetManager->MouseExit(x, y);
-            }
-            mMouseInWindow = inside;
-            EnforceCursor();
-        }
+    case WM_TIMER:
+        OnTimerMessage(msg);
         break;
-    }
     case WM_MOUSEWHEEL:
         mWidgetManager->MouseWheel(static_cast<int8_t>(GET_WHEEL_DELTA_WPARAM(wParam) / WHEEL_DELTA));
         break;
     default:
-        if (message >= WM_MOUSEMOVE && message <= WM_MBUTTONUP && !mCrashed) {
-            int x = GET_X_LPARAM(msg.mLParam), y = GET_Y_LPARAM(msg.mLParam);
-            mWidgetManager->RemapMouse(x, y);
-            mLastInputTick = mLastTimerTick;
-            mWidgetManager->MouseMove(x, y);
-            // A cursor the renderer draws itself moves only with a new frame.
-            if (mRenderer && (mRenderer->mSoftwareCursor || mRenderer->mCursorDrawer))
-                mWidgetManager->MarkDirty();
-            if (!mMouseInWindow) {
-                mMouseInWindow = true;
-                EnforceCursor();
-            }
-            // Released buttons keep the capture while another one is still held.
-            auto releaseUnlessOthersHeld = [this](int bit) {
-                if ((mWidgetManager->mHeldButtons & ~bit) == 0) ReleaseCapture();
-            };
-            switch (message) {
-            case WM_LBUTTONDOWN:
-                SetCapture(msg.mWindow);
-                mWidgetManager->MouseDown(x, y, 1);
-                break;
-            case WM_RBUTTONDOWN:
-                SetCapture(msg.mWindow);
-                mWidgetManager->MouseDown(x, y, -1);
-                break;
-            case WM_MBUTTONDOWN:
-                SetCapture(msg.mWindow);
-                mWidgetManager->MouseDown(x, y, 0);
-                break;
-            case WM_LBUTTONDBLCLK:
-                SetCapture(msg.mWindow);
-                mWidgetManager->MouseDown(x, y, 2);
-                break;
-            case WM_RBUTTONDBLCLK:
-                SetCapture(msg.mWindow);
-                mWidgetManager->MouseDown(x, y, -2);
-                break;
-            case WM_LBUTTONUP:
-                releaseUnlessOthersHeld(1);
-                mWidgetManager->MouseUp(x, y, 1);
-                break;
-            case WM_RBUTTONUP:
-                releaseUnlessOthersHeld(2);
-                mWidgetManager->MouseUp(x, y, -1);
-                break;
-            case WM_MBUTTONUP:
-                releaseUnlessOthersHeld(4);
-                mWidgetManager->MouseUp(x, y, 0);
-                break;
-            default:
-                break;
-            }
-        }
+        if (message >= WM_MOUSEMOVE && message <= WM_MBUTTONUP && !mCrashed) OnMouseMessage(msg);
         break;
     }
 
     if (message == WM_CLOSE && (msg.mWindow == mMainWindow || msg.mWindow == mInvisibleWindow)) Shutdown();
     return !mMessageQueue.empty();
+}
+
+void KivoAppBase::OnMoveMessage(const DeferredMessage& msg) {
+    if (msg.mWindow == mMainWindow && mWindowIsWindowed) {
+        WINDOWPLACEMENT placement{};
+        placement.length = sizeof(placement);
+        if (GetWindowPlacement(mMainWindow, &placement) &&
+            (placement.showCmd == SW_SHOWNORMAL || placement.showCmd == SW_SHOW)) {
+            mPreferredX = placement.rcNormalPosition.left;
+            mPreferredY = placement.rcNormalPosition.top;
+        }
+    }
+}
+
+void KivoAppBase::OnSizeMessage(const DeferredMessage& msg) {
+    const WPARAM wParam = msg.mWParam;
+    bool minimized = wParam == SIZE_MINIMIZED;
+    bool changed = minimized != mMinimized;
+    mMinimized = minimized;
+    if (msg.mWindow == mMainWindow && !mShuttingDown && changed) {
+        if (minimized) {
+            if (mMuteWhenInactive) Mute(true);
+        } else {
+            if (mMuteWhenInactive) Unmute(true);
+            mWidgetManager->MarkDirty();
+        }
+    }
+    UpdateFocusState();
+    if (wParam == SIZE_MAXIMIZED) SwitchScreenMode(false); // maximising means full screen
+}
+
+void KivoAppBase::OnActivateAppMessage() {
+    if (mCrashed || mShuttingDown) return;
+    UpdateFocusState();
+    if (mActive && !mWindowIsWindowed) mWidgetManager->MarkDirty();
+    if (mUrlOpenPending && !mActive) URLOpenSucceeded(mLastUrl); // the browser took the foreground
+}
+
+void KivoAppBase::OnKeyDownMessage(const DeferredMessage& msg) {
+    const UINT message = msg.mMessage;
+    const WPARAM wParam = msg.mWParam;
+    const int key = static_cast<int>(wParam);
+    mLastInputTick = mLastTimerTick;
+    if (key == VK_RETURN && message == WM_SYSKEYDOWN && !mForcedFullScreen && !mColorDepthFailure) {
+        SwitchScreenMode(!mWindowed);
+        ClearKeyStates();
+        return;
+    }
+    if (key == 'D' && mWidgetManager->mKeyDown[VK_CONTROL] && mWidgetManager->mKeyDown[VK_MENU]) {
+        PlaySoundA("c:\\windows\\media\\Windows XP Menu Command.wav", nullptr, SND_ASYNC | SND_FILENAME);
+        mDebugKeys = !mDebugKeys;
+    } else if (key == 'C' && message == WM_SYSKEYDOWN) {
+        EnableCustomCursors(!mCustomCursors);
+    }
+    if (mDebugKeys && DebugKeyDown(key)) return;
+    KeyDown(key);
+}
+
+void KivoAppBase::OnTimerMessage(const DeferredMessage& msg) {
+    if (!mInMainLoop || mCrashed) return;
+    unsigned int now = GetTickCount();
+    if (now - mLastTimerTick > 500) mTimerGapTick = now;
+    mLastTimerTick = now;
+
+    if (mUrlOpenPending && now - mTimerGapTick > 5000) {
+        if (now - mUrlOpenTick > 8000 && !mActive)
+            URLOpenSucceeded(mLastUrl);
+        else if (now - mUrlOpenTick > 12000 && mActive)
+            URLOpenFailed(mLastUrl);
+    }
+
+    const RECT area = GameScreenRect(msg.mWindow);
+    POINT cursor{0, 0};
+    GetCursorPos(&cursor);
+    bool inside = WindowFromPoint(cursor) == msg.mWindow && cursor.x >= area.left && cursor.x < area.right &&
+                  cursor.y >= area.top && cursor.y < area.bottom;
+    if (inside != mMouseInWindow) {
+        if (!inside) {
+            int x = cursor.x - area.left, y = cursor.y - area.top;
+            mWidgetManager->RemapMouse(x, y);
+            mWidgetManager->MouseExit(x, y);
+        }
+        mMouseInWindow = inside;
+        EnforceCursor();
+    }
+}
+
+void KivoAppBase::OnMouseMessage(const DeferredMessage& msg) {
+    const UINT message = msg.mMessage;
+    int x = GET_X_LPARAM(msg.mLParam), y = GET_Y_LPARAM(msg.mLParam);
+    mWidgetManager->RemapMouse(x, y);
+    mLastInputTick = mLastTimerTick;
+    mWidgetManager->MouseMove(x, y);
+    // A cursor the renderer draws itself moves only with a new frame.
+    if (mRenderer && (mRenderer->mSoftwareCursor || mRenderer->mCursorDrawer)) mWidgetManager->MarkDirty();
+    if (!mMouseInWindow) {
+        mMouseInWindow = true;
+        EnforceCursor();
+    }
+    // Released buttons keep the capture while another one is still held.
+    auto releaseUnlessOthersHeld = [this](int bit) {
+        if ((mWidgetManager->mHeldButtons & ~bit) == 0) ReleaseCapture();
+    };
+    switch (message) {
+    case WM_LBUTTONDOWN:
+        SetCapture(msg.mWindow);
+        mWidgetManager->MouseDown(x, y, 1);
+        break;
+    case WM_RBUTTONDOWN:
+        SetCapture(msg.mWindow);
+        mWidgetManager->MouseDown(x, y, -1);
+        break;
+    case WM_MBUTTONDOWN:
+        SetCapture(msg.mWindow);
+        mWidgetManager->MouseDown(x, y, 0);
+        break;
+    case WM_LBUTTONDBLCLK:
+        SetCapture(msg.mWindow);
+        mWidgetManager->MouseDown(x, y, 2);
+        break;
+    case WM_RBUTTONDBLCLK:
+        SetCapture(msg.mWindow);
+        mWidgetManager->MouseDown(x, y, -2);
+        break;
+    case WM_LBUTTONUP:
+        releaseUnlessOthersHeld(1);
+        mWidgetManager->MouseUp(x, y, 1);
+        break;
+    case WM_RBUTTONUP:
+        releaseUnlessOthersHeld(2);
+        mWidgetManager->MouseUp(x, y, -1);
+        break;
+    case WM_MBUTTONUP:
+        releaseUnlessOthersHeld(4);
+        mWidgetManager->MouseUp(x, y, 0);
+        break;
+    default:
+        break;
+    }
 }
 
 void KivoAppBase::UpdateFocusState() {
