@@ -15,6 +15,7 @@
 #include "graphics/ImageData.h"
 #include "graphics/ImageFiles.h"
 #include "tests/engine/EngineAppTestSupport.h"
+#include "tests/graphics/GoldenImageTestSupport.h"
 #include "tests/graphics/RendererFixture.h"
 #include "tests/support/TestEnv.h"
 
@@ -156,21 +157,6 @@ TEST_F(EngineScreensDrawTest, ALineInTheSampleImageFontAndInASystemFontMatchesIt
             g.DrawString(text, 4, 4 + font->GetAscent());
         }
         const std::vector<std::uint32_t> pixels = Pixels(dest);
-        const std::string golden = kGolden + name + "_line.png";
-        if (std::getenv("BW_UPDATE_GOLDEN")) {
-            ImageData out;
-            ASSERT_TRUE(out.Create(width, height));
-            std::copy(pixels.begin(), pixels.end(), out.Bits());
-            ASSERT_TRUE(WritePngImage(golden, out));
-            continue;
-        }
-        std::unique_ptr<ImageData> expected = ReadPngImage(golden);
-        ASSERT_TRUE(expected) << golden;
-        ASSERT_EQ(expected->Width(), width);
-        ASSERT_EQ(expected->Height(), height);
-        int differing = 0;
-        for (int i = 0; i < width * height; ++i)
-            differing += expected->Bits()[i] != pixels[static_cast<size_t>(i)];
-        EXPECT_EQ(differing, 0);
+        ExpectGoldenPixels(pixels, width, height, kGolden + name + "_line.png");
     }
 }

@@ -7,6 +7,7 @@
 #include "graphics/ImageData.h"
 #include "graphics/ImageFiles.h"
 #include "graphics/ImageFont.h"
+#include "tests/graphics/GoldenImageTestSupport.h"
 #include "tests/graphics/RendererFixture.h"
 
 #include <cstdlib>
@@ -63,25 +64,7 @@ TEST_F(SampleFontTest, ALineOfEachSizeMatchesItsGoldenPicture) {
         Graphics g(dest);
         font.DrawString(&g, 4, 4 + font.GetAscent(), text, c.color, g.mClipRect);
         const std::vector<std::uint32_t> pixels = Pixels(dest);
-        ASSERT_EQ(pixels.size(), static_cast<size_t>(width * height));
-
-        const std::string golden = kGolden + c.font + "_line.png";
-        if (std::getenv("BW_UPDATE_GOLDEN")) {
-            ImageData out;
-            ASSERT_TRUE(out.Create(width, height));
-            std::copy(pixels.begin(), pixels.end(), out.Bits());
-            ASSERT_TRUE(WritePngImage(golden, out));
-            continue;
-        }
-        // Opaque pixels: the PNG holds them as they are.
-        std::unique_ptr<ImageData> expected = ReadPngImage(golden);
-        ASSERT_TRUE(expected) << golden;
-        ASSERT_EQ(expected->Width(), width);
-        ASSERT_EQ(expected->Height(), height);
-        int differing = 0;
-        for (int i = 0; i < width * height; ++i)
-            differing += expected->Bits()[i] != pixels[size_t(i)];
-        EXPECT_EQ(differing, 0);
+        ExpectGoldenPixels(pixels, width, height, kGolden + c.font + "_line.png");
     }
 }
 
