@@ -13,6 +13,7 @@
 #include "graphics/D3DInterface.h"
 #include "graphics/Image.h"
 #include "graphics/Rect.h"
+#include "platform/audio/AudioOutput.h"
 #include "platform/win32/WinFolders.h"
 #include "platform/win32/WinUser.h"
 #include "platform/win32/WinVersion.h"
@@ -261,10 +262,12 @@ std::string KivoAppBase::GetProductVersion(const std::string& path) {
 }
 
 void KivoAppBase::CrashOccurred() {
-    SetMusicVolume(0);
-    if (mMainWindow) ShowWindow(mMainWindow, SW_HIDE);
+    // Inside the crash signal handler, whatever lock the crashed thread holds: lock-free
+    // stores only. Every sound stops at the next mixed block; the window goes with the
+    // process, which ends once the report process has written "crash.txt" and before the
+    // report's window opens.
+    AudioOutput::SilenceForCrash();
     mCrashed = true;
-    EnforceCursor();
 }
 
 std::string KivoAppBase::GetCrashInfoText() {
@@ -304,6 +307,7 @@ void KivoAppBase::Init() {
                                   "\\");
         FreeLibrary(shell);
     }
+    CrashReporter::SetDataFolder(GetDataFolderOverride());
 
     if (mCrashRequested) CrashReporter::SimulateCrash();
 

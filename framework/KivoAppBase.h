@@ -205,6 +205,8 @@ public:
     virtual void URLOpenSucceeded(const std::string& url);
     virtual bool OpenURL(const std::string& url, bool shutDownAfter);
     virtual std::string GetProductVersion(const std::string& path);
+    // Called by the crash handler inside a signal handler: an override may do only what is
+    // safe there (lock-free atomic stores, write(2)), and should call this one.
     virtual void CrashOccurred();
     virtual std::string GetCrashInfoText();
     virtual void GetCrashReportFields(std::map<std::string, std::string>& fields) { (void)fields; }

@@ -44,6 +44,9 @@ struct CrashContext {
 
     // The crash server setting in force, for the upload.
     char mServer[256] = {};
+    // The player's data folder, where the report goes when the current folder takes no
+    // "crash.txt"; empty before the application's start-up names it.
+    char mDataFolder[1024] = {};
 
     // The application's values for its crash text, read as plain fields.
     int32_t mHasApp = 0;

@@ -7,6 +7,7 @@
 #include "framework/crash/MapFile.h"
 #include "framework/crash/ModuleMap.h"
 #include "platform/win32/CrashWindows.h"
+#include "platform/win32/LooseFile.h"
 
 #include <algorithm>
 #include <atomic>
@@ -92,6 +93,7 @@ std::mutex gServerLock;
 std::string gServer;
 // A copy the signal handler can read without a lock; written under gServerLock.
 char gServerCopy[sizeof(CrashContext::mServer)] = {};
+char gDataFolderCopy[sizeof(CrashContext::mDataFolder)] = {}; // likewise
 std::string gDemoFilePath;
 
 bool gHelperChecked = false;
@@ -174,9 +176,12 @@ std::string ProgramPath() {
     return std::string(path, length > 0 ? static_cast<size_t>(length) : 0);
 }
 
-void WriteCrashFile(const std::string& report) {
-    std::ofstream out("crash.txt", std::ios::binary | std::ios::trunc);
-    if (out) out << report << '\n';
+bool WriteReportTo(const std::string& path, const std::string& report) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    out << report << '\n';
+    out.close();
+    return !out.fail();
 }
 
 // Thread body: builds the request and hands it to the transfer.
@@ -410,9 +415,13 @@ void Handler(int signal, siginfo_t* info, void* ucontext) {
         SafeRead(&app->mWindowIsWindowed, &windowIsWindowed, sizeof windowIsWindowed);
         gContext.mAppWindowed = windowed;
         gContext.mAppWindowIsWindowed = windowIsWindowed;
+        // The sound stops now rather than when the report process lets this one end.
+        app->CrashOccurred();
     }
     std::memcpy(gContext.mServer, gServerCopy, sizeof gContext.mServer);
     gContext.mServer[sizeof gContext.mServer - 1] = 0;
+    std::memcpy(gContext.mDataFolder, gDataFolderCopy, sizeof gContext.mDataFolder);
+    gContext.mDataFolder[sizeof gContext.mDataFolder - 1] = 0;
 
     HandOff();
 
@@ -460,6 +469,7 @@ bool ReadHandOff() {
     if (gHelperContext.mMagic != CrashContext::kMagic || gHelperContext.mSize != sizeof(CrashContext))
         return false;
     gHelperContext.mServer[sizeof gHelperContext.mServer - 1] = 0;
+    gHelperContext.mDataFolder[sizeof gHelperContext.mDataFolder - 1] = 0;
     char block[4096];
     ssize_t n;
     while ((n = read(STDIN_FILENO, block, sizeof block)) > 0 && gHelperMaps.size() < (16u << 20))
@@ -558,6 +568,22 @@ std::string GetServer() {
 
 std::string GetDemoFilePath() {
     return gDemoFilePath;
+}
+
+void SetDataFolder(const std::string& folder) {
+    std::lock_guard<std::mutex> lock(gServerLock);
+    // A folder too long for the copy would put the report somewhere else: none instead.
+    const bool fits = folder.size() < sizeof gDataFolderCopy;
+    std::memcpy(gDataFolderCopy, folder.data(), fits ? folder.size() : 0);
+    gDataFolderCopy[fits ? folder.size() : 0] = 0;
+}
+
+std::string WriteCrashFile(const std::string& report, const std::string& dataFolder) {
+    if (WriteReportTo("crash.txt", report)) return "crash.txt";
+    if (dataFolder.empty()) return std::string();
+    CreateFolderPath(dataFolder);
+    const std::string path = LooseFile::Resolve(StripTrailingSeparator(dataFolder) + "\\crash.txt");
+    return WriteReportTo(path, report) ? path : std::string();
 }
 
 bool IsHelperProcess() {
@@ -732,18 +758,24 @@ void HandleException(const CrashContext& context, const std::string& maps, KivoA
     if (map.Load(".", ModuleMap::ReadSections("/proc/self/exe")))
         report = map.AddMapFileLines(report, GetFileName(ProgramPath()));
 
-    WriteCrashFile(report);
+    const std::string savedAs = WriteCrashFile(report, context.mDataFolder);
     if (afterFileWritten) afterFileWritten();
 
     if (app) gDemoFilePath = app->GetDemoFilePath();
-    ShowMainWindow(report, title, app, windows);
+    // Where the player would not look for it, the window says where the report went.
+    const std::string note = savedAs.empty() || savedAs == "crash.txt"
+                                 ? std::string()
+                                 : "The report was saved as " + savedAs + ".";
+    ShowMainWindow(report, title, app, windows, note);
 }
 
 void ShowMainWindow(const std::string& report, const std::string& title, KivoAppBase* app,
-                    CrashWindows& windows) {
+                    CrashWindows& windows, const std::string& note) {
     std::string server = GetServer();
+    const std::string header =
+        note.empty() ? std::string(kHeaderText) : kHeaderText + std::string("\r\n") + note;
     // Without an application there is nothing to fill the form with: sending is disabled.
-    if (windows.RunCrashWindow(kHeaderText, report, !server.empty(), app != nullptr) !=
+    if (windows.RunCrashWindow(header, report, !server.empty(), app != nullptr) !=
             CrashWindows::kSendReport ||
         !app || server.empty())
         return;

@@ -45,6 +45,15 @@ void RestoreFilter();
 void SetServer(const std::string& server);
 std::string GetServer();
 
+// The player's data folder (KivoAppBase::Init names it): "crash.txt" goes there when the
+// current folder cannot take it, and the crash window says so.
+void SetDataFolder(const std::string& folder);
+
+// Writes the report and a '\n' to "crash.txt" in the current folder, else to "crash.txt" in
+// the data folder (created when missing). The path written to: "crash.txt", the data
+// folder's file as the system names it, or empty when neither could be written.
+std::string WriteCrashFile(const std::string& report, const std::string& dataFolder);
+
 // The file attached to the report: KivoAppBase::GetDemoFilePath as the report process
 // asked it, or empty.
 std::string GetDemoFilePath();
@@ -84,7 +93,8 @@ std::string BuildReportRequest(const std::map<std::string, std::string>& fields,
 void HandleException(const CrashContext& context, const std::string& maps, KivoAppBase* app,
                      CrashWindows& windows, const std::function<void()>& afterFileWritten = {});
 // The windows' flow: crash window, details, progress with retries. Returns when done.
+// A note, when not empty, follows the crash window's header text on a line of its own.
 void ShowMainWindow(const std::string& report, const std::string& title, KivoAppBase* app,
-                    CrashWindows& windows);
+                    CrashWindows& windows, const std::string& note = std::string());
 
 } // namespace CrashReporter

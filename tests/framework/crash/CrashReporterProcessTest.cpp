@@ -5,6 +5,7 @@
 #include "base/Utilities.h"
 #include "framework/KivoAppBase.h"
 #include "framework/crash/CrashReporter.h"
+#include "platform/audio/AudioOutput.h"
 #include "tests/support/TestEnv.h"
 
 #include <chrono>
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <regex>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -26,6 +28,16 @@ namespace {
 class ChildApp : public KivoAppBase {
 public:
     ChildApp() { mProductName = "Brindlewick"; }
+    // Inside the signal handler: says in a file of its own what the base left behind.
+    void CrashOccurred() override {
+        KivoAppBase::CrashOccurred();
+        const char* text = AudioOutput::IsSilencedForCrash() && mCrashed ? "silenced" : "heard";
+        int file = open("crash-occurred.txt", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (file < 0) return;
+        ssize_t written = write(file, text, std::strlen(text));
+        (void)written;
+        close(file);
+    }
     std::string GetCrashInfoText() override {
         return FormatString("Product: %s\r\nFullscreen: %s\r\nPrimary ThreadId: %X\r\nLoaded ms: %u\r\n",
                             mProductName.c_str(), mWindowed ? "No" : "Yes", mPrimaryThreadId,
@@ -40,7 +52,14 @@ TEST(CrashChild, Run) {
     if (std::strcmp(mode, "unstarted") == 0) {
         static ChildApp app; // constructed, but its start-up never ran
     }
-    if (std::strcmp(mode, "app") == 0) {
+    if (std::strcmp(mode, "datafolder") == 0) {
+        // The current folder cannot take "crash.txt": a folder has the name.
+        mkdir("crash.txt", 0700);
+        char folder[4096];
+        ASSERT_NE(getcwd(folder, sizeof folder), nullptr);
+        CrashReporter::SetDataFolder(std::string(folder) + "/data\\");
+    }
+    if (std::strcmp(mode, "app") == 0 || std::strcmp(mode, "datafolder") == 0) {
         static ChildApp app;
         if (CrashReporter::IsHelperProcess()) CrashReporter::RunHelper(&app);
         app.mPrimaryThreadId = GetCurrentThreadId();
@@ -53,11 +72,14 @@ TEST(CrashChild, Run) {
 struct ChildResult {
     int status = 0;
     int pid = 0;
+    std::string folder;
     std::string report;
+    std::string output; // the child's and its report process's standard output and error
 };
 
 ChildResult RunCrashingChild(const std::string& mode, const std::string& program = "/proc/self/exe",
-                             const std::string& argument = std::string()) {
+                             const std::string& argument = std::string(),
+                             const std::string& reportFile = "crash.txt") {
     std::string folder = MakeTestFolder("crash-child-" + mode);
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
@@ -95,12 +117,14 @@ ChildResult RunCrashingChild(const std::string& mode, const std::string& program
         _exit(127);
     }
     waitpid(result.pid, &result.status, 0);
-    result.report = ReadTestFile(folder + "/crash.txt");
+    result.folder = folder;
+    result.report = ReadTestFile(folder + "/" + reportFile);
     // The report process was handed to us when the child died; let it finish.
     auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (waitpid(-1, nullptr, WNOHANG) >= 0 && std::chrono::steady_clock::now() < limit)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    if (result.report.empty()) ADD_FAILURE() << ReadTestFile(output);
+    result.output = ReadTestFile(output);
+    if (result.report.empty()) ADD_FAILURE() << result.output;
     return result;
 }
 
@@ -157,6 +181,20 @@ TEST(CrashReporterProcess, ReportCarriesTheCrashedApplicationsValues) {
     std::smatch m;
     ASSERT_TRUE(std::regex_search(r, m, std::regex("Loaded ms: ([0-9]+)")));
     EXPECT_GE(std::stoul(m[1].str()), 5000u);
+    // The handler told the application, which silenced the sound output at once.
+    EXPECT_EQ(ReadTestFile(child.folder + "/crash-occurred.txt"), "silenced");
+}
+
+// A current folder that takes no "crash.txt": the report goes to the data folder, and the
+// crash window says where.
+TEST(CrashReporterProcess, ReportGoesToTheDataFolderWhenTheCurrentOneRefusesIt) {
+    ChildResult child = RunCrashingChild("datafolder", "/proc/self/exe", std::string(), "data/crash.txt");
+    ASSERT_TRUE(WIFSIGNALED(child.status)) << child.status;
+    EXPECT_EQ(child.report.compare(0, 29, "Exception: Access Violation ("), 0) << child.report;
+    EXPECT_NE(child.output.find("An unexpected error has occured!\r\nThe report was saved as " +
+                                child.folder + "/data/crash.txt."),
+              std::string::npos)
+        << child.output;
 }
 
 TEST(CrashReporterProcess, GameCrashSwitchReportsThroughTheApplication) {
