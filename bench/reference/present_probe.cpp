@@ -31,19 +31,28 @@ double Setting(const char* name, double fallback) {
     return v && *v ? std::atof(v) : fallback;
 }
 
-bool gContent = false; // a texture update with more than one colour was seen
+bool gContent = false; // a frame with more than one colour was seen
 double gFirst = 0;     // when the first frame with content was presented
 double gCpuFrom = -1;  // processor time at the start of the span
 long gFrames = 0;
+
+// The texture's height, through SDL_QueryTexture; 0 when it cannot be had.
+int TextureHeight(void* texture) {
+    using Fn = int (*)(void*, std::uint32_t*, int*, int*, int*);
+    static Fn query = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "SDL_QueryTexture"));
+    int height = 0;
+    return query && query(texture, nullptr, nullptr, nullptr, &height) == 0 ? height : 0;
+}
 
 } // namespace
 
 extern "C" int SDL_UpdateTexture(void* texture, const void* rect, const void* pixels, int pitch) {
     using Fn = int (*)(void*, const void*, const void*, int);
     static Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "SDL_UpdateTexture"));
+    // The whole frame: a first screen may be one colour but for a line of text low down.
     if (!gContent && pixels && !rect) {
         const auto* p = static_cast<const std::uint32_t*>(pixels);
-        const long n = static_cast<long>(pitch / 4) * 200; // the first rows are enough
+        const long n = static_cast<long>(pitch / 4) * TextureHeight(texture);
         for (long i = 1; i < n && !gContent; ++i)
             gContent = (p[i] & 0xFFFFFFu) != (p[0] & 0xFFFFFFu);
     }
