@@ -163,7 +163,9 @@ bool KivoAppBase::Process(bool maySleep) {
             if (mDrawPending) {
                 DrawIfDirty();
             } else {
-                int wait = static_cast<int>(frameTime - mLag);
+                // Rounded up: a truncated wait is 0 for the last fraction of a millisecond,
+                // and the loop would spin through it.
+                int wait = static_cast<int>(std::ceil(frameTime - mLag));
                 if (wait > 0) {
                     if (!maySleep) return false;
                     ++mSleepCount;

@@ -54,6 +54,7 @@ public:
                 idleSteps = 0;
             else if (++idleSteps == 8) {
                 ++mClock->mNow;
+                ++mSpunMilliseconds;
                 idleSteps = 0;
             }
         }
@@ -63,6 +64,7 @@ public:
     bool mBlockingPresent = false;
     int mDisplayHz = 60;
     int mUpdates = 0, mSmooths = 0, mPresents = 0;
+    int mSpunMilliseconds = 0; // passed by RunFor because the loop neither slept nor presented
     double mSmoothSum = 0;
     std::function<void()> onUpdate;
 };
@@ -206,20 +208,26 @@ TEST(MainLoop, DeferredDeletesBelongToTheirStep) {
     EXPECT_TRUE(app.mDeferredDeletes.empty());
 }
 
+// At 60 Hz a frame is not a whole number of milliseconds: the idle loop sleeps through the
+// last fraction too rather than spinning.
 TEST(MainLoop, NothingDirtyIsStillDrawnOnceASecond) {
-    FakeClock clock;
-    struct QuietApp : PacingApp {
-        using PacingApp::PacingApp;
-        void UpdateFrames() override { KivoAppBase::UpdateFrames(); } // nothing ever changes
-    } app(&clock);
-    Image screen;
-    app.mWidgetManager->mScreenImage = &screen;
-    app.mLastDrawTick = clock.mNow;
-    app.ResetTiming();
-    app.RunFor(3500);
-    EXPECT_EQ(app.mPresents, 3);
-    EXPECT_NEAR(app.mUpdateCount, 350, 3);
-    app.mWidgetManager->mScreenImage = nullptr;
+    for (int hz : {100, 60}) {
+        FakeClock clock;
+        struct QuietApp : PacingApp {
+            using PacingApp::PacingApp;
+            void UpdateFrames() override { KivoAppBase::UpdateFrames(); } // nothing ever changes
+        } app(&clock);
+        app.mSyncRate = hz;
+        Image screen;
+        app.mWidgetManager->mScreenImage = &screen;
+        app.mLastDrawTick = clock.mNow;
+        app.ResetTiming();
+        app.RunFor(3500);
+        EXPECT_EQ(app.mPresents, 3) << hz;
+        EXPECT_NEAR(app.mUpdateCount, 350, 3) << hz;
+        EXPECT_EQ(app.mSpunMilliseconds, 0) << hz;
+        app.mWidgetManager->mScreenImage = nullptr;
+    }
 }
 
 // While loading, a frame held back by the throttle is not drawn either: the change waits,
