@@ -40,8 +40,10 @@ int main(int argc, char** argv) {
     // Below the refresh, waiting for the display does not set the pace.
     const bool waits =
         !given && (info.flags & SDL_RENDERER_PRESENTVSYNC) && !(info.flags & SDL_RENDERER_SOFTWARE);
-    const auto period = std::chrono::nanoseconds(static_cast<long long>(
-        1e9 / (given ? rate : mode.refresh_rate > 0 ? mode.refresh_rate : 60)));
+    const auto period =
+        std::chrono::nanoseconds(static_cast<long long>(1e9 / (given                   ? rate
+                                                               : mode.refresh_rate > 0 ? mode.refresh_rate
+                                                                                       : 60)));
     auto next = std::chrono::steady_clock::now();
     for (int n = 0;; ++n) {
         SDL_Event event;
