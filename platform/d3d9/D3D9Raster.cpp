@@ -444,6 +444,23 @@ void BlendInto(const State& state, std::uint32_t* dst, const std::uint32_t* src,
     }
 }
 
+// The blends that the span loops fuse with sampling; false for the others.
+bool RowBlendOf(const State& state, D3D9Spans::RowBlend& blend) {
+    switch (state.blend) {
+    case BlendKind::Copy:
+        blend = state.pipe.targetOpaque ? D3D9Spans::RowBlend::CopyOpaque : D3D9Spans::RowBlend::Copy;
+        return true;
+    case BlendKind::Over:
+        blend = D3D9Spans::RowBlend::Over;
+        return true;
+    case BlendKind::Add:
+        blend = D3D9Spans::RowBlend::Add;
+        return true;
+    default:
+        return false;
+    }
+}
+
 // One span of a primitive. coverage: -1, or 0..255 for an antialiased line pixel.
 void ShadeSpan(const Shading& sh, int y, int x0, int x1, int coverage) {
     const Prim& p = sh.p;
@@ -480,12 +497,14 @@ void ShadeSpan(const Shading& sh, int y, int x0, int x1, int coverage) {
                                               m.t0 + rx * m.tdx + ry * m.tdy,
                                               m.sdx,
                                               m.tdx};
+            D3D9Spans::RowBlend rowBlend;
+            if (!masked && RowBlendOf(state, rowBlend)) {
+                D3D9Spans::SampleBlendSpan(
+                    dst, walk, n, state.source == Source::TexModulate ? p.color : 0xFFFFFFFFu, rowBlend);
+                continue;
+            }
             src = D3D9Spans::SampleSpan(walk, n, buffer);
             if (state.source == Source::TexModulate && p.color != 0xFFFFFFFFu) {
-                if (!masked && state.blend == BlendKind::Over) {
-                    D3D9Spans::ModulateOverSpan(dst, src, p.color, n);
-                    continue;
-                }
                 D3D9Spans::ModulateSpan(src, p.color, n, buffer);
                 src = buffer;
             }
@@ -607,19 +626,7 @@ bool LinearRect(const Shading& sh, int from, int to) {
     const StageMap& m = sh.maps[0];
     if (!m.linear || m.sdy != 0 || m.tdx != 0) return false;
     D3D9Spans::RowBlend blend;
-    switch (state.blend) {
-    case BlendKind::Copy:
-        blend = pipe.targetOpaque ? D3D9Spans::RowBlend::CopyOpaque : D3D9Spans::RowBlend::Copy;
-        break;
-    case BlendKind::Over:
-        blend = D3D9Spans::RowBlend::Over;
-        break;
-    case BlendKind::Add:
-        blend = D3D9Spans::RowBlend::Add;
-        break;
-    default:
-        return false;
-    }
+    if (!RowBlendOf(state, blend)) return false;
     // Scratch of the thread making this band, kept for its next prims.
     thread_local D3D9Spans::LinearColumns columns;
     thread_local std::vector<std::uint16_t> row;

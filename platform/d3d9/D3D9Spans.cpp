@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -570,6 +571,209 @@ BW_AVX2 int AddWide(std::uint32_t* dst, const std::uint32_t* src, int n) {
     return k;
 }
 
+// The coordinates of pixels 0 1 4 5 (first) and 2 3 6 7 (second) of a walk, each plus the
+// half of 1/256 texel that Split rounds with.
+BW_AVX2 inline void WalkLanes(std::int64_t start, std::int64_t step, __m256i& first, __m256i& second) {
+    const __m256i one = _mm256_set1_epi64x(step), two = _mm256_add_epi64(one, one);
+    const __m256i four = _mm256_add_epi64(two, two);
+    const __m256i at =
+        _mm256_add_epi64(_mm256_set1_epi64x(start + (std::int64_t{1} << 23)),
+                         _mm256_add_epi64(_mm256_and_si256(one, _mm256_setr_epi64x(0, -1, 0, -1)),
+                                          _mm256_and_si256(four, _mm256_setr_epi64x(0, 0, -1, -1))));
+    first = at;
+    second = _mm256_add_epi64(at, two);
+}
+
+// The low and the high 32 bits of the 64-bit lanes of a (0 1 | 4 5) and b (2 3 | 6 7), in
+// the order 0 .. 7.
+BW_AVX2 inline __m256i LowHalves(__m256i a, __m256i b) {
+    return _mm256_castps_si256(
+        _mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b), _MM_SHUFFLE(2, 0, 2, 0)));
+}
+BW_AVX2 inline __m256i HighHalves(__m256i a, __m256i b) {
+    return _mm256_castps_si256(
+        _mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b), _MM_SHUFFLE(3, 1, 3, 1)));
+}
+
+// Along one axis: the first texel of each pixel's pair, and the weight f of the second.
+// Clamped (last: the size - 2), the pair is kept inside the texture: a pixel before the
+// first texel weighs only the first, one past the last only the last, which is what
+// clamping both of its texels gives. Wrapped (mask: the size - 1, a power of two), second
+// is the other texel, which lies next to the first except across the seam.
+BW_AVX2 inline __m256i PairAlong(__m256i i, __m256i& f, bool wrap, __m256i last, __m256i mask,
+                                 __m256i& second) {
+    if (wrap) {
+        second = _mm256_and_si256(_mm256_sub_epi32(i, _mm256_set1_epi32(-1)), mask);
+        return _mm256_and_si256(i, mask);
+    }
+    const __m256i first = _mm256_min_epi32(_mm256_max_epi32(i, _mm256_setzero_si256()), last);
+    const __m256i kept = _mm256_cmpeq_epi32(first, i);
+    const __m256i after = _mm256_cmpgt_epi32(i, last);
+    f = _mm256_or_si256(_mm256_and_si256(kept, f), _mm256_and_si256(after, _mm256_set1_epi32(256)));
+    second = _mm256_sub_epi32(first, _mm256_set1_epi32(-1));
+    return first;
+}
+
+// Lerp16x16 exactly, with f in 0..256: p + ((q - p) * f + 128) >> 8, the product rounded
+// by mulhrs as ((q - p) * 128 * f + 2^14) >> 15.
+BW_AVX2 inline __m256i LerpRounded(__m256i p, __m256i q, __m256i f) {
+    return _mm256_add_epi16(p, _mm256_mulhrs_epi16(_mm256_slli_epi16(_mm256_sub_epi16(q, p), 7), f));
+}
+
+// Blue and red (br), green and alpha (ga) of eight pixels, each channel in a 16-bit lane.
+BW_AVX2 inline void SplitChannels(__m256i p, __m256i& br, __m256i& ga) {
+    const __m256i low = _mm256_set1_epi32(0x00FF00FF);
+    br = _mm256_and_si256(p, low);
+    ga = _mm256_and_si256(_mm256_srli_epi16(p, 8), low);
+}
+
+// The texel pairs at four indices, as four 64-bit lanes.
+BW_AVX2 inline __m256i Pairs(const std::uint32_t* bits, std::int32_t a, std::int32_t b, std::int32_t c,
+                             std::int32_t d) {
+    auto two = [](const std::uint32_t* p, const std::uint32_t* q) {
+        return _mm_castpd_si128(
+            _mm_loadh_pd(_mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))),
+                         reinterpret_cast<const double*>(q)));
+    };
+    return _mm256_set_m128i(two(bits + c, bits + d), two(bits + a, bits + b));
+}
+
+// Bilinear samples along an affine walk, eight pixels at a time, modulated and blended into
+// dst in the same pass. The walk's 32.32 coordinates step exactly as SampleSpan's do. Each
+// pixel's texels are fetched in pairs along the rows and split into channels in 16-bit
+// lanes, where every pixel's weights lie in its own two lanes.
+template <RowBlend kBlend, bool kModulate>
+BW_AVX2 void AffineLoop(std::uint32_t* dst, const TextureWalk& w, int n, std::uint32_t color) {
+    // Locals, as the stores into dst could otherwise alias them.
+    const D3D9TextureView tex = *w.texture;
+    const bool wrapU = w.wrapU, wrapV = w.wrapV;
+    const std::int64_t s0 = w.s, t0 = w.t, ds = w.ds, dt = w.dt;
+    __m256i sA, sB, tA, tB;
+    WalkLanes(s0, ds, sA, sB);
+    WalkLanes(t0, dt, tA, tB);
+    const __m256i sStep = _mm256_set1_epi64x(8 * ds), tStep = _mm256_set1_epi64x(8 * dt);
+    const __m256i lastU = _mm256_set1_epi32(tex.width - 2), lastV = _mm256_set1_epi32(tex.height - 2);
+    const __m256i maskU = _mm256_set1_epi32(tex.width - 1), maskV = _mm256_set1_epi32(tex.height - 1);
+    const __m256i pitch = _mm256_set1_epi32(tex.pitch);
+    const __m256i tintBR = _mm256_set1_epi32(static_cast<int>(color & 0x00FF00FFu));
+    const __m256i tintGA = _mm256_set1_epi32(static_cast<int>((color >> 8) & 0x00FF00FFu));
+    const __m256i alphas = _mm256_setr_epi8(2, 3, 2, 3, 6, 7, 6, 7, 10, 11, 10, 11, 14, 15, 14, 15, 2, 3, 2,
+                                            3, 6, 7, 6, 7, 10, 11, 10, 11, 14, 15, 14, 15);
+    const __m256i order = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    // The target's cache lines are asked for while the first samples are worked out.
+    for (int k = 0; k < n; k += 16)
+        _mm_prefetch(reinterpret_cast<const char*>(dst + k), _MM_HINT_T0);
+    for (int k = 0; k < n; k += 8) {
+        __m256i fx = _mm256_srli_epi32(LowHalves(sA, sB), 24), fy = _mm256_srli_epi32(LowHalves(tA, tB), 24);
+        __m256i c1, r1;
+        const __m256i c0 = PairAlong(HighHalves(sA, sB), fx, wrapU, lastU, maskU, c1);
+        const __m256i r0 = PairAlong(HighHalves(tA, tB), fy, wrapV, lastV, maskV, r1);
+        sA = _mm256_add_epi64(sA, sStep);
+        sB = _mm256_add_epi64(sB, sStep);
+        tA = _mm256_add_epi64(tA, tStep);
+        tB = _mm256_add_epi64(tB, tStep);
+        const int count = std::min(8, n - k);
+        const __m256i inSpan = _mm256_cmpgt_epi32(_mm256_set1_epi32(count), order);
+        __m256i br, ga;
+        if (wrapU && !_mm256_testz_si256(_mm256_cmpeq_epi32(c0, maskU), inSpan)) {
+            // A pair across the seam: these pixels are sampled one by one.
+            alignas(32) std::uint32_t one[8] = {};
+            for (int l = 0; l < count; ++l)
+                one[l] = SampleLinear(tex, wrapU, wrapV, s0 + (k + l) * ds, t0 + (k + l) * dt);
+            SplitChannels(_mm256_load_si256(reinterpret_cast<const __m256i*>(one)), br, ga);
+        } else {
+            // Each pixel's pair in the upper and the lower row, 64 bits at once: pixels 0 1 4 5
+            // and 2 3 6 7, as LowHalves and HighHalves take them.
+            // Pixels past the span may still lie on the seam: their pair is read inside the row.
+            const __m256i column = wrapU ? _mm256_min_epi32(c0, lastU) : c0;
+            alignas(32) std::int32_t upper[8], lower[8];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(upper),
+                               _mm256_add_epi32(_mm256_mullo_epi32(r0, pitch), column));
+            _mm256_store_si256(reinterpret_cast<__m256i*>(lower),
+                               _mm256_add_epi32(_mm256_mullo_epi32(r1, pitch), column));
+            const __m256i u0 = Pairs(tex.bits, upper[0], upper[1], upper[4], upper[5]);
+            const __m256i u1 = Pairs(tex.bits, upper[2], upper[3], upper[6], upper[7]);
+            const __m256i l0 = Pairs(tex.bits, lower[0], lower[1], lower[4], lower[5]);
+            const __m256i l1 = Pairs(tex.bits, lower[2], lower[3], lower[6], lower[7]);
+            // Clear texels sample clear, which leaves the target as it is.
+            if constexpr (kBlend == RowBlend::Over || kBlend == RowBlend::Add) {
+                const __m256i any = _mm256_or_si256(_mm256_or_si256(u0, u1), _mm256_or_si256(l0, l1));
+                if (_mm256_testz_si256(any, any)) continue;
+            }
+            const __m256i wy = _mm256_or_si256(fy, _mm256_slli_epi32(fy, 16));
+            const __m256i wx = _mm256_or_si256(fx, _mm256_slli_epi32(fx, 16));
+            __m256i br00, ga00, br10, ga10, br01, ga01, br11, ga11;
+            SplitChannels(LowHalves(u0, u1), br00, ga00);
+            SplitChannels(HighHalves(u0, u1), br10, ga10);
+            SplitChannels(LowHalves(l0, l1), br01, ga01);
+            SplitChannels(HighHalves(l0, l1), br11, ga11);
+            br = LerpRounded(LerpRounded(br00, br01, wy), LerpRounded(br10, br11, wy), wx);
+            ga = LerpRounded(LerpRounded(ga00, ga01, wy), LerpRounded(ga10, ga11, wy), wx);
+        }
+        if constexpr (kModulate) {
+            br = Mul255x16(br, tintBR);
+            ga = Mul255x16(ga, tintGA);
+        }
+        const __m256i sample = _mm256_or_si256(br, _mm256_slli_epi16(ga, 8));
+        std::uint32_t* at = dst + k;
+        __m256i target = sample;
+        if constexpr (kBlend == RowBlend::Over || kBlend == RowBlend::Add)
+            target = count == 8 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at))
+                                : _mm256_maskload_epi32(reinterpret_cast<const int*>(at), inSpan);
+        __m256i out;
+        if constexpr (kBlend == RowBlend::Copy) {
+            out = sample;
+        } else if constexpr (kBlend == RowBlend::CopyOpaque) {
+            out = _mm256_or_si256(sample, _mm256_set1_epi32(static_cast<int>(0xFF000000u)));
+        } else if constexpr (kBlend == RowBlend::Add) {
+            out = _mm256_adds_epu8(sample, target);
+        } else {
+            const __m256i inverse = _mm256_sub_epi16(_mm256_set1_epi16(255), _mm256_shuffle_epi8(ga, alphas));
+            __m256i dbr, dga;
+            SplitChannels(target, dbr, dga);
+            const __m256i kept =
+                _mm256_or_si256(Mul255x16(dbr, inverse), _mm256_slli_epi16(Mul255x16(dga, inverse), 8));
+            out = _mm256_adds_epu8(sample, kept);
+        }
+        if (count == 8)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), out);
+        else
+            _mm256_maskstore_epi32(reinterpret_cast<int*>(at), inSpan, out);
+    }
+}
+
+// The affine bilinear loops for a walk; returns how many pixels they did: all of them, or
+// none for walks left to the narrower loops.
+BW_AVX2 int AffineWide(std::uint32_t* dst, const TextureWalk& w, int n, std::uint32_t color, RowBlend blend) {
+    const D3D9TextureView& tex = *w.texture;
+    const bool powerU = (tex.width & (tex.width - 1)) == 0, powerV = (tex.height & (tex.height - 1)) == 0;
+    if (!w.linear || n <= 0 || tex.width < 2 || tex.height < 2 || (w.wrapU && !powerU) ||
+        (w.wrapV && !powerV))
+        return 0;
+    // A plain row of texels is read in place by SampleSpan; texel indices are 32-bit here.
+    if ((w.ds == kTexelOne && w.dt == 0) || std::int64_t{tex.pitch} * tex.height > INT32_MAX) return 0;
+    const bool modulate = color != 0xFFFFFFFFu;
+    switch (blend) {
+    case RowBlend::Copy:
+        modulate ? AffineLoop<RowBlend::Copy, true>(dst, w, n, color)
+                 : AffineLoop<RowBlend::Copy, false>(dst, w, n, color);
+        break;
+    case RowBlend::CopyOpaque:
+        modulate ? AffineLoop<RowBlend::CopyOpaque, true>(dst, w, n, color)
+                 : AffineLoop<RowBlend::CopyOpaque, false>(dst, w, n, color);
+        break;
+    case RowBlend::Over:
+        modulate ? AffineLoop<RowBlend::Over, true>(dst, w, n, color)
+                 : AffineLoop<RowBlend::Over, false>(dst, w, n, color);
+        break;
+    case RowBlend::Add:
+        modulate ? AffineLoop<RowBlend::Add, true>(dst, w, n, color)
+                 : AffineLoop<RowBlend::Add, false>(dst, w, n, color);
+        break;
+    }
+    return n;
+}
+
 } // namespace
 #define BW_WIDE(call) (HasAvx2() ? (call) : 0)
 #else
@@ -678,6 +882,39 @@ void ModulateOverSpan(std::uint32_t* dst, const std::uint32_t* src, std::uint32_
 #endif
     for (; k < n; ++k)
         OverPixel(dst + k, D3D9Pixel::Modulate(src[k], color));
+}
+
+void SampleBlendSpan(std::uint32_t* dst, const TextureWalk& walk, int n, std::uint32_t color,
+                     RowBlend blend) {
+    if (n <= 0 || BW_WIDE(AffineWide(dst, walk, n, color, blend)) == n) return;
+    // The samples of a part of the span first, then their blend.
+    constexpr int kPart = 64;
+    std::uint32_t samples[kPart];
+    TextureWalk part = walk;
+    for (int k = 0; k < n; k += kPart, part.s += kPart * walk.ds, part.t += kPart * walk.dt) {
+        const int m = std::min(kPart, n - k);
+        const std::uint32_t* src = SampleSpan(part, m, samples);
+        if (blend == RowBlend::Over && color != 0xFFFFFFFFu) {
+            ModulateOverSpan(dst + k, src, color, m);
+            continue;
+        }
+        if (color != 0xFFFFFFFFu) {
+            ModulateSpan(src, color, m, samples);
+            src = samples;
+        }
+        switch (blend) {
+        case RowBlend::Copy:
+        case RowBlend::CopyOpaque:
+            CopySpan(dst + k, src, m, blend == RowBlend::CopyOpaque);
+            break;
+        case RowBlend::Over:
+            OverSpan(dst + k, src, m);
+            break;
+        case RowBlend::Add:
+            AddSpan(dst + k, src, m);
+            break;
+        }
+    }
 }
 
 void OverColorSpan(std::uint32_t* dst, std::uint32_t color, int n) {

@@ -53,6 +53,10 @@ enum class RowBlend : std::uint8_t { Copy, CopyOpaque, Over, Add };
 void LinearRow(std::uint32_t* dst, const std::uint16_t* row, const LinearColumns& columns, int n,
                std::uint32_t color, RowBlend blend);
 
+// The n samples of a walk, each modulated by color (white: unchanged), blended into dst:
+// the same pixels as SampleSpan, ModulateSpan and the blend's span loop one after another.
+void SampleBlendSpan(std::uint32_t* dst, const TextureWalk& walk, int n, std::uint32_t color, RowBlend blend);
+
 // The loops run eight pixels at a time where the processor has AVX2 (found at start-up),
 // else four with SSE2; both give the same pixels. false makes every span take the
 // narrower loops, so that they can be checked on a machine that has AVX2. Returns whether

@@ -4,6 +4,7 @@
 
 #include "platform/d3d9/D3D9PixelMath.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 #include <random>
 
@@ -177,6 +178,100 @@ TEST_P(D3D9SpanLoops, AxisAlignedBilinearRowsMatchSingleSamples) {
     // Far more columns than pixels: left to the general loop.
     D3D9Spans::LinearColumns columns;
     EXPECT_FALSE(D3D9Spans::PrepareColumns(0, std::int64_t{40} << 32, 8, columns));
+}
+
+TEST_P(D3D9SpanLoops, AffineSpansMatchSingleSamples) {
+    // Turned and scaled walks across textures of even and odd sizes, clamped and wrapped on
+    // either axis, starting and ending outside them; spans of every tail length, every blend,
+    // tinted and not. The texels end exactly at the last one, so that a read past the
+    // texture shows under the sanitizers; guard pixels around each span catch stray writes.
+    std::mt19937 random(17);
+    const D3D9Blend over{true,         D3DBLEND_ONE,         D3DBLEND_INVSRCALPHA, D3DBLENDOP_ADD,
+                         D3DBLEND_ONE, D3DBLEND_INVSRCALPHA, D3DBLENDOP_ADD};
+    const D3D9Blend add{true,         D3DBLEND_ONE, D3DBLEND_ONE,  D3DBLENDOP_ADD,
+                        D3DBLEND_ONE, D3DBLEND_ONE, D3DBLENDOP_ADD};
+    const D3D9Blend off{};
+    const struct {
+        D3D9Spans::RowBlend row;
+        const D3D9Blend* blend;
+        bool opaque;
+    } blends[] = {{D3D9Spans::RowBlend::Copy, &off, false},
+                  {D3D9Spans::RowBlend::CopyOpaque, &off, true},
+                  {D3D9Spans::RowBlend::Over, &over, false},
+                  {D3D9Spans::RowBlend::Add, &add, false}};
+    const struct {
+        int width, height, pitch;
+    } sizes[] = {{2, 2, 2}, {16, 8, 19}, {5, 7, 5}, {64, 64, 64}, {1, 4, 1}};
+    const double angles[] = {0.0, 0.3, 1.0, 1.5707963267948966, 2.5, -0.7, 3.14159};
+    const double scales[] = {0.4, 1.0, 1.7, 3.0};
+    const int lengths[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 15, 16, 17, 31, 64, 100};
+    const int guard = 9;
+    int round = 0;
+    for (const auto& size : sizes) {
+        Pixels texels(static_cast<std::size_t>(size.pitch * (size.height - 1) + size.width));
+        for (std::size_t i = 0; i < texels.size(); ++i) {
+            std::uint32_t& t = texels[i];
+            t = random();
+            if (random() % 3 == 0) t |= 0xFF000000u;
+            if (i % 11 < 4) t = 0; // runs of clear texels, which the blends skip
+        }
+        const D3D9TextureView tex{texels.data(), size.width, size.height, size.pitch};
+        for (double angle : angles) {
+            for (double scale : scales) {
+                for (int n : lengths) {
+                    ++round;
+                    const double ds = std::cos(angle) / scale, dt = std::sin(angle) / scale;
+                    auto fixed = [](double v) {
+                        return static_cast<std::int64_t>(std::floor(v * 4294967296.0));
+                    };
+                    // From outside the texture, through it and out, or at a random place near it.
+                    const double cs = size.width / 2.0, ct = size.height / 2.0;
+                    const bool through = round % 3 != 0;
+                    const double jitter = std::uniform_real_distribution<double>(-1.0, 1.0)(random);
+                    const double s0 =
+                        through
+                            ? cs - ds * n / 2 + jitter
+                            : std::uniform_real_distribution<double>(-size.width, 2.0 * size.width)(random);
+                    const double t0 =
+                        through
+                            ? ct - dt * n / 2 - jitter
+                            : std::uniform_real_distribution<double>(-size.height, 2.0 * size.height)(random);
+                    D3D9Spans::TextureWalk walk{&tex,
+                                                round % 4 == 1 || round % 4 == 2,
+                                                round % 4 == 2 || round % 4 == 3,
+                                                round % 9 != 0,
+                                                fixed(s0),
+                                                fixed(t0),
+                                                fixed(ds),
+                                                fixed(dt)};
+                    const std::uint32_t color =
+                        round % 2 ? 0xFFFFFFFFu : static_cast<std::uint32_t>(random());
+                    Pixels samples(static_cast<std::size_t>(n));
+                    for (int k = 0; k < n; ++k) {
+                        const std::int64_t s = walk.s + k * walk.ds, t = walk.t + k * walk.dt;
+                        samples[k] = D3D9Pixel::Modulate(
+                            walk.linear ? D3D9Spans::SampleLinear(tex, walk.wrapU, walk.wrapV, s, t)
+                                        : D3D9Spans::SamplePoint(tex, walk.wrapU, walk.wrapV, s, t),
+                            color);
+                    }
+                    Pixels dst(static_cast<std::size_t>(n + 2 * guard));
+                    for (auto& d : dst)
+                        d = random();
+                    for (const auto& b : blends) {
+                        Pixels fast = dst, general = dst;
+                        D3D9Spans::SampleBlendSpan(fast.data() + guard, walk, n, color, b.row);
+                        D3D9Spans::BlendSpan(general.data() + guard, samples.data(), n, *b.blend, b.opaque,
+                                             nullptr);
+                        ASSERT_EQ(fast, general)
+                            << "texture " << size.width << " x " << size.height << ", angle " << angle
+                            << ", scale " << scale << ", " << n << " pixels, wrap " << walk.wrapU
+                            << walk.wrapV << ", linear " << walk.linear << ", blend "
+                            << static_cast<int>(b.row);
+                    }
+                }
+            }
+        }
+    }
 }
 
 TEST_P(D3D9SpanLoops, TintedAndFlatOverMatchTheGeneralBlend) {
