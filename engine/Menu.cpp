@@ -7,6 +7,25 @@
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
 
+#include <algorithm>
+#include <iterator>
+
+namespace {
+
+// A menu that joined after this one, outside it, holds the focus: a notice the script opened
+// on its first command, which keeps the focus as the newest modal screen.
+bool NewerMenuHasFocus(const Menu* self) {
+    Menu* active = gGameApp ? gGameApp->mActiveModalMenu : nullptr;
+    if (!active || active == self) return false;
+    for (const WidgetContainer* c = active->mParent; c; c = c->mParent)
+        if (c == self) return false;
+    const std::list<Menu*>& menus = gGameApp->mRegisteredMenus;
+    const auto at = std::find(menus.begin(), menus.end(), self);
+    return at != menus.end() && std::find(std::next(at), menus.end(), active) != menus.end();
+}
+
+} // namespace
+
 Menu::Menu(Image* background, bool high, bool centre) : AnimationWidget("", 0, 0, 0) {
     SetPauseOwner(this, true);
     mMouseVisible = true;
@@ -60,7 +79,8 @@ void Menu::MouseDownCount(int x, int y, int clickCount) {
 void Menu::AddedToManager(WidgetManager* manager) {
     if (gGameApp) gGameApp->RegisterMenu(this);
     AnimationWidget::AddedToManager(manager);
-    if (!mRemoveRequested && mManager) mManager->SetFocus(this);
+    // The script has started by now and may have opened a menu of its own.
+    if (!mRemoveRequested && mManager && !NewerMenuHasFocus(this)) mManager->SetFocus(this);
 }
 
 void Menu::RemovedFromManager(WidgetManager* manager) {

@@ -204,6 +204,22 @@ TEST_F(DialogMenuTest, TheNoticeWordOpensANoticeAndTheScriptGoesOnWhenItCloses) 
     gLocalizedTexts.clear();
 }
 
+TEST_F(DialogMenuTest, ANoticeOpenedByTheFirstCommandOfAMenusScriptKeepsTheFocus) {
+    auto* menu = new Menu(nullptr, false, false);
+    menu->RunScriptNamed("noticed"); // starts when the menu joins the tree
+    mApp.ShowMenu(menu);
+    auto* notice = dynamic_cast<NoticeMenu*>(mApp.mActiveModalMenu);
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->mActive);
+    EXPECT_FALSE(menu->mActive);
+    EXPECT_EQ(mApp.mWidgetManager->mFocusWidget, notice);
+    EXPECT_EQ(menu->mWaitState, Animator::kWaitNotice);
+    notice->FadeOutAndClose();
+    mApp.Steps(12);
+    EXPECT_EQ(mApp.mActiveModalMenu, menu);
+    EXPECT_EQ(menu->mWaitState, Animator::kRunning);
+}
+
 TEST_F(DialogMenuTest, ATransitionShowsItsMenuAndGoesWithItsScriptOrAtOnceWithoutOne) {
     auto* next = new PlainMenu();
     auto* transition = new Transition("fade", next, false);
