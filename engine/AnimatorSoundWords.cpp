@@ -231,26 +231,11 @@ R AttachButton(Animator& a, const ScriptCommand&, Widget* widget) {
 
 R AnalyzeButton(Animator& a, const ScriptCommand&, Widget* widget) {
     auto* button = static_cast<ButtonWidget*>(widget);
-    const auto real = [&](const char* attribute, float value) {
-        if (a.HasAttribute(attribute)) a.SetVariableFloat(a.GetRawAttribute(attribute), value);
-    };
-    const auto integer = [&](const char* attribute, int value) {
-        if (a.HasAttribute(attribute)) a.SetVariableInt(a.GetRawAttribute(attribute), value);
-    };
     const auto image = [&](const char* attribute, const Image* value) {
         if (a.HasAttribute(attribute) && value != nullptr)
             a.SetVariable(a.GetRawAttribute(attribute), value->mFileName);
     };
-    const float width = static_cast<float>(button->mWidth);
-    const float height = static_cast<float>(button->mHeight);
-    real("x", button->mX);
-    real("y", button->mY);
-    real("right", button->mX + width);
-    real("bottom", button->mY + height);
-    real("center-x", button->mX + width / 2.0f);
-    real("center-y", button->mY + height / 2.0f);
-    integer("width", button->mWidth);
-    integer("height", button->mHeight);
+    AnalyzeGeometry(a, *button);
     image("up-image", button->mUpImage);
     image("down-image", button->mDownImage);
     image("over-image", button->mOverImage);

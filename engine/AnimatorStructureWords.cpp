@@ -118,17 +118,8 @@ R Analyze(Animator& a, const ScriptCommand& command, Widget* object) {
     const auto integer = [&](const char* attribute, int value) {
         if (a.HasAttribute(attribute)) a.SetVariableInt(a.GetRawAttribute(attribute), value);
     };
-    const float width = static_cast<float>(o->mWidth);
-    const float height = static_cast<float>(o->mHeight);
-    real("x", o->mX);
-    real("y", o->mY);
+    AnalyzeGeometry(a, *o);
     real("z", o->mZ);
-    real("right", o->mX + width);
-    real("bottom", o->mY + height);
-    real("center-x", o->mX + width / 2.0f);
-    real("center-y", o->mY + height / 2.0f);
-    integer("width", o->mWidth);
-    integer("height", o->mHeight);
     real("opacity", o->mOpacity);
     real("angle", o->mAngle);
     real("scale-x", o->mScaleX);
@@ -323,6 +314,25 @@ R Pick(Animator& a, const ScriptCommand&, Widget* w) {
 }
 
 } // namespace
+
+void AnalyzeGeometry(Animator& a, const Widget& widget) {
+    const auto real = [&](const char* attribute, float value) {
+        if (a.HasAttribute(attribute)) a.SetVariableFloat(a.GetRawAttribute(attribute), value);
+    };
+    const auto integer = [&](const char* attribute, int value) {
+        if (a.HasAttribute(attribute)) a.SetVariableInt(a.GetRawAttribute(attribute), value);
+    };
+    const float width = static_cast<float>(widget.mWidth);
+    const float height = static_cast<float>(widget.mHeight);
+    real("x", widget.mX);
+    real("y", widget.mY);
+    real("right", widget.mX + width);
+    real("bottom", widget.mY + height);
+    real("center-x", widget.mX + width / 2.0f);
+    real("center-y", widget.mY + height / 2.0f);
+    integer("width", widget.mWidth);
+    integer("height", widget.mHeight);
+}
 
 const ScriptWordTable kStructureWords = {
     {"attach", Attach},

@@ -68,5 +68,9 @@ extern const ScriptWordTable kSignalWords;
 // With a "name": the words that compute the variable it names.
 extern const ScriptWordTable kValueWords;
 
+// The geometry "analyze" reports of an object or a button: x, y, right, bottom, center-x,
+// center-y, width and height, each into the variable its attribute names.
+void AnalyzeGeometry(Animator& animator, const Widget& widget);
+
 // Every "[player]" in the text replaced by the player's name.
 std::string ReplacePlayerName(const std::string& text);
