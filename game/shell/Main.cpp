@@ -28,7 +28,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <malloc.h>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -64,14 +69,23 @@ private:
 };
 
 // For the smoke test (BRINDLEWICK_SMOKE_TEST names a folder): the first frame of every screen
-// of the start-up road is said on standard error and written to that folder, and the screen is
-// clicked away; the title screen is written once it shows the finished loading bar, and the
-// window closes.
+// of the start-up road is said on standard error, with the time since the application began
+// and the monotonic clock's reading (the test compares that with its own from before the
+// program was started), and the screen is clicked away on the next update, so the logo's and
+// the splashes' own times are not waited for. Each screen's first frame is captured, and the
+// title screen's again once it shows the finished loading bar; then the window closes. The
+// frames are written to the folder as the run ends. With the folder empty nothing is captured:
+// a run for the time alone, as reading a frame back from the device costs the main thread
+// time (and so its yield to the loading thread) that the start-up proper does not spend.
 // Giving up after BRINDLEWICK_SMOKE_UPDATES updates (2000 by default) ends the run with 3.
 class SmokeRun {
 public:
     explicit SmokeRun(const char* folder) : mFolder(folder) {
         if (const char* limit = std::getenv("BRINDLEWICK_SMOKE_UPDATES")) mUpdateLimit = std::atoi(limit);
+    }
+    ~SmokeRun() {
+        for (const auto& [screen, picture] : mShots)
+            WritePngImage(mFolder + "/" + screen + ".png", *picture);
     }
 
     // After every drawn frame.
@@ -82,8 +96,11 @@ public:
         const bool title = std::strcmp(name, "title") == 0;
         if (screen != mLastScreen) {
             mLastScreen = screen;
-            std::fprintf(stderr, "smoke: %s drawn %u ms after start, update %d\n", name,
-                         static_cast<unsigned>(GetTickCount() - app->mStartTick), app->mUpdateCount);
+            timespec now{};
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            std::fprintf(stderr, "smoke: %s drawn %u ms after start, update %d, monotonic %lld us\n", name,
+                         static_cast<unsigned>(GetTickCount() - app->mStartTick), app->mUpdateCount,
+                         static_cast<long long>(now.tv_sec) * 1000000 + now.tv_nsec / 1000);
             if (!title) {
                 Capture(app, name);
                 mClickPending = true;
@@ -127,13 +144,14 @@ private:
     }
 
     void Capture(GameApp* app, const char* screen) {
+        if (mFolder.empty()) return;
         Image* shot = app->mRenderer ? app->mRenderer->CaptureScreen() : nullptr;
         const std::uint32_t* bits = shot ? shot->GetBits() : nullptr;
-        ImageData data;
-        if (bits && data.Create(shot->mWidth, shot->mHeight)) {
-            std::memcpy(data.Bits(), bits,
+        auto data = std::make_unique<ImageData>();
+        if (bits && data->Create(shot->mWidth, shot->mHeight)) {
+            std::memcpy(data->Bits(), bits,
                         static_cast<size_t>(shot->mWidth) * static_cast<size_t>(shot->mHeight) * 4);
-            WritePngImage(mFolder + "/" + screen + ".png", data);
+            mShots.emplace_back(screen, std::move(data));
         }
         delete shot;
     }
@@ -143,6 +161,7 @@ private:
     Widget* mLastScreen = nullptr; // compared only, never used
     bool mClickPending = false;
     bool mDone = false;
+    std::vector<std::pair<std::string, std::unique_ptr<ImageData>>> mShots; // written at the end
 };
 
 class ShellApp : public GameApp {
@@ -208,9 +227,19 @@ private:
     bool mClosePosted = false;
 };
 
+// Pictures are decoded, copied and made into textures through buffers of megabytes. Left to
+// itself the allocator maps each such buffer afresh and hands it back to the system when it is
+// freed, so every picture pays for the system's new zeroed pages once more; kept in the heap,
+// the next picture reuses pages already mapped.
+void KeepFreedMemory() {
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    KeepFreedMemory();
     SetCommandLineFromArgs(argc, argv);
     gHInstance = GetModuleHandleA(nullptr);
     auto* app = new ShellApp();

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -26,7 +27,14 @@ const std::string kProgram = std::string(BW_GAME_DIR) + "/brindlewick";
 struct Process {
     pid_t mPid = -1;
     std::string mErrorFile;
+    long long mSpawnUs = 0; // the monotonic clock just before the program was started
 };
+
+long long MonotonicUs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+}
 
 // Starts the program with its own XDG folders below home and standard error in a file.
 Process Start(const std::string& home, const std::vector<std::string>& args,
@@ -68,6 +76,7 @@ Process Start(const std::string& home, const std::vector<std::string>& args,
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 2, run.mErrorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    run.mSpawnUs = MonotonicUs();
     EXPECT_EQ(posix_spawn(&run.mPid, program.c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
     posix_spawn_file_actions_destroy(&actions);
     return run;
@@ -171,35 +180,50 @@ TEST(Program, UnknownSwitchFailsWithItsMessage) {
               std::string::npos);
 }
 
-// The whole start-up road on the sample content, each screen clicked away once drawn: logo,
-// both splashes, then the title screen with its loading bar complete; a clean exit after.
-TEST(Program, StartUpRoadReachesTheTitleScreenWithTheLoadingBarComplete) {
-    std::string home = MakeTestFolder("program-start-up");
-    const std::string shots = home + "/shots";
-    std::filesystem::create_directories(shots);
+// What a smoke run of the start-up road said: each screen's first frame in order, the title's
+// time, and the loading bar's count when the title screen showed it complete.
+struct RoadRun {
+    unsigned mTitleMs = 0; // after the application began
+    int mTitleUpdate = 0;
+    int mFromSpawnMs = 0; // after the spawn call
+    int mDone = 0;
+    int mTotal = 0;
+};
+
+// Runs the road, each screen clicked away once drawn; the frames go to the folder unless it is
+// empty. The program must end cleanly.
+void RunRoad(const std::string& home, const std::string& shots, RoadRun& road) {
     Process run = Start(home, {}, {"BRINDLEWICK_SMOKE_TEST=" + shots, "BRINDLEWICK_SMOKE_UPDATES=3000"});
     ASSERT_EQ(Wait(run, 90), 0) << ReadTestFile(run.mErrorFile);
     const std::string err = ReadTestFile(run.mErrorFile);
-
     size_t at = 0;
     for (const char* screen :
          {"smoke: logo drawn ", "smoke: splash drawn ", "smoke: splash2 drawn ", "smoke: title drawn "}) {
         at = err.find(screen, at);
         ASSERT_NE(at, std::string::npos) << screen << "\n" << err;
     }
-    unsigned titleMs = 0;
-    int titleUpdate = 0, done = 0, total = 0;
-    ASSERT_EQ(std::sscanf(err.c_str() + at, "smoke: title drawn %u ms after start, update %d", &titleMs,
-                          &titleUpdate),
-              2);
+    long long titleUs = 0;
+    ASSERT_EQ(std::sscanf(err.c_str() + at,
+                          "smoke: title drawn %u ms after start, update %d, monotonic %lld us",
+                          &road.mTitleMs, &road.mTitleUpdate, &titleUs),
+              3);
+    road.mFromSpawnMs = static_cast<int>((titleUs - run.mSpawnUs) / 1000);
     const size_t loading = err.find("smoke: loading ");
     ASSERT_NE(loading, std::string::npos) << err;
-    ASSERT_EQ(std::sscanf(err.c_str() + loading, "smoke: loading %d of %d", &done, &total), 2);
-    EXPECT_GT(total, 0);
-    EXPECT_EQ(done, total);
-    // For the record of start-up time: to the title screen's first frame.
-    RecordProperty("TitleScreenFirstFrameMs", static_cast<int>(titleMs));
-    std::printf("title screen drawn %u ms after start (update %d)\n", titleMs, titleUpdate);
+    ASSERT_EQ(std::sscanf(err.c_str() + loading, "smoke: loading %d of %d", &road.mDone, &road.mTotal), 2);
+    EXPECT_NE(Settings(home).find("dword InProgress 0\n"), std::string::npos) << Settings(home);
+}
+
+// The whole start-up road on the sample content, each screen clicked away once drawn: logo,
+// both splashes, then the title screen with its loading bar complete; a clean exit after.
+TEST(Program, StartUpRoadReachesTheTitleScreenWithTheLoadingBarComplete) {
+    std::string home = MakeTestFolder("program-start-up");
+    const std::string shots = home + "/shots";
+    std::filesystem::create_directories(shots);
+    RoadRun road;
+    ASSERT_NO_FATAL_FAILURE(RunRoad(home, shots, road));
+    EXPECT_GT(road.mTotal, 0);
+    EXPECT_EQ(road.mDone, road.mTotal);
 
     std::unique_ptr<ImageData> splash = ReadPngImage(shots + "/splash.png");
     std::unique_ptr<ImageData> title = ReadPngImage(shots + "/title.png");
@@ -213,5 +237,16 @@ TEST(Program, StartUpRoadReachesTheTitleScreenWithTheLoadingBarComplete) {
         differing += splash->Bits()[i] != title->Bits()[i];
     EXPECT_GT(differing, count / 2);
 
-    EXPECT_NE(Settings(home).find("dword InProgress 0\n"), std::string::npos) << Settings(home);
+    // For the record of start-up time, a second run that captures nothing: from the spawn call
+    // (the process's loading and linking included) and from the application's construction to
+    // the title screen's first frame, on a fresh settings folder. The logo and the splashes are
+    // clicked away once drawn, so their own times are not in it; the main thread's yields to
+    // the loading thread are.
+    RoadRun timed;
+    ASSERT_NO_FATAL_FAILURE(RunRoad(MakeTestFolder("program-start-up-timed"), "", timed));
+    RecordProperty("TitleScreenFirstFrameMs", timed.mFromSpawnMs);
+    RecordProperty("TitleScreenFirstFrameAfterAppStartMs", static_cast<int>(timed.mTitleMs));
+    std::printf("title screen drawn %d ms after the program was started, %u ms after the application "
+                "began (update %d)\n",
+                timed.mFromSpawnMs, timed.mTitleMs, timed.mTitleUpdate);
 }
