@@ -1,6 +1,7 @@
 #include "engine/Assets.h"
 
 #include "base/Utilities.h"
+#include "base/XMLParser.h"
 #include "engine/LoadingStep.h"
 #include "framework/KivoAppBase.h"
 #include "graphics/Image.h"
@@ -160,6 +161,26 @@ int TakeId(int Tables::*counter) {
 Assets::Assets(bool firstPass) : mFirstPass(firstPass) {
     LoadFile("assets.xml");
     if (!mFirstPass) ResolveAliases();
+}
+
+std::vector<std::string> Assets::FirstPassImageFiles() {
+    XMLParser xml;
+    xml.OpenFile("properties/assets.xml");
+    std::vector<std::string> files;
+    if (xml.HasFailed()) return files;
+    XMLElement element;
+    bool game = false;
+    while (xml.NextElement(&element)) {
+        if (element.mType != XMLElement::kStart) continue;
+        if (element.mName == "intro" || element.mName == "persistent" || element.mName == "game") {
+            game = element.mName == "game";
+            continue;
+        }
+        if (game || element.mName != "image") continue;
+        const std::string file = element.mAttributes["path"] + "/" + element.mAttributes["name"];
+        if (IsSafeAssetFile(file)) files.push_back(file);
+    }
+    return files;
 }
 
 void Assets::StartElement(const std::string& element) {

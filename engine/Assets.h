@@ -83,6 +83,11 @@ public:
     static bool IsDeferredSound(const std::string& name);
     static bool IsDeferredVoice(const std::string& name);
 
+    // The files of the images the first pass loads ("intro" and "persistent"), in file order,
+    // read from "assets.xml" without loading anything or reporting its faults (the first pass
+    // reports them): what may be decoded ahead of it.
+    static std::vector<std::string> FirstPassImageFiles();
+
     // images[name] without entering a missing name.
     static std::optional<Image*> FindImage(const std::string& name);
     // The deferred record, or an empty one.

@@ -24,6 +24,7 @@
 #include "graphics/FontData.h"
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
+#include "graphics/ImagePrefetch.h"
 #include "graphics/ShaderProgram.h"
 #include "graphics/TextureLimits.h"
 #include "platform/win32/WinFolders.h"
@@ -113,6 +114,7 @@ GameApp::GameApp(const std::string& productName, const std::string& version, int
 GameApp::~GameApp() {
     // The loading thread fills the tables released here.
     WaitForLoadingThread();
+    DropPrefetchedImages();
     for (int cursor = 0; cursor < static_cast<int>(std::size(kCursorImages)); ++cursor)
         mCursorImages[cursor] = nullptr; // they are assets, released below
     Assets::ReleaseAll();
@@ -214,6 +216,13 @@ void GameApp::Init() {
 
 void GameApp::ReadConfigHook() {
     ConfigStats config;
+}
+
+void GameApp::PreDisplayHook() {
+    // The window and the device take the main thread a while; the first pass then finds its
+    // pictures decoded, and the splashes are ready when the logo is clicked away.
+    PrefetchImages(Assets::FirstPassImageFiles());
+    if (!mScreenSaverMode && mSplashCounter < 2) PrefetchImages({"splash", "splash2"});
 }
 
 void GameApp::PostRendererInitHook() {
@@ -373,6 +382,8 @@ void GameApp::StopSoundLoop(int id) {
 void GameApp::ShowNextSplash() {
     ++mSplashCounter;
     if (mSplashCounter > 2) {
+        // The start-up road is over: what was decoded ahead and not taken is not wanted.
+        DropPrefetchedImages();
         mTitleScreen = CreateTitleScreen();
         ShowMenu(mTitleScreen);
         if (mTitleScreen && mLoadingComplete) mTitleScreen->OnLoadingDone();

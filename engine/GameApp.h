@@ -51,6 +51,9 @@ public:
     // Reads "config.xml" during the base's start-up.
     void ReadConfigHook() override;
     void PostRendererInitHook() override;
+    // Before the window is made: the first pass's pictures and the splashes start decoding on
+    // threads of their own.
+    void PreDisplayHook() override;
     // The integer is the repeat guard in updates, not a pan.
     void PlaySamplePan(int id, int minUpdates) override;
     void Mute(bool automatic) override;

@@ -7,11 +7,14 @@
 #include "graphics/GraphicsHost.h"
 #include "graphics/ImageData.h"
 #include "graphics/ImageFiles.h"
+#include "graphics/ImagePrefetch.h"
 #include "graphics/ShaderProgram.h"
 #include "graphics/TexturePieces.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -100,13 +103,15 @@ Image::~Image() {
 
 void Image::AllocateBits() {
     const std::size_t count = static_cast<std::size_t>(mWidth) * static_cast<std::size_t>(mHeight);
-    delete[] mBits;
-    mBits = new std::uint32_t[count + 1];
+    std::free(mBits);
+    // malloc, as ImageData allocates the blocks an image may take over.
+    mBits = static_cast<std::uint32_t*>(std::malloc((count + 1) * sizeof(std::uint32_t)));
+    if (!mBits) throw std::bad_alloc();
     mBits[count] = kImageSentinel;
 }
 
 void Image::FreeBits() {
-    delete[] mBits;
+    std::free(mBits);
     mBits = nullptr;
 }
 
@@ -153,7 +158,26 @@ void Image::SetBits(int height, int width, const std::uint32_t* source, bool pre
     else
         std::memcpy(mBits, source, count * 4);
     mBits[count] = kImageSentinel;
+    FinishSetBits();
+}
 
+void Image::TakeBits(ImageData& data, bool premultiply) {
+    if (!data.Bits()) return;
+    ScopedLock lock(DeviceLockOf(mRenderer));
+    FreeBits();
+    mWidth = data.Width();
+    mHeight = data.Height();
+    mBits = data.ReleaseBits();
+    mPremultiplied = premultiply;
+    const std::size_t count = static_cast<std::size_t>(mWidth) * static_cast<std::size_t>(mHeight);
+    if (premultiply)
+        for (std::size_t i = 0; i < count; ++i)
+            mBits[i] = Premultiply(mBits[i]);
+    mBits[count] = kImageSentinel;
+    FinishSetBits();
+}
+
+void Image::FinishSetBits() {
     mRunLengthCels.clear();
     if ((mFlags & kImageFlagRunLengthCels) != 0) {
         const int cels = std::max(mColumns, 1) * std::max(mRows, 1);
@@ -680,7 +704,8 @@ void Image::BltMatrixVertices(Image* image, const Matrix4& matrix, const FRect& 
 }
 
 Image* LoadImageFile(const std::string& path, bool premultiply, int columns, int rows, unsigned int flags) {
-    std::unique_ptr<ImageData> data = GetImage(path, true);
+    std::unique_ptr<ImageData> data;
+    if (!TakePrefetchedImage(path, &data)) data = GetImage(path, true);
     if (!data) return nullptr;
     Image* image = new Image(false);
     image->mFileName = path;
@@ -688,7 +713,7 @@ Image* LoadImageFile(const std::string& path, bool premultiply, int columns, int
     image->mColumns = std::max(columns, 1);
     image->mRows = std::max(rows, 1);
     image->mFlags = flags;
-    image->SetBits(data->Height(), data->Width(), data->Bits(), premultiply);
+    image->TakeBits(*data, premultiply);
     image->PurgeBits();
     return image;
 }

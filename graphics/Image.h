@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <vector>
 
+class ImageData;
 class D3DInterface;
 class TexturePieces;
 
@@ -41,6 +42,9 @@ public:
     void Create(int width, int height);
     // Copies width x height pixels (note the argument order), premultiplying them when asked.
     void SetBits(int height, int width, const std::uint32_t* source, bool premultiply);
+    // As SetBits from the decoded pixels, but the image takes their memory over instead of
+    // copying it; the data is left empty. Nothing when the data holds no pixels.
+    void TakeBits(ImageData& data, bool premultiply);
     // The pixels, read back from the device when needed; null for run-length images and for
     // render targets that hold their pixels on the device.
     std::uint32_t* GetBits();
@@ -100,7 +104,8 @@ public:
                            const FRect& clip, const Color& color, const DrawState* state, float x,
                            float y) override;
 
-    std::uint32_t* mBits = nullptr;          // owned; width * height + 1 words, the last one kImageSentinel
+    // Owned, from malloc: width * height + 1 words, the last one kImageSentinel.
+    std::uint32_t* mBits = nullptr;
     int mVersion = 0;                        // incremented whenever the pixels change
     TexturePieces* mTexturePieces = nullptr; // owned
     unsigned int mFlags = 0;
@@ -124,6 +129,8 @@ private:
     // Allocates the bits for the current size, sentinel set, contents undefined.
     void AllocateBits();
     void FreeBits();
+    // After the bits were set: the run-length cels, when the flags ask for them, and the change.
+    void FinishSetBits();
     bool CreateSurface();
     // Copies a surface of the image (its own, or its texture's level) into the bits, allocating
     // them; false when it cannot.

@@ -25,9 +25,12 @@ public:
     // False, leaving the image empty, for a size below 1 x 1 or a side above kMaxSide, or when
     // memory runs out. Pages a decoder never writes cost no memory until touched.
     bool Create(int width, int height);
+    // Hands the pixels' memory over (from calloc, one word longer than the pixels, for the
+    // image's end marker) and leaves the data empty.
+    uint32_t* ReleaseBits();
 
 private:
     int mWidth = 0;
     int mHeight = 0;
-    uint32_t* mBits = nullptr; // owned; from calloc
+    uint32_t* mBits = nullptr; // owned; from calloc, width * height + 1 words
 };

@@ -6,6 +6,11 @@
 // startup_images_decode_only: the same files decoded by libpng and libjpeg alone, each into
 // memory of its own, with nothing of the program in between: the floor the first is measured
 // against.
+//
+// Both measure the first touch of fresh memory as much as the decoding (on a virtual machine
+// a page touched first can cost more than decoding its pixels), and the state one leaves the
+// allocator in changes what the other pays: run each in a process of its own
+// (--benchmark_filter=engine, --benchmark_filter=decode_only).
 
 #include "engine/Assets.h"
 #include "framework/KivoAppBase.h"

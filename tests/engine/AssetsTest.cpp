@@ -6,6 +6,7 @@
 #include "graphics/Image.h"
 #include "graphics/ImageData.h"
 #include "graphics/ImageFiles.h"
+#include "graphics/ImagePrefetch.h"
 #include "sound/MusicInterface.h"
 #include "sound/SoundManager.h"
 #include "tests/support/TestEnv.h"
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
+#include <memory>
 #include <set>
 #include <utility>
 #include <vector>
@@ -217,6 +219,38 @@ TEST(Assets, TheFirstPassLoadsIntroAndPersistentAndCountsGameTheSecondLoadsGame)
     gIntConstants.clear();
     // The lookups entered "birds" with 0, which still leaves it to be loaded.
     EXPECT_TRUE(Assets::IsDeferredSound("birds"));
+}
+
+// What the start-up decodes ahead is exactly what the first pass then loads: it finds every
+// picture decoded and leaves none behind. A file that is no asset's is never opened, and a
+// file cut short yields what came before the fault, which only the pass itself reports.
+TEST(Assets, TheFirstPassImageFilesAreDecodedAheadAndTakenByTheFirstPass) {
+    AssetsFixture fixture("assets-ahead", kGroupsXml,
+                          {"images/logo", "images/cursor", "images/map", "images/rooms/forest"});
+    std::vector<std::string> files;
+    {
+        // The decoding thread reads from the current folder.
+        InFolder in(fixture.mFolder);
+        files = Assets::FirstPassImageFiles();
+        PrefetchImages(files);
+        fixture.Pass(true);
+    }
+    EXPECT_EQ(files, (std::vector<std::string>{"images/logo", "images/cursor"}));
+    for (const std::string& file : files) {
+        std::unique_ptr<ImageData> left;
+        EXPECT_FALSE(TakePrefetchedImage(file, &left)) << file;
+    }
+    Image* logo = *Assets::FindImage("logo");
+    ASSERT_NE(logo->mBits, nullptr);
+    EXPECT_EQ(logo->mBits[3], 0xFF102030u);
+    EXPECT_EQ(logo->mBits[4], kImageSentinel);
+    DropPrefetchedImages();
+
+    ASSERT_TRUE(WriteTestFile(fixture.mFolder + "/properties/assets.xml", R"(<assets><intro>
+        <image name="up" path="../elsewhere"/><image name="a" path="images"/>
+        <image name="b" path="images"/><image name="c" path="images" <oops/></intro></assets>)"));
+    InFolder in(fixture.mFolder);
+    EXPECT_EQ(Assets::FirstPassImageFiles(), (std::vector<std::string>{"images/a", "images/b"}));
 }
 
 TEST(Assets, AFailedOrUnsafeLoadEntersNullOrMinusOne) {

@@ -1,11 +1,14 @@
 #include "graphics/Image.h"
 
+#include "graphics/ImageData.h"
 #include "graphics/TexturePieces.h"
 #include "platform/d3d9/D3D9Control.h"
 #include "tests/graphics/RendererFixture.h"
 
+#include <algorithm>
 #include <atomic>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <thread>
 #include <vector>
 
@@ -37,6 +40,21 @@ TEST(ImageState, SetBitsPremultipliesAndEndsWithTheSentinel) {
     EXPECT_EQ(image.mBits[3], kImageSentinel);
     EXPECT_FALSE(image.mPremultiplied);
     EXPECT_EQ(image.mVersion, version + 1);
+
+    // Decoded pixels taken over rather than copied: the same result, and the data left empty.
+    ImageData data;
+    ASSERT_TRUE(data.Create(2, 2));
+    std::copy(std::begin(pixels), std::end(pixels), data.Bits());
+    Image taken(false);
+    taken.TakeBits(data, true);
+    EXPECT_EQ(data.Bits(), nullptr);
+    EXPECT_EQ(data.Width(), 0);
+    ASSERT_EQ(taken.mWidth, 2);
+    ASSERT_EQ(taken.mHeight, 2);
+    const std::uint32_t premultiplied[] = {0x80800000u, 0u, 0xFF00FF00u, 0x40202020u, kImageSentinel};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(taken.mBits[i], premultiplied[i]) << i;
+    EXPECT_TRUE(taken.mPremultiplied);
 }
 
 TEST(ImageState, CelRectangles) {

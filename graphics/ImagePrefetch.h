@@ -1,0 +1,21 @@
+#pragma once
+
+// Pictures decoded ahead of need on threads of their own, so that decoding them overlaps the
+// main thread's other start-up work (the window, the device, the first frames). LoadImageFile
+// takes a prefetched path's pixels, waiting for them when they are not ready yet, instead of
+// decoding the file itself; each prefetched path serves one load. Any thread.
+
+#include "graphics/ImageData.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// One thread decodes the paths in order, as GetImage(path, true) does. A path already waiting
+// to be taken is not decoded twice.
+void PrefetchImages(const std::vector<std::string>& paths);
+// True with the path's pixels (null when nothing decoded), once the thread is done with it;
+// false when the path was not prefetched or was taken already.
+bool TakePrefetchedImage(const std::string& path, std::unique_ptr<ImageData>* data);
+// Waits for every prefetch thread and drops the pixels nobody took.
+void DropPrefetchedImages();

@@ -1,0 +1,45 @@
+#include "graphics/ImagePrefetch.h"
+
+#include "graphics/Image.h"
+#include "graphics/ImageData.h"
+#include "graphics/ImageFiles.h"
+#include "tests/support/TestEnv.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+
+// A prefetched path serves the next load with the pixels a load of its own would have given,
+// once; a file that does not decode is prefetched as nothing; what nobody takes is dropped.
+TEST(ImagePrefetch, APrefetchedPathServesOneLoadAndWhatIsLeftIsDropped) {
+    const std::string folder = MakeTestFolder("image-prefetch");
+    ImageData picture;
+    ASSERT_TRUE(picture.Create(2, 1));
+    picture.Bits()[0] = 0x80FF0000u;
+    picture.Bits()[1] = 0xFF00FF00u;
+    ASSERT_TRUE(WritePngImage(folder + "/a.png", picture));
+    ASSERT_TRUE(WritePngImage(folder + "/b.png", picture));
+    InFolder in(folder);
+
+    PrefetchImages({"a", "missing", "b"});
+    PrefetchImages({"a"}); // waiting already: not decoded twice
+    for (int load = 0; load < 2; ++load) {
+        SCOPED_TRACE(load);
+        std::unique_ptr<Image> image(LoadImageFile("a", true, 2, 1, 0));
+        ASSERT_NE(image, nullptr);
+        ASSERT_EQ(image->mWidth, 2);
+        ASSERT_NE(image->mBits, nullptr);
+        EXPECT_EQ(image->mBits[0], 0x80800000u);
+        EXPECT_EQ(image->mBits[1], 0xFF00FF00u);
+        EXPECT_EQ(image->mBits[2], kImageSentinel);
+        EXPECT_EQ(image->mColumns, 2);
+        std::unique_ptr<ImageData> left;
+        EXPECT_FALSE(TakePrefetchedImage("a", &left)); // the first load took it
+    }
+    std::unique_ptr<ImageData> data = std::make_unique<ImageData>();
+    EXPECT_TRUE(TakePrefetchedImage("missing", &data));
+    EXPECT_EQ(data, nullptr);
+    EXPECT_EQ(LoadImageFile("missing", true, 1, 1, 0), nullptr);
+
+    DropPrefetchedImages();
+    EXPECT_FALSE(TakePrefetchedImage("b", &data));
+}
