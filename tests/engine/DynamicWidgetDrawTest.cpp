@@ -20,19 +20,6 @@ constexpr std::uint32_t kGrey = 0xFF808080u;
 constexpr std::uint32_t kRed = 0xFFFF0000u;
 constexpr std::uint32_t kBlue = 0xFF0000FFu;
 
-// A channel of src drawn with factor f (0..255) over dst, as the device blends premultiplied
-// pixels: src x f + dst x (255 - src alpha x f).
-std::uint32_t Over(std::uint32_t src, std::uint32_t dst, std::uint32_t f) {
-    const std::uint32_t a = Mul255(src >> 24, f);
-    std::uint32_t out = 0;
-    for (int shift = 0; shift <= 24; shift += 8) {
-        const std::uint32_t s = shift == 24 ? a : Mul255((src >> shift) & 0xFF, f);
-        const std::uint32_t d = (dst >> shift) & 0xFF;
-        out |= std::min(255u, s + Mul255(d, 255 - a)) << shift;
-    }
-    return out;
-}
-
 using Region = std::function<std::uint32_t(int x, int y)>;
 
 std::function<bool(int, int)> Box(int left, int top, int width, int height) {
@@ -80,21 +67,7 @@ protected:
         root->DrawAll(&state, &g);
     }
 
-    void ExpectScreen(const Region& expected) {
-        const std::vector<std::uint32_t> pixels = ScreenPixels();
-        ASSERT_EQ(pixels.size(), static_cast<size_t>(kWidth * kHeight));
-        int wrong = 0;
-        for (int y = 0; y < kHeight; ++y) {
-            for (int x = 0; x < kWidth; ++x) {
-                const std::uint32_t want = expected(x, y);
-                const std::uint32_t got = pixels[static_cast<size_t>(y * kWidth + x)];
-                if (got != want && ++wrong <= 5)
-                    ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex << got << " instead of "
-                                  << want;
-            }
-        }
-        EXPECT_EQ(wrong, 0);
-    }
+    void ExpectScreen(const Region& expected) { ExpectPixels(ScreenPixels(), expected); }
 
     // Cel 0 red, cel 1 blue, side by side.
     Image* TwoCels(int side) {

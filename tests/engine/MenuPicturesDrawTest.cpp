@@ -26,19 +26,6 @@ constexpr std::uint32_t kGreen = 0xFF00FF00u;
 constexpr std::uint32_t kBlue = 0xFF0000FFu;
 constexpr std::uint32_t kYellow = 0xFFFFFF00u;
 
-// A channel of src drawn with factor f (0..255) over dst, as the device blends premultiplied
-// pixels: src x f + dst x (255 - src alpha x f).
-std::uint32_t Over(std::uint32_t src, std::uint32_t dst, std::uint32_t f) {
-    const std::uint32_t a = Mul255(src >> 24, f);
-    std::uint32_t out = 0;
-    for (int shift = 0; shift <= 24; shift += 8) {
-        const std::uint32_t s = shift == 24 ? a : Mul255((src >> shift) & 0xFF, f);
-        const std::uint32_t d = (dst >> shift) & 0xFF;
-        out |= std::min(255u, s + Mul255(d, 255 - a)) << shift;
-    }
-    return out;
-}
-
 // Every channel times f (0..255).
 std::uint32_t Scaled(std::uint32_t p, std::uint32_t f) {
     std::uint32_t out = 0;
@@ -113,21 +100,6 @@ protected:
             App().mWidgetManager->DrawWidgetsTo(&g);
         }
         return Pixels(&image);
-    }
-
-    static void ExpectPixels(const std::vector<std::uint32_t>& pixels,
-                             const std::function<std::uint32_t(int, int)>& expected) {
-        ASSERT_EQ(pixels.size(), static_cast<size_t>(kWidth * kHeight));
-        int wrong = 0;
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x) {
-                const std::uint32_t want = expected(x, y);
-                const std::uint32_t got = pixels[static_cast<size_t>(y * kWidth + x)];
-                if (got != want && ++wrong <= 5)
-                    ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex << got << " instead of "
-                                  << want;
-            }
-        EXPECT_EQ(wrong, 0);
     }
 
     // The old screen: a blue backdrop with a red box at (10, 8), 12 x 6.

@@ -92,6 +92,22 @@ std::vector<std::uint32_t> RendererFixture::ScreenPixels() {
     return pixels;
 }
 
+void RendererFixture::ExpectPixels(const std::vector<std::uint32_t>& pixels,
+                                   const std::function<std::uint32_t(int x, int y)>& expected) {
+    ASSERT_EQ(pixels.size(), static_cast<size_t>(kWidth * kHeight));
+    int wrong = 0;
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const std::uint32_t want = expected(x, y);
+            const std::uint32_t got = pixels[static_cast<size_t>(y * kWidth + x)];
+            if (got != want && ++wrong <= 5)
+                ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex << got << " instead of "
+                              << want;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
 D3D9DeviceStats RendererFixture::Stats() {
     D3D9DeviceStats stats;
     if (mRenderer && mRenderer->mDevice) D3D9GetDeviceStats(mRenderer->mDevice, &stats);
