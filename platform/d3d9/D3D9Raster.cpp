@@ -134,6 +134,13 @@ void Analyze(State& state) {
         const D3D9Stage& st = pipe.stages[state.stages[k]];
         if (st.texture.bits && st.texcoordIndex < 2)
             state.texSets |= static_cast<std::uint8_t>(1 << st.texcoordIndex);
+        State::RectStage& r = state.rectStages[k];
+        r.textured = st.texture.bits != nullptr;
+        r.set = st.texcoordIndex < 2 ? st.texcoordIndex : -1;
+        r.width = st.texture.width;
+        r.height = st.texture.height;
+        r.linearMin = st.linearMin;
+        r.linearMag = st.linearMag;
     }
     state.quickQuads = !pipe.vertexProgram && !pipe.pixelProgram;
     const double(*m)[4] = pipe.transform;
@@ -651,14 +658,26 @@ void RasterRect(const Shading& sh, int from, int to) {
     const std::uint32_t* texels;
     if (PlainTexels(sh, texels)) {
         const std::size_t pitch = static_cast<std::size_t>(pipe.stages[sh.state.stages[0]].texture.pitch);
+        const std::size_t targetPitch = static_cast<std::size_t>(pipe.targetPitch);
         const bool tinted = sh.state.source == Source::TexModulate && p.color != 0xFFFFFFFFu;
-        for (int y = from; y < to; ++y) {
-            std::uint32_t* dst = pipe.target + static_cast<std::size_t>(y) * pipe.targetPitch + p.left;
-            const std::uint32_t* src = texels + static_cast<std::size_t>(y - p.top) * pitch;
+        const bool over = sh.state.blend == BlendKind::Over;
+        const int width = p.right - p.left;
+        const std::uint32_t color = p.color;
+        std::uint32_t* dst = pipe.target + static_cast<std::size_t>(from) * targetPitch + p.left;
+        const std::uint32_t* src = texels + static_cast<std::size_t>(from - p.top) * pitch;
+        for (int y = from; y < to; ++y, dst += targetPitch, src += pitch) {
+            // Rows of the target lie a page or more apart, beyond what the processor
+            // foresees: the row after next is asked for while this one is blended.
+            if (y + 2 < to) {
+                __builtin_prefetch(dst + 2 * targetPitch, 1);
+                __builtin_prefetch(dst + 2 * targetPitch + width - 1, 1);
+            }
             if (tinted)
-                D3D9Spans::ModulateOverSpan(dst, src, p.color, p.right - p.left);
+                D3D9Spans::ModulateOverSpan(dst, src, color, width);
+            else if (over)
+                D3D9Spans::OverSpan(dst, src, width);
             else
-                BlendInto(sh.state, dst, src, p.right - p.left, nullptr);
+                BlendInto(sh.state, dst, src, width, nullptr);
         }
         return;
     }

@@ -89,6 +89,15 @@ struct State {
     // And more of it: untransformed positions whose transform keeps the axes and w.
     bool axisQuads = false;
     std::uint8_t texSets = 0; // bit s: a textured stage reads texture coordinate set s
+    // What a rectangle's texture walks need of each colour-changing stage, in the state's
+    // order: read by every rectangle, so kept here rather than looked up in the pipeline.
+    struct RectStage {
+        bool textured = false;
+        int set = -1; // the texture coordinate set it reads; -1: none, it reads 0
+        double width = 0, height = 0;
+        bool linearMin = false, linearMag = false;
+    };
+    RectStage rectStages[kD3D9Stages];
     // Guard band in x / w and y / w, and the screen mapping.
     double gxLow = 0, gxHigh = 0, gyLow = 0, gyHigh = 0;
     double ox = 0, kx = 1, oy = 0, ky = 1;

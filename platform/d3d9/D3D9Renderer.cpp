@@ -169,8 +169,9 @@ bool SameVertex(const ScreenVertex& a, const ScreenVertex& b) {
     return a.fx == b.fx && a.fy == b.fy && a.q == b.q && std::memcmp(a.v, b.v, sizeof a.v) == 0;
 }
 
-std::int64_t CeilDiv256(std::int64_t v) {
-    return -FloorDiv(-v, kSubPixel);
+// ceil(v / 256): an arithmetic shift floors.
+inline std::int64_t CeilDiv256(std::int64_t v) {
+    return (v + (kSubPixel - 1)) >> 8;
 }
 
 // A texture step over a span of pixels that ends within 1/65536 texel of 0 or of one
@@ -269,6 +270,25 @@ struct D3D9Renderer::Impl {
     std::vector<std::uint8_t> fetched;
     bool sized = false;          // the vectors above are sized for this draw
     double lastW = 1, lastQ = 1; // the last w of a quick vertex and 1 / w
+    // What the last depth of a quad on the axis path gave with the current state: quads of
+    // the 2D renderer share their depth, so each works it out once.
+    struct AxisPlace {
+        bool valid = false;
+        std::uint32_t depth = 0; // the stored float's bits
+        double w = 1, q = 1, zx = 0, zy = 0;
+        double xLow = 0, xHigh = 0, yLow = 0, yHigh = 0; // the guard band times w
+    } axisPlace;
+    // Quads StripQuad took, not yet set up: drawn with the current state, before anything
+    // else reaches the queue (Settle).
+    struct PendingQuad {
+        double p[2][2];     // transformed (x0, y0) and (x1, y1)
+        double q;           // 1 / w
+        double uv[2][2][2]; // (u, v) of each set at those corners
+        std::uint32_t color;
+    };
+    static constexpr int kPendingQuads = 32;
+    PendingQuad pending[kPendingQuads];
+    int pendingCount = 0;
 
     static constexpr unsigned kInvalid = 0x80000000u;
 
@@ -311,8 +331,12 @@ struct D3D9Renderer::Impl {
     bool RectFrom(const Vertex* const first[3], const Vertex* const second[3], const Vertex* const shared[2],
                   const Vertex* fourth);
     bool AxisPair(const UINT a[3], const UINT b[3]);
-    bool AxisDepth(double z, double& w, double& q, double& zx, double& zy);
+    const AxisPlace* AxisPlaceOf(const std::uint8_t* depth);
     bool StripQuad();
+    void SettleQuads();
+    void Settle() {
+        if (pendingCount > 0) SettleQuads();
+    }
     void Line(UINT a, UINT b);
     void ClippedTriangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c, unsigned planes);
     void SetupTriangle(const ScreenVertex* v0, const ScreenVertex* v1, const ScreenVertex* v2);
@@ -321,9 +345,17 @@ struct D3D9Renderer::Impl {
     void Planes(Prim& p, Detail& d, const ScreenVertex* v0, const ScreenVertex* v1, const ScreenVertex* v2);
     std::uint32_t Maps(const Plane* const u[2], const Plane* const v[2], const Plane& q, bool perspective,
                        double width, double height);
-    std::uint32_t RectMaps(const Plane uPlanes[2], const Plane vPlanes[2], double width, double height);
     bool Clip(Prim& p) const;
     void Add(const Prim& p);
+    // A new prim of the current state at the queue's end, for the caller to fill in and
+    // then hand on with Pushed.
+    Prim& Push() {
+        if (marked != epoch) MarkCurrent(); // the queue was made in the middle of a draw: it is empty
+        Prim& p = batch.prims.emplace_back();
+        p.state = st;
+        return p;
+    }
+    void Pushed();
     void Queued();
     bool CoversOpaquely(const Prim& p) const;
 
@@ -461,23 +493,33 @@ bool D3D9Renderer::Impl::QuickPair(const UINT a[3], const UINT b[3]) {
     return RectOfFour(a, b, shared, v);
 }
 
-// What vertices of depth z share on the axis path: their w and 1 / w, and z's share of the
-// transformed x and y. False when the depth needs clipping or is not finite.
-bool D3D9Renderer::Impl::AxisDepth(double z, double& w, double& q, double& zx, double& zy) {
+// What vertices of the stored depth at `depth` share on the axis path: their w and
+// 1 / w, the depth's share of the transformed x and y, and the guard band. Kept for the
+// quads that follow, as the 2D renderer's share one depth. Null when the depth needs
+// clipping or is not finite.
+const D3D9Renderer::Impl::AxisPlace* D3D9Renderer::Impl::AxisPlaceOf(const std::uint8_t* depth) {
+    std::uint32_t bits;
+    std::memcpy(&bits, depth, 4);
+    AxisPlace& a = axisPlace;
+    if (a.valid && a.depth == bits) return &a;
+    a.valid = false;
+    const double z = ReadFloat(depth);
     const double(*m)[4] = pipe->transform;
     const double pz = z * m[2][2] + m[3][2];
-    w = z * m[2][3] + m[3][3];
+    const double w = z * m[2][3] + m[3][3];
     if (!std::isfinite(pz) || !std::isfinite(w) || !(pz >= 0) || !(w - pz >= 0) || !(w - kMinW >= 0))
-        return false;
-    // The 2D renderer's vertices all share one w: its reciprocal is kept.
-    if (w != lastW) {
-        lastW = w;
-        lastQ = 1.0 / w;
-    }
-    q = lastQ;
-    zx = z * m[2][0];
-    zy = z * m[2][1];
-    return true;
+        return nullptr;
+    a.valid = true;
+    a.depth = bits;
+    a.w = w;
+    a.q = 1.0 / w;
+    a.zx = z * m[2][0];
+    a.zy = z * m[2][1];
+    a.xLow = st->gxLow * w;
+    a.xHigh = st->gxHigh * w;
+    a.yLow = st->gyLow * w;
+    a.yHigh = st->gyHigh * w;
+    return &a;
 }
 
 // QuickPair for the 2D renderer's own draws: a transform that keeps the axes and w (no
@@ -496,9 +538,10 @@ bool D3D9Renderer::Impl::AxisPair(const UINT a[3], const UINT b[3]) {
     for (int i = 1; i < 4; ++i)
         if (std::memcmp(&depth, in[i] + 8, 4) != 0) return false;
     const double(*m)[4] = pipe->transform;
-    double w, q, zx, zy;
-    if (!AxisDepth(ReadFloat(in[0] + 8), w, q, zx, zy)) return false;
-    const double xLow = st->gxLow * w, xHigh = st->gxHigh * w, yLow = st->gyLow * w, yHigh = st->gyHigh * w;
+    const AxisPlace* place = AxisPlaceOf(in[0] + 8);
+    if (!place) return false;
+    const double q = place->q, zx = place->zx, zy = place->zy;
+    const double xLow = place->xLow, xHigh = place->xHigh, yLow = place->yLow, yHigh = place->yHigh;
     const FvfLayout& l = st->layout;
     AxisVertex v[4];
 #if defined(__SSE2__)
@@ -580,62 +623,140 @@ bool D3D9Renderer::Impl::AxisPair(const UINT a[3], const UINT b[3]) {
 // their stored x, y, depth, colour and texture coordinates as a rectangle's do: each x and
 // y is placed once, not once per vertex (the same numbers, the same result). False when
 // the vertices are not so; AxisPair then decides.
+//
+// The quad is only checked and kept here; SettleQuads sets it up with the next ones. Its
+// setup is one long chain of dependent arithmetic, and the device's lock around every draw
+// waits for all of it: worked out a few dozen quads at a time, the chains overlap.
 bool D3D9Renderer::Impl::StripQuad() {
-    const std::uint8_t* v[4] = {vertices, vertices + stride, vertices + 2 * stride, vertices + 3 * stride};
-    auto word = [](const std::uint8_t* at) {
-        std::uint32_t w;
-        std::memcpy(&w, at, 4);
-        return w;
+    const std::uint8_t* const v0 = vertices;
+    const std::uint8_t* const v1 = v0 + stride;
+    const std::uint8_t* const v2 = v1 + stride;
+    const std::uint8_t* const v3 = v2 + stride;
+    auto differ = [](const std::uint8_t* p, const std::uint8_t* q, int at) {
+        std::uint32_t a, b;
+        std::memcpy(&a, p + at, 4);
+        std::memcpy(&b, q + at, 4);
+        return a ^ b;
     };
-    auto same = [&](int i, int j, int at) { return word(v[i] + at) == word(v[j] + at); };
-    // (x0, y0), (x0, y1), (x1, y0), (x1, y1), one depth.
-    if (!same(0, 1, 0) || !same(2, 3, 0) || !same(0, 2, 4) || !same(1, 3, 4) || !same(0, 1, 8) ||
-        !same(0, 2, 8) || !same(0, 3, 8))
-        return false;
+    // (x0, y0), (x0, y1), (x1, y0), (x1, y1), one depth, one colour; then v0 and v3 hold
+    // every value of the quad.
+    std::uint32_t differs = differ(v0, v1, 0) | differ(v2, v3, 0) | differ(v0, v2, 4) | differ(v1, v3, 4) |
+                            differ(v0, v1, 8) | differ(v0, v2, 8) | differ(v0, v3, 8);
     const FvfLayout& l = st->layout;
-    if (l.diffuse >= 0 && (!same(0, 1, l.diffuse) || !same(0, 2, l.diffuse) || !same(0, 3, l.diffuse)))
-        return false;
-    double uv[2][4] = {}; // u left, u right, v top, v bottom of each set (in vertex order for now)
-    for (int set = 0; set < 2; ++set) {
-        const int at = l.tex[set];
-        if (at < 0) continue;
-        if (!same(0, 1, at) || !same(2, 3, at) || !same(0, 2, at + 4) || !same(1, 3, at + 4)) return false;
-        uv[set][0] = ReadFloat(v[0] + at);
-        uv[set][1] = ReadFloat(v[2] + at);
-        uv[set][2] = ReadFloat(v[0] + at + 4);
-        uv[set][3] = ReadFloat(v[1] + at + 4);
-        for (double t : uv[set])
-            if (!std::isfinite(t)) return false;
-    }
+    if (l.diffuse >= 0)
+        differs |= differ(v0, v1, l.diffuse) | differ(v0, v2, l.diffuse) | differ(v0, v3, l.diffuse);
+    for (int set = 0; set < 2; ++set)
+        if (const int at = l.tex[set]; at >= 0)
+            differs |=
+                differ(v0, v1, at) | differ(v2, v3, at) | differ(v0, v2, at + 4) | differ(v1, v3, at + 4);
+    if (differs) return false;
+    const AxisPlace* a = AxisPlaceOf(v0 + 8);
+    if (!a) return false;
     const double(*m)[4] = pipe->transform;
-    double w, q, zx, zy;
-    if (!AxisDepth(ReadFloat(v[0] + 8), w, q, zx, zy)) return false;
-    std::int64_t fx[2], fy[2]; // at x0 and x1, y0 and y1
-    for (int i = 0; i < 2; ++i) {
-        const double x = ReadFloat(v[2 * i]), y = ReadFloat(v[i] + 4);
-        const double px = x * m[0][0] + zx + m[3][0], py = y * m[1][1] + zy + m[3][1];
-        if (!(px - st->gxLow * w >= 0) || !(st->gxHigh * w - px >= 0) || !(py - st->gyLow * w >= 0) ||
-            !(st->gyHigh * w - py >= 0))
-            return false;
-        fx[i] = Snap(st->ox + st->kx * (px * q));
-        fy[i] = Snap(st->oy + st->ky * (py * q));
-    }
-    if (fx[0] == fx[1] || fy[0] == fy[1]) return false;
-    // Both triangles wind as the first: -(x1 - x0) * (y1 - y0).
-    const std::int64_t area = -(fx[1] - fx[0]) * (fy[1] - fy[0]);
-    if ((area > 0 && pipe->cull == D3DCULL_CW) || (area < 0 && pipe->cull == D3DCULL_CCW)) return true;
-    const int left = fx[1] < fx[0] ? 1 : 0, top = fy[1] < fy[0] ? 1 : 0;
-    RectEdges r{fx[left],    fx[1 - left], fy[top],
-                fy[1 - top], {},           {},
-                {},          {},           l.diffuse >= 0 ? word(v[0] + l.diffuse) : 0xFFFFFFFFu};
+    PendingQuad& quad = pending[pendingCount];
+#if defined(__SSE2__)
+    auto pair = [](const std::uint8_t* at) { // two floats as doubles
+        return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at))));
+    };
+    const __m128d zero = _mm_setzero_pd();
+    const __m128d scale = _mm_set_pd(m[1][1], m[0][0]), zs = _mm_set_pd(a->zy, a->zx);
+    const __m128d move = _mm_set_pd(m[3][1], m[3][0]), low = _mm_set_pd(a->yLow, a->xLow),
+                  high = _mm_set_pd(a->yHigh, a->xHigh);
+    // x and y side by side: the same operations in the same order as one at a time.
+    const __m128d p0 = _mm_add_pd(_mm_add_pd(_mm_mul_pd(pair(v0), scale), zs), move);
+    const __m128d p1 = _mm_add_pd(_mm_add_pd(_mm_mul_pd(pair(v3), scale), zs), move);
+    const __m128d inside = _mm_and_pd(
+        _mm_and_pd(_mm_cmpge_pd(_mm_sub_pd(p0, low), zero), _mm_cmpge_pd(_mm_sub_pd(high, p0), zero)),
+        _mm_and_pd(_mm_cmpge_pd(_mm_sub_pd(p1, low), zero), _mm_cmpge_pd(_mm_sub_pd(high, p1), zero)));
+    if (_mm_movemask_pd(inside) != 3) return false;
+    _mm_storeu_pd(quad.p[0], p0);
+    _mm_storeu_pd(quad.p[1], p1);
+    __m128d finite = _mm_cmpeq_pd(zero, zero);
     for (int set = 0; set < 2; ++set) {
-        r.uLeft[set] = uv[set][left];
-        r.uRight[set] = uv[set][1 - left];
-        r.vTop[set] = uv[set][2 + top];
-        r.vBottom[set] = uv[set][3 - top];
+        __m128d t0 = zero, t1 = zero;
+        if (const int at = l.tex[set]; at >= 0) {
+            t0 = pair(v0 + at);
+            t1 = pair(v3 + at);
+            finite = _mm_and_pd(finite, _mm_and_pd(_mm_cmpeq_pd(_mm_sub_pd(t0, t0), zero),
+                                                   _mm_cmpeq_pd(_mm_sub_pd(t1, t1), zero)));
+        }
+        _mm_storeu_pd(quad.uv[set][0], t0);
+        _mm_storeu_pd(quad.uv[set][1], t1);
     }
-    SetupRect(r);
+    if (_mm_movemask_pd(finite) != 3) return false;
+#else
+    const std::uint8_t* const corner[2] = {v0, v3};
+    for (int i = 0; i < 2; ++i) {
+        const double x = ReadFloat(corner[i]), y = ReadFloat(corner[i] + 4);
+        const double px = x * m[0][0] + a->zx + m[3][0], py = y * m[1][1] + a->zy + m[3][1];
+        if (!(px - a->xLow >= 0) || !(a->xHigh - px >= 0) || !(py - a->yLow >= 0) || !(a->yHigh - py >= 0))
+            return false;
+        quad.p[i][0] = px;
+        quad.p[i][1] = py;
+        for (int set = 0; set < 2; ++set) {
+            const int at = l.tex[set];
+            quad.uv[set][i][0] = at >= 0 ? ReadFloat(corner[i] + at) : 0.0;
+            quad.uv[set][i][1] = at >= 0 ? ReadFloat(corner[i] + at + 4) : 0.0;
+            if (!std::isfinite(quad.uv[set][i][0]) || !std::isfinite(quad.uv[set][i][1])) return false;
+        }
+    }
+#endif
+    quad.q = a->q;
+    std::uint32_t color = 0xFFFFFFFFu;
+    if (l.diffuse >= 0) std::memcpy(&color, v0 + l.diffuse, 4);
+    quad.color = color;
+    if (++pendingCount == kPendingQuads) Settle();
     return true;
+}
+
+// The rest of StripQuad's work on the quads it kept. A quad whose corners snap onto one
+// column or row covers no pixel: the general path would draw nothing for it either.
+void D3D9Renderer::Impl::SettleQuads() {
+    const int count = pendingCount;
+    pendingCount = 0;
+    for (int k = 0; k < count; ++k) {
+        const PendingQuad& quad = pending[k];
+        std::int64_t fx[2], fy[2]; // at x0 and x1, y0 and y1
+#if defined(__SSE2__)
+        const __m128d qq = _mm_set1_pd(quad.q), origin = _mm_set_pd(st->oy, st->ox),
+                      scale = _mm_set_pd(st->ky, st->kx);
+        const __m128d sub = _mm_set1_pd(kSubPixel), half = _mm_set1_pd(0.5);
+        for (int i = 0; i < 2; ++i) {
+            // Snap: floor(s * 256 + 0.5), in 32 bits as the guard band keeps it small.
+            const __m128d p = _mm_loadu_pd(quad.p[i]);
+            const __m128d snapped =
+                _mm_add_pd(_mm_mul_pd(_mm_add_pd(origin, _mm_mul_pd(scale, _mm_mul_pd(p, qq))), sub), half);
+            __m128i t = _mm_cvttpd_epi32(snapped);
+            const __m128i below = _mm_castpd_si128(_mm_cmplt_pd(snapped, _mm_cvtepi32_pd(t)));
+            t = _mm_add_epi32(t, _mm_shuffle_epi32(below, _MM_SHUFFLE(0, 0, 2, 0)));
+            fx[i] = _mm_cvtsi128_si32(t);
+            fy[i] = _mm_cvtsi128_si32(_mm_shuffle_epi32(t, _MM_SHUFFLE(1, 1, 1, 1)));
+        }
+#else
+        for (int i = 0; i < 2; ++i) {
+            fx[i] = Snap(st->ox + st->kx * (quad.p[i][0] * quad.q));
+            fy[i] = Snap(st->oy + st->ky * (quad.p[i][1] * quad.q));
+        }
+#endif
+        if (fx[0] == fx[1] || fy[0] == fy[1]) continue;
+        // Both triangles wind as the first: -(x1 - x0) * (y1 - y0).
+        const std::int64_t area = -(fx[1] - fx[0]) * (fy[1] - fy[0]);
+        if ((area > 0 && pipe->cull == D3DCULL_CW) || (area < 0 && pipe->cull == D3DCULL_CCW)) continue;
+        const int left = fx[1] < fx[0] ? 1 : 0, top = fy[1] < fy[0] ? 1 : 0;
+        RectEdges r;
+        r.left = fx[left];
+        r.right = fx[1 - left];
+        r.top = fy[top];
+        r.bottom = fy[1 - top];
+        for (int set = 0; set < 2; ++set) {
+            r.uLeft[set] = quad.uv[set][left][0];
+            r.uRight[set] = quad.uv[set][1 - left][0];
+            r.vTop[set] = quad.uv[set][top][1];
+            r.vBottom[set] = quad.uv[set][1 - top][1];
+        }
+        r.color = quad.color;
+        SetupRect(r);
+    }
 }
 
 void D3D9Renderer::Impl::Triangle(UINT a, UINT b, UINT c) {
@@ -800,28 +921,6 @@ std::uint32_t D3D9Renderer::Impl::Maps(const Plane* const uPlanes[2], const Plan
     return first;
 }
 
-// Maps for a rectangle, whose u follows x and v follows y: Maps with the steps across the
-// axes, which are zero, left out.
-std::uint32_t D3D9Renderer::Impl::RectMaps(const Plane uPlanes[2], const Plane vPlanes[2], double width,
-                                           double height) {
-    const auto first = static_cast<std::uint32_t>(batch.maps.size());
-    for (int k = 0; k < st->stageCount; ++k) {
-        const D3D9Stage& stage = pipe->stages[st->stages[k]];
-        StageMap& m = batch.maps.emplace_back();
-        if (!stage.texture.bits) continue;
-        const int set = stage.texcoordIndex < 2 ? stage.texcoordIndex : -1;
-        const Plane u = set >= 0 ? uPlanes[set] : Plane{}, v = set >= 0 ? vPlanes[set] : Plane{};
-        const double tw = stage.texture.width, th = stage.texture.height;
-        const double sdx = u.dx * tw, tdy = v.dy * th;
-        m.linear = std::fabs(sdx * tdy) > 1.0 ? stage.linearMin : stage.linearMag;
-        m.s0 = ToFixed(u.c * tw - 0.5, kMaxTexel);
-        m.t0 = ToFixed(v.c * th - 0.5, kMaxTexel);
-        m.sdx = ToFixed(SnapStep(sdx, width), kMaxTexelStep);
-        m.tdy = ToFixed(SnapStep(tdy, height), kMaxTexelStep);
-    }
-    return first;
-}
-
 // Two triangles that together make an axis-aligned rectangle, with texture coordinates
 // that follow the axes and one colour, are drawn as that rectangle: the same pixels, each
 // once, one span per row.
@@ -902,34 +1001,55 @@ bool D3D9Renderer::Impl::RectFrom(const Vertex* const first[3], const Vertex* co
     return true;
 }
 
+// Only the texture coordinates vary over a rectangle: u along x and v along y, so its
+// maps are Maps with the steps across the axes, which are zero, left out. Everything is
+// worked out straight from the edges (the same operations in the same order as planes
+// and then maps), as this runs for every quad of the 2D renderer.
 void D3D9Renderer::Impl::SetupRect(const RectEdges& r) {
-    Prim p;
+    const int left = static_cast<int>(CeilDiv256(r.left)), right = static_cast<int>(CeilDiv256(r.right));
+    const int top = static_cast<int>(CeilDiv256(r.top)), bottom = static_cast<int>(CeilDiv256(r.bottom));
+    const int width = right - left, height = bottom - top;
+    if (width <= 0 || height <= 0) return;
+    const int clippedLeft = std::max(left, pipe->clipLeft), clippedRight = std::min(right, pipe->clipRight);
+    const int clippedTop = std::max(top, pipe->clipTop), clippedBottom = std::min(bottom, pipe->clipBottom);
+    if (clippedLeft >= clippedRight || clippedTop >= clippedBottom) return;
+    Prim& p = Push();
     p.kind = Kind::Rect;
-    p.left = static_cast<int>(CeilDiv256(r.left));
-    p.right = static_cast<int>(CeilDiv256(r.right));
-    p.top = static_cast<int>(CeilDiv256(r.top));
-    p.bottom = static_cast<int>(CeilDiv256(r.bottom));
-    p.ax = p.left;
-    p.ay = p.top;
-    const int width = p.right - p.left, height = p.bottom - p.top;
-    if (width <= 0 || height <= 0 || !Clip(p)) return;
-    p.perspective = false;
-    // Only the texture coordinates vary: u along x and v along y (the sets a stage reads).
-    Plane uPlanes[2], vPlanes[2];
-    const double left = static_cast<double>(r.left) / kSubPixel, top = static_cast<double>(r.top) / kSubPixel;
-    const double spanX = static_cast<double>(r.right) / kSubPixel - left;
-    const double spanY = static_cast<double>(r.bottom) / kSubPixel - top;
-    for (int set = 0; set < 2; ++set) {
-        if (!(st->texSets & (1 << set))) continue;
-        uPlanes[set].dx = (r.uRight[set] - r.uLeft[set]) / spanX;
-        uPlanes[set].c = r.uLeft[set] + uPlanes[set].dx * (p.ax - left);
-        vPlanes[set].dy = (r.vBottom[set] - r.vTop[set]) / spanY;
-        vPlanes[set].c = r.vTop[set] + vPlanes[set].dy * (p.ay - top);
-    }
-    p.flat = true;
+    p.left = clippedLeft;
+    p.right = clippedRight;
+    p.top = clippedTop;
+    p.bottom = clippedBottom;
+    p.ax = left;
+    p.ay = top;
     p.color = r.color;
-    p.maps = RectMaps(uPlanes, vPlanes, width, height);
-    Add(p);
+    p.maps = static_cast<std::uint32_t>(batch.maps.size());
+    if (const int count = st->stageCount) {
+        const double x0 = static_cast<double>(r.left) / kSubPixel,
+                     y0 = static_cast<double>(r.top) / kSubPixel;
+        const double spanX = static_cast<double>(r.right) / kSubPixel - x0;
+        const double spanY = static_cast<double>(r.bottom) / kSubPixel - y0;
+        for (int k = 0; k < count; ++k) {
+            StageMap& m = batch.maps.emplace_back();
+            const State::RectStage& stage = st->rectStages[k];
+            if (!stage.textured) continue;
+            // Planes u = uc + udx * x and v = vc + vdy * y from the anchor; a stage without
+            // a set reads 0.
+            double udx = 0, uc = 0, vdy = 0, vc = 0;
+            if (stage.set >= 0) {
+                udx = (r.uRight[stage.set] - r.uLeft[stage.set]) / spanX;
+                uc = r.uLeft[stage.set] + udx * (left - x0);
+                vdy = (r.vBottom[stage.set] - r.vTop[stage.set]) / spanY;
+                vc = r.vTop[stage.set] + vdy * (top - y0);
+            }
+            const double sdx = udx * stage.width, tdy = vdy * stage.height;
+            m.linear = std::fabs(sdx * tdy) > 1.0 ? stage.linearMin : stage.linearMag;
+            m.s0 = ToFixed(uc * stage.width - 0.5, kMaxTexel);
+            m.t0 = ToFixed(vc * stage.height - 0.5, kMaxTexel);
+            m.sdx = ToFixed(SnapStep(sdx, width), kMaxTexelStep);
+            m.tdy = ToFixed(SnapStep(tdy, height), kMaxTexelStep);
+        }
+    }
+    Pushed();
 }
 
 void D3D9Renderer::Impl::Line(UINT a, UINT b) {
@@ -1038,8 +1158,14 @@ bool D3D9Renderer::Impl::CoversOpaquely(const Prim& p) const {
 }
 
 void D3D9Renderer::Impl::Add(const Prim& prim) {
-    if (marked != epoch) MarkCurrent(); // the queue was made in the middle of a draw: it is empty
-    batch.prims.emplace_back(prim).state = st;
+    Prim& p = Push();
+    p = prim;
+    p.state = st;
+    Pushed();
+}
+
+// The last prim is complete.
+void D3D9Renderer::Impl::Pushed() {
     // Fills of the whole target just before a draw that hides all of them are never seen.
     while (batch.prims.size() >= 2) {
         const Prim& fill = batch.prims[batch.prims.size() - 2];
@@ -1097,6 +1223,7 @@ void D3D9Renderer::Impl::MarkCurrent() {
 // written by queued work, nor what it writes be read by it; else that work is done first.
 void D3D9Renderer::Impl::PrepareCurrent() {
     if (marked == epoch) return;
+    Settle();
     bool conflict = st->pipe.targetSurface && st->pipe.targetSurface->QueuedRead(epoch);
     for (const D3D9Stage& stage : st->pipe.stages)
         conflict = conflict || (stage.texture.surface && stage.texture.surface->QueuedWrite(epoch));
@@ -1147,6 +1274,7 @@ void D3D9Renderer::Impl::Flush() {
 
 void D3D9Renderer::SetState(const D3D9Pipeline& pipe) {
     Impl& im = *mImpl;
+    im.Settle();
     if (im.statesUsed >= kMaxQueuedPrims) im.Flush();
     if (im.statesUsed == im.states.size()) {
         im.states.push_back(std::make_unique<State>());
@@ -1165,6 +1293,7 @@ void D3D9Renderer::SetState(const D3D9Pipeline& pipe) {
     im.st = &state;
     im.pipe = &state.pipe;
     im.marked = 0;
+    im.axisPlace.valid = false;
     im.HoldCurrent();
 }
 
@@ -1180,6 +1309,11 @@ void D3D9Renderer::Draw(D3DPRIMITIVETYPE type, UINT primitives, const std::uint8
     im.minIndex = minIndex;
     im.numVertices = numVertices;
     im.sized = false;
+    const bool axis = im.st->axisQuads;
+    // The commonest draw of all: one quad as a strip of four vertices.
+    const bool stripQuad = axis && type == D3DPT_TRIANGLESTRIP && primitives == 2 && !indices;
+    if (stripQuad && im.StripQuad()) return;
+    im.Settle();
     auto slot = [&](UINT n) -> UINT { return indices ? indices[n] - minIndex : n; };
     switch (type) {
     case D3DPT_TRIANGLELIST:
@@ -1196,11 +1330,10 @@ void D3D9Renderer::Draw(D3DPRIMITIVETYPE type, UINT primitives, const std::uint8
                 out[0] = slot(k + 1), out[1] = slot(k), out[2] = slot(k + 2);
             }
         };
-        const bool quick = im.st->quickQuads, axis = im.st->axisQuads;
-        // The commonest draw of all: one quad as a strip of four vertices.
-        if (axis && type == D3DPT_TRIANGLESTRIP && primitives == 2 && !indices) {
+        const bool quick = im.st->quickQuads;
+        if (stripQuad) {
             static constexpr UINT kFirst[3] = {0, 1, 2}, kSecond[3] = {2, 1, 3};
-            if (im.StripQuad() || im.AxisPair(kFirst, kSecond)) break;
+            if (im.AxisPair(kFirst, kSecond)) break;
         }
         for (UINT k = 0; k < primitives;) {
             UINT a[3], b[3];
@@ -1233,6 +1366,7 @@ void D3D9Renderer::Draw(D3DPRIMITIVETYPE type, UINT primitives, const std::uint8
 
 void D3D9Renderer::Fill(D3D9Surface& surface, const RECT& rect, D3DCOLOR color) {
     Impl& im = *mImpl;
+    im.Settle();
     // The fill must not overlap queued reads of the surface (a later draw that reads it
     // finds it marked written, and waits for it).
     if (surface.QueuedRead(im.epoch)) im.Flush();
@@ -1253,15 +1387,20 @@ void D3D9Renderer::Fill(D3D9Surface& surface, const RECT& rect, D3DCOLOR color) 
 }
 
 void D3D9Renderer::Flush() {
+    mImpl->Settle();
     mImpl->Flush();
 }
 
+// Kept quads mark what they touch when they are drawn, as every draw does.
 void D3D9Renderer::BeforeAccess(const D3D9Surface& surface) {
-    if (surface.QueuedBy(mImpl->epoch)) mImpl->Flush();
+    if (!surface.QueuedBy(mImpl->epoch)) return;
+    mImpl->Settle();
+    mImpl->Flush();
 }
 
 void D3D9Renderer::Finish() {
     Impl& im = *mImpl;
+    im.Settle();
     // Without a current state nothing is held again afterwards.
     im.st = nullptr;
     im.pipe = nullptr;
