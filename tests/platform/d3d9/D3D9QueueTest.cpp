@@ -136,4 +136,61 @@ TEST_F(D3D9Queue, ATextureWrittenAfterADrawIsNotTakenForOpaqueAnyMore) {
     t->Release();
 }
 
+// Single quads drawn as strips are set up a few dozen at a time: they must land exactly
+// where their draw stands among fills, other kinds of draw, state changes and reads. The
+// same work drawn as triangle lists, which are set up at once, is the reference; quads
+// snapped onto one column or row, mirrored ones and every cull mode are among them.
+TEST_F(D3D9Queue, QuadsKeepTheirPlaceAmongOtherWork) {
+    IDirect3DTexture9* t = MakeTexture(16, 16, [] {
+        Pixels p(256);
+        for (std::uint32_t i = 0; i < 256; ++i)
+            p[i] = ((i * 37) & 0xFF) << 24 | ((i * 11) & 0x7F) << 16 | (i & 0x3F) << 8 | (i % 29);
+        return p;
+    }());
+    auto work = [&](bool strips) {
+        auto quad = [&](float x0, float y0, float x1, float y1, DWORD color) {
+            if (strips) {
+                DrawQuad(x0, y0, x1, y1, color);
+                return;
+            }
+            const TestVertex a{x0, y0, 0, color, 0, 0}, b{x0, y1, 0, color, 0, 1}, c{x1, y0, 0, color, 1, 0},
+                d{x1, y1, 0, color, 1, 1};
+            Draw(D3DPT_TRIANGLELIST, {a, b, c, c, b, d}, 2);
+        };
+        ASSERT_EQ(mDevice->ColorFill(mTarget, nullptr, 0xFF203040u), D3D_OK);
+        mDevice->SetTexture(0, t);
+        for (int i = 0; i < 75; ++i) { // more than are kept at once
+            const float x = static_cast<float>(i * 7 % 13) - 2.5f, y = static_cast<float>(i * 5 % 11) - 2.5f;
+            const float w = static_cast<float>(i % 6) + (i % 9 == 0 ? 0.001f : 1.0f);
+            const DWORD color = 0x40404040u * static_cast<DWORD>(i % 4 + 1) - (i % 4 == 3 ? 0x01010101u : 0);
+            if (i % 10 == 4)
+                quad(x + w, y + 3, x, y, color); // mirrored in both axes
+            else
+                quad(x, y, x + w, y + 3, color);
+            if (i == 20) {
+                const RECT part{2, 3, 9, 7};
+                ASSERT_EQ(mDevice->ColorFill(mTarget, &part, 0x80008000u), D3D_OK);
+            }
+            if (i == 33) // a fan, drawn through the general path
+                Draw(D3DPT_TRIANGLEFAN,
+                     {{1, 1, 0, 0x80800000u, 0, 0},
+                      {14, 2, 0, 0x80800000u, 1, 0},
+                      {8, 13, 0, 0x80800000u, 0, 1}},
+                     1);
+            if (i == 40) mDevice->SetTexture(0, nullptr);
+            if (i == 50) At(mTarget, 5, 5); // a read between them
+            if (i == 60) mDevice->SetTexture(0, t);
+        }
+        mDevice->SetTexture(0, nullptr);
+    };
+    for (DWORD cull : {D3DCULL_NONE, D3DCULL_CW, D3DCULL_CCW}) {
+        mDevice->SetRenderState(D3DRS_CULLMODE, cull);
+        work(false);
+        const Pixels expected = Read(mTarget);
+        work(true);
+        EXPECT_EQ(Read(mTarget), expected) << "cull mode " << cull;
+    }
+    t->Release();
+}
+
 } // namespace
