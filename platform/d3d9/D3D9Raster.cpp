@@ -659,26 +659,16 @@ void RasterRect(const Shading& sh, int from, int to) {
     if (PlainTexels(sh, texels)) {
         const std::size_t pitch = static_cast<std::size_t>(pipe.stages[sh.state.stages[0]].texture.pitch);
         const std::size_t targetPitch = static_cast<std::size_t>(pipe.targetPitch);
-        const bool tinted = sh.state.source == Source::TexModulate && p.color != 0xFFFFFFFFu;
-        const bool over = sh.state.blend == BlendKind::Over;
         const int width = p.right - p.left;
-        const std::uint32_t color = p.color;
         std::uint32_t* dst = pipe.target + static_cast<std::size_t>(from) * targetPitch + p.left;
         const std::uint32_t* src = texels + static_cast<std::size_t>(from - p.top) * pitch;
-        for (int y = from; y < to; ++y, dst += targetPitch, src += pitch) {
-            // Rows of the target lie a page or more apart, beyond what the processor
-            // foresees: the row after next is asked for while this one is blended.
-            if (y + 2 < to) {
-                __builtin_prefetch(dst + 2 * targetPitch, 1);
-                __builtin_prefetch(dst + 2 * targetPitch + width - 1, 1);
-            }
-            if (tinted)
-                D3D9Spans::ModulateOverSpan(dst, src, color, width);
-            else if (over)
-                D3D9Spans::OverSpan(dst, src, width);
-            else
+        if (sh.state.source == Source::TexModulate && p.color != 0xFFFFFFFFu)
+            D3D9Spans::ModulateOverRows(dst, targetPitch, src, pitch, p.color, width, to - from);
+        else if (sh.state.blend == BlendKind::Over)
+            D3D9Spans::OverRows(dst, targetPitch, src, pitch, width, to - from);
+        else
+            for (int y = from; y < to; ++y, dst += targetPitch, src += pitch)
                 BlendInto(sh.state, dst, src, width, nullptr);
-        }
         return;
     }
     if (LinearRect(sh, from, to)) return;

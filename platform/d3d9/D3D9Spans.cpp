@@ -476,24 +476,27 @@ void FillSpan(std::uint32_t* dst, std::uint32_t color, int n) {
 #if defined(BW_AVX2_LOOPS)
 namespace {
 
-// The pixels' channels in 16-bit lanes, in order: the first four and the last four.
-BW_AVX2 inline __m256i Low16(__m256i p) {
-    return _mm256_cvtepu8_epi16(_mm256_castsi256_si128(p));
+// Each pixel's bytes 0 and 2 (blue, red) and bytes 1 and 3 (green, alpha) in the 16-bit
+// lanes of its 32 bits, and back: no widening, so eight pixels take one register.
+BW_AVX2 inline __m256i EvenBytes(__m256i p) {
+    return _mm256_and_si256(p, _mm256_set1_epi32(0x00FF00FF));
 }
-BW_AVX2 inline __m256i High16(__m256i p) {
-    return _mm256_cvtepu8_epi16(_mm256_extracti128_si256(p, 1));
+BW_AVX2 inline __m256i OddBytes(__m256i p) {
+    return _mm256_srli_epi16(p, 8);
 }
-// Back from Low16 and High16, saturated to bytes.
-BW_AVX2 inline __m256i Pack16(__m256i lo, __m256i hi) {
-    return _mm256_permute4x64_epi64(_mm256_packus_epi16(lo, hi), _MM_SHUFFLE(3, 1, 2, 0));
+BW_AVX2 inline __m256i Rejoin(__m256i even, __m256i odd) {
+    return _mm256_or_si256(even, _mm256_slli_epi16(odd, 8));
 }
 
-// dst = s + d * (255 - alpha of s), eight pixels; s16: s in 16-bit lanes.
-BW_AVX2 inline __m256i Over8(__m256i s, __m256i slo, __m256i shi, __m256i d) {
-    const __m256i full = _mm256_set1_epi16(255);
-    const __m256i lo = Mul255x16(Low16(d), _mm256_sub_epi16(full, AlphaOf16(slo)));
-    const __m256i hi = Mul255x16(High16(d), _mm256_sub_epi16(full, AlphaOf16(shi)));
-    return _mm256_adds_epu8(s, Pack16(lo, hi));
+// dst = s + d * (255 - alpha of s), eight pixels.
+BW_AVX2 inline __m256i Over8(__m256i s, __m256i d) {
+    // The alpha byte of each pixel in both of its 16-bit lanes.
+    const __m256i alpha =
+        _mm256_shuffle_epi8(s, _mm256_setr_epi8(3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1, 3,
+                                                -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1));
+    const __m256i inv = _mm256_sub_epi16(_mm256_set1_epi16(255), alpha);
+    const __m256i scaled = Rejoin(Mul255x16(EvenBytes(d), inv), Mul255x16(OddBytes(d), inv));
+    return _mm256_adds_epu8(s, scaled);
 }
 
 // Each returns how many pixels it did; the caller's loops do the rest.
@@ -507,7 +510,7 @@ BW_AVX2 int CopyOpaqueWide(std::uint32_t* dst, const std::uint32_t* src, int n) 
     return k;
 }
 
-BW_AVX2 int OverWide(std::uint32_t* dst, const std::uint32_t* src, int n) {
+BW_AVX2 inline int OverWide(std::uint32_t* dst, const std::uint32_t* src, int n) {
     const __m256i alphaMask = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
     int k = 0;
     // Sixteen pixels at a time: all opaque are stored, all clear skipped, others blended.
@@ -524,26 +527,28 @@ BW_AVX2 int OverWide(std::uint32_t* dst, const std::uint32_t* src, int n) {
         }
         const __m256i any = _mm256_or_si256(s0, s1);
         if (_mm256_testz_si256(any, any)) continue;
-        _mm256_storeu_si256(d0, Over8(s0, Low16(s0), High16(s0), _mm256_loadu_si256(d0)));
-        _mm256_storeu_si256(d1, Over8(s1, Low16(s1), High16(s1), _mm256_loadu_si256(d1)));
+        _mm256_storeu_si256(d0, Over8(s0, _mm256_loadu_si256(d0)));
+        _mm256_storeu_si256(d1, Over8(s1, _mm256_loadu_si256(d1)));
     }
     for (; k + 8 <= n; k += 8) {
         const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + k));
         __m256i* d = reinterpret_cast<__m256i*>(dst + k);
-        _mm256_storeu_si256(d, Over8(s, Low16(s), High16(s), _mm256_loadu_si256(d)));
+        _mm256_storeu_si256(d, Over8(s, _mm256_loadu_si256(d)));
     }
     return k;
 }
 
-BW_AVX2 int ModulateOverWide(std::uint32_t* dst, const std::uint32_t* src, std::uint32_t color, int n) {
-    const __m256i tint = _mm256_cvtepu8_epi16(_mm_set1_epi32(static_cast<int>(color)));
+BW_AVX2 inline int ModulateOverWide(std::uint32_t* dst, const std::uint32_t* src, std::uint32_t color,
+                                    int n) {
+    const __m256i tint = _mm256_set1_epi32(static_cast<int>(color));
+    const __m256i tintEven = EvenBytes(tint), tintOdd = OddBytes(tint);
     int k = 0;
     for (; k + 8 <= n; k += 8) {
         const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + k));
         if (_mm256_testz_si256(s, s)) continue;
-        const __m256i lo = Mul255x16(Low16(s), tint), hi = Mul255x16(High16(s), tint);
+        const __m256i tinted = Rejoin(Mul255x16(EvenBytes(s), tintEven), Mul255x16(OddBytes(s), tintOdd));
         __m256i* d = reinterpret_cast<__m256i*>(dst + k);
-        _mm256_storeu_si256(d, Over8(Pack16(lo, hi), lo, hi, _mm256_loadu_si256(d)));
+        _mm256_storeu_si256(d, Over8(tinted, _mm256_loadu_si256(d)));
     }
     return k;
 }
@@ -556,7 +561,7 @@ BW_AVX2 int OverColorWide(std::uint32_t* dst, std::uint32_t color, std::uint32_t
         __m256i* d = reinterpret_cast<__m256i*>(dst + k);
         const __m256i v = _mm256_loadu_si256(d);
         _mm256_storeu_si256(
-            d, _mm256_adds_epu8(c, Pack16(Mul255x16(Low16(v), factor), Mul255x16(High16(v), factor))));
+            d, _mm256_adds_epu8(c, Rejoin(Mul255x16(EvenBytes(v), factor), Mul255x16(OddBytes(v), factor))));
     }
     return k;
 }
@@ -824,14 +829,10 @@ inline __m128i Over4(__m128i s, __m128i d) {
 } // namespace
 #endif
 
-void OverSpan(std::uint32_t* dst, const std::uint32_t* src, int n) {
-    if (n < 4) { // the smallest quads: nothing worth setting up vectors for
-        for (int k = 0; k < n; ++k)
-            OverPixel(dst + k, src[k]);
-        return;
-    }
-    int k = BW_WIDE(OverWide(dst, src, n));
-    if (k == n) return;
+namespace {
+
+// The pixels of OverSpan from k on, without the AVX2 loops.
+void OverFrom(std::uint32_t* dst, const std::uint32_t* src, int n, int k) {
 #if defined(__SSE2__)
     // Eight pixels at a time: all opaque are stored, all clear skipped, others blended.
     const __m128i zero = _mm_setzero_si128();
@@ -861,9 +862,8 @@ void OverSpan(std::uint32_t* dst, const std::uint32_t* src, int n) {
         OverPixel(dst + k, src[k]);
 }
 
-void ModulateOverSpan(std::uint32_t* dst, const std::uint32_t* src, std::uint32_t color, int n) {
-    int k = BW_WIDE(ModulateOverWide(dst, src, color, n));
-    if (k == n) return;
+// The pixels of ModulateOverSpan from k on, without the AVX2 loops.
+void ModulateOverFrom(std::uint32_t* dst, const std::uint32_t* src, std::uint32_t color, int n, int k) {
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
     const __m128i full = _mm_set1_epi16(255);
@@ -882,6 +882,79 @@ void ModulateOverSpan(std::uint32_t* dst, const std::uint32_t* src, std::uint32_
 #endif
     for (; k < n; ++k)
         OverPixel(dst + k, D3D9Pixel::Modulate(src[k], color));
+}
+
+// Rows of the target lie a page or more apart, beyond what the processor foresees: the
+// row after next is asked for while this one is blended.
+inline void AheadRow(std::uint32_t* dst, std::size_t pitch, int n) {
+    __builtin_prefetch(dst + 2 * pitch, 1);
+    __builtin_prefetch(dst + 2 * pitch + n - 1, 1);
+}
+
+#if defined(BW_AVX2_LOOPS)
+// The loops' constants are set up once for all the rows.
+BW_AVX2 void OverRowsWide(std::uint32_t* dst, std::size_t dstPitch, const std::uint32_t* src,
+                          std::size_t srcPitch, int n, int rows) {
+    for (int y = 0; y < rows; ++y, dst += dstPitch, src += srcPitch) {
+        if (y + 2 < rows) AheadRow(dst, dstPitch, n);
+        const int k = OverWide(dst, src, n);
+        if (k < n) OverFrom(dst, src, n, k);
+    }
+}
+
+BW_AVX2 void ModulateOverRowsWide(std::uint32_t* dst, std::size_t dstPitch, const std::uint32_t* src,
+                                  std::size_t srcPitch, std::uint32_t color, int n, int rows) {
+    for (int y = 0; y < rows; ++y, dst += dstPitch, src += srcPitch) {
+        if (y + 2 < rows) AheadRow(dst, dstPitch, n);
+        const int k = ModulateOverWide(dst, src, color, n);
+        if (k < n) ModulateOverFrom(dst, src, color, n, k);
+    }
+}
+#endif
+
+} // namespace
+
+void OverSpan(std::uint32_t* dst, const std::uint32_t* src, int n) {
+    if (n < 4) { // the smallest quads: nothing worth setting up vectors for
+        for (int k = 0; k < n; ++k)
+            OverPixel(dst + k, src[k]);
+        return;
+    }
+    const int k = BW_WIDE(OverWide(dst, src, n));
+    if (k < n) OverFrom(dst, src, n, k);
+}
+
+void ModulateOverSpan(std::uint32_t* dst, const std::uint32_t* src, std::uint32_t color, int n) {
+    const int k = BW_WIDE(ModulateOverWide(dst, src, color, n));
+    if (k < n) ModulateOverFrom(dst, src, color, n, k);
+}
+
+void OverRows(std::uint32_t* dst, std::size_t dstPitch, const std::uint32_t* src, std::size_t srcPitch, int n,
+              int rows) {
+#if defined(BW_AVX2_LOOPS)
+    if (n >= 8 && HasAvx2()) {
+        OverRowsWide(dst, dstPitch, src, srcPitch, n, rows);
+        return;
+    }
+#endif
+    for (int y = 0; y < rows; ++y, dst += dstPitch, src += srcPitch) {
+        if (y + 2 < rows) AheadRow(dst, dstPitch, n);
+        OverSpan(dst, src, n);
+    }
+}
+
+void ModulateOverRows(std::uint32_t* dst, std::size_t dstPitch, const std::uint32_t* src,
+                      std::size_t srcPitch, std::uint32_t color, int n, int rows) {
+#if defined(BW_AVX2_LOOPS)
+    if (n >= 8 && HasAvx2()) {
+        ModulateOverRowsWide(dst, dstPitch, src, srcPitch, color, n, rows);
+        return;
+    }
+#endif
+    for (int y = 0; y < rows; ++y, dst += dstPitch, src += srcPitch) {
+        if (y + 2 < rows) AheadRow(dst, dstPitch, n);
+        ModulateOverSpan(dst, src, color, n);
+    }
 }
 
 void SampleBlendSpan(std::uint32_t* dst, const TextureWalk& walk, int n, std::uint32_t color,

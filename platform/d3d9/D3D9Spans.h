@@ -4,6 +4,7 @@
 
 #include "platform/d3d9/D3D9Pipeline.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -70,6 +71,12 @@ void CopySpan(std::uint32_t* dst, const std::uint32_t* src, int n, bool opaque);
 void OverSpan(std::uint32_t* dst, const std::uint32_t* src, int n);
 // OverSpan of src modulated by color.
 void ModulateOverSpan(std::uint32_t* dst, const std::uint32_t* src, std::uint32_t color, int n);
+// OverSpan and ModulateOverSpan over `rows` rows of n pixels (pitches in pixels), with
+// what the loops need set up once.
+void OverRows(std::uint32_t* dst, std::size_t dstPitch, const std::uint32_t* src, std::size_t srcPitch, int n,
+              int rows);
+void ModulateOverRows(std::uint32_t* dst, std::size_t dstPitch, const std::uint32_t* src,
+                      std::size_t srcPitch, std::uint32_t color, int n, int rows);
 // OverSpan of one colour.
 void OverColorSpan(std::uint32_t* dst, std::uint32_t color, int n);
 // ONE, ONE, ADD.

@@ -300,4 +300,38 @@ TEST_P(D3D9SpanLoops, TintedAndFlatOverMatchTheGeneralBlend) {
     }
 }
 
+// The rows of a rectangle, each as its own span would blend it; the pixels between the
+// rows (the pitches are wider) are left alone.
+TEST_P(D3D9SpanLoops, RowsOfARectangleMatchTheirSpans) {
+    std::mt19937 random(17);
+    for (int round = 0; round < 100; ++round) {
+        const int n = static_cast<int>(random() % 40) + 1, rows = static_cast<int>(random() % 5) + 1;
+        const std::size_t srcPitch = static_cast<std::size_t>(n) + random() % 3;
+        const std::size_t dstPitch = static_cast<std::size_t>(n) + 1 + random() % 9;
+        Pixels src(srcPitch * static_cast<std::size_t>(rows)), dst(dstPitch * static_cast<std::size_t>(rows));
+        for (std::size_t k = 0; k < src.size(); ++k)
+            src[k] =
+                (k / 7 + static_cast<std::size_t>(round)) % 3 == 0 ? 0 : static_cast<std::uint32_t>(random());
+        for (std::uint32_t& p : dst)
+            p = random();
+        const std::uint32_t color = round % 4 == 0 ? 0xFFFFFFFFu : static_cast<std::uint32_t>(random());
+        for (bool tinted : {false, true}) {
+            Pixels rows2 = dst, spans = dst;
+            if (tinted)
+                D3D9Spans::ModulateOverRows(rows2.data(), dstPitch, src.data(), srcPitch, color, n, rows);
+            else
+                D3D9Spans::OverRows(rows2.data(), dstPitch, src.data(), srcPitch, n, rows);
+            for (int y = 0; y < rows; ++y) {
+                std::uint32_t* d = spans.data() + static_cast<std::size_t>(y) * dstPitch;
+                const std::uint32_t* t = src.data() + static_cast<std::size_t>(y) * srcPitch;
+                if (tinted)
+                    D3D9Spans::ModulateOverSpan(d, t, color, n);
+                else
+                    D3D9Spans::OverSpan(d, t, n);
+            }
+            ASSERT_EQ(rows2, spans) << (tinted ? "tinted" : "plain") << ", round " << round;
+        }
+    }
+}
+
 } // namespace
