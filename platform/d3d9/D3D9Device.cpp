@@ -619,7 +619,8 @@ HRESULT D3D9Device::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) {
     Lock lock(mCore->mutex);
     if (texture) texture->AddRef();
     if (mTextures[stage]) mTextures[stage]->Release();
-    if (mTextures[stage] != texture) Changed();
+    // Only the textures changed: the next draw keeps the rest of the pipeline.
+    if (mTextures[stage] != texture) mTexturesDirty = true;
     mTextures[stage] = texture;
     ++mStats.textureChanges;
     return D3D_OK;
@@ -743,6 +744,7 @@ bool D3D9Device::BuildPipeline(D3D9Pipeline& pipe) {
     pipe.cull = mRenderState[D3DRS_CULLMODE];
     pipe.antialiasedLines = mRenderState[D3DRS_ANTIALIASEDLINEENABLE] != 0;
     mUsedLevelCount = 0;
+    mTextureStages = 0;
     for (int s = 0; s < kD3D9Stages; ++s) {
         D3D9Stage& stage = pipe.stages[s];
         const DWORD* st = mStageState[s];
@@ -760,14 +762,8 @@ bool D3D9Device::BuildPipeline(D3D9Pipeline& pipe) {
         stage.wrapV = sa[D3DSAMP_ADDRESSV] == D3DTADDRESS_WRAP;
         stage.linearMag = sa[D3DSAMP_MAGFILTER] == D3DTEXF_LINEAR;
         stage.linearMin = sa[D3DSAMP_MINFILTER] == D3DTEXF_LINEAR;
-        stage.texture = {};
-        if (D3D9Texture* t = mTextures[s] ? D3D9Texture::From(mTextures[s]) : nullptr) {
-            D3D9Surface* level = t->Level();
-            // A texture being written, or being drawn into, cannot be read.
-            if (level->IsLocked() || level == target) return false;
-            stage.texture = {level->Bits(), level->Width(), level->Height(), level->Width(), level};
-            mUsedLevels[mUsedLevelCount++] = level;
-        }
+        if (!StageTexture(s, stage.texture)) return false;
+        mTextureStages = s + 1;
     }
     pipe.textureFactor = mRenderState[D3DRS_TEXTUREFACTOR];
     D3D9Blend& blend = pipe.blend;
@@ -787,6 +783,31 @@ bool D3D9Device::BuildPipeline(D3D9Pipeline& pipe) {
     pipe.vertexProgram = mVertexShader ? mVertexShader->GetProgram().get() : nullptr;
     pipe.pixelConstants = mPixelConstants;
     pipe.vertexConstants = mVertexConstants;
+    return true;
+}
+
+// What stage s reads of its texture, the level noted as used; false when it cannot be read.
+bool D3D9Device::StageTexture(int s, D3D9TextureView& view) {
+    view = {};
+    if (D3D9Texture* t = mTextures[s] ? D3D9Texture::From(mTextures[s]) : nullptr) {
+        D3D9Surface* level = t->Level();
+        // A texture being written, or being drawn into, cannot be read.
+        if (level->IsLocked() || level == mRenderTarget) return false;
+        view = {level->Bits(), level->Width(), level->Height(), level->Width(), level};
+        mUsedLevels[mUsedLevelCount++] = level;
+    }
+    return true;
+}
+
+// The pipeline the renderer holds with the textures bound now: the stages it reads are
+// those BuildPipeline looked at.
+bool D3D9Device::RebindTextures() {
+    if (mRenderTarget->IsLocked()) return false;
+    D3D9TextureView views[kD3D9Stages];
+    mUsedLevelCount = 0;
+    for (int s = 0; s < mTextureStages; ++s)
+        if (!StageTexture(s, views[s])) return false;
+    mRenderer.SetTextures(views, mTextureStages);
     return true;
 }
 
@@ -825,11 +846,14 @@ HRESULT D3D9Device::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const void*
         numVertices = needed;
         minVertexIndex = 0;
     }
-    if (mStateDirty) {
+    if (mStateDirty || (mTexturesDirty && mPixelShader)) {
         D3D9Pipeline pipe;
         if (!BuildPipeline(pipe)) return D3DERR_INVALIDCALL;
         mRenderer.SetState(pipe);
-        mStateDirty = false;
+        mStateDirty = mTexturesDirty = false;
+    } else if (mTexturesDirty) {
+        if (!RebindTextures()) return D3DERR_INVALIDCALL;
+        mTexturesDirty = false;
     } else if (!StateUsable()) {
         return D3DERR_INVALIDCALL;
     }

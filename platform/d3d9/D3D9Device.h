@@ -105,6 +105,8 @@ private:
     HRESULT Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices, UINT stride,
                  const std::uint16_t* indices, UINT minVertexIndex, UINT numVertices);
     bool BuildPipeline(D3D9Pipeline& pipe);
+    bool StageTexture(int stage, D3D9TextureView& view);
+    bool RebindTextures();
     bool StateUsable() const;
     void Changed() { mStateDirty = true; }
     void ClipToTargetRect(int& left, int& top, int& right, int& bottom) const;
@@ -142,8 +144,10 @@ private:
     // The renderer holds the pipeline of the last draw; a change of any state it reads
     // makes the next draw build a new one.
     bool mStateDirty = true;
+    bool mTexturesDirty = false;                // only the textures changed since
     D3D9Surface* mUsedLevels[kD3D9Stages] = {}; // the textures that pipeline reads
     int mUsedLevelCount = 0;
+    int mTextureStages = 0; // the stages whose textures that pipeline looked at
 
     D3D9DeviceStats mStats;
     D3D9Renderer mRenderer;

@@ -359,6 +359,8 @@ struct D3D9Renderer::Impl {
     void Queued();
     bool CoversOpaquely(const Prim& p) const;
 
+    State& NextState(std::size_t& index);
+    void MakeCurrent(const State& state);
     void Hold(D3D9Surface* surface);
     void HoldCurrent();
     void MarkCurrent();
@@ -1272,16 +1274,30 @@ void D3D9Renderer::Impl::Flush() {
     }
 }
 
+// A state of the pool for the next draws, after those queued with the current one.
+State& D3D9Renderer::Impl::NextState(std::size_t& index) {
+    Settle();
+    if (statesUsed >= kMaxQueuedPrims) Flush();
+    if (statesUsed == states.size()) {
+        states.push_back(std::make_unique<State>());
+        constants.emplace_back();
+    }
+    index = statesUsed++;
+    return *states[index];
+}
+
+void D3D9Renderer::Impl::MakeCurrent(const State& state) {
+    st = &state;
+    pipe = &state.pipe;
+    marked = 0;
+    axisPlace.valid = false;
+    HoldCurrent();
+}
+
 void D3D9Renderer::SetState(const D3D9Pipeline& pipe) {
     Impl& im = *mImpl;
-    im.Settle();
-    if (im.statesUsed >= kMaxQueuedPrims) im.Flush();
-    if (im.statesUsed == im.states.size()) {
-        im.states.push_back(std::make_unique<State>());
-        im.constants.emplace_back();
-    }
-    const std::size_t index = im.statesUsed++;
-    State& state = *im.states[index];
+    std::size_t index;
+    State& state = im.NextState(index);
     state.pipe = pipe;
     if (pipe.pixelProgram && pipe.pixelConstants) {
         std::unique_ptr<float[][4]>& copy = im.constants[index];
@@ -1290,11 +1306,34 @@ void D3D9Renderer::SetState(const D3D9Pipeline& pipe) {
         state.pipe.pixelConstants = copy.get();
     }
     Analyze(state);
-    im.st = &state;
-    im.pipe = &state.pipe;
-    im.marked = 0;
-    im.axisPlace.valid = false;
-    im.HoldCurrent();
+    im.MakeCurrent(state);
+}
+
+void D3D9Renderer::SetTextures(const D3D9TextureView* views, int count) {
+    Impl& im = *mImpl;
+    const State* current = im.st;
+    if (!current || current->pipe.pixelProgram) return;
+    std::size_t index;
+    State& state = im.NextState(index);
+    // The current state survives a flush NextState makes, as the first of the pool.
+    current = im.st;
+    if (&state != current) state = *current;
+    bool presence = false; // a stage gained or lost its texture
+    for (int s = 0; s < count; ++s) {
+        D3D9TextureView& view = state.pipe.stages[s].texture;
+        presence = presence || (view.bits != nullptr) != (views[s].bits != nullptr);
+        view = views[s];
+    }
+    if (presence) {
+        Analyze(state);
+    } else {
+        for (int k = 0; k < state.stageCount; ++k) {
+            const D3D9TextureView& view = state.pipe.stages[state.stages[k]].texture;
+            state.rectStages[k].width = view.width;
+            state.rectStages[k].height = view.height;
+        }
+    }
+    im.MakeCurrent(state);
 }
 
 void D3D9Renderer::Draw(D3DPRIMITIVETYPE type, UINT primitives, const std::uint8_t* vertices, UINT stride,

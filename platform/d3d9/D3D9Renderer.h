@@ -38,6 +38,9 @@ public:
     // The state the following draws are made with (copied, constants of a pixel program
     // too). The surfaces it names stay referenced while queued work may need them.
     void SetState(const D3D9Pipeline& pipe);
+    // The last state with other textures on stages [0, count) (a state without a pixel
+    // program): what the state's other parts give is kept.
+    void SetTextures(const D3D9TextureView* views, int count);
     // With the last state set. Arguments were checked by the device; indices (16-bit) may
     // be null.
     void Draw(D3DPRIMITIVETYPE type, UINT primitives, const std::uint8_t* vertices, UINT stride,

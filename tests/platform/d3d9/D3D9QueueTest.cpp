@@ -139,15 +139,26 @@ TEST_F(D3D9Queue, ATextureWrittenAfterADrawIsNotTakenForOpaqueAnyMore) {
 // Single quads drawn as strips are set up a few dozen at a time: they must land exactly
 // where their draw stands among fills, other kinds of draw, state changes and reads. The
 // same work drawn as triangle lists, which are set up at once, is the reference; quads
-// snapped onto one column or row, mirrored ones and every cull mode are among them.
+// snapped onto one column or row, mirrored ones, textures changing alone and every cull
+// mode are among them.
 TEST_F(D3D9Queue, QuadsKeepTheirPlaceAmongOtherWork) {
-    IDirect3DTexture9* t = MakeTexture(16, 16, [] {
-        Pixels p(256);
-        for (std::uint32_t i = 0; i < 256; ++i)
+    auto texels = [](std::uint32_t count) {
+        Pixels p(count);
+        for (std::uint32_t i = 0; i < count; ++i)
             p[i] = ((i * 37) & 0xFF) << 24 | ((i * 11) & 0x7F) << 16 | (i & 0x3F) << 8 | (i % 29);
         return p;
-    }());
+    };
+    IDirect3DTexture9* t = MakeTexture(16, 16, texels(256));
+    IDirect3DTexture9* small = MakeTexture(8, 4, texels(32));
     auto work = [&](bool strips) {
+        // The reference builds the whole pipeline at every texture change: another state
+        // changes with it, and back.
+        auto bind = [&](IDirect3DTexture9* texture) {
+            mDevice->SetTexture(0, texture);
+            if (strips) return;
+            mDevice->SetRenderState(D3DRS_TEXTUREFACTOR, 0x12345678u);
+            mDevice->SetRenderState(D3DRS_TEXTUREFACTOR, 0xFFFFFFFFu);
+        };
         auto quad = [&](float x0, float y0, float x1, float y1, DWORD color) {
             if (strips) {
                 DrawQuad(x0, y0, x1, y1, color);
@@ -158,8 +169,9 @@ TEST_F(D3D9Queue, QuadsKeepTheirPlaceAmongOtherWork) {
             Draw(D3DPT_TRIANGLELIST, {a, b, c, c, b, d}, 2);
         };
         ASSERT_EQ(mDevice->ColorFill(mTarget, nullptr, 0xFF203040u), D3D_OK);
-        mDevice->SetTexture(0, t);
+        bind(t);
         for (int i = 0; i < 75; ++i) { // more than are kept at once
+            if (i % 3 == 1 && (i < 40 || i >= 60)) bind(i % 2 ? small : t);
             const float x = static_cast<float>(i * 7 % 13) - 2.5f, y = static_cast<float>(i * 5 % 11) - 2.5f;
             const float w = static_cast<float>(i % 6) + (i % 9 == 0 ? 0.001f : 1.0f);
             const DWORD color = 0x40404040u * static_cast<DWORD>(i % 4 + 1) - (i % 4 == 3 ? 0x01010101u : 0);
@@ -177,11 +189,10 @@ TEST_F(D3D9Queue, QuadsKeepTheirPlaceAmongOtherWork) {
                       {14, 2, 0, 0x80800000u, 1, 0},
                       {8, 13, 0, 0x80800000u, 0, 1}},
                      1);
-            if (i == 40) mDevice->SetTexture(0, nullptr);
+            if (i == 40) bind(nullptr);
             if (i == 50) At(mTarget, 5, 5); // a read between them
-            if (i == 60) mDevice->SetTexture(0, t);
         }
-        mDevice->SetTexture(0, nullptr);
+        bind(nullptr);
     };
     for (DWORD cull : {D3DCULL_NONE, D3DCULL_CW, D3DCULL_CCW}) {
         mDevice->SetRenderState(D3DRS_CULLMODE, cull);
@@ -190,6 +201,7 @@ TEST_F(D3D9Queue, QuadsKeepTheirPlaceAmongOtherWork) {
         work(true);
         EXPECT_EQ(Read(mTarget), expected) << "cull mode " << cull;
     }
+    small->Release();
     t->Release();
 }
 

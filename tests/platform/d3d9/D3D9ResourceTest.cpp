@@ -120,8 +120,29 @@ TEST_F(D3D9Resources, LockedOrSelfReadingTexturesCannotBeDrawn) {
     EXPECT_EQ(mDevice->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad.data(), sizeof(TestVertex)), D3D_OK);
     ASSERT_EQ(mDevice->EndScene(), D3D_OK);
     EXPECT_EQ(Read(target), Pixels(16, 0xFFFFFFFFu));
+    // Again with the texture the only state changed since the last draw.
+    IDirect3DTexture9* other = MakeTexture(4, 4, Pixels(16, 0xFF00FF00u));
+    auto draw = [&] {
+        return mDevice->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad.data(), sizeof(TestVertex));
+    };
+    ASSERT_EQ(mDevice->BeginScene(), D3D_OK);
+    mDevice->SetTexture(0, other);
+    EXPECT_EQ(draw(), D3D_OK);
+    ASSERT_EQ(t->LockRect(0, &locked, nullptr, 0), D3D_OK);
+    mDevice->SetTexture(0, t);
+    EXPECT_EQ(draw(), D3DERR_INVALIDCALL) << "locked";
+    t->UnlockRect(0);
+    mDevice->SetRenderTarget(0, level);
+    mDevice->SetTexture(0, other);
+    EXPECT_EQ(draw(), D3D_OK);
+    mDevice->SetTexture(0, t);
+    EXPECT_EQ(draw(), D3DERR_INVALIDCALL) << "drawn into";
+    mDevice->SetRenderTarget(0, target);
+    ASSERT_EQ(mDevice->EndScene(), D3D_OK);
+    EXPECT_EQ(Read(target), Pixels(16, 0xFF00FF00u));
     level->Release();
     mDevice->SetTexture(0, nullptr);
+    other->Release();
     t->Release();
     target->Release();
 }
