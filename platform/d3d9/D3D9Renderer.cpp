@@ -332,7 +332,11 @@ struct D3D9Renderer::Impl {
                   const Vertex* fourth);
     bool AxisPair(const UINT a[3], const UINT b[3]);
     const AxisPlace* AxisPlaceOf(const std::uint8_t* depth);
-    bool StripQuad();
+    bool StripQuad(const std::uint8_t* v0, const std::uint8_t* v1, const std::uint8_t* v2,
+                   const std::uint8_t* v3);
+    const std::uint8_t* VertexAt(UINT slot) const {
+        return vertices + static_cast<std::size_t>(minIndex + slot) * stride;
+    }
     void SettleQuads();
     void Settle() {
         if (pendingCount > 0) SettleQuads();
@@ -629,11 +633,8 @@ bool D3D9Renderer::Impl::AxisPair(const UINT a[3], const UINT b[3]) {
 // The quad is only checked and kept here; SettleQuads sets it up with the next ones. Its
 // setup is one long chain of dependent arithmetic, and the device's lock around every draw
 // waits for all of it: worked out a few dozen quads at a time, the chains overlap.
-bool D3D9Renderer::Impl::StripQuad() {
-    const std::uint8_t* const v0 = vertices;
-    const std::uint8_t* const v1 = v0 + stride;
-    const std::uint8_t* const v2 = v1 + stride;
-    const std::uint8_t* const v3 = v2 + stride;
+bool D3D9Renderer::Impl::StripQuad(const std::uint8_t* v0, const std::uint8_t* v1, const std::uint8_t* v2,
+                                   const std::uint8_t* v3) {
     auto differ = [](const std::uint8_t* p, const std::uint8_t* q, int at) {
         std::uint32_t a, b;
         std::memcpy(&a, p + at, 4);
@@ -1351,8 +1352,8 @@ void D3D9Renderer::Draw(D3DPRIMITIVETYPE type, UINT primitives, const std::uint8
     const bool axis = im.st->axisQuads;
     // The commonest draw of all: one quad as a strip of four vertices.
     const bool stripQuad = axis && type == D3DPT_TRIANGLESTRIP && primitives == 2 && !indices;
-    if (stripQuad && im.StripQuad()) return;
-    im.Settle();
+    if (stripQuad && im.StripQuad(vertices, vertices + stride, vertices + 2 * stride, vertices + 3 * stride))
+        return;
     auto slot = [&](UINT n) -> UINT { return indices ? indices[n] - minIndex : n; };
     switch (type) {
     case D3DPT_TRIANGLELIST:
@@ -1372,6 +1373,7 @@ void D3D9Renderer::Draw(D3DPRIMITIVETYPE type, UINT primitives, const std::uint8
         const bool quick = im.st->quickQuads;
         if (stripQuad) {
             static constexpr UINT kFirst[3] = {0, 1, 2}, kSecond[3] = {2, 1, 3};
+            im.Settle();
             if (im.AxisPair(kFirst, kSecond)) break;
         }
         for (UINT k = 0; k < primitives;) {
@@ -1379,22 +1381,33 @@ void D3D9Renderer::Draw(D3DPRIMITIVETYPE type, UINT primitives, const std::uint8
             corners(k, a);
             if (k + 1 < primitives) {
                 corners(k + 1, b);
+                // Quads of the 2D renderer's lists, in its order: kept as strips are.
+                if (axis && b[0] == a[2] && b[1] == a[1] &&
+                    im.StripQuad(im.VertexAt(a[0]), im.VertexAt(a[1]), im.VertexAt(a[2]),
+                                 im.VertexAt(b[2]))) {
+                    k += 2;
+                    continue;
+                }
+                im.Settle();
                 if ((axis && im.AxisPair(a, b)) || (quick && im.QuickPair(a, b)) ||
                     im.TryRect(a[0], a[1], a[2], b[0], b[1], b[2])) {
                     k += 2;
                     continue;
                 }
             }
+            im.Settle();
             im.Triangle(a[0], a[1], a[2]);
             ++k;
         }
         break;
     }
     case D3DPT_LINELIST:
+        im.Settle();
         for (UINT k = 0; k < primitives; ++k)
             im.Line(slot(2 * k), slot(2 * k + 1));
         break;
     case D3DPT_LINESTRIP:
+        im.Settle();
         for (UINT k = 0; k < primitives; ++k)
             im.Line(slot(k), slot(k + 1));
         break;

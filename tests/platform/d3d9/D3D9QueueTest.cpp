@@ -150,23 +150,33 @@ TEST_F(D3D9Queue, QuadsKeepTheirPlaceAmongOtherWork) {
     };
     IDirect3DTexture9* t = MakeTexture(16, 16, texels(256));
     IDirect3DTexture9* small = MakeTexture(8, 4, texels(32));
-    auto work = [&](bool strips) {
+    enum Way { kLists, kStrips, kListsTwice, kIndexed };
+    auto work = [&](Way way) {
         // The reference builds the whole pipeline at every texture change: another state
         // changes with it, and back.
         auto bind = [&](IDirect3DTexture9* texture) {
             mDevice->SetTexture(0, texture);
-            if (strips) return;
+            if (way != kLists && way != kListsTwice) return;
             mDevice->SetRenderState(D3DRS_TEXTUREFACTOR, 0x12345678u);
             mDevice->SetRenderState(D3DRS_TEXTUREFACTOR, 0xFFFFFFFFu);
         };
         auto quad = [&](float x0, float y0, float x1, float y1, DWORD color) {
-            if (strips) {
-                DrawQuad(x0, y0, x1, y1, color);
-                return;
-            }
             const TestVertex a{x0, y0, 0, color, 0, 0}, b{x0, y1, 0, color, 0, 1}, c{x1, y0, 0, color, 1, 0},
                 d{x1, y1, 0, color, 1, 1};
-            Draw(D3DPT_TRIANGLELIST, {a, b, c, c, b, d}, 2);
+            if (way == kLists || way == kListsTwice) {
+                Draw(D3DPT_TRIANGLELIST, {a, b, c, c, b, d}, 2);
+                if (way == kListsTwice) Draw(D3DPT_TRIANGLELIST, {a, b, c, c, b, d}, 2);
+            } else if (way == kStrips) {
+                DrawQuad(x0, y0, x1, y1, color);
+            } else { // two quads, as the fonts draw their glyphs
+                const TestVertex v[8] = {a, b, c, d, a, b, c, d};
+                const std::uint16_t order[12] = {0, 1, 2, 2, 1, 3, 4, 5, 6, 6, 5, 7};
+                ASSERT_EQ(mDevice->BeginScene(), D3D_OK);
+                EXPECT_EQ(mDevice->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 8, 4, order, D3DFMT_INDEX16,
+                                                          v, sizeof(TestVertex)),
+                          D3D_OK);
+                ASSERT_EQ(mDevice->EndScene(), D3D_OK);
+            }
         };
         ASSERT_EQ(mDevice->ColorFill(mTarget, nullptr, 0xFF203040u), D3D_OK);
         bind(t);
@@ -196,10 +206,14 @@ TEST_F(D3D9Queue, QuadsKeepTheirPlaceAmongOtherWork) {
     };
     for (DWORD cull : {D3DCULL_NONE, D3DCULL_CW, D3DCULL_CCW}) {
         mDevice->SetRenderState(D3DRS_CULLMODE, cull);
-        work(false);
+        work(kLists);
         const Pixels expected = Read(mTarget);
-        work(true);
-        EXPECT_EQ(Read(mTarget), expected) << "cull mode " << cull;
+        work(kStrips);
+        EXPECT_EQ(Read(mTarget), expected) << "strips, cull mode " << cull;
+        work(kListsTwice);
+        const Pixels twice = Read(mTarget);
+        work(kIndexed);
+        EXPECT_EQ(Read(mTarget), twice) << "indexed lists, cull mode " << cull;
     }
     small->Release();
     t->Release();
