@@ -1344,16 +1344,16 @@ void D3D9Renderer::Draw(D3DPRIMITIVETYPE type, UINT primitives, const std::uint8
     const D3D9Pipeline& pipe = *im.pipe;
     if (pipe.clipLeft >= pipe.clipRight || pipe.clipTop >= pipe.clipBottom) return;
     im.PrepareCurrent();
-    im.vertices = vertices;
-    im.stride = stride;
-    im.minIndex = minIndex;
-    im.numVertices = numVertices;
-    im.sized = false;
     const bool axis = im.st->axisQuads;
     // The commonest draw of all: one quad as a strip of four vertices.
     const bool stripQuad = axis && type == D3DPT_TRIANGLESTRIP && primitives == 2 && !indices;
     if (stripQuad && im.StripQuad(vertices, vertices + stride, vertices + 2 * stride, vertices + 3 * stride))
         return;
+    im.vertices = vertices;
+    im.stride = stride;
+    im.minIndex = minIndex;
+    im.numVertices = numVertices;
+    im.sized = false;
     auto slot = [&](UINT n) -> UINT { return indices ? indices[n] - minIndex : n; };
     switch (type) {
     case D3DPT_TRIANGLELIST:

@@ -931,6 +931,12 @@ void ModulateOverSpan(std::uint32_t* dst, const std::uint32_t* src, std::uint32_
 
 void OverRows(std::uint32_t* dst, std::size_t dstPitch, const std::uint32_t* src, std::size_t srcPitch, int n,
               int rows) {
+    if (n < 4) { // the smallest quads, as OverSpan does them
+        for (int y = 0; y < rows; ++y, dst += dstPitch, src += srcPitch)
+            for (int k = 0; k < n; ++k)
+                OverPixel(dst + k, src[k]);
+        return;
+    }
 #if defined(BW_AVX2_LOOPS)
     if (n >= 8 && HasAvx2()) {
         OverRowsWide(dst, dstPitch, src, srcPitch, n, rows);
