@@ -510,7 +510,9 @@ BW_AVX2 int CopyOpaqueWide(std::uint32_t* dst, const std::uint32_t* src, int n) 
     return k;
 }
 
-BW_AVX2 inline int OverWide(std::uint32_t* dst, const std::uint32_t* src, int n) {
+// Inlined where the rows of a rectangle are blended, so that the constants are set up once.
+BW_AVX2 inline __attribute__((always_inline)) int OverWideRow(std::uint32_t* dst, const std::uint32_t* src,
+                                                              int n) {
     const __m256i alphaMask = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
     int k = 0;
     // Sixteen pixels at a time: all opaque are stored, all clear skipped, others blended.
@@ -538,8 +540,8 @@ BW_AVX2 inline int OverWide(std::uint32_t* dst, const std::uint32_t* src, int n)
     return k;
 }
 
-BW_AVX2 inline int ModulateOverWide(std::uint32_t* dst, const std::uint32_t* src, std::uint32_t color,
-                                    int n) {
+BW_AVX2 inline __attribute__((always_inline)) int
+ModulateOverWideRow(std::uint32_t* dst, const std::uint32_t* src, std::uint32_t color, int n) {
     const __m256i tint = _mm256_set1_epi32(static_cast<int>(color));
     const __m256i tintEven = EvenBytes(tint), tintOdd = OddBytes(tint);
     int k = 0;
@@ -551,6 +553,14 @@ BW_AVX2 inline int ModulateOverWide(std::uint32_t* dst, const std::uint32_t* src
         _mm256_storeu_si256(d, Over8(tinted, _mm256_loadu_si256(d)));
     }
     return k;
+}
+
+BW_AVX2 int OverWide(std::uint32_t* dst, const std::uint32_t* src, int n) {
+    return OverWideRow(dst, src, n);
+}
+
+BW_AVX2 int ModulateOverWide(std::uint32_t* dst, const std::uint32_t* src, std::uint32_t color, int n) {
+    return ModulateOverWideRow(dst, src, color, n);
 }
 
 BW_AVX2 int OverColorWide(std::uint32_t* dst, std::uint32_t color, std::uint32_t inv, int n) {
@@ -897,7 +907,7 @@ BW_AVX2 void OverRowsWide(std::uint32_t* dst, std::size_t dstPitch, const std::u
                           std::size_t srcPitch, int n, int rows) {
     for (int y = 0; y < rows; ++y, dst += dstPitch, src += srcPitch) {
         if (y + 2 < rows) AheadRow(dst, dstPitch, n);
-        const int k = OverWide(dst, src, n);
+        const int k = OverWideRow(dst, src, n);
         if (k < n) OverFrom(dst, src, n, k);
     }
 }
@@ -906,7 +916,7 @@ BW_AVX2 void ModulateOverRowsWide(std::uint32_t* dst, std::size_t dstPitch, cons
                                   std::size_t srcPitch, std::uint32_t color, int n, int rows) {
     for (int y = 0; y < rows; ++y, dst += dstPitch, src += srcPitch) {
         if (y + 2 < rows) AheadRow(dst, dstPitch, n);
-        const int k = ModulateOverWide(dst, src, color, n);
+        const int k = ModulateOverWideRow(dst, src, color, n);
         if (k < n) ModulateOverFrom(dst, src, color, n, k);
     }
 }
