@@ -515,27 +515,15 @@ BW_AVX2 inline __attribute__((always_inline)) int OverWideRow(std::uint32_t* dst
                                                               int n) {
     const __m256i alphaMask = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
     int k = 0;
-    // Sixteen pixels at a time: all opaque are stored, all clear skipped, others blended.
-    for (; k + 16 <= n; k += 16) {
-        const __m256i s0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + k));
-        const __m256i s1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + k + 8));
-        __m256i* d0 = reinterpret_cast<__m256i*>(dst + k);
-        __m256i* d1 = reinterpret_cast<__m256i*>(dst + k + 8);
-        const __m256i alpha = _mm256_and_si256(_mm256_and_si256(s0, s1), alphaMask);
-        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(alpha, alphaMask)) == -1) {
-            _mm256_storeu_si256(d0, s0);
-            _mm256_storeu_si256(d1, s1);
-            continue;
-        }
-        const __m256i any = _mm256_or_si256(s0, s1);
-        if (_mm256_testz_si256(any, any)) continue;
-        _mm256_storeu_si256(d0, Over8(s0, _mm256_loadu_si256(d0)));
-        _mm256_storeu_si256(d1, Over8(s1, _mm256_loadu_si256(d1)));
-    }
+    // Eight pixels at a time: all opaque are stored, all clear skipped, others blended.
     for (; k + 8 <= n; k += 8) {
         const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + k));
         __m256i* d = reinterpret_cast<__m256i*>(dst + k);
-        _mm256_storeu_si256(d, Over8(s, _mm256_loadu_si256(d)));
+        if (_mm256_testc_si256(s, alphaMask)) {
+            _mm256_storeu_si256(d, s);
+        } else if (!_mm256_testz_si256(s, s)) {
+            _mm256_storeu_si256(d, Over8(s, _mm256_loadu_si256(d)));
+        }
     }
     return k;
 }
