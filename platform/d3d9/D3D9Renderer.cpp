@@ -390,22 +390,6 @@ UINT D3D9Renderer::VertexSize(DWORD fvf) {
     return static_cast<UINT>(Layout(fvf).size);
 }
 
-UINT D3D9Renderer::VertexCount(D3DPRIMITIVETYPE type, UINT n) {
-    switch (type) {
-    case D3DPT_LINELIST:
-        return 2 * n;
-    case D3DPT_LINESTRIP:
-        return n + 1;
-    case D3DPT_TRIANGLELIST:
-        return 3 * n;
-    case D3DPT_TRIANGLESTRIP:
-    case D3DPT_TRIANGLEFAN:
-        return n + 2;
-    default:
-        return 0;
-    }
-}
-
 void D3D9Renderer::Impl::SizeVertices() {
     if (sized) return;
     sized = true;

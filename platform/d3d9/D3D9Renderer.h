@@ -33,7 +33,21 @@ public:
 
     static bool SupportsFVF(DWORD fvf);
     static UINT VertexSize(DWORD fvf);
-    static UINT VertexCount(D3DPRIMITIVETYPE type, UINT primitives);
+    static UINT VertexCount(D3DPRIMITIVETYPE type, UINT primitives) {
+        switch (type) {
+        case D3DPT_LINELIST:
+            return 2 * primitives;
+        case D3DPT_LINESTRIP:
+            return primitives + 1;
+        case D3DPT_TRIANGLELIST:
+            return 3 * primitives;
+        case D3DPT_TRIANGLESTRIP:
+        case D3DPT_TRIANGLEFAN:
+            return primitives + 2;
+        default:
+            return 0;
+        }
+    }
 
     // The state the following draws are made with (copied, constants of a pixel program
     // too). The surfaces it names stay referenced while queued work may need them.
