@@ -29,6 +29,6 @@ cmake --build build-tsan --target platform_d3d9_tests graphics_tests sound_tests
 TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/platform_d3d9_tests \
     --gtest_filter='D3D9Threads.*:D3D9Texturing.PixelsDoNotDependOnTheNumberOfThreads'
 TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/graphics_tests \
-    --gtest_filter='ImageTest.LoaderThreadsMakeAndFillImagesWhileTheMainThreadDraws:ImageFontTest.LoaderThread*'
+    --gtest_filter='ImageTest.LoaderThreadsMakeAndFillImagesWhileTheMainThreadDraws:ImageFontTest.LoaderThread*:ImagePrefetch.*'
 TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/sound_tests --gtest_filter='*LoaderThreads*'
 TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/engine_tests --gtest_filter='*LoaderThread*'
