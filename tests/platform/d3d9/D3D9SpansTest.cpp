@@ -12,6 +12,13 @@ namespace {
 
 using Pixels = std::vector<std::uint32_t>;
 
+// The blends the loops take: premultiplied over, additive, and none.
+const D3D9Blend over{true,         D3DBLEND_ONE,         D3DBLEND_INVSRCALPHA, D3DBLENDOP_ADD,
+                     D3DBLEND_ONE, D3DBLEND_INVSRCALPHA, D3DBLENDOP_ADD};
+const D3D9Blend add{true,         D3DBLEND_ONE, D3DBLEND_ONE,  D3DBLENDOP_ADD,
+                    D3DBLEND_ONE, D3DBLEND_ONE, D3DBLENDOP_ADD};
+const D3D9Blend off{};
+
 // Each loop test runs on the widest loops the processor has and again on the narrower
 // ones, which machines without AVX2 take.
 class D3D9SpanLoops : public ::testing::TestWithParam<bool> {
@@ -121,11 +128,6 @@ TEST_P(D3D9SpanLoops, AxisAlignedBilinearRowsMatchSingleSamples) {
     // Magnified, copied at fractions, minified, mirrored; clamped and wrapped, reaching
     // past the edges; and every blend the rows take.
     std::mt19937 random(11);
-    const D3D9Blend over{true,         D3DBLEND_ONE,         D3DBLEND_INVSRCALPHA, D3DBLENDOP_ADD,
-                         D3DBLEND_ONE, D3DBLEND_INVSRCALPHA, D3DBLENDOP_ADD};
-    const D3D9Blend add{true,         D3DBLEND_ONE, D3DBLEND_ONE,  D3DBLENDOP_ADD,
-                        D3DBLEND_ONE, D3DBLEND_ONE, D3DBLENDOP_ADD};
-    const D3D9Blend off{};
     for (int size : {1, 2, 5, 16}) {
         Pixels texels(static_cast<std::size_t>(size * (size + 2)));
         for (std::size_t i = 0; i < texels.size(); ++i) {
@@ -186,11 +188,6 @@ TEST_P(D3D9SpanLoops, AffineSpansMatchSingleSamples) {
     // tinted and not. The texels end exactly at the last one, so that a read past the
     // texture shows under the sanitizers; guard pixels around each span catch stray writes.
     std::mt19937 random(17);
-    const D3D9Blend over{true,         D3DBLEND_ONE,         D3DBLEND_INVSRCALPHA, D3DBLENDOP_ADD,
-                         D3DBLEND_ONE, D3DBLEND_INVSRCALPHA, D3DBLENDOP_ADD};
-    const D3D9Blend add{true,         D3DBLEND_ONE, D3DBLEND_ONE,  D3DBLENDOP_ADD,
-                        D3DBLEND_ONE, D3DBLEND_ONE, D3DBLENDOP_ADD};
-    const D3D9Blend off{};
     const struct {
         D3D9Spans::RowBlend row;
         const D3D9Blend* blend;
@@ -276,8 +273,6 @@ TEST_P(D3D9SpanLoops, AffineSpansMatchSingleSamples) {
 
 TEST_P(D3D9SpanLoops, TintedAndFlatOverMatchTheGeneralBlend) {
     std::mt19937 random(13);
-    const D3D9Blend over{true,         D3DBLEND_ONE,         D3DBLEND_INVSRCALPHA, D3DBLENDOP_ADD,
-                         D3DBLEND_ONE, D3DBLEND_INVSRCALPHA, D3DBLENDOP_ADD};
     for (int round = 0; round < 200; ++round) {
         const int n = static_cast<int>(random() % 70);
         Pixels src(static_cast<std::size_t>(n)), dst(static_cast<std::size_t>(n));
