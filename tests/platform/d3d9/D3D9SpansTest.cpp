@@ -18,6 +18,15 @@ const D3D9Blend over{true,         D3DBLEND_ONE,         D3DBLEND_INVSRCALPHA, D
 const D3D9Blend add{true,         D3DBLEND_ONE, D3DBLEND_ONE,  D3DBLENDOP_ADD,
                     D3DBLEND_ONE, D3DBLEND_ONE, D3DBLENDOP_ADD};
 const D3D9Blend off{};
+// Each blend of the row loops beside the general blend that must give the same pixels.
+const struct {
+    D3D9Spans::RowBlend row;
+    const D3D9Blend* blend;
+    bool opaque;
+} kRowBlends[] = {{D3D9Spans::RowBlend::Copy, &off, false},
+                  {D3D9Spans::RowBlend::CopyOpaque, &off, true},
+                  {D3D9Spans::RowBlend::Over, &over, false},
+                  {D3D9Spans::RowBlend::Add, &add, false}};
 
 // Each loop test runs on the widest loops the processor has and again on the narrower
 // ones, which machines without AVX2 take.
@@ -160,15 +169,7 @@ TEST_P(D3D9SpanLoops, AxisAlignedBilinearRowsMatchSingleSamples) {
             for (int k = 0; k < n; ++k)
                 samples[k] =
                     D3D9Pixel::Modulate(D3D9Spans::SampleLinear(tex, wrapU, wrapV, s + k * ds, t), color);
-            const struct {
-                D3D9Spans::RowBlend row;
-                const D3D9Blend* blend;
-                bool opaque;
-            } blends[] = {{D3D9Spans::RowBlend::Copy, &off, false},
-                          {D3D9Spans::RowBlend::CopyOpaque, &off, true},
-                          {D3D9Spans::RowBlend::Over, &over, false},
-                          {D3D9Spans::RowBlend::Add, &add, false}};
-            for (const auto& b : blends) {
+            for (const auto& b : kRowBlends) {
                 Pixels fast = dst, general = dst;
                 D3D9Spans::LinearRow(fast.data(), row.data(), columns, n, color, b.row);
                 D3D9Spans::BlendSpan(general.data(), samples.data(), n, *b.blend, b.opaque, nullptr);
@@ -188,14 +189,6 @@ TEST_P(D3D9SpanLoops, AffineSpansMatchSingleSamples) {
     // tinted and not. The texels end exactly at the last one, so that a read past the
     // texture shows under the sanitizers; guard pixels around each span catch stray writes.
     std::mt19937 random(17);
-    const struct {
-        D3D9Spans::RowBlend row;
-        const D3D9Blend* blend;
-        bool opaque;
-    } blends[] = {{D3D9Spans::RowBlend::Copy, &off, false},
-                  {D3D9Spans::RowBlend::CopyOpaque, &off, true},
-                  {D3D9Spans::RowBlend::Over, &over, false},
-                  {D3D9Spans::RowBlend::Add, &add, false}};
     const struct {
         int width, height, pitch;
     } sizes[] = {{2, 2, 2}, {16, 8, 19}, {5, 7, 5}, {64, 64, 64}, {1, 4, 1}};
@@ -254,7 +247,7 @@ TEST_P(D3D9SpanLoops, AffineSpansMatchSingleSamples) {
                     Pixels dst(static_cast<std::size_t>(n + 2 * guard));
                     for (auto& d : dst)
                         d = random();
-                    for (const auto& b : blends) {
+                    for (const auto& b : kRowBlends) {
                         Pixels fast = dst, general = dst;
                         D3D9Spans::SampleBlendSpan(fast.data() + guard, walk, n, color, b.row);
                         D3D9Spans::BlendSpan(general.data() + guard, samples.data(), n, *b.blend, b.opaque,
