@@ -12,6 +12,7 @@
 // allocator in changes what the other pays: run each in a process of its own
 // (--benchmark_filter=engine, --benchmark_filter=decode_only).
 
+#include "bench/support/BenchWindow.h"
 #include "engine/Assets.h"
 #include "framework/KivoAppBase.h"
 #include "graphics/D3DInterface.h"
@@ -31,28 +32,14 @@ namespace {
 
 const std::string kContent = BW_SOURCE_DIR "/content/data";
 
-LRESULT CALLBACK BenchWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProcA(window, message, wParam, lParam);
-}
-
-SDL_Window* NoWindow(HWND) {
-    return nullptr;
-}
-
 // The application with its renderer, on the content folder.
 class StartUp {
 public:
     StartUp() {
         std::filesystem::current_path(kContent);
-        D3D9SetWindowResolver(NoWindow);
-        WNDCLASSA windowClass{};
-        windowClass.lpfnWndProc = BenchWindowProc;
-        windowClass.lpszClassName = "StartUpBenchWindow";
-        RegisterClassA(&windowClass);
         mApp.mWidth = 1280;
         mApp.mHeight = 720;
-        mWindow = CreateWindowExA(0, "StartUpBenchWindow", "bench", WS_POPUP, 0, 0, 1280, 720, nullptr,
-                                  nullptr, nullptr, nullptr);
+        mWindow = bench::CreateBenchWindow(1280, 720);
         mApp.mRenderer = new D3DInterface(&mApp);
         mReady = mApp.mRenderer->Init(mWindow, true, false) == RESULT_OK;
     }

@@ -9,6 +9,7 @@
 // transforms and the drawing-context calls, without the device's pixel work.
 
 #include "base/MTRand.h"
+#include "bench/support/BenchWindow.h"
 #include "engine/DynamicWidget.h"
 #include "framework/KivoAppBase.h"
 #include "framework/WidgetManager.h"
@@ -30,14 +31,6 @@ constexpr int kScreenWidth = 1280;
 constexpr int kScreenHeight = 720;
 constexpr int kSprite = 64;
 constexpr float kStepsPerFrame = 100.0f / 60.0f;
-
-LRESULT CALLBACK BenchWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProcA(window, message, wParam, lParam);
-}
-
-SDL_Window* NoWindow(HWND) {
-    return nullptr;
-}
 
 // A soft disc with a colour gradient, premultiplied as loaded images are, so every draw blends.
 std::vector<std::uint32_t> DiscPixels() {
@@ -76,19 +69,10 @@ public:
 class Scene {
 public:
     explicit Scene(int count) {
-        static const bool registered = [] {
-            WNDCLASSA windowClass{};
-            windowClass.lpfnWndProc = BenchWindowProc;
-            windowClass.lpszClassName = "WidgetsBench";
-            return RegisterClassA(&windowClass) != 0;
-        }();
-        (void)registered;
-        D3D9SetWindowResolver(NoWindow);
         D3D9SetRenderThreads(1);
         mApp.mWidth = kScreenWidth;
         mApp.mHeight = kScreenHeight;
-        mWindow = CreateWindowExA(0, "WidgetsBench", "", WS_POPUP, 0, 0, kScreenWidth, kScreenHeight, nullptr,
-                                  nullptr, nullptr, nullptr);
+        mWindow = bench::CreateBenchWindow(kScreenWidth, kScreenHeight);
         mRenderer = new D3DInterface(&mApp);
         mApp.mRenderer = mRenderer;
         mOk = mRenderer->Init(mWindow, true, false) == RESULT_OK;

@@ -3,6 +3,7 @@
 // copy into the intermediate image). Frames go to memory, so SDL's share is not counted.
 // Arguments: render threads (0: the device's default).
 
+#include "bench/support/BenchWindow.h"
 #include "graphics/D3DInterface.h"
 #include "graphics/Image.h"
 #include "platform/d3d9/D3D9Control.h"
@@ -14,30 +15,13 @@
 
 namespace {
 
-LRESULT CALLBACK BenchWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProcA(window, message, wParam, lParam);
-}
-
-SDL_Window* NoWindow(HWND) {
-    return nullptr;
-}
-
 class Renderer {
 public:
     Renderer(int clientWidth, int clientHeight, int threads) {
-        static const bool registered = [] {
-            WNDCLASSA windowClass{};
-            windowClass.lpfnWndProc = BenchWindowProc;
-            windowClass.lpszClassName = "PresentBench";
-            return RegisterClassA(&windowClass) != 0;
-        }();
-        (void)registered;
-        D3D9SetWindowResolver(NoWindow);
         D3D9SetRenderThreads(threads);
         mApp.mWidth = 1280;
         mApp.mHeight = 720;
-        mWindow = CreateWindowExA(0, "PresentBench", "", WS_POPUP, 0, 0, clientWidth, clientHeight, nullptr,
-                                  nullptr, nullptr, nullptr);
+        mWindow = bench::CreateBenchWindow(clientWidth, clientHeight);
         mRenderer = new D3DInterface(&mApp);
         mApp.mRenderer = mRenderer;
         mOk = mRenderer->Init(mWindow, true, false) == RESULT_OK;
