@@ -292,18 +292,28 @@ inline std::uint32_t LinearPixel(const std::uint16_t* row, const LinearColumns& 
 
 namespace {
 
+Loops DetectLoops() {
 #if defined(BW_AVX2_LOOPS)
-bool DetectAvx2() {
     __builtin_cpu_init(); // may run before the library's own start-up code
-    return __builtin_cpu_supports("avx2");
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+        __builtin_cpu_supports("avx512vl"))
+        return Loops::Avx512;
+    if (__builtin_cpu_supports("avx2")) return Loops::Avx2;
+#endif
+    return Loops::Sse2;
 }
 
-const bool kAvx2 = DetectAvx2();
+const Loops kWidest = DetectLoops();
 // Read by every span on every render thread; relaxed, as it only changes between frames.
-std::atomic<bool> gWide{kAvx2};
+std::atomic<Loops> gLoops{kWidest};
 
-bool HasAvx2() {
-    return gWide.load(std::memory_order_relaxed);
+[[maybe_unused]] inline Loops Level() {
+    return gLoops.load(std::memory_order_relaxed);
+}
+
+#if defined(BW_AVX2_LOOPS)
+inline bool HasAvx2() {
+    return Level() >= Loops::Avx2;
 }
 
 #define BW_AVX2 __attribute__((target("avx2")))
@@ -783,13 +793,12 @@ BW_AVX2 int AffineWide(std::uint32_t* dst, const TextureWalk& w, int n, std::uin
 #define BW_WIDE(call) 0
 #endif
 
-bool UseWideLoops(bool wide) {
-#if defined(BW_AVX2_LOOPS)
-    return gWide.exchange(wide && kAvx2, std::memory_order_relaxed);
-#else
-    (void)wide;
-    return false;
-#endif
+Loops WidestLoops() {
+    return kWidest;
+}
+
+Loops UseLoops(Loops loops) {
+    return gLoops.exchange(std::min(loops, kWidest), std::memory_order_relaxed);
 }
 
 void CopySpan(std::uint32_t* dst, const std::uint32_t* src, int n, bool opaque) {

@@ -58,11 +58,15 @@ void LinearRow(std::uint32_t* dst, const std::uint16_t* row, const LinearColumns
 // the same pixels as SampleSpan, ModulateSpan and the blend's span loop one after another.
 void SampleBlendSpan(std::uint32_t* dst, const TextureWalk& walk, int n, std::uint32_t color, RowBlend blend);
 
-// The loops run eight pixels at a time where the processor has AVX2 (found at start-up),
-// else four with SSE2; both give the same pixels. false makes every span take the
-// narrower loops, so that they can be checked on a machine that has AVX2. Returns whether
-// the wide loops are in use.
-bool UseWideLoops(bool wide);
+// The widths of the loops: four pixels at a time with SSE2 (the narrowest, on every
+// processor), eight with AVX2, sixteen with AVX-512 (F, BW and VL). All give the same pixels.
+enum class Loops : std::uint8_t { Sse2, Avx2, Avx512 };
+// The widest loops this processor runs, found at start-up.
+Loops WidestLoops();
+// Every span takes loops no wider than `loops` (nor than the processor runs), so that the
+// narrower ones can be checked on a machine that has the wider. Returns the width in use
+// before.
+Loops UseLoops(Loops loops);
 
 void FillSpan(std::uint32_t* dst, std::uint32_t color, int n);
 // Blending off; opaque: force alpha to 255.

@@ -3,10 +3,12 @@
 #include "platform/d3d9/D3D9Spans.h"
 
 #include "platform/d3d9/D3D9PixelMath.h"
+#include "tests/platform/d3d9/D3D9TestDevice.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
 #include <random>
+#include <string>
 
 namespace {
 
@@ -28,18 +30,24 @@ const struct {
                   {D3D9Spans::RowBlend::Over, &over, false},
                   {D3D9Spans::RowBlend::Add, &add, false}};
 
-// Each loop test runs on the widest loops the processor has and again on the narrower
-// ones, which machines without AVX2 take.
-class D3D9SpanLoops : public ::testing::TestWithParam<bool> {
+// Each loop test runs on every loop width: the narrower ones are what processors without
+// the wider take. A width this processor lacks is skipped.
+class D3D9SpanLoops : public ::testing::TestWithParam<D3D9Spans::Loops> {
 protected:
-    void SetUp() override { mWide = D3D9Spans::UseWideLoops(GetParam()); }
-    void TearDown() override { D3D9Spans::UseWideLoops(mWide); }
-    bool mWide = true;
+    void SetUp() override {
+        if (GetParam() > D3D9Spans::WidestLoops())
+            GTEST_SKIP() << "this processor has no " << LoopsName(GetParam()) << " loops";
+        mBefore = D3D9Spans::UseLoops(GetParam());
+    }
+    void TearDown() override { D3D9Spans::UseLoops(mBefore); }
+    D3D9Spans::Loops mBefore = D3D9Spans::WidestLoops();
 };
 
-INSTANTIATE_TEST_SUITE_P(Loops, D3D9SpanLoops, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return info.param ? "Widest" : "Narrower";
+INSTANTIATE_TEST_SUITE_P(Loops, D3D9SpanLoops,
+                         ::testing::Values(D3D9Spans::Loops::Sse2, D3D9Spans::Loops::Avx2,
+                                           D3D9Spans::Loops::Avx512),
+                         [](const ::testing::TestParamInfo<D3D9Spans::Loops>& info) {
+                             return std::string(LoopsName(info.param));
                          });
 
 TEST(D3D9PixelMath, ProductsRoundToNearest) {

@@ -7,18 +7,48 @@
 
 namespace {
 
-// ctest runs the device's tests a second time with this set, so that every pixel test
-// also holds on the loops of processors without AVX2.
-const bool kNarrowLoops = [] {
-    const bool narrow = std::getenv("BW_TEST_NARROW_LOOPS") != nullptr;
-    if (narrow) D3D9Spans::UseWideLoops(false);
-    return narrow;
-}();
+const struct {
+    D3D9Spans::Loops loops;
+    const char* name;
+} kLoopNames[] = {
+    {D3D9Spans::Loops::Sse2, "sse2"}, {D3D9Spans::Loops::Avx2, "avx2"}, {D3D9Spans::Loops::Avx512, "avx512"}};
+
+// ctest runs the device's tests once more on each loop width narrower than the widest
+// (BW_TEST_LOOPS=sse2 or avx2), so that every pixel test also holds on the loops of
+// processors without the wider ones. A width this processor lacks skips the whole run.
+class LoopsEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        const char* chosen = std::getenv("BW_TEST_LOOPS");
+        if (chosen == nullptr || *chosen == 0) return;
+        for (const auto& l : kLoopNames) {
+            if (std::strcmp(chosen, l.name) != 0) continue;
+            if (l.loops > D3D9Spans::WidestLoops())
+                GTEST_SKIP() << "this processor has no " << l.name << " loops";
+            gLoops = l.loops;
+            D3D9Spans::UseLoops(gLoops);
+            return;
+        }
+        FAIL() << "BW_TEST_LOOPS is \"" << chosen << "\", not sse2, avx2 or avx512";
+    }
+    static D3D9Spans::Loops gLoops;
+};
+
+D3D9Spans::Loops LoopsEnvironment::gLoops = D3D9Spans::WidestLoops();
+
+[[maybe_unused]] const ::testing::Environment* const kLoopsEnvironment =
+    ::testing::AddGlobalTestEnvironment(new LoopsEnvironment);
 
 } // namespace
 
+const char* LoopsName(D3D9Spans::Loops loops) {
+    for (const auto& l : kLoopNames)
+        if (l.loops == loops) return l.name;
+    return "?";
+}
+
 void D3D9TestDevice::SetUp() {
-    D3D9Spans::UseWideLoops(!kNarrowLoops);
+    D3D9Spans::UseLoops(LoopsEnvironment::gLoops);
     D3D9SetAdapters({D3D9DefaultAdapter()});
     D3D9SetRenderThreads(0);
     mD3D = Direct3DCreate9(D3D_SDK_VERSION);

@@ -3,6 +3,7 @@
 // memory, and helpers to make targets and textures, draw quads and read pixels.
 
 #include "platform/d3d9/D3D9Control.h"
+#include "platform/d3d9/D3D9Spans.h"
 #include "platform/d3d9/d3d9.h"
 
 #include <cstdint>
@@ -24,6 +25,9 @@ struct TestVertex2 {
 };
 
 using Pixels = std::vector<std::uint32_t>;
+
+// "sse2", "avx2" or "avx512", as BW_TEST_LOOPS names them.
+const char* LoopsName(D3D9Spans::Loops loops);
 
 class D3D9TestDevice : public ::testing::Test {
 protected:
