@@ -1,6 +1,7 @@
 #include "platform/d3d9/D3D9Spans.h"
 
 #include "platform/d3d9/D3D9PixelMath.h"
+#include "platform/d3d9/D3D9SpansAvx512.h"
 
 #include <algorithm>
 #include <atomic>
@@ -755,16 +756,19 @@ BW_AVX2 void AffineLoop(std::uint32_t* dst, const TextureWalk& w, int n, std::ui
     }
 }
 
-// The affine bilinear loops for a walk; returns how many pixels they did: all of them, or
-// none for walks left to the narrower loops.
-BW_AVX2 int AffineWide(std::uint32_t* dst, const TextureWalk& w, int n, std::uint32_t color, RowBlend blend) {
+// Whether the fused affine loops take a walk: bilinear, both sizes at least 2, wrapped
+// sizes powers of two, texel indices within 32 bits. A plain row of texels is read in
+// place by SampleSpan instead.
+bool AffineFits(const TextureWalk& w) {
     const D3D9TextureView& tex = *w.texture;
     const bool powerU = (tex.width & (tex.width - 1)) == 0, powerV = (tex.height & (tex.height - 1)) == 0;
-    if (!w.linear || n <= 0 || tex.width < 2 || tex.height < 2 || (w.wrapU && !powerU) ||
-        (w.wrapV && !powerV))
-        return 0;
-    // A plain row of texels is read in place by SampleSpan; texel indices are 32-bit here.
-    if ((w.ds == kTexelOne && w.dt == 0) || std::int64_t{tex.pitch} * tex.height > INT32_MAX) return 0;
+    return w.linear && tex.width >= 2 && tex.height >= 2 && (!w.wrapU || powerU) && (!w.wrapV || powerV) &&
+           !(w.ds == kTexelOne && w.dt == 0) && std::int64_t{tex.pitch} * tex.height <= INT32_MAX;
+}
+
+// The affine bilinear loops for a walk that AffineFits.
+BW_AVX2 void AffineWide(std::uint32_t* dst, const TextureWalk& w, int n, std::uint32_t color,
+                        RowBlend blend) {
     const bool modulate = color != 0xFFFFFFFFu;
     switch (blend) {
     case RowBlend::Copy:
@@ -784,7 +788,6 @@ BW_AVX2 int AffineWide(std::uint32_t* dst, const TextureWalk& w, int n, std::uin
                  : AffineLoop<RowBlend::Add, false>(dst, w, n, color);
         break;
     }
-    return n;
 }
 
 } // namespace
@@ -972,7 +975,14 @@ void ModulateOverRows(std::uint32_t* dst, std::size_t dstPitch, const std::uint3
 
 void SampleBlendSpan(std::uint32_t* dst, const TextureWalk& walk, int n, std::uint32_t color,
                      RowBlend blend) {
-    if (n <= 0 || BW_WIDE(AffineWide(dst, walk, n, color, blend)) == n) return;
+    if (n <= 0) return;
+#if defined(BW_AVX2_LOOPS)
+    if (Level() >= Loops::Avx2 && AffineFits(walk)) {
+        if (Level() == Loops::Avx512 && Avx512::Affine(dst, walk, n, color, blend) == n) return;
+        AffineWide(dst, walk, n, color, blend);
+        return;
+    }
+#endif
     // The samples of a part of the span first, then their blend.
     constexpr int kPart = 64;
     std::uint32_t samples[kPart];

@@ -7,8 +7,16 @@
 
 #include <cmath>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <random>
 #include <string>
+
+namespace D3D9Spans {
+// Failures name the width.
+void PrintTo(Loops loops, std::ostream* out) {
+    *out << LoopsName(loops);
+}
+} // namespace D3D9Spans
 
 namespace {
 
@@ -268,6 +276,33 @@ TEST_P(D3D9SpanLoops, AffineSpansMatchSingleSamples) {
                     }
                 }
             }
+        }
+    }
+}
+
+// Walks from millions of texels away, and steps of a million texels a pixel: beyond
+// what 32-bit lanes hold, which the loops must notice.
+TEST_P(D3D9SpanLoops, FarAffineWalksMatchSingleSamples) {
+    Pixels texels(8 * 8);
+    for (std::size_t i = 0; i < texels.size(); ++i)
+        texels[i] = 0x01030507u * static_cast<std::uint32_t>(i + 1) | 0xFF000000u;
+    const D3D9TextureView tex{texels.data(), 8, 8, 8};
+    const std::int64_t far = std::int64_t{20000000} << 32, step = std::int64_t{1} << 52;
+    const struct {
+        std::int64_t s, t, ds, dt;
+    } walks[] = {{-far, 3 * D3D9Spans::kTexelOne, D3D9Spans::kTexelOne / 3, D3D9Spans::kTexelOne / 7},
+                 {far, -far, -D3D9Spans::kTexelOne / 5, D3D9Spans::kTexelOne / 2},
+                 {D3D9Spans::kTexelOne, D3D9Spans::kTexelOne * 2, step, -step / 3}};
+    for (const auto& wk : walks) {
+        for (int wrap = 0; wrap < 4; ++wrap) {
+            const D3D9Spans::TextureWalk walk{&tex, (wrap & 1) != 0, (wrap & 2) != 0, true, wk.s, wk.t, wk.ds,
+                                              wk.dt};
+            Pixels out(20, 0);
+            D3D9Spans::SampleBlendSpan(out.data(), walk, 20, 0xFFFFFFFFu, D3D9Spans::RowBlend::Copy);
+            for (int k = 0; k < 20; ++k)
+                ASSERT_EQ(out[k], D3D9Spans::SampleLinear(tex, walk.wrapU, walk.wrapV, walk.s + k * walk.ds,
+                                                          walk.t + k * walk.dt))
+                    << "walk from " << wk.s << ", wrap " << wrap << ", pixel " << k;
         }
     }
 }

@@ -1,0 +1,271 @@
+#if defined(__GNUC__) && !defined(__clang__)
+// g++ 12 takes the undefined registers that the AVX-512 intrinsics start from for
+// uninitialized variables.
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+#include "platform/d3d9/D3D9SpansAvx512.h"
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <algorithm>
+#include <immintrin.h>
+
+namespace D3D9Spans::Avx512 {
+
+namespace {
+
+// Each function carries the instruction sets it uses, so that nothing else of the program
+// is built for them.
+#define BW_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl")))
+
+// Mul255 on 16-bit lanes: ((t + (t >> 8)) >> 8 equals (t * 257) >> 16 for t < 65536.
+BW_AVX512 inline __m512i Mul255(__m512i a, __m512i b) {
+    const __m512i t = _mm512_add_epi16(_mm512_mullo_epi16(a, b), _mm512_set1_epi16(128));
+    return _mm512_mulhi_epu16(t, _mm512_set1_epi16(0x0101));
+}
+
+// (p * (256 - f) + q * f + 128) >> 8 on 16-bit lanes, f in 0..256: p + ((q - p) * f + 128) >> 8,
+// the product rounded by mulhrs as ((q - p) * 128 * f + 2^14) >> 15.
+BW_AVX512 inline __m512i Lerp(__m512i p, __m512i q, __m512i f) {
+    return _mm512_add_epi16(p, _mm512_mulhrs_epi16(_mm512_slli_epi16(_mm512_sub_epi16(q, p), 7), f));
+}
+
+// Blue and red (br), green and alpha (ga) of sixteen pixels, each channel in a 16-bit lane.
+BW_AVX512 inline void SplitChannels(__m512i p, __m512i& br, __m512i& ga) {
+    br = _mm512_and_si512(p, _mm512_set1_epi32(0x00FF00FF));
+    ga = _mm512_srli_epi16(p, 8);
+}
+
+// One axis of a walk in 32-bit lanes, sixteen pixels: the coordinate plus the half of 1/256
+// texel that rounds it, in 1/256 texels (high) and the 24 bits below (low), so that each
+// step is exact without 64-bit lanes.
+struct Axis {
+    __m512i high, low, stepHigh, stepLow;
+};
+
+constexpr std::int64_t kLowBits = (std::int64_t{1} << 24) - 1;
+
+BW_AVX512 inline Axis StartAxis(std::int64_t start, std::int64_t step) {
+    const std::int64_t at = start + (std::int64_t{1} << 23), group = 16 * step;
+    const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m512i low =
+        _mm512_add_epi32(_mm512_set1_epi32(static_cast<int>(at & kLowBits)),
+                         _mm512_mullo_epi32(lane, _mm512_set1_epi32(static_cast<int>(step & kLowBits))));
+    const __m512i high = _mm512_add_epi32(
+        _mm512_add_epi32(_mm512_set1_epi32(static_cast<int>(at >> 24)),
+                         _mm512_mullo_epi32(lane, _mm512_set1_epi32(static_cast<int>(step >> 24)))),
+        _mm512_srli_epi32(low, 24));
+    return {high, _mm512_and_si512(low, _mm512_set1_epi32(kLowBits)),
+            _mm512_set1_epi32(static_cast<int>(group >> 24)),
+            _mm512_set1_epi32(static_cast<int>(group & kLowBits))};
+}
+
+BW_AVX512 inline void Advance(Axis& a) {
+    const __m512i low = _mm512_add_epi32(a.low, a.stepLow);
+    a.high = _mm512_add_epi32(a.high, _mm512_add_epi32(a.stepHigh, _mm512_srli_epi32(low, 24)));
+    a.low = _mm512_and_si512(low, _mm512_set1_epi32(kLowBits));
+}
+
+// Whether a walk's coordinates in 1/256 texels, over the span and the lanes past its end,
+// and a step of sixteen pixels, all fit in 32-bit lanes.
+inline bool FitsLanes(std::int64_t start, std::int64_t step, int n) {
+    constexpr std::int64_t kLimit = std::int64_t{1} << 29;
+    constexpr std::int64_t kStepLimit = std::int64_t{1} << 44;
+    if (step >= kStepLimit || step <= -kStepLimit) return false;
+    const std::int64_t first = (start + (std::int64_t{1} << 23)) >> 24;
+    const std::int64_t last = (start + (std::int64_t{1} << 23) + (n + 15) * step) >> 24;
+    return first < kLimit && first > -kLimit && last < kLimit && last > -kLimit;
+}
+
+// Clamped addressing along the rows: the first texel of each pixel's pair and the weight f
+// (0..256) of the one after it. The coordinate is clamped to the texture first (at: in
+// 1/256 texels, last: the size - 2), and the pair kept inside it: a pixel before the first
+// texel weighs only the first, one on or past the last only the last, which is what clamping
+// both of its texels gives.
+BW_AVX512 inline __m512i ClampedPair(__m512i at, __m512i last, __m512i& f) {
+    const __m512i inside =
+        _mm512_min_epi32(_mm512_max_epi32(at, _mm512_setzero_si512()),
+                         _mm512_slli_epi32(_mm512_add_epi32(last, _mm512_set1_epi32(1)), 8));
+    const __m512i first = _mm512_min_epi32(_mm512_srai_epi32(inside, 8), last);
+    f = _mm512_sub_epi32(inside, _mm512_slli_epi32(first, 8));
+    return first;
+}
+
+// The two texel rows of each pixel (as offsets into the texture) and the weight of the lower
+// one; clamped, each row is clamped on its own, wrapped (mask: the height - 1, a power of
+// two) each is taken modulo the height.
+BW_AVX512 inline void Rows(__m512i at, bool wrap, __m512i mask, __m512i pitch, __m512i& top, __m512i& bottom,
+                           __m512i& f) {
+    // Clamped, a pixel above the texture takes the first row alone.
+    if (!wrap) at = _mm512_max_epi32(at, _mm512_setzero_si512());
+    f = _mm512_and_si512(at, _mm512_set1_epi32(0xFF));
+    const __m512i j = _mm512_srai_epi32(at, 8), next = _mm512_add_epi32(j, _mm512_set1_epi32(1));
+    const __m512i upper = wrap ? _mm512_and_si512(j, mask) : _mm512_min_epi32(j, mask);
+    const __m512i lower = wrap ? _mm512_and_si512(next, mask) : _mm512_min_epi32(next, mask);
+    top = _mm512_mullo_epi32(upper, pitch);
+    bottom = _mm512_mullo_epi32(lower, pitch);
+}
+
+// The texel pairs at eight offsets, as eight 64-bit lanes. Scalar loads: on the processors
+// measured they beat both the qword and the dword gathers.
+BW_AVX512 inline __m512i Pairs8(const std::uint32_t* bits, const std::int32_t* at) {
+    auto two = [](const std::uint32_t* p, const std::uint32_t* q) {
+        return _mm_castpd_si128(
+            _mm_loadh_pd(_mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))),
+                         reinterpret_cast<const double*>(q)));
+    };
+    const __m128i a = two(bits + at[0], bits + at[1]), b = two(bits + at[2], bits + at[3]);
+    const __m128i c = two(bits + at[4], bits + at[5]), d = two(bits + at[6], bits + at[7]);
+    const __m256i low = _mm256_inserti128_si256(_mm256_castsi128_si256(a), b, 1);
+    const __m256i high = _mm256_inserti128_si256(_mm256_castsi128_si256(c), d, 1);
+    return _mm512_inserti64x4(_mm512_castsi256_si512(low), high, 1);
+}
+
+// Each pixel's four texels: top left, top right, bottom left, bottom right.
+struct Quad {
+    __m512i t00, t10, t01, t11;
+};
+
+// The texels of pairs that lie side by side in their rows.
+BW_AVX512 inline Quad FetchPairs(const std::uint32_t* bits, __m512i upper, __m512i lower) {
+    alignas(64) std::int32_t up[16], down[16];
+    _mm512_store_si512(up, upper);
+    _mm512_store_si512(down, lower);
+    const __m512i u0 = Pairs8(bits, up), u1 = Pairs8(bits, up + 8);
+    const __m512i l0 = Pairs8(bits, down), l1 = Pairs8(bits, down + 8);
+    const __m512i evens = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+    const __m512i odds = _mm512_setr_epi32(1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31);
+    return {_mm512_permutex2var_epi32(u0, evens, u1), _mm512_permutex2var_epi32(u0, odds, u1),
+            _mm512_permutex2var_epi32(l0, evens, l1), _mm512_permutex2var_epi32(l0, odds, l1)};
+}
+
+// Each texel on its own, for pairs across a wrapped texture's seam.
+BW_AVX512 inline Quad FetchTexels(const std::uint32_t* bits, __mmask16 inSpan, __m512i top, __m512i bottom,
+                                  __m512i c0, __m512i c1) {
+    const __m512i zero = _mm512_setzero_si512();
+    return {_mm512_mask_i32gather_epi32(zero, inSpan, _mm512_add_epi32(top, c0), bits, 4),
+            _mm512_mask_i32gather_epi32(zero, inSpan, _mm512_add_epi32(top, c1), bits, 4),
+            _mm512_mask_i32gather_epi32(zero, inSpan, _mm512_add_epi32(bottom, c0), bits, 4),
+            _mm512_mask_i32gather_epi32(zero, inSpan, _mm512_add_epi32(bottom, c1), bits, 4)};
+}
+
+// Bilinear samples along an affine walk, sixteen pixels at a time, modulated and blended
+// into dst in the same pass, each pixel in its own 32-bit lane; the partial group at the end
+// is read and written under a mask. Texels are split into channels in 16-bit lanes, where
+// every pixel's weights lie in its own two lanes.
+template <RowBlend kBlend, bool kModulate>
+BW_AVX512 void AffineLoop(std::uint32_t* dst, const TextureWalk& w, int n, std::uint32_t color) {
+    // Locals, as the stores into dst could otherwise alias them.
+    const D3D9TextureView tex = *w.texture;
+    const bool wrapU = w.wrapU, wrapV = w.wrapV;
+    Axis s = StartAxis(w.s, w.ds), t = StartAxis(w.t, w.dt);
+    const __m512i lastU = _mm512_set1_epi32(tex.width - 2);
+    const __m512i maskU = _mm512_set1_epi32(tex.width - 1);
+    const __m512i maskV = _mm512_set1_epi32(tex.height - 1); // clamped: the last row
+    const __m512i pitch = _mm512_set1_epi32(tex.pitch);
+    const __m512i tintBR = _mm512_set1_epi32(static_cast<int>(color & 0x00FF00FFu));
+    const __m512i tintGA = _mm512_set1_epi32(static_cast<int>((color >> 8) & 0x00FF00FFu));
+    // Byte patterns: a weight into both 16-bit lanes of its pixel; the alpha likewise.
+    const __m512i weights = _mm512_set4_epi32(0x0D0C0D0C, 0x09080908, 0x05040504, 0x01000100);
+    const __m512i alphas = _mm512_set4_epi32(0x0F0E0F0E, 0x0B0A0B0A, 0x07060706, 0x03020302);
+    // The target's cache lines are asked for while the first samples are worked out.
+    for (int k = 0; k < n; k += 16)
+        _mm_prefetch(reinterpret_cast<const char*>(dst + k), _MM_HINT_T0);
+    for (int k = 0; k < n; k += 16) {
+        __m512i fx, fy, top, bottom, c0, c1;
+        if (wrapU) {
+            fx = _mm512_and_si512(s.high, _mm512_set1_epi32(0xFF));
+            const __m512i i = _mm512_srai_epi32(s.high, 8);
+            c0 = _mm512_and_si512(i, maskU);
+            c1 = _mm512_and_si512(_mm512_add_epi32(i, _mm512_set1_epi32(1)), maskU);
+        } else {
+            c0 = ClampedPair(s.high, lastU, fx);
+        }
+        Rows(t.high, wrapV, maskV, pitch, top, bottom, fy);
+        Advance(s);
+        Advance(t);
+        const int count = std::min(16, n - k);
+        const __mmask16 inSpan = static_cast<__mmask16>((1u << count) - 1);
+        Quad q;
+        if (wrapU && _mm512_mask_cmpeq_epi32_mask(inSpan, c0, maskU) != 0) {
+            q = FetchTexels(tex.bits, inSpan, top, bottom, c0, c1);
+        } else {
+            // Pixels past the span may still lie on the seam: their pair is read inside the row.
+            const __m512i column = wrapU ? _mm512_min_epi32(c0, lastU) : c0;
+            q = FetchPairs(tex.bits, _mm512_add_epi32(top, column), _mm512_add_epi32(bottom, column));
+        }
+        // Clear texels sample clear, which leaves the target as it is.
+        if constexpr (kBlend == RowBlend::Over || kBlend == RowBlend::Add) {
+            const __m512i any = _mm512_ternarylogic_epi32(q.t00, q.t10, _mm512_or_si512(q.t01, q.t11), 0xFE);
+            if (_mm512_mask_test_epi32_mask(inSpan, any, any) == 0) continue;
+        }
+        const __m512i wy = _mm512_shuffle_epi8(fy, weights), wx = _mm512_shuffle_epi8(fx, weights);
+        __m512i br00, ga00, br10, ga10, br01, ga01, br11, ga11;
+        SplitChannels(q.t00, br00, ga00);
+        SplitChannels(q.t10, br10, ga10);
+        SplitChannels(q.t01, br01, ga01);
+        SplitChannels(q.t11, br11, ga11);
+        __m512i br = Lerp(Lerp(br00, br01, wy), Lerp(br10, br11, wy), wx);
+        __m512i ga = Lerp(Lerp(ga00, ga01, wy), Lerp(ga10, ga11, wy), wx);
+        if constexpr (kModulate) {
+            br = Mul255(br, tintBR);
+            ga = Mul255(ga, tintGA);
+        }
+        const __m512i sample = _mm512_or_si512(br, _mm512_slli_epi16(ga, 8));
+        std::uint32_t* at = dst + k;
+        __m512i out;
+        if constexpr (kBlend == RowBlend::Copy) {
+            out = sample;
+        } else if constexpr (kBlend == RowBlend::CopyOpaque) {
+            out = _mm512_or_si512(sample, _mm512_set1_epi32(static_cast<int>(0xFF000000u)));
+        } else {
+            const __m512i target = _mm512_maskz_loadu_epi32(inSpan, at);
+            if constexpr (kBlend == RowBlend::Add) {
+                out = _mm512_adds_epu8(sample, target);
+            } else {
+                const __m512i inverse =
+                    _mm512_sub_epi16(_mm512_set1_epi16(255), _mm512_shuffle_epi8(ga, alphas));
+                __m512i dbr, dga;
+                SplitChannels(target, dbr, dga);
+                const __m512i kept =
+                    _mm512_or_si512(Mul255(dbr, inverse), _mm512_slli_epi16(Mul255(dga, inverse), 8));
+                out = _mm512_adds_epu8(sample, kept);
+            }
+        }
+        _mm512_mask_storeu_epi32(at, inSpan, out);
+    }
+}
+
+template <RowBlend kBlend>
+BW_AVX512 void AffineBlend(std::uint32_t* dst, const TextureWalk& w, int n, std::uint32_t color) {
+    if (color != 0xFFFFFFFFu)
+        AffineLoop<kBlend, true>(dst, w, n, color);
+    else
+        AffineLoop<kBlend, false>(dst, w, n, color);
+}
+
+} // namespace
+
+int Affine(std::uint32_t* dst, const TextureWalk& w, int n, std::uint32_t color, RowBlend blend) {
+    if (!FitsLanes(w.s, w.ds, n) || !FitsLanes(w.t, w.dt, n)) return 0;
+    switch (blend) {
+    case RowBlend::Copy:
+        AffineBlend<RowBlend::Copy>(dst, w, n, color);
+        break;
+    case RowBlend::CopyOpaque:
+        AffineBlend<RowBlend::CopyOpaque>(dst, w, n, color);
+        break;
+    case RowBlend::Over:
+        AffineBlend<RowBlend::Over>(dst, w, n, color);
+        break;
+    case RowBlend::Add:
+        AffineBlend<RowBlend::Add>(dst, w, n, color);
+        break;
+    }
+    return n;
+}
+
+} // namespace D3D9Spans::Avx512
+
+#endif
