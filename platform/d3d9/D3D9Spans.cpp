@@ -313,6 +313,17 @@ std::atomic<Loops> gLoops{kWidest};
 }
 
 #if defined(BW_AVX2_LOOPS)
+// Where the processor has AVX-512, the call does the whole span.
+#define BW_WIDEST(call)                                                                                      \
+    if (Level() == Loops::Avx512) {                                                                          \
+        call;                                                                                                \
+        return;                                                                                              \
+    }
+#else
+#define BW_WIDEST(call)
+#endif
+
+#if defined(BW_AVX2_LOOPS)
 inline bool HasAvx2() {
     return Level() >= Loops::Avx2;
 }
@@ -481,6 +492,8 @@ void LinearRow(std::uint32_t* dst, const std::uint16_t* row, const LinearColumns
 }
 
 void FillSpan(std::uint32_t* dst, std::uint32_t color, int n) {
+    if (n <= 0) return;
+    BW_WIDEST(Avx512::Fill(dst, color, n))
     std::fill(dst, dst + n, color);
 }
 
@@ -809,6 +822,7 @@ void CopySpan(std::uint32_t* dst, const std::uint32_t* src, int n, bool opaque) 
         std::memcpy(dst, src, static_cast<std::size_t>(n) * 4);
         return;
     }
+    BW_WIDEST(Avx512::CopyOpaque(dst, src, n))
     int k = BW_WIDE(CopyOpaqueWide(dst, src, n));
     if (k == n) return;
 #if defined(__SSE2__)
@@ -894,13 +908,6 @@ void ModulateOverFrom(std::uint32_t* dst, const std::uint32_t* src, std::uint32_
         OverPixel(dst + k, D3D9Pixel::Modulate(src[k], color));
 }
 
-// Rows of the target lie a page or more apart, beyond what the processor foresees: the
-// row after next is asked for while this one is blended.
-inline void AheadRow(std::uint32_t* dst, std::size_t pitch, int n) {
-    __builtin_prefetch(dst + 2 * pitch, 1);
-    __builtin_prefetch(dst + 2 * pitch + n - 1, 1);
-}
-
 #if defined(BW_AVX2_LOOPS)
 // The loops' constants are set up once for all the rows.
 BW_AVX2 void OverRowsWide(std::uint32_t* dst, std::size_t dstPitch, const std::uint32_t* src,
@@ -930,11 +937,14 @@ void OverSpan(std::uint32_t* dst, const std::uint32_t* src, int n) {
             OverPixel(dst + k, src[k]);
         return;
     }
+    BW_WIDEST(Avx512::Over(dst, src, n))
     const int k = BW_WIDE(OverWide(dst, src, n));
     if (k < n) OverFrom(dst, src, n, k);
 }
 
 void ModulateOverSpan(std::uint32_t* dst, const std::uint32_t* src, std::uint32_t color, int n) {
+    if (n <= 0) return;
+    BW_WIDEST(Avx512::ModulateOver(dst, src, color, n))
     const int k = BW_WIDE(ModulateOverWide(dst, src, color, n));
     if (k < n) ModulateOverFrom(dst, src, color, n, k);
 }
@@ -947,6 +957,7 @@ void OverRows(std::uint32_t* dst, std::size_t dstPitch, const std::uint32_t* src
                 OverPixel(dst + k, src[k]);
         return;
     }
+    BW_WIDEST(Avx512::OverRows(dst, dstPitch, src, srcPitch, n, rows))
 #if defined(BW_AVX2_LOOPS)
     if (n >= 8 && HasAvx2()) {
         OverRowsWide(dst, dstPitch, src, srcPitch, n, rows);
@@ -961,6 +972,8 @@ void OverRows(std::uint32_t* dst, std::size_t dstPitch, const std::uint32_t* src
 
 void ModulateOverRows(std::uint32_t* dst, std::size_t dstPitch, const std::uint32_t* src,
                       std::size_t srcPitch, std::uint32_t color, int n, int rows) {
+    if (n <= 0) return;
+    BW_WIDEST(Avx512::ModulateOverRows(dst, dstPitch, src, srcPitch, color, n, rows))
 #if defined(BW_AVX2_LOOPS)
     if (n >= 8 && HasAvx2()) {
         ModulateOverRowsWide(dst, dstPitch, src, srcPitch, color, n, rows);
@@ -1019,7 +1032,8 @@ void OverColorSpan(std::uint32_t* dst, std::uint32_t color, int n) {
         FillSpan(dst, color, n);
         return;
     }
-    if (color == 0) return;
+    if (color == 0 || n <= 0) return;
+    BW_WIDEST(Avx512::OverColor(dst, color, n))
     int k = BW_WIDE(OverColorWide(dst, color, inv, n));
     if (k == n) return;
 #if defined(__SSE2__)
@@ -1039,6 +1053,8 @@ void OverColorSpan(std::uint32_t* dst, std::uint32_t color, int n) {
 }
 
 void AddSpan(std::uint32_t* dst, const std::uint32_t* src, int n) {
+    if (n <= 0) return;
+    BW_WIDEST(Avx512::Add(dst, src, n))
     int k = BW_WIDE(AddWide(dst, src, n));
     if (k == n) return;
 #if defined(__SSE2__)

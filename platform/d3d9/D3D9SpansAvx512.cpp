@@ -245,7 +245,124 @@ BW_AVX512 void AffineBlend(std::uint32_t* dst, const TextureWalk& w, int n, std:
         AffineLoop<kBlend, false>(dst, w, n, color);
 }
 
+// Each pixel's bytes 0 and 2 (blue, red) and bytes 1 and 3 (green, alpha) in the 16-bit
+// lanes of its 32 bits, and back: no widening, so sixteen pixels take one register.
+BW_AVX512 inline __m512i EvenBytes(__m512i p) {
+    return _mm512_and_si512(p, _mm512_set1_epi32(0x00FF00FF));
+}
+BW_AVX512 inline __m512i OddBytes(__m512i p) {
+    return _mm512_srli_epi16(p, 8);
+}
+BW_AVX512 inline __m512i Rejoin(__m512i even, __m512i odd) {
+    return _mm512_or_si512(even, _mm512_slli_epi16(odd, 8));
+}
+
+// Each channel of p times the same 16-bit factor of its pixel, Mul255.
+BW_AVX512 inline __m512i Scale(__m512i p, __m512i factor) {
+    return Rejoin(Mul255(EvenBytes(p), factor), Mul255(OddBytes(p), factor));
+}
+
+// dst = s + d * (255 - alpha of s), sixteen pixels.
+BW_AVX512 inline __m512i Over16(__m512i s, __m512i d) {
+    // The alpha byte of each pixel in both of its 16-bit lanes.
+    const __m512i alpha = _mm512_shuffle_epi8(
+        s, _mm512_set4_epi32(static_cast<int>(0xFF0FFF0Fu), static_cast<int>(0xFF0BFF0Bu),
+                             static_cast<int>(0xFF07FF07u), static_cast<int>(0xFF03FF03u)));
+    return _mm512_adds_epu8(s, Scale(d, _mm512_sub_epi16(_mm512_set1_epi16(255), alpha)));
+}
+
+// The pixels of the group at k: all sixteen, or the first n - k under a mask.
+inline __mmask16 Group(int k, int n) {
+    return n - k >= 16 ? __mmask16{0xFFFF} : static_cast<__mmask16>((1u << (n - k)) - 1);
+}
+
+// Sixteen pixels at a time: all opaque are stored, all clear skipped, others blended.
+BW_AVX512 inline __attribute__((always_inline)) void OverRow(std::uint32_t* dst, const std::uint32_t* src,
+                                                             int n) {
+    const __m512i opaque = _mm512_set1_epi32(static_cast<int>(0xFF000000u));
+    for (int k = 0; k < n; k += 16) {
+        const __mmask16 in = Group(k, n);
+        const __m512i s = _mm512_maskz_loadu_epi32(in, src + k);
+        if (_mm512_mask_cmplt_epu32_mask(in, s, opaque) == 0) {
+            _mm512_mask_storeu_epi32(dst + k, in, s);
+        } else if (_mm512_test_epi32_mask(s, s) != 0) {
+            _mm512_mask_storeu_epi32(dst + k, in, Over16(s, _mm512_maskz_loadu_epi32(in, dst + k)));
+        }
+    }
+}
+
+BW_AVX512 inline __attribute__((always_inline)) void
+ModulateOverRow(std::uint32_t* dst, const std::uint32_t* src, __m512i tintEven, __m512i tintOdd, int n) {
+    for (int k = 0; k < n; k += 16) {
+        const __mmask16 in = Group(k, n);
+        const __m512i s = _mm512_maskz_loadu_epi32(in, src + k);
+        if (_mm512_test_epi32_mask(s, s) == 0) continue;
+        const __m512i tinted = Rejoin(Mul255(EvenBytes(s), tintEven), Mul255(OddBytes(s), tintOdd));
+        _mm512_mask_storeu_epi32(dst + k, in, Over16(tinted, _mm512_maskz_loadu_epi32(in, dst + k)));
+    }
+}
+
 } // namespace
+
+BW_AVX512 void CopyOpaque(std::uint32_t* dst, const std::uint32_t* src, int n) {
+    const __m512i alpha = _mm512_set1_epi32(static_cast<int>(0xFF000000u));
+    for (int k = 0; k < n; k += 16) {
+        const __mmask16 in = Group(k, n);
+        _mm512_mask_storeu_epi32(dst + k, in, _mm512_or_si512(_mm512_maskz_loadu_epi32(in, src + k), alpha));
+    }
+}
+
+BW_AVX512 void Fill(std::uint32_t* dst, std::uint32_t color, int n) {
+    const __m512i c = _mm512_set1_epi32(static_cast<int>(color));
+    for (int k = 0; k < n; k += 16)
+        _mm512_mask_storeu_epi32(dst + k, Group(k, n), c);
+}
+
+BW_AVX512 void Over(std::uint32_t* dst, const std::uint32_t* src, int n) {
+    OverRow(dst, src, n);
+}
+
+BW_AVX512 void ModulateOver(std::uint32_t* dst, const std::uint32_t* src, std::uint32_t color, int n) {
+    const __m512i tint = _mm512_set1_epi32(static_cast<int>(color));
+    ModulateOverRow(dst, src, EvenBytes(tint), OddBytes(tint), n);
+}
+
+BW_AVX512 void OverRows(std::uint32_t* dst, std::size_t dstPitch, const std::uint32_t* src,
+                        std::size_t srcPitch, int n, int rows) {
+    for (int y = 0; y < rows; ++y, dst += dstPitch, src += srcPitch) {
+        if (y + 2 < rows) AheadRow(dst, dstPitch, n);
+        OverRow(dst, src, n);
+    }
+}
+
+BW_AVX512 void ModulateOverRows(std::uint32_t* dst, std::size_t dstPitch, const std::uint32_t* src,
+                                std::size_t srcPitch, std::uint32_t color, int n, int rows) {
+    const __m512i tint = _mm512_set1_epi32(static_cast<int>(color));
+    const __m512i tintEven = EvenBytes(tint), tintOdd = OddBytes(tint);
+    for (int y = 0; y < rows; ++y, dst += dstPitch, src += srcPitch) {
+        if (y + 2 < rows) AheadRow(dst, dstPitch, n);
+        ModulateOverRow(dst, src, tintEven, tintOdd, n);
+    }
+}
+
+BW_AVX512 void OverColor(std::uint32_t* dst, std::uint32_t color, int n) {
+    const __m512i c = _mm512_set1_epi32(static_cast<int>(color));
+    const __m512i factor = _mm512_set1_epi16(static_cast<short>(255 - (color >> 24)));
+    for (int k = 0; k < n; k += 16) {
+        const __mmask16 in = Group(k, n);
+        _mm512_mask_storeu_epi32(dst + k, in,
+                                 _mm512_adds_epu8(c, Scale(_mm512_maskz_loadu_epi32(in, dst + k), factor)));
+    }
+}
+
+BW_AVX512 void Add(std::uint32_t* dst, const std::uint32_t* src, int n) {
+    for (int k = 0; k < n; k += 16) {
+        const __mmask16 in = Group(k, n);
+        _mm512_mask_storeu_epi32(
+            dst + k, in,
+            _mm512_adds_epu8(_mm512_maskz_loadu_epi32(in, src + k), _mm512_maskz_loadu_epi32(in, dst + k)));
+    }
+}
 
 int Affine(std::uint32_t* dst, const TextureWalk& w, int n, std::uint32_t color, RowBlend blend) {
     if (!FitsLanes(w.s, w.ds, n) || !FitsLanes(w.t, w.dt, n)) return 0;

@@ -15,4 +15,28 @@ namespace D3D9Spans::Avx512 {
 // beyond what the loop holds in 32-bit lanes.
 int Affine(std::uint32_t* dst, const TextureWalk& walk, int n, std::uint32_t color, RowBlend blend);
 
+// These do all n pixels, as the D3D9Spans functions of the same names do.
+void CopyOpaque(std::uint32_t* dst, const std::uint32_t* src, int n);
+void Fill(std::uint32_t* dst, std::uint32_t color, int n);
+void Over(std::uint32_t* dst, const std::uint32_t* src, int n);
+void ModulateOver(std::uint32_t* dst, const std::uint32_t* src, std::uint32_t color, int n);
+void OverRows(std::uint32_t* dst, std::size_t dstPitch, const std::uint32_t* src, std::size_t srcPitch, int n,
+              int rows);
+void ModulateOverRows(std::uint32_t* dst, std::size_t dstPitch, const std::uint32_t* src,
+                      std::size_t srcPitch, std::uint32_t color, int n, int rows);
+// color neither opaque nor clear.
+void OverColor(std::uint32_t* dst, std::uint32_t color, int n);
+void Add(std::uint32_t* dst, const std::uint32_t* src, int n);
+
 } // namespace D3D9Spans::Avx512
+
+namespace D3D9Spans {
+
+// Rows of the target lie a page or more apart, beyond what the processor foresees: the
+// row after next is asked for while this one is blended.
+inline void AheadRow(std::uint32_t* dst, std::size_t pitch, int n) {
+    __builtin_prefetch(dst + 2 * pitch, 1);
+    __builtin_prefetch(dst + 2 * pitch + n - 1, 1);
+}
+
+} // namespace D3D9Spans
