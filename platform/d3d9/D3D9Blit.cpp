@@ -14,7 +14,7 @@ namespace {
 // Runs rows [top, bottom) in bands when the area is large.
 template <class RowFn> void ForRows(int top, int bottom, int width, RowFn&& row) {
     const int rows = bottom - top;
-    const int bands = D3D9Workers::BandsFor(static_cast<long long>(rows) * width, rows);
+    const int bands = D3D9Workers::BandsFor(static_cast<long long>(rows) * width, 1, rows);
     D3D9Workers::Run(bands, [&](int band) {
         const int from = top + static_cast<int>(static_cast<long long>(rows) * band / bands);
         const int to = top + static_cast<int>(static_cast<long long>(rows) * (band + 1) / bands);

@@ -678,30 +678,85 @@ void RasterRect(const Shading& sh, int from, int to) {
 
 } // namespace
 
+namespace {
+
+void RasterPrim(const Batch& batch, const Prim& p, int top, int bottom) {
+    const int from = std::max(p.top, top), to = std::min(p.bottom, bottom);
+    if (from >= to) return;
+    if (p.kind == Kind::Fill) {
+        for (int y = from; y < to; ++y)
+            D3D9Spans::FillSpan(p.target + static_cast<std::size_t>(y) * p.pitch + p.left, p.color,
+                                p.right - p.left);
+        return;
+    }
+    const Shading sh(batch, p);
+    switch (p.kind) {
+    case Kind::Rect:
+        RasterRect(sh, from, to);
+        break;
+    case Kind::Triangle:
+        RasterTriangle(sh, from, to);
+        break;
+    case Kind::Line:
+        RasterLine(sh, from, to);
+        break;
+    case Kind::Fill:
+        break;
+    }
+}
+
+} // namespace
+
 void RasterBand(const Batch& batch, int top, int bottom) {
-    for (const Prim& p : batch.prims) {
+    for (const Prim& p : batch.prims)
+        RasterPrim(batch, p, top, bottom);
+}
+
+void Split(const Batch& batch, int count, Bands& bands) {
+    const int top = batch.top;
+    const long long rows = batch.bottom - top;
+    bands.count = count;
+    bands.edges.resize(static_cast<std::size_t>(count) + 1);
+    for (int b = 0; b <= count; ++b)
+        bands.edges[static_cast<std::size_t>(b)] = top + static_cast<int>(rows * b / count);
+    // Each row's band, looked up: two divisions would cost a small prim more than its raster.
+    std::vector<std::uint8_t>& bandOfRow = bands.bandOfRow;
+    bandOfRow.resize(static_cast<std::size_t>(rows));
+    for (int b = 0; b < count; ++b)
+        std::fill(bandOfRow.begin() + (bands.edges[static_cast<std::size_t>(b)] - top),
+                  bandOfRow.begin() + (bands.edges[static_cast<std::size_t>(b) + 1] - top),
+                  static_cast<std::uint8_t>(b));
+    auto bandOf = [&](int y) { return static_cast<int>(bandOfRow[static_cast<std::size_t>(y - top)]); };
+    // One pass over the prims: their records are large, the lists' storage is kept.
+    if (bands.lists.size() < static_cast<std::size_t>(count))
+        bands.lists.resize(static_cast<std::size_t>(count));
+    for (int b = 0; b < count; ++b)
+        bands.lists[static_cast<std::size_t>(b)].clear();
+    const int bottom = batch.bottom;
+    for (std::uint32_t i = 0; i < batch.prims.size(); ++i) {
+        const Prim& p = batch.prims[i];
         const int from = std::max(p.top, top), to = std::min(p.bottom, bottom);
         if (from >= to) continue;
-        if (p.kind == Kind::Fill) {
-            for (int y = from; y < to; ++y)
-                D3D9Spans::FillSpan(p.target + static_cast<std::size_t>(y) * p.pitch + p.left, p.color,
-                                    p.right - p.left);
-            continue;
+        for (int b = bandOf(from), last = bandOf(to - 1); b <= last; ++b)
+            bands.lists[static_cast<std::size_t>(b)].push_back(i);
+    }
+}
+
+void RasterBand(const Batch& batch, const Bands& bands, int band) {
+    const auto b = static_cast<std::size_t>(band);
+    const int top = bands.edges[b], bottom = bands.edges[b + 1];
+    // A band's prims lie scattered over the list, written by another thread: the loads
+    // are asked for ahead (prims a longer way, then their maps) so that their misses overlap.
+    constexpr std::size_t kPrimAhead = 16, kMapAhead = 8;
+    const std::vector<std::uint32_t>& list = bands.lists[b];
+    const std::size_t end = list.size();
+    for (std::size_t k = 0; k < end; ++k) {
+        if (k + kPrimAhead < end) __builtin_prefetch(&batch.prims[list[k + kPrimAhead]]);
+        if (k + kMapAhead < end) {
+            const Prim& ahead = batch.prims[list[k + kMapAhead]];
+            if (ahead.state && ahead.state->stageCount) __builtin_prefetch(&batch.maps[ahead.maps]);
         }
-        const Shading sh(batch, p);
-        switch (p.kind) {
-        case Kind::Rect:
-            RasterRect(sh, from, to);
-            break;
-        case Kind::Triangle:
-            RasterTriangle(sh, from, to);
-            break;
-        case Kind::Line:
-            RasterLine(sh, from, to);
-            break;
-        case Kind::Fill:
-            break;
-        }
+        RasterPrim(batch, batch.prims[list[k]], top, bottom);
     }
 }
 

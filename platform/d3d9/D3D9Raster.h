@@ -55,7 +55,7 @@ struct Plane {
 };
 
 // Texture addressing of one stage over an affine primitive, 32.32 texels at the anchor.
-struct StageMap {
+struct alignas(64) StageMap {
     std::int64_t s0 = 0, sdx = 0, sdy = 0, t0 = 0, tdx = 0, tdy = 0;
     bool linear = false;
 };
@@ -108,7 +108,7 @@ void Analyze(State& state);
 
 enum class Kind : std::uint8_t { Triangle, Rect, Line, Fill };
 
-struct Prim {
+struct alignas(64) Prim {
     Kind kind = Kind::Rect;
     bool flat = true; // one colour, `color`
     bool perspective = false;
@@ -151,5 +151,20 @@ struct Batch {
 
 // The pixels of every prim of the batch within rows [top, bottom), in order.
 void RasterBand(const Batch& batch, int top, int bottom);
+
+// A batch's rows split into bands of (nearly) equal height, with the prims each band
+// touches listed once, so that a band walks only its own prims. Kept between batches for
+// its storage.
+struct Bands {
+    int count = 0;
+    std::vector<int> edges;                        // band b: rows [edges[b], edges[b + 1])
+    std::vector<std::vector<std::uint32_t>> lists; // band b's prims (Batch::prims indices), in order
+    std::vector<std::uint8_t> bandOfRow;           // from the batch's top row on
+};
+
+// Splits the batch's rows into `count` (1 .. 255) bands.
+void Split(const Batch& batch, int count, Bands& bands);
+// The pixels of band `band`'s prims within its rows, in order.
+void RasterBand(const Batch& batch, const Bands& bands, int band);
 
 } // namespace D3D9Raster

@@ -302,6 +302,7 @@ struct D3D9Renderer::Impl {
     // The queue, the states its prims name (pooled; the current one last) and the
     // surfaces it holds a reference to.
     Batch batch;
+    Bands split; // the batch's bands when threads share it
     std::vector<std::unique_ptr<State>> states;
     std::size_t statesUsed = 0;
     std::vector<std::unique_ptr<float[][4]>> constants; // pixel constants, one per pooled state
@@ -1220,17 +1221,15 @@ void D3D9Renderer::Impl::PrepareCurrent() {
 
 void D3D9Renderer::Impl::Flush() {
     if (!batch.prims.empty()) {
-        const int rows = batch.bottom - batch.top;
-        const int bands = D3D9Workers::BandsFor(batch.pixels, rows);
+        // A state is read by the bands as a few records are.
+        constexpr std::size_t kStateRecords = 4;
+        const int bands = D3D9Workers::BandsFor(batch.pixels, batch.prims.size() + kStateRecords * statesUsed,
+                                                batch.bottom - batch.top);
         if (bands == 1) {
             RasterBand(batch, batch.top, batch.bottom);
         } else {
-            const int top = batch.top;
-            D3D9Workers::Run(bands, [&](int band) {
-                const int from = top + static_cast<int>(static_cast<long long>(rows) * band / bands);
-                const int to = top + static_cast<int>(static_cast<long long>(rows) * (band + 1) / bands);
-                RasterBand(batch, from, to);
-            });
+            Split(batch, bands, split);
+            D3D9Workers::Run(bands, [&](int band) { RasterBand(batch, split, band); });
         }
         batch.Clear();
     }

@@ -6,14 +6,20 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 namespace {
 
-// Below this many pixels a draw is not worth waking another thread for.
-constexpr long long kMinPixels = 32 * 1024;
+// A record another thread makes is fetched from the cache of the thread that queued it,
+// which then takes its lines back to queue the next ones: that costs about as much as
+// this many pixels of the span loops, whoever makes the record, while only its pixels are
+// shared. Queues of many small draws are made by one thread.
+constexpr long long kRecordPixels = 256;
+// Below this gain in pixels a queue is not worth waking another thread for.
+constexpr long long kMinGain = 24 * 1024;
 constexpr long long kMinPixelsPerBand = 8 * 1024;
 constexpr int kMinRowsPerBand = 8;
 // Bands per thread: a thread that wakes late finds the bands taken by the others.
@@ -58,13 +64,14 @@ public:
             std::lock_guard<std::mutex> lock(mMutex);
             mTask = &task;
             mBands = bands;
-            mNext = 0;
+            mTaken.assign(static_cast<std::size_t>(bands), 0);
+            mFree = bands;
             mDone = 0;
             mHelpers = helpers;
             ++mGeneration;
         }
         mWake.notify_all();
-        Work(task, mGeneration);
+        Work(task, mGeneration, 0);
         SpinFor([&] { return mDone.load(std::memory_order_acquire) == bands; });
         std::unique_lock<std::mutex> lock(mMutex);
         mFinished.wait(lock, [&] { return mDone == mBands; });
@@ -80,14 +87,28 @@ private:
     }
 
     // Takes bands of job `generation` until none is left. A band is only taken while its
-    // job is current, and the job cannot end before the band is done.
-    void Work(const std::function<void(int)>& task, unsigned generation) {
+    // job is current, and the job cannot end before the band is done. Taker k of n (the
+    // caller is 0) first takes bands k, k + n, ...: from job to job the same thread makes
+    // the same rows, which stay in its cache; then whatever a late taker left.
+    void Work(const std::function<void(int)>& task, unsigned generation, int taker) {
+        int own = taker;
         for (;;) {
-            int band;
+            int band = -1;
             {
                 std::lock_guard<std::mutex> lock(mMutex);
-                if (mGeneration != generation || mNext >= mBands) return;
-                band = mNext++;
+                if (mGeneration != generation) return;
+                const int takers = mHelpers + 1;
+                while (own < mBands && mTaken[static_cast<std::size_t>(own)])
+                    own += takers;
+                if (own < mBands) {
+                    band = own;
+                } else {
+                    while (mFree > 0 && mTaken[static_cast<std::size_t>(mFree) - 1])
+                        --mFree;
+                    if (mFree == 0) return;
+                    band = mFree - 1;
+                }
+                mTaken[static_cast<std::size_t>(band)] = 1;
             }
             task(band);
             std::lock_guard<std::mutex> lock(mMutex);
@@ -108,7 +129,7 @@ private:
                 if (index >= mHelpers) continue;
                 task = mTask;
             }
-            Work(*task, seen);
+            Work(*task, seen, index + 1);
         }
     }
 
@@ -119,8 +140,9 @@ private:
     std::vector<std::thread> mThreads;
     const std::function<void(int)>* mTask = nullptr;
     int mBands = 0;
-    int mNext = 0;
-    std::atomic<int> mDone{0}; // changed under mMutex; read without it while spinning
+    std::vector<std::uint8_t> mTaken; // per band of the current job
+    int mFree = 0;                    // no band from it on is free
+    std::atomic<int> mDone{0};        // changed under mMutex; read without it while spinning
     unsigned mGeneration = 0;
     int mHelpers = 0; // helpers the current job wants
     bool mStop = false;
@@ -135,9 +157,11 @@ Pool& ThePool() {
 
 namespace D3D9Workers {
 
-int BandsFor(long long pixels, int rows) {
+int BandsFor(long long pixels, std::size_t records, int rows) {
     const int threads = D3D9Settings::RenderThreads();
-    if (threads <= 1 || pixels < kMinPixels) return 1;
+    if (threads <= 1) return 1;
+    const long long gain = pixels - pixels / threads - static_cast<long long>(records) * kRecordPixels;
+    if (gain < kMinGain) return 1;
     const long long byPixels = pixels / kMinPixelsPerBand;
     const int byRows = rows / kMinRowsPerBand;
     return static_cast<int>(
