@@ -1,6 +1,7 @@
 // One thread makes and fills textures while another draws them, compiled programs shade
-// the bands of one draw on several threads, and the render threads keep to their count
-// (also run under ThreadSanitizer by scripts/test.sh).
+// the bands of one draw on several threads, a frame of many small draws comes out the
+// same on any number of threads, and the render threads keep to their count (also run
+// under ThreadSanitizer by scripts/test.sh).
 #include "platform/d3d9/D3D9Workers.h"
 #include "platform/d3dx9/D3DXShader.h"
 #include "tests/platform/d3d9/D3D9TestDevice.h"
@@ -146,6 +147,92 @@ TEST_F(D3D9Threads, CompiledProgramsShadeEveryBandAlike) {
     ps->Release();
     vs->Release();
     texture->Release();
+    target->Release();
+}
+
+// A frame of many small draws over each other, between a few that cover the target:
+// quads, triangles, lines and fills, with textures and blends changing as they go. The
+// large draws make the frame worth sharing, so each small one is made by the band (or
+// the bands) its rows fall in, in its place among the others.
+TEST_F(D3D9Threads, ManySmallDrawsComeOutAsOneThreadMakesThem) {
+    constexpr int kWidth = 480, kHeight = 360, kDraws = 900;
+    IDirect3DSurface9* target = MakeTarget(kWidth, kHeight);
+    IDirect3DTexture9* textures[3];
+    for (int k = 0; k < 3; ++k) {
+        Pixels texels(32 * 32);
+        for (std::uint32_t i = 0; i < texels.size(); ++i) {
+            const std::uint32_t a = (i * 7 + static_cast<std::uint32_t>(k) * 90) & 0xFF;
+            texels[i] = a << 24 | (a * (i % 32) / 31) << 16 | (a * (i / 32) / 31) << 8 |
+                        (a >> static_cast<unsigned>(k));
+        }
+        textures[k] = MakeTexture(32, 32, texels);
+    }
+    auto frame = [&](int threads) {
+        D3D9SetRenderThreads(threads);
+        Use2D(target);
+        mDevice->ColorFill(target, nullptr, 0xFF203040u);
+        std::uint32_t seed = 12345;
+        auto next = [&] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
+        auto coord = [&](int range) { return static_cast<float>(next() % (range * 4)) / 4.0f - 6.0f; };
+        auto color = [&] { // premultiplied
+            const std::uint32_t a = next() & 0xFF, rgb = next();
+            return a << 24 | ((rgb >> 16 & 0xFF) * a / 255) << 16 | ((rgb >> 8 & 0xFF) * a / 255) << 8 |
+                   (rgb & 0xFF) * a / 255;
+        };
+        for (int i = 0; i < kDraws; ++i) {
+            if (i % 90 == 45) {
+                mDevice->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+                mDevice->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+                mDevice->SetTexture(0, textures[i % 3]);
+                DrawQuad(-0.5f, -0.5f, kWidth - 0.5f, kHeight - 0.5f, 0x90909090u);
+                continue;
+            }
+            const float x = coord(kWidth), y = coord(kHeight);
+            switch (next() % 6) {
+            case 0:
+            case 1:
+                mDevice->SetTexture(0, next() % 4 ? textures[next() % 3] : nullptr);
+                DrawQuad(x, y, x + 1 + coord(24), y + 1 + coord(24), color(), 0.1f, 0.2f, 0.9f, 0.7f);
+                break;
+            case 2: {
+                const std::vector<TestVertex> v = {{x, y, 0.5f, color(), 0, 0},
+                                                   {x + coord(30), y + coord(12), 0.5f, color(), 1, 0},
+                                                   {x + coord(10), y + coord(30), 0.5f, color(), 0, 1}};
+                Draw(D3DPT_TRIANGLELIST, v, 1);
+                break;
+            }
+            case 3: {
+                const LONG left = static_cast<LONG>(next() % kWidth),
+                           top = static_cast<LONG>(next() % kHeight);
+                const RECT r{left, top, std::min<LONG>(kWidth, left + 1 + static_cast<LONG>(next() % 20)),
+                             std::min<LONG>(kHeight, top + 1 + static_cast<LONG>(next() % 20))};
+                mDevice->ColorFill(target, &r, color());
+                break;
+            }
+            case 4: {
+                mDevice->SetTexture(0, nullptr);
+                const std::vector<TestVertex> v = {{x, y, 0.5f, color(), 0, 0},
+                                                   {x + coord(40), y + coord(40), 0.5f, color(), 1, 1}};
+                Draw(D3DPT_LINELIST, v, 1);
+                break;
+            }
+            default: { // over, add or no blend
+                const int blend = static_cast<int>(next() % 3);
+                mDevice->SetRenderState(D3DRS_ALPHABLENDENABLE, blend < 2);
+                mDevice->SetRenderState(D3DRS_DESTBLEND, blend == 0 ? D3DBLEND_INVSRCALPHA : D3DBLEND_ONE);
+                break;
+            }
+            }
+        }
+        mDevice->SetTexture(0, nullptr);
+        return Read(target);
+    };
+    const Pixels one = frame(1);
+    for (int threads : {2, 3, 4})
+        EXPECT_EQ(frame(threads), one) << threads << " threads";
+    EXPECT_GT(std::set<std::uint32_t>(one.begin(), one.end()).size(), 1000u);
+    for (IDirect3DTexture9* t : textures)
+        t->Release();
     target->Release();
 }
 
