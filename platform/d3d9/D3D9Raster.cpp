@@ -680,7 +680,8 @@ void RasterRect(const Shading& sh, int from, int to) {
 
 namespace {
 
-void RasterPrim(const Batch& batch, const Prim& p, int top, int bottom) {
+inline __attribute__((always_inline)) void RasterPrim(const Batch& batch, const Prim& p, int top,
+                                                      int bottom) {
     const int from = std::max(p.top, top), to = std::min(p.bottom, bottom);
     if (from >= to) return;
     if (p.kind == Kind::Fill) {
@@ -705,11 +706,32 @@ void RasterPrim(const Batch& batch, const Prim& p, int top, int bottom) {
     }
 }
 
+// The prims list[0 .. count) (null: the first count prims) within rows [top, bottom). One
+// walk serves both, so that the prims' raster is inlined into it once.
+void Walk(const Batch& batch, const std::uint32_t* list, std::size_t count, int top, int bottom) {
+    // A band's prims lie scattered over the queue, written by another thread: their loads
+    // are asked for ahead (prims a longer way, then their maps) so that the misses overlap.
+    constexpr std::size_t kPrimAhead = 16, kMapAhead = 8;
+    const Prim* prims = batch.prims.data();
+    const StageMap* maps = batch.maps.data();
+    for (std::size_t k = 0; k < count; ++k) {
+        std::size_t i = k;
+        if (list) {
+            if (k + kPrimAhead < count) __builtin_prefetch(&prims[list[k + kPrimAhead]]);
+            if (k + kMapAhead < count) {
+                const Prim& ahead = prims[list[k + kMapAhead]];
+                if (ahead.state && ahead.state->stageCount) __builtin_prefetch(&maps[ahead.maps]);
+            }
+            i = list[k];
+        }
+        RasterPrim(batch, prims[i], top, bottom);
+    }
+}
+
 } // namespace
 
 void RasterBand(const Batch& batch, int top, int bottom) {
-    for (const Prim& p : batch.prims)
-        RasterPrim(batch, p, top, bottom);
+    Walk(batch, nullptr, batch.prims.size(), top, bottom);
 }
 
 void Split(const Batch& batch, int count, Bands& bands) {
@@ -744,20 +766,8 @@ void Split(const Batch& batch, int count, Bands& bands) {
 
 void RasterBand(const Batch& batch, const Bands& bands, int band) {
     const auto b = static_cast<std::size_t>(band);
-    const int top = bands.edges[b], bottom = bands.edges[b + 1];
-    // A band's prims lie scattered over the list, written by another thread: the loads
-    // are asked for ahead (prims a longer way, then their maps) so that their misses overlap.
-    constexpr std::size_t kPrimAhead = 16, kMapAhead = 8;
     const std::vector<std::uint32_t>& list = bands.lists[b];
-    const std::size_t end = list.size();
-    for (std::size_t k = 0; k < end; ++k) {
-        if (k + kPrimAhead < end) __builtin_prefetch(&batch.prims[list[k + kPrimAhead]]);
-        if (k + kMapAhead < end) {
-            const Prim& ahead = batch.prims[list[k + kMapAhead]];
-            if (ahead.state && ahead.state->stageCount) __builtin_prefetch(&batch.maps[ahead.maps]);
-        }
-        RasterPrim(batch, batch.prims[list[k]], top, bottom);
-    }
+    Walk(batch, list.data(), list.size(), bands.edges[b], bands.edges[b + 1]);
 }
 
 } // namespace D3D9Raster
