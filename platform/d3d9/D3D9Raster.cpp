@@ -737,7 +737,6 @@ void RasterBand(const Batch& batch, int top, int bottom) {
 void Split(const Batch& batch, int count, Bands& bands) {
     const int top = batch.top;
     const long long rows = batch.bottom - top;
-    bands.count = count;
     bands.edges.resize(static_cast<std::size_t>(count) + 1);
     for (int b = 0; b <= count; ++b)
         bands.edges[static_cast<std::size_t>(b)] = top + static_cast<int>(rows * b / count);

@@ -156,7 +156,6 @@ void RasterBand(const Batch& batch, int top, int bottom);
 // touches listed once, so that a band walks only its own prims. Kept between batches for
 // its storage.
 struct Bands {
-    int count = 0;
     std::vector<int> edges;                        // band b: rows [edges[b], edges[b + 1])
     std::vector<std::vector<std::uint32_t>> lists; // band b's prims (Batch::prims indices), in order
     std::vector<std::uint8_t> bandOfRow;           // from the batch's top row on

@@ -89,7 +89,8 @@ private:
     // Takes bands of job `generation` until none is left. A band is only taken while its
     // job is current, and the job cannot end before the band is done. Taker k of n (the
     // caller is 0) first takes bands k, k + n, ...: from job to job the same thread makes
-    // the same rows, which stay in its cache; then whatever a late taker left.
+    // the same rows, which stay in its cache. Then it takes what is left from the last
+    // band back, so that a taker that wakes late still finds its first bands.
     void Work(const std::function<void(int)>& task, unsigned generation, int taker) {
         int own = taker;
         for (;;) {
