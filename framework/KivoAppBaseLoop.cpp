@@ -176,13 +176,17 @@ bool KivoAppBase::Process(bool maySleep) {
         }
     }
 
-    // While loading, the main thread sleeps about twice the time it worked.
+    // While loading, the main thread sleeps about twice the time it worked. That time is the
+    // loading thread's, so the sleep ends when the loading thread does, in steps of a
+    // millisecond.
     if (mLoadingYield && mLoadingThreadStarted && !mLoadingThreadDone) {
         int worked = static_cast<int>(timeGetTime() - now) - slept;
         int yield = std::min(2 * worked - slept, 250);
         if (yield >= 0) {
             if (!maySleep) return false;
-            Sleep(static_cast<DWORD>(yield));
+            if (yield == 0) Sleep(0);
+            for (int left = yield; left > 0 && !mLoadingThreadDone; --left)
+                Sleep(1);
         }
     }
     FlushDeferredDeletes();

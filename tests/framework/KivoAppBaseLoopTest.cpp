@@ -255,6 +255,39 @@ TEST(MainLoop, TheLoadingThrottleKeepsTheDirtyFrame) {
     app.mWidgetManager->mScreenImage = nullptr;
 }
 
+// While the loading thread runs, the main thread sleeps twice the time a step worked; that
+// sleep is the loading thread's time and ends as soon as the loading thread does.
+TEST(MainLoop, TheLoadingYieldIsTwiceTheWorkAndEndsWithTheLoading) {
+    struct Case {
+        const char* mName;
+        int mDoneAfterMs; // of the yield; -1: the loading goes on
+        int mSlept;
+    };
+    const Case cases[] = {{"loading goes on", -1, 80}, {"loading ends during the yield", 3, 3}};
+    for (const Case& c : cases) {
+        FakeClock clock;
+        PacingApp app(&clock);
+        int slept = 0;
+        SetTimeSourceForTesting([&clock] { return clock.mNow; },
+                                [&](DWORD ms) {
+                                    clock.mNow += ms;
+                                    slept += static_cast<int>(ms);
+                                    if (c.mDoneAfterMs >= 0 && slept >= c.mDoneAfterMs)
+                                        app.mLoadingThreadDone = true;
+                                });
+        app.onUpdate = [&clock] { clock.mNow += 40; }; // the step's work
+        app.mLoadingThreadStarted = true;
+        app.mLoadingYield = true;
+        app.mLoopState = 1;
+        app.mLag = 100; // an update is due
+        app.mLastLagTick = clock.mNow;
+        EXPECT_TRUE(app.Process(true)) << c.mName;
+        EXPECT_EQ(app.mUpdates, 1) << c.mName;
+        EXPECT_EQ(slept, c.mSlept) << c.mName;
+        app.mLoadingThreadDone = true;
+    }
+}
+
 TEST(MainLoop, IdleLongEnoughForTheScreenSaverPausesEverything) {
     FakeClock clock;
     PacingApp app(&clock);              // windowed: the idle pause applies
