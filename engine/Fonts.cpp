@@ -1,11 +1,14 @@
 #include "engine/Fonts.h"
 
 #include "base/CriticalSection.h"
+#include "base/XMLParser.h"
 #include "engine/LoadingStep.h"
 #include "graphics/Color.h"
+#include "graphics/FontData.h"
 #include "graphics/ImageFont.h"
 #include "graphics/SysFont.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -57,6 +60,27 @@ void Fonts::ReleaseAll() {
     }
     for (auto& [name, font] : fonts)
         delete font;
+}
+
+std::vector<std::string> Fonts::ImageFontFiles() {
+    XMLParser xml;
+    xml.OpenFile("properties/fonts.xml");
+    std::vector<std::string> descriptors, files;
+    if (xml.HasFailed()) return files;
+    XMLElement element;
+    while (xml.NextElement(&element)) {
+        if (element.mType != XMLElement::kStart || element.mName != "font") continue;
+        const std::string& path = element.mAttributes["path"];
+        // As ReadFont names the descriptor.
+        const std::string descriptor = "fonts/" + path;
+        if (path.empty() ||
+            std::find(descriptors.begin(), descriptors.end(), descriptor) != descriptors.end())
+            continue;
+        descriptors.push_back(descriptor);
+        for (const std::string& file : FontData::ImageFiles(descriptor))
+            if (std::find(files.begin(), files.end(), file) == files.end()) files.push_back(file);
+    }
+    return files;
 }
 
 // An alias of a font not read so far (misspelt, or placed before its font) has nothing to

@@ -19,6 +19,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 class Font;
 
@@ -38,6 +39,9 @@ public:
 
     // Deletes every font of the table, and those it replaced, and empties it.
     static void ReleaseAll();
+    // The picture files that the image fonts of "fonts.xml" load, each once, read without
+    // loading anything (for decoding them ahead). Any thread.
+    static std::vector<std::string> ImageFontFiles();
 
     bool mFirstPass;
     int mCount = 0; // "font" and "alias" elements seen in the first pass

@@ -223,6 +223,8 @@ void GameApp::PreDisplayHook() {
     // pictures decoded, and the splashes are ready when the logo is clicked away.
     PrefetchImages(Assets::FirstPassImageFiles());
     if (!mScreenSaverMode && mSplashCounter < 2) PrefetchImages({"splash", "splash2"});
+    // The image fonts' glyph sheets are most of the loading thread's work.
+    PrefetchListedImages(Fonts::ImageFontFiles);
 }
 
 void GameApp::PostRendererInitHook() {

@@ -43,6 +43,14 @@ void FontData::SetImageSource(FontImageSource source) {
     sImageSource.store(source);
 }
 
+std::vector<std::string> FontData::ImageFiles(const std::string& path) {
+    std::vector<std::string> files;
+    FontData scan;
+    scan.mImageFilesOnly = &files;
+    scan.Load(nullptr, path);
+    return files;
+}
+
 void FontData::AddRef() {
     ++mRefCount;
 }
@@ -59,7 +67,7 @@ bool FontData::Load(GraphicsHost* app, const std::string& path) {
     mErrorReported = false;
     mInitialized = LoadDescriptor(path);
     // Errors of the language itself get no box; leave the content author a trace of them.
-    if (!mInitialized && !mErrorReported)
+    if (!mInitialized && !mErrorReported && !mImageFilesOnly)
         DebugPrint("Font Descriptor Error in %s: %s on Line %d\n", path.c_str(), GetErrorText().c_str(),
                    GetCurrentLineNum());
     return true;
@@ -321,6 +329,10 @@ bool FontData::CmdLayerSetImage(const ListDataElement& params) {
     if (!GetLayer(params.mElementVector[1], &layer) || !GetString(params.mElementVector[2], &file))
         return Error(kInvalidType);
     const std::string path = ResolveRelativePath(PathDirectory(mSourceFile), file);
+    if (mImageFilesOnly) {
+        mImageFilesOnly->push_back(path);
+        return true;
+    }
     // Cached under the resolved path: two descriptors in different folders may name their
     // images alike.
     FontImageSource source = sImageSource.load();

@@ -17,6 +17,7 @@
 #include <list>
 #include <map>
 #include <string>
+#include <vector>
 
 class Image;
 class GraphicsHost;
@@ -50,6 +51,9 @@ public:
     // The engine's asset table installs its image lookup before fonts are loaded; without one,
     // layer images are null. Set once, before loading threads start.
     static void SetImageSource(FontImageSource source);
+    // The picture files the descriptor's layers would load, resolved as Load resolves them, in
+    // command order; nothing is loaded and no error is shown. Any thread.
+    static std::vector<std::string> ImageFiles(const std::string& path);
 
     bool mInitialized = false; // loaded: the whole file was read without error
     std::atomic<int> mRefCount{0};
@@ -79,5 +83,6 @@ private:
     bool CmdLayerSetCharOffsets(const ListDataElement& params);
     bool CmdLayerSetKerningPairs(const ListDataElement& params);
 
-    bool mErrorReported = false; // a command error was shown for this load
+    bool mErrorReported = false;                         // a command error was shown for this load
+    std::vector<std::string>* mImageFilesOnly = nullptr; // set by ImageFiles: record, do not load
 };

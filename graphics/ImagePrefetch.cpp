@@ -3,6 +3,7 @@
 #include "graphics/ImageFiles.h"
 
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -20,6 +21,7 @@ struct PrefetchState {
     std::condition_variable mDecoded;
     std::map<std::string, Prefetched> mPictures;
     std::vector<std::thread> mThreads;
+    bool mDropped = false; // DropPrefetchedImages is waiting for the threads
 };
 
 // Never destroyed: a process that exits early (a second instance) may still have a thread
@@ -29,29 +31,51 @@ PrefetchState& State() {
     return *state;
 }
 
+// The paths not prefetched yet, now registered as awaited; under the state's lock.
+std::vector<std::string> Register(PrefetchState& state, const std::vector<std::string>& paths) {
+    std::vector<std::string> wanted;
+    for (const std::string& path : paths)
+        if (state.mPictures.try_emplace(path).second) wanted.push_back(path);
+    return wanted;
+}
+
+void Decode(PrefetchState& state, const std::vector<std::string>& wanted) {
+    for (const std::string& path : wanted) {
+        std::unique_ptr<ImageData> data = GetImage(path, true);
+        std::lock_guard<std::mutex> done(state.mLock);
+        // Dropped meanwhile: nobody waits for it.
+        const auto found = state.mPictures.find(path);
+        if (found == state.mPictures.end()) continue;
+        found->second.mData = std::move(data);
+        found->second.mDone = true;
+        state.mDecoded.notify_all();
+    }
+}
+
 } // namespace
 
 void PrefetchImages(const std::vector<std::string>& paths) {
     PrefetchState& state = State();
-    std::vector<std::string> wanted;
-    {
-        std::lock_guard<std::mutex> lock(state.mLock);
-        for (const std::string& path : paths)
-            if (state.mPictures.try_emplace(path).second) wanted.push_back(path);
-        if (wanted.empty()) return;
-        state.mThreads.emplace_back([&state, wanted] {
-            for (const std::string& path : wanted) {
-                std::unique_ptr<ImageData> data = GetImage(path, true);
-                std::lock_guard<std::mutex> done(state.mLock);
-                // Dropped meanwhile: nobody waits for it.
-                const auto found = state.mPictures.find(path);
-                if (found == state.mPictures.end()) continue;
-                found->second.mData = std::move(data);
-                found->second.mDone = true;
-                state.mDecoded.notify_all();
-            }
-        });
-    }
+    std::lock_guard<std::mutex> lock(state.mLock);
+    std::vector<std::string> wanted = Register(state, paths);
+    if (wanted.empty()) return;
+    state.mThreads.emplace_back([&state, wanted] { Decode(state, wanted); });
+}
+
+void PrefetchListedImages(std::function<std::vector<std::string>()> listing) {
+    PrefetchState& state = State();
+    std::lock_guard<std::mutex> lock(state.mLock);
+    state.mThreads.emplace_back([&state, listing = std::move(listing)] {
+        const std::vector<std::string> paths = listing();
+        std::vector<std::string> wanted;
+        {
+            std::lock_guard<std::mutex> registering(state.mLock);
+            // Dropped before the list was made: the start-up road is over.
+            if (state.mDropped) return;
+            wanted = Register(state, paths);
+        }
+        Decode(state, wanted);
+    });
 }
 
 bool TakePrefetchedImage(const std::string& path, std::unique_ptr<ImageData>* data) {
@@ -76,10 +100,12 @@ void DropPrefetchedImages() {
     {
         std::lock_guard<std::mutex> lock(state.mLock);
         threads.swap(state.mThreads);
+        state.mDropped = true;
     }
     for (std::thread& thread : threads)
         thread.join();
     std::lock_guard<std::mutex> lock(state.mLock);
+    state.mDropped = false;
     state.mPictures.clear();
     state.mDecoded.notify_all();
 }

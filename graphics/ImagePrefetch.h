@@ -7,6 +7,7 @@
 
 #include "graphics/ImageData.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,10 @@
 // One thread decodes the paths in order, as GetImage(path, true) does. A path already waiting
 // to be taken is not decoded twice.
 void PrefetchImages(const std::vector<std::string>& paths);
+// Like PrefetchImages, for the paths that listing gives; it runs on the decoding thread, for a
+// list that takes reading files to make. A path asked for before it is listed is decoded by
+// the one who asks.
+void PrefetchListedImages(std::function<std::vector<std::string>()> listing);
 // True with the path's pixels (null when nothing decoded), once the thread is done with it;
 // false when the path was not prefetched or was taken already.
 bool TakePrefetchedImage(const std::string& path, std::unique_ptr<ImageData>* data);

@@ -6,8 +6,10 @@
 #include "graphics/SysFont.h"
 #include "tests/support/TestEnv.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -207,6 +209,46 @@ TEST_F(FontsTest, NameGivenAgainReplacesItsFontAndReleaseAllEmptiesTheTable) {
     EXPECT_TRUE(gFonts.empty());
     Fonts::ReleaseAll();
     EXPECT_TRUE(gFonts.empty());
+}
+
+std::vector<std::string> gRequested; // picture files the fonts asked their image source for
+
+Image* RecordRequest(const std::string& path, const std::string&) {
+    gRequested.push_back(path);
+    return nullptr;
+}
+
+// The pictures listed for decoding ahead are the very files the fonts' loading asks for, each
+// once: a descriptor shared by several fonts, one in a folder of its own with a define, and
+// a system font (no pictures). Nothing is loaded while listing.
+TEST_F(FontsTest, TheListedFontPicturesAreTheFilesTheirLoadingAsksFor) {
+    ASSERT_TRUE(WriteTestFile(mFolder + "/fonts/sheet.txt", "CreateLayer Main;\n"
+                                                            "LayerSetImage Main 'sheet.png';\n"
+                                                            "CreateLayer Shadow;\n"
+                                                            "LayerSetImage Shadow 'sheet.png';\n"));
+    ASSERT_TRUE(WriteTestFile(mFolder + "/fonts/big/big.txt", "Define Picture 'glyphs.png';\n"
+                                                              "CreateLayer Main;\n"
+                                                              "LayerSetImage Main Picture;\n"));
+    const std::string elements = "<font name='a' path='sheet.txt'/><font name='b' path='sheet.txt'/>"
+                                 "<font name='s' face='Arial' size='10'/><font name='c' path='big/big.txt'/>"
+                                 "<font name='d' path='main.txt'/>";
+    Read(elements, true);
+    std::vector<std::string> listed;
+    {
+        InFolder in(mFolder);
+        listed = Fonts::ImageFontFiles();
+    }
+    EXPECT_EQ(listed, (std::vector<std::string>{"fonts/sheet.png", "fonts/big/glyphs.png"}));
+    EXPECT_TRUE(gFonts.empty());
+
+    gRequested.clear();
+    FontData::SetImageSource(RecordRequest);
+    Read(elements);
+    FontData::SetImageSource(nullptr);
+    std::vector<std::string> requested;
+    for (const std::string& path : gRequested)
+        if (std::find(requested.begin(), requested.end(), path) == requested.end()) requested.push_back(path);
+    EXPECT_EQ(requested, listed);
 }
 
 } // namespace

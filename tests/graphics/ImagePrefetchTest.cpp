@@ -5,8 +5,11 @@
 #include "graphics/ImageFiles.h"
 #include "tests/support/TestEnv.h"
 
+#include <chrono>
 #include <gtest/gtest.h>
 #include <memory>
+#include <thread>
+#include <vector>
 
 // A prefetched path serves the next load with the pixels a load of its own would have given,
 // once; a file that does not decode is prefetched as nothing; what nobody takes is dropped.
@@ -42,4 +45,23 @@ TEST(ImagePrefetch, APrefetchedPathServesOneLoadAndWhatIsLeftIsDropped) {
 
     DropPrefetchedImages();
     EXPECT_FALSE(TakePrefetchedImage("b", &data));
+}
+
+// A list worked out on the decoding thread is prefetched like a list given at once.
+TEST(ImagePrefetch, AListMadeOnTheDecodingThreadIsPrefetched) {
+    const std::string folder = MakeTestFolder("image-prefetch-listed");
+    ImageData picture;
+    ASSERT_TRUE(picture.Create(1, 1));
+    picture.Bits()[0] = 0xFF102030u;
+    ASSERT_TRUE(WritePngImage(folder + "/c.png", picture));
+    InFolder in(folder);
+
+    PrefetchListedImages([] { return std::vector<std::string>{"c"}; });
+    // Listed (and so awaited) once the thread has made the list.
+    std::unique_ptr<ImageData> data;
+    for (int tries = 0; tries < 5000 && !TakePrefetchedImage("c", &data); ++tries)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->Bits()[0], 0xFF102030u);
+    DropPrefetchedImages();
 }
