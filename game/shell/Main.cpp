@@ -25,6 +25,9 @@
 #include "platform/win32/WinUser.h"
 #include "sound/MusicInterface.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +35,8 @@
 #include <malloc.h>
 #include <memory>
 #include <string>
+#include <sys/mman.h>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -164,6 +169,53 @@ private:
     std::vector<std::pair<std::string, std::unique_ptr<ImageData>>> mShots; // written at the end
 };
 
+// The first frames need some twenty megabytes of fresh memory on the main thread (the device's
+// buffers, the display's, the start-up pictures' textures), and the system's first touch of a
+// page is slow, one page after another. The heap is grown by that much at once, and helper
+// threads have the system map its pages (MADV_POPULATE_WRITE, which leaves what is there as it
+// is) while the main thread starts and allocates from it: a page the main thread comes to first
+// it maps itself, as it would have anyway. Without that request of the system nothing happens.
+class HeapWarmUp {
+public:
+    static constexpr std::size_t kBytes = 24u << 20;
+    static constexpr std::size_t kChunk = 1u << 20;
+    static constexpr int kHelpers = 3;
+
+    HeapWarmUp() {
+        // Freed at once into the heap, whose top it stays (KeepFreedMemory keeps it there).
+        void* block = std::malloc(kBytes);
+        if (!block) return;
+        const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(block), page = 4096;
+        std::free(block);
+        mFrom = (at + page - 1) & ~(page - 1);
+        mTo = (at + kBytes) & ~(page - 1);
+        for (int i = 0; i < kHelpers; ++i)
+            mHelpers.emplace_back([this] { PopulateChunks(); });
+    }
+    ~HeapWarmUp() {
+        for (std::thread& helper : mHelpers)
+            helper.join();
+    }
+    HeapWarmUp(const HeapWarmUp&) = delete;
+    HeapWarmUp& operator=(const HeapWarmUp&) = delete;
+
+private:
+    // In address order, the order in which the main thread's buffers are cut from the heap.
+    void PopulateChunks() {
+        for (;;) {
+            const std::uintptr_t from = mFrom + mNext.fetch_add(kChunk);
+            if (from >= mTo) return;
+            if (madvise(reinterpret_cast<void*>(from), std::min<std::uintptr_t>(kChunk, mTo - from),
+                        MADV_POPULATE_WRITE) != 0)
+                return;
+        }
+    }
+
+    std::uintptr_t mFrom = 0, mTo = 0;
+    std::atomic<std::uintptr_t> mNext{0};
+    std::vector<std::thread> mHelpers;
+};
+
 class ShellApp : public GameApp {
 public:
     ShellApp() : GameApp("Brindlewick", "v1.0", 1280, 720) {
@@ -240,6 +292,7 @@ void KeepFreedMemory() {
 
 int main(int argc, char** argv) {
     KeepFreedMemory();
+    HeapWarmUp warmUp;
     SetCommandLineFromArgs(argc, argv);
     gHInstance = GetModuleHandleA(nullptr);
     auto* app = new ShellApp();
