@@ -169,26 +169,54 @@ private:
     std::vector<std::pair<std::string, std::unique_ptr<ImageData>>> mShots; // written at the end
 };
 
-// The first frames need some twenty megabytes of fresh memory on the main thread (the device's
-// buffers, the display's, the start-up pictures' textures), and the system's first touch of a
-// page is slow, one page after another. The heap is grown by that much at once, and helper
-// threads have the system map its pages (MADV_POPULATE_WRITE, which leaves what is there as it
-// is) while the main thread starts and allocates from it: a page the main thread comes to first
-// it maps itself, as it would have anyway. Without that request of the system nothing happens.
+constexpr std::size_t kMmapThreshold = 32u << 20;
+
+// Pictures are decoded, copied and made into textures through buffers of megabytes. Left to
+// itself the allocator maps each such buffer afresh and hands it back to the system when it is
+// freed, so every picture pays for the system's new zeroed pages once more; kept in the heap,
+// the next picture reuses pages already mapped. One heap serves every thread, so that the
+// pictures decoded ahead on other threads use the pages the heap's warm-up mapped, and what
+// they free serves the main thread's next buffer.
+void KeepFreedMemory() {
+    mallopt(M_MMAP_THRESHOLD, static_cast<int>(kMmapThreshold));
+    mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+    mallopt(M_ARENA_MAX, 1);
+}
+
+// The start-up road needs some thirty-five megabytes of fresh memory: the device's buffers, the
+// display's and the start-up pictures' textures on the main thread, the pictures decoded ahead
+// on others. The system's first touch of a page is slow, one page after another. The heap is
+// grown by that much at once, and helper threads have the system map its pages
+// (MADV_POPULATE_WRITE, which leaves what is there as it is) while the program starts and
+// allocates from it: a page that a thread comes to first it maps itself, as it would have
+// anyway. Without that request of the system nothing happens.
 class HeapWarmUp {
 public:
-    static constexpr std::size_t kBytes = 24u << 20;
+    static constexpr int kBlocks = 2;
+    static constexpr std::size_t kBlockBytes = 18u << 20;
+    static_assert(kBlockBytes < kMmapThreshold);
     static constexpr std::size_t kChunk = 1u << 20;
     static constexpr int kHelpers = 3;
 
     HeapWarmUp() {
-        // Freed at once into the heap, whose top it stays (KeepFreedMemory keeps it there).
-        void* block = std::malloc(kBytes);
-        if (!block) return;
-        const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(block), page = 4096;
-        std::free(block);
-        mFrom = (at + page - 1) & ~(page - 1);
-        mTo = (at + kBytes) & ~(page - 1);
+        // Blocks below the allocator's mapping threshold, cut one after another from the top of
+        // the heap and freed at once: the heap keeps them (KeepFreedMemory) as one free range.
+        void* blocks[kBlocks] = {};
+        for (void*& block : blocks)
+            block = std::malloc(kBlockBytes);
+        std::uintptr_t from = UINTPTR_MAX, to = 0;
+        for (void* block : blocks) {
+            if (!block) continue;
+            const auto at = reinterpret_cast<std::uintptr_t>(block);
+            from = std::min(from, at);
+            to = std::max(to, at + kBlockBytes);
+        }
+        for (void* block : blocks)
+            std::free(block);
+        if (to == 0) return;
+        const std::uintptr_t page = 4096;
+        mFrom = (from + page - 1) & ~(page - 1);
+        mTo = to & ~(page - 1);
         for (int i = 0; i < kHelpers; ++i)
             mHelpers.emplace_back([this] { PopulateChunks(); });
     }
@@ -200,7 +228,7 @@ public:
     HeapWarmUp& operator=(const HeapWarmUp&) = delete;
 
 private:
-    // In address order, the order in which the main thread's buffers are cut from the heap.
+    // In address order, the order in which buffers are cut from the heap.
     void PopulateChunks() {
         for (;;) {
             const std::uintptr_t from = mFrom + mNext.fetch_add(kChunk);
@@ -278,15 +306,6 @@ private:
     int mCloseAfter = 0;
     bool mClosePosted = false;
 };
-
-// Pictures are decoded, copied and made into textures through buffers of megabytes. Left to
-// itself the allocator maps each such buffer afresh and hands it back to the system when it is
-// freed, so every picture pays for the system's new zeroed pages once more; kept in the heap,
-// the next picture reuses pages already mapped.
-void KeepFreedMemory() {
-    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
-    mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
-}
 
 } // namespace
 
