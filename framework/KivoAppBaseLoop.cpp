@@ -237,7 +237,10 @@ bool KivoAppBase::DrawIfDirty() {
     if (now - mLastDrawTick >= 1000) mWidgetManager->MarkDirty();
     // The loading throttle comes before the drawing: a frame drawn and then not presented
     // would take the dirty flag with it, and its change would not show until the next one.
-    if (static_cast<int32_t>(now - mNextDrawTick) < 0) {
+    // It leaves the loading thread time, so a frame due once the loading is done is not held
+    // back by the tick the last frame drawn while loading set.
+    const bool loading = mLoadingThreadStarted && !mLoadingThreadDone;
+    if (loading && static_cast<int32_t>(now - mNextDrawTick) < 0) {
         mDrawSkipped = true;
         mDrawPending = false;
         return false;

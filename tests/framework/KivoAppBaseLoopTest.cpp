@@ -231,7 +231,8 @@ TEST(MainLoop, NothingDirtyIsStillDrawnOnceASecond) {
 }
 
 // While loading, a frame held back by the throttle is not drawn either: the change waits,
-// dirty, for the next frame that is presented.
+// dirty, for the next frame that is presented. Once the loading is done, the tick the last
+// frame drawn while loading set holds back nothing.
 TEST(MainLoop, TheLoadingThrottleKeepsTheDirtyFrame) {
     FakeClock clock;
     struct QuietApp : PacingApp {
@@ -251,6 +252,12 @@ TEST(MainLoop, TheLoadingThrottleKeepsTheDirtyFrame) {
     EXPECT_TRUE(app.DrawIfDirty());
     EXPECT_FALSE(app.mWidgetManager->mDirty);
     EXPECT_EQ(app.mPresents, 1);
+
+    ASSERT_GT(static_cast<int32_t>(app.mNextDrawTick - clock.mNow), 0); // throttled again
+    app.mLoadingThreadDone = true;
+    app.mWidgetManager->MarkDirty();
+    EXPECT_TRUE(app.DrawIfDirty());
+    EXPECT_EQ(app.mPresents, 2);
     app.mLoadingThreadStarted = false;
     app.mWidgetManager->mScreenImage = nullptr;
 }
