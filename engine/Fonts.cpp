@@ -1,6 +1,7 @@
 #include "engine/Fonts.h"
 
 #include "base/CriticalSection.h"
+#include "base/Utilities.h"
 #include "base/XMLParser.h"
 #include "engine/LoadingStep.h"
 #include "graphics/Color.h"
@@ -32,6 +33,8 @@ Font* FindFont(const std::string& name) {
 Fonts::Fonts(bool firstPass) : mFirstPass(firstPass) {
     LoadFile("fonts.xml");
 }
+
+Fonts::~Fonts() = default;
 
 void Fonts::StartElement(const std::string& name) {
     if (name != "font" && name != "alias") return;
@@ -97,8 +100,12 @@ void Fonts::ReadFont() {
     Font* font = nullptr;
     const std::string& path = GetAttribute("path");
     if (!path.empty()) {
-        font = new ImageFont("fonts/" + path, GetAttributeBoolDefault("batch", true),
-                             GetAttributeFloatDefault("scale", 1.0f));
+        const bool batched = GetAttributeBoolDefault("batch", true);
+        const float scale = GetAttributeFloatDefault("scale", 1.0f);
+        std::unique_ptr<ImageFont>& made =
+            mImageFonts[FormatString("%d %a ", batched ? 1 : 0, static_cast<double>(scale)) + path];
+        if (!made) made = std::make_unique<ImageFont>("fonts/" + path, batched, scale);
+        font = made->Duplicate();
     } else {
         auto* sysFont = new SysFont(GetAttribute("face"), GetAttributeInt("size"), GetBoolAttribute("bold"),
                                     GetBoolAttribute("italics"), GetBoolAttribute("underline"));

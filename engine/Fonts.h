@@ -12,16 +12,20 @@
 // tests only.
 //
 // Every entry is a font of its own (aliases and the default are duplicates), so the table
-// owns each one once. An entry given again retires the font it held rather than deleting it,
+// owns each one once. Entries of one descriptor (with the same batching and scale) are
+// duplicates of one font that this pass makes and keeps to itself, so the descriptor is read
+// once. An entry given again retires the font it held rather than deleting it,
 // since the main thread may be drawing with it; ReleaseAll deletes them all at shut-down.
 
 #include "engine/Parser.h"
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 class Font;
+class ImageFont;
 
 extern std::map<std::string, Font*> gFonts; // owns every font
 
@@ -32,6 +36,7 @@ Font* FindFont(const std::string& name);
 class Fonts : public Parser {
 public:
     explicit Fonts(bool firstPass);
+    ~Fonts() override;
 
     void StartElement(const std::string& name) override;
 
@@ -47,6 +52,9 @@ public:
     int mCount = 0; // "font" and "alias" elements seen in the first pass
 
 private:
+    // Entries of one descriptor are duplicates of one font, which never enters the table.
+    std::map<std::string, std::unique_ptr<ImageFont>> mImageFonts;
+
     void ReadAlias();
     void ReadFont();
     // Puts font under name, retiring the font held there before.

@@ -220,7 +220,8 @@ Image* RecordRequest(const std::string& path, const std::string&) {
 
 // The pictures listed for decoding ahead are the very files the fonts' loading asks for, each
 // once: a descriptor shared by several fonts, one in a folder of its own with a define, and
-// a system font (no pictures). Nothing is loaded while listing.
+// a system font (no pictures). Nothing is loaded while listing. The fonts of one descriptor
+// share what it describes, read once, and each keeps its own colour and line spacing.
 TEST_F(FontsTest, TheListedFontPicturesAreTheFilesTheirLoadingAsksFor) {
     ASSERT_TRUE(WriteTestFile(mFolder + "/fonts/sheet.txt", "CreateLayer Main;\n"
                                                             "LayerSetImage Main 'sheet.png';\n"
@@ -229,7 +230,8 @@ TEST_F(FontsTest, TheListedFontPicturesAreTheFilesTheirLoadingAsksFor) {
     ASSERT_TRUE(WriteTestFile(mFolder + "/fonts/big/big.txt", "Define Picture 'glyphs.png';\n"
                                                               "CreateLayer Main;\n"
                                                               "LayerSetImage Main Picture;\n"));
-    const std::string elements = "<font name='a' path='sheet.txt'/><font name='b' path='sheet.txt'/>"
+    const std::string elements = "<font name='a' path='sheet.txt' red='1' line-spacing-offset='7'/>"
+                                 "<font name='b' path='sheet.txt' red='2'/>"
                                  "<font name='s' face='Arial' size='10'/><font name='c' path='big/big.txt'/>"
                                  "<font name='d' path='main.txt'/>";
     Read(elements, true);
@@ -249,6 +251,17 @@ TEST_F(FontsTest, TheListedFontPicturesAreTheFilesTheirLoadingAsksFor) {
     for (const std::string& path : gRequested)
         if (std::find(requested.begin(), requested.end(), path) == requested.end()) requested.push_back(path);
     EXPECT_EQ(requested, listed);
+    EXPECT_EQ(gRequested.size(), 3u); // the shared descriptor's two layers, the other's one
+
+    auto* a = dynamic_cast<ImageFont*>(Get("a"));
+    auto* b = dynamic_cast<ImageFont*>(Get("b"));
+    ASSERT_TRUE(a && b);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(a->mFontData, b->mFontData);
+    EXPECT_EQ(a->mColor.r, 1);
+    EXPECT_EQ(b->mColor.r, 2);
+    EXPECT_EQ(a->mLineSpacingOffset, 7);
+    EXPECT_EQ(b->mLineSpacingOffset, 0);
 }
 
 } // namespace
