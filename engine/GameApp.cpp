@@ -220,8 +220,15 @@ void GameApp::ReadConfigHook() {
 
 void GameApp::PreDisplayHook() {
     // The window and the device take the main thread a while; the first pass then finds its
-    // pictures decoded, and the splashes are ready when the logo is clicked away.
-    PrefetchImages(Assets::FirstPassImageFiles());
+    // pictures decoded, and the splashes are ready when the logo is clicked away. The first
+    // pass's pictures are shared out, every other one, between two threads: the pass takes
+    // them in order.
+    const std::vector<std::string> firstPass = Assets::FirstPassImageFiles();
+    std::vector<std::string> shares[2];
+    for (std::size_t i = 0; i < firstPass.size(); ++i)
+        shares[i % 2].push_back(firstPass[i]);
+    for (const std::vector<std::string>& share : shares)
+        PrefetchImages(share);
     if (!mScreenSaverMode && mSplashCounter < 2) PrefetchImages({"splash", "splash2"});
     // The image fonts' glyph sheets are most of the loading thread's work.
     PrefetchListedImages(Fonts::ImageFontFiles);
