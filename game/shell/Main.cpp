@@ -34,6 +34,8 @@
 #include <ctime>
 #include <malloc.h>
 #include <memory>
+#include <pthread.h>
+#include <sched.h>
 #include <string>
 #include <sys/mman.h>
 #include <thread>
@@ -228,8 +230,12 @@ public:
     HeapWarmUp& operator=(const HeapWarmUp&) = delete;
 
 private:
-    // In address order, the order in which buffers are cut from the heap.
+    // In address order, the order in which buffers are cut from the heap. Only on processors
+    // that would be idle otherwise: on a busy machine the helpers must not take the main
+    // thread's share of the processor, and what they leave undone it does itself.
     void PopulateChunks() {
+        sched_param idle{};
+        pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle);
         for (;;) {
             const std::uintptr_t from = mFrom + mNext.fetch_add(kChunk);
             if (from >= mTo) return;
