@@ -601,7 +601,7 @@ void RasterLine(const Shading& sh, int top, int bottom) {
 // A rectangle that shows its texture at one texel per pixel, texel centres on pixel
 // centres, all inside the texture: its rows are rows of texels, blended where they lie.
 // first: the texel of the rectangle's top-left pixel.
-bool PlainTexels(const Shading& sh, const std::uint32_t*& first) {
+inline __attribute__((always_inline)) bool PlainTexels(const Shading& sh, const std::uint32_t*& first) {
     const Prim& p = sh.p;
     const State& state = sh.state;
     // A tint is applied on the way, where the blend takes one.
@@ -624,7 +624,7 @@ bool PlainTexels(const Shading& sh, const std::uint32_t*& first) {
 
 // A textured rectangle whose walk follows the axes, bilinear: the columns are worked out
 // once, each row blends its two texel rows once per column. False when it does not apply.
-bool LinearRect(const Shading& sh, int from, int to) {
+inline __attribute__((always_inline)) bool LinearRect(const Shading& sh, int from, int to) {
     const Prim& p = sh.p;
     const State& state = sh.state;
     const D3D9Pipeline& pipe = sh.pipe;
@@ -652,7 +652,7 @@ bool LinearRect(const Shading& sh, int from, int to) {
     return true;
 }
 
-void RasterRect(const Shading& sh, int from, int to) {
+inline __attribute__((always_inline)) void RasterRect(const Shading& sh, int from, int to) {
     const Prim& p = sh.p;
     const D3D9Pipeline& pipe = sh.pipe;
     const std::uint32_t* texels;
@@ -706,8 +706,7 @@ inline __attribute__((always_inline)) void RasterPrim(const Batch& batch, const 
     }
 }
 
-// The prims list[0 .. count) (null: the first count prims) within rows [top, bottom). One
-// walk serves both, so that the prims' raster is inlined into it once.
+// The prims list[0 .. count) within rows [top, bottom).
 void Walk(const Batch& batch, const std::uint32_t* list, std::size_t count, int top, int bottom) {
     // A band's prims lie scattered over the queue, written by another thread: their loads
     // are asked for ahead (prims a longer way, then their maps) so that the misses overlap.
@@ -715,23 +714,20 @@ void Walk(const Batch& batch, const std::uint32_t* list, std::size_t count, int 
     const Prim* prims = batch.prims.data();
     const StageMap* maps = batch.maps.data();
     for (std::size_t k = 0; k < count; ++k) {
-        std::size_t i = k;
-        if (list) {
-            if (k + kPrimAhead < count) __builtin_prefetch(&prims[list[k + kPrimAhead]]);
-            if (k + kMapAhead < count) {
-                const Prim& ahead = prims[list[k + kMapAhead]];
-                if (ahead.state && ahead.state->stageCount) __builtin_prefetch(&maps[ahead.maps]);
-            }
-            i = list[k];
+        if (k + kPrimAhead < count) __builtin_prefetch(&prims[list[k + kPrimAhead]]);
+        if (k + kMapAhead < count) {
+            const Prim& ahead = prims[list[k + kMapAhead]];
+            if (ahead.state && ahead.state->stageCount) __builtin_prefetch(&maps[ahead.maps]);
         }
-        RasterPrim(batch, prims[i], top, bottom);
+        RasterPrim(batch, prims[list[k]], top, bottom);
     }
 }
 
 } // namespace
 
 void RasterBand(const Batch& batch, int top, int bottom) {
-    Walk(batch, nullptr, batch.prims.size(), top, bottom);
+    for (const Prim& p : batch.prims)
+        RasterPrim(batch, p, top, bottom);
 }
 
 void Split(const Batch& batch, int count, Bands& bands) {
