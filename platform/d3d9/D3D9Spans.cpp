@@ -494,7 +494,14 @@ void LinearRow(std::uint32_t* dst, const std::uint16_t* row, const LinearColumns
 void FillSpan(std::uint32_t* dst, std::uint32_t color, int n) {
     if (n <= 0) return;
     BW_WIDEST(Avx512::Fill(dst, color, n))
-    std::fill(dst, dst + n, color);
+    int k = 0;
+#if defined(__SSE2__)
+    // The compiler's own loop stores one pixel at a time.
+    const __m128i c = _mm_set1_epi32(static_cast<int>(color));
+    for (; k + 4 <= n; k += 4)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + k), c);
+#endif
+    std::fill(dst + k, dst + n, color);
 }
 
 #if defined(BW_AVX2_LOOPS)

@@ -306,7 +306,11 @@ ModulateOverRow(std::uint32_t* dst, const std::uint32_t* src, __m512i tintEven, 
 
 BW_AVX512 void CopyOpaque(std::uint32_t* dst, const std::uint32_t* src, int n) {
     const __m512i alpha = _mm512_set1_epi32(static_cast<int>(0xFF000000u));
-    for (int k = 0; k < n; k += 16) {
+    // Plain stores for whole groups: rows of a copy are long, and measured faster so.
+    int k = 0;
+    for (; k + 16 <= n; k += 16)
+        _mm512_storeu_si512(dst + k, _mm512_or_si512(_mm512_loadu_si512(src + k), alpha));
+    if (k < n) {
         const __mmask16 in = Group(k, n);
         _mm512_mask_storeu_epi32(dst + k, in, _mm512_or_si512(_mm512_maskz_loadu_epi32(in, src + k), alpha));
     }
