@@ -1,6 +1,7 @@
 #include "platform/d3d9/D3D9Raster.h"
 
 #include "platform/d3d9/D3D9PixelMath.h"
+#include "platform/d3d9/D3D9ProgramLanes.h"
 #include "platform/d3d9/D3D9Spans.h"
 
 #include <algorithm>
@@ -173,62 +174,6 @@ void Analyze(State& state) {
 
 namespace {
 
-// Samples for pixel programs, with the stage's states and magnification filter.
-class StageSampler final : public D3D9Sampler {
-public:
-    explicit StageSampler(const D3D9Pipeline& pipe) : mPipe(pipe) {}
-    void SampleMany(int sampler, int count, const float* u, const float* v, float (*rgba)[4]) const override {
-        const D3D9Stage* st = sampler >= 0 && sampler < kD3D9Stages ? &mPipe.stages[sampler] : nullptr;
-        if (!st || !st->texture.bits) {
-            for (int k = 0; k < count; ++k)
-                Unpack(0xFFFFFFFFu, rgba[k]);
-            return;
-        }
-        const D3D9TextureView& tex = st->texture;
-        const double width = tex.width, height = tex.height;
-        // Linear samples that land on a texel centre (to the 1/256 the filter weighs with)
-        // inside the texture read it directly, as the filter would.
-        const std::int64_t half = st->linearMag ? std::int64_t{1} << 23 : std::int64_t{1} << 31;
-        const std::int64_t fraction = st->linearMag ? std::int64_t{0xFF} << 24 : 0;
-        for (int k = 0; k < count; ++k) {
-            const std::int64_t s = ToFixed(u[k] * width - 0.5, kMaxTexel);
-            const std::int64_t t = ToFixed(v[k] * height - 0.5, kMaxTexel);
-            const std::int64_t rs = s + half, rt = t + half;
-            const std::int64_t i = rs >> 32, j = rt >> 32;
-            std::uint32_t c;
-            if (((rs | rt) & fraction) == 0 && i >= 0 && i < tex.width && j >= 0 && j < tex.height)
-                c = tex.bits[static_cast<std::size_t>(j) * tex.pitch + static_cast<std::size_t>(i)];
-            else if (st->linearMag)
-                c = D3D9Spans::SampleLinear(tex, st->wrapU, st->wrapV, s, t);
-            else
-                c = D3D9Spans::SamplePoint(tex, st->wrapU, st->wrapV, s, t);
-            Unpack(c, rgba[k]);
-        }
-    }
-    void Sample(int sampler, float u, float v, float rgba[4]) const override {
-        float one[1][4];
-        SampleMany(sampler, 1, &u, &v, one);
-        std::memcpy(rgba, one[0], sizeof one[0]);
-    }
-
-private:
-    // Channels as floats from 0 to 1: c / 255 for every byte, looked up.
-    static void Unpack(std::uint32_t c, float rgba[4]) {
-        static const auto kUnit = [] {
-            std::array<float, 256> unit{};
-            for (int i = 0; i < 256; ++i)
-                unit[static_cast<std::size_t>(i)] = static_cast<float>(i) / 255.0f;
-            return unit;
-        }();
-        rgba[0] = kUnit[(c >> 16) & 0xFF];
-        rgba[1] = kUnit[(c >> 8) & 0xFF];
-        rgba[2] = kUnit[c & 0xFF];
-        rgba[3] = kUnit[c >> 24];
-    }
-
-    const D3D9Pipeline& mPipe;
-};
-
 std::uint32_t StageArg(DWORD arg, std::uint32_t diffuse, std::uint32_t current, std::uint32_t texel,
                        std::uint32_t factor) {
     switch (arg) {
@@ -297,80 +242,137 @@ struct Shading {
     double InvQ(int rx, int ry) const { return p.perspective ? 1.0 / detail->q.At(rx, ry) : 1.0; }
 };
 
-// The pixel program over n pixels of a row. Affine primitives read their planes along the
-// row; a varying that does not change over the primitive, and a flat colour, are computed once.
+// Pixel k's value of a texture plane along a row, for the planes whose bit is set in
+// `which`: from its value at the span's start, adding dx once per pixel in double
+// precision, as M independent chains so that their additions overlap.
+template <int M>
+void WalkPlanes(const Detail& d, int rx0, int ry, const int* which, int n, float (*lanes)[kChunk]) {
+    double at[M], step[M];
+    for (int m = 0; m < M; ++m) {
+        const Plane& plane = d.var[kTex + which[m]];
+        at[m] = plane.At(rx0, ry);
+        step[m] = plane.dx;
+    }
+    for (int k = 0; k < n; ++k)
+        for (int m = 0; m < M; ++m) {
+            lanes[4 + which[m]][k] = static_cast<float>(at[m]);
+            at[m] += step[m];
+        }
+}
+
+// The pixel program over n pixels of a row, each input component in lanes of its own.
+// Affine primitives read their planes along the row; a varying that does not change along
+// the row, and a flat colour, are computed once.
 void ShadeWithProgram(const Shading& sh, int x, int y, int n, std::uint32_t* out, std::uint8_t* keep) {
     if (n <= 0) return;
     const Prim& p = sh.p;
     const Detail& d = *sh.detail;
     const D3D9Pipeline& pipe = sh.pipe;
+    const D3D9PixelProgram& program = *pipe.pixelProgram;
     const int ry = y - p.ay;
     const int rx0 = x - p.ax;
-    D3D9PixelInput in[kChunk];
-    float rgba[kChunk][4];
-    bool kept[kChunk];
+    const unsigned mask = program.InputMask();
+    alignas(64) float lanes[kD3D9PixelInputs][kChunk];
+    float same[kD3D9PixelInputs]; // the values of the components every pixel shares
+    unsigned shared = 0;
+    const float* input[kD3D9PixelInputs] = {};
+    for (int c = 0; c < kD3D9PixelInputs; ++c)
+        if (mask >> c & 1) input[c] = lanes[c];
+    auto share = [&](int c, float value) {
+        same[c] = value;
+        input[c] = &same[c];
+        shared |= 1u << c;
+    };
     auto unit = [](std::uint32_t c, float color[4]) {
         color[0] = static_cast<float>(((c >> 16) & 0xFF) / 255.0);
         color[1] = static_cast<float>(((c >> 8) & 0xFF) / 255.0);
         color[2] = static_cast<float>((c & 0xFF) / 255.0);
         color[3] = static_cast<float>((c >> 24) / 255.0);
     };
+    auto putColor = [&](int k, std::uint32_t c) {
+        float color[4];
+        unit(c, color);
+        for (int i = 0; i < 4; ++i)
+            if (mask >> i & 1) lanes[i][k] = color[i];
+    };
+    const bool colour = (mask & 0xFu) != 0;
     if (p.perspective) {
         for (int k = 0; k < n; ++k) {
             const int rx = rx0 + k;
             const double invQ = 1.0 / d.q.At(rx, ry);
             auto var = [&](int i) { return d.var[i].At(rx, ry) * invQ; };
-            unit(p.flat ? p.color : PackColor(var(kColor), var(kColor + 1), var(kColor + 2), var(kColor + 3)),
-                 in[k].color);
-            for (int s = 0; s < 2; ++s)
-                for (int i = 0; i < 4; ++i)
-                    in[k].texcoord[s][i] = static_cast<float>(var(kTex + 4 * s + i));
+            if (colour)
+                putColor(k, p.flat
+                                ? p.color
+                                : PackColor(var(kColor), var(kColor + 1), var(kColor + 2), var(kColor + 3)));
+            for (int j = 0; j < 8; ++j)
+                if (mask >> (4 + j) & 1) lanes[4 + j][k] = static_cast<float>(var(kTex + j));
         }
     } else {
-        // Each texture plane along the row: its value at the span's start, plus dx per pixel.
-        double at[8], step[8];
-        for (int j = 0; j < 8; ++j) {
-            const Plane& plane = d.var[kTex + j];
-            at[j] = plane.At(rx0, ry);
-            step[j] = plane.dx;
-        }
-        float color[4];
-        unit(p.color, color);
-        for (int k = 0; k < n; ++k) {
-            const int rx = rx0 + k;
-            if (p.flat) {
-                std::memcpy(in[k].color, color, sizeof color);
-            } else {
-                auto var = [&](int i) { return d.var[i].At(rx, ry); };
-                unit(PackColor(var(kColor), var(kColor + 1), var(kColor + 2), var(kColor + 3)), in[k].color);
+        if (colour && p.flat) {
+            float color[4];
+            unit(p.color, color);
+            for (int i = 0; i < 4; ++i)
+                if (mask >> i & 1) share(i, color[i]);
+        } else if (colour) {
+            for (int k = 0; k < n; ++k) {
+                auto var = [&](int i) { return d.var[i].At(rx0 + k, ry); };
+                putColor(k, PackColor(var(kColor), var(kColor + 1), var(kColor + 2), var(kColor + 3)));
             }
-            float* t0 = in[k].texcoord[0];
-            float* t1 = in[k].texcoord[1];
-            t0[0] = static_cast<float>(at[0]);
-            t0[1] = static_cast<float>(at[1]);
-            t0[2] = static_cast<float>(at[2]);
-            t0[3] = static_cast<float>(at[3]);
-            t1[0] = static_cast<float>(at[4]);
-            t1[1] = static_cast<float>(at[5]);
-            t1[2] = static_cast<float>(at[6]);
-            t1[3] = static_cast<float>(at[7]);
-            for (int j = 0; j < 8; ++j)
-                at[j] += step[j];
+        }
+        // A plane that does not change along the row holds one value after its first
+        // pixel (adding zero turns -0 into +0 and leaves every other value as it is).
+        // Components with the same plane (one image over another of its size) share lanes.
+        int which[8], walking = 0;
+        for (int j = 0; j < 8; ++j) {
+            if (!(mask >> (4 + j) & 1)) continue;
+            const Plane& plane = d.var[kTex + j];
+            int twin = -1;
+            for (int i = 0; i < j && twin < 0; ++i)
+                if ((mask >> (4 + i) & 1) && std::memcmp(&d.var[kTex + i], &plane, sizeof plane) == 0)
+                    twin = i;
+            if (twin >= 0) {
+                input[4 + j] = input[4 + twin];
+                shared |= (shared >> (4 + twin) & 1u) << (4 + j);
+                continue;
+            }
+            if (plane.dx != 0.0) {
+                which[walking++] = j;
+                continue;
+            }
+            const double first = plane.At(rx0, ry);
+            const float head = static_cast<float>(first), rest = static_cast<float>(first + plane.dx);
+            if (std::memcmp(&head, &rest, sizeof head) == 0 || n == 1) {
+                share(4 + j, head);
+            } else {
+                float* to = lanes[4 + j];
+                to[0] = head;
+                std::fill(to + 1, to + n, rest);
+            }
+        }
+        for (int m = 0; m < walking; m += 4) {
+            switch (std::min(walking - m, 4)) {
+            case 1:
+                WalkPlanes<1>(d, rx0, ry, which + m, n, lanes);
+                break;
+            case 2:
+                WalkPlanes<2>(d, rx0, ry, which + m, n, lanes);
+                break;
+            case 3:
+                WalkPlanes<3>(d, rx0, ry, which + m, n, lanes);
+                break;
+            default:
+                WalkPlanes<4>(d, rx0, ry, which + m, n, lanes);
+                break;
+            }
         }
     }
-    std::fill(kept, kept + n, true);
-    const StageSampler sampler(pipe);
-    pipe.pixelProgram->Run(pipe.pixelConstants, sampler, in, n, rgba, kept);
-    // Outputs clamped to 0..1 (NaN to 0), rounded to bytes.
-    auto channel = [](float v) {
-        const float c = v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
-        return static_cast<std::uint32_t>(static_cast<double>(c) * 255.0 + 0.5);
-    };
-    for (int k = 0; k < n; ++k) {
-        keep[k] = kept[k] ? 1 : 0;
-        out[k] = channel(rgba[k][3]) << 24 | channel(rgba[k][0]) << 16 | channel(rgba[k][1]) << 8 |
-                 channel(rgba[k][2]);
-    }
+    alignas(64) float rgba[4][kChunk];
+    float* const channels[4] = {rgba[0], rgba[1], rgba[2], rgba[3]};
+    std::fill(keep, keep + n, std::uint8_t{1});
+    const D3D9ProgramLanes::StageSampler sampler(pipe);
+    program.RunLanes(pipe.pixelConstants, sampler, input, shared, n, channels, keep);
+    D3D9ProgramLanes::Pack(channels, n, out);
 }
 
 // Per pixel: the diffuse colour, then each stage's texel and combination.

@@ -10,10 +10,13 @@
 
 #include "platform/win32/WinTypes.h"
 
+#include <cstdint>
 #include <memory>
 
 inline constexpr int kD3D9ShaderConstants = 256; // float4 registers of each stage
 inline constexpr int kD3D9PixelBatch = 256;      // most pixels a pixel program is given at once
+// Input components of a pixel: colour r, g, b, a, then the two texture sets of four.
+inline constexpr int kD3D9PixelInputs = 12;
 
 struct D3D9VertexInput {
     float position[4]; // x, y, z, 1
@@ -41,6 +44,10 @@ public:
     // count samples at once.
     virtual void SampleMany(int sampler, int count, const float* u, const float* v,
                             float (*rgba)[4]) const = 0;
+    // count samples at once with the channels apart: rgba[c][k] is channel c (r, g, b, a)
+    // of sample k; a null channel is not wanted. The values of SampleMany.
+    virtual void SampleLanes(int sampler, int count, const float* u, const float* v,
+                             float* const rgba[4]) const;
 
 protected:
     ~D3D9Sampler() = default;
@@ -61,6 +68,15 @@ public:
     // discards pixel k.
     virtual void Run(const float (*constants)[4], const D3D9Sampler& samplers, const D3D9PixelInput* in,
                      int count, float (*rgba)[4], bool* keep) const = 0;
+    // Bit c set: the program reads input component c (kD3D9PixelInputs).
+    virtual unsigned InputMask() const { return (1u << kD3D9PixelInputs) - 1; }
+    // Run with each component in an array of its own, so that a program can work on many
+    // pixels per instruction: input[c][k] is component c of pixel k (only the components
+    // of InputMask need be there), or input[c][0] for every pixel where bit c of shared is
+    // set; rgba[c][k] receives output channel c of pixel k, and keep[k] is set to 0 for a
+    // discarded pixel and left alone otherwise. The values of Run.
+    virtual void RunLanes(const float (*constants)[4], const D3D9Sampler& samplers, const float* const* input,
+                          unsigned shared, int count, float* const rgba[4], std::uint8_t* keep) const;
 };
 
 struct D3D9ShaderLoader {
@@ -71,3 +87,10 @@ struct D3D9ShaderLoader {
 
 // Without a loader, shader creation answers D3DERR_INVALIDCALL.
 void D3D9SetShaderLoader(const D3D9ShaderLoader& loader);
+
+// Programs and their texture reads take sixteen lanes at a time with AVX-512 where the
+// processor has it, else four with SSE2; both give the same values. false makes them take
+// the narrower lanes, so that those can be checked on a machine that has AVX-512. Returns
+// whether the wide lanes were in use before.
+bool D3D9UseWideLanes(bool wide);
+bool D3D9WideLanes();

@@ -3,6 +3,7 @@
 #include "platform/d3dx9/ShaderCode.h"
 #include "platform/d3dx9/ShaderMath.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -13,33 +14,26 @@
 
 namespace {
 
-// Four lanes: one SSE register on every x86-64 machine.
+// Four lanes: one SSE register on every x86-64 machine; sixteen: one AVX-512 register.
 using V4 = float __attribute__((vector_size(16)));
 using M4 = std::int32_t __attribute__((vector_size(16)));
+using V16 = float __attribute__((vector_size(64)));
+using M16 = std::int32_t __attribute__((vector_size(64)));
 
 constexpr int kLanes = 4;
 constexpr int kPixelBlocks = kD3D9PixelBatch / kLanes;
-static_assert(kD3D9PixelBatch % kLanes == 0);
+static_assert(kD3D9PixelBatch % 16 == 0);
 
-inline M4 Bits(V4 v) {
-    M4 m;
-    std::memcpy(&m, &v, sizeof m);
-    return m;
-}
-inline V4 Floats(M4 m) {
-    V4 v;
-    std::memcpy(&v, &m, sizeof v);
-    return v;
-}
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define BW_WIDE_LANES 1
+#define BW_AVX512 __attribute__((target("avx512f,avx512dq,avx512bw,avx512vl")))
+#endif
+
+// The loop of an operation, unrolled: otherwise the loop costs about what its work does.
+#define BW_LANE_LOOP _Pragma("GCC unroll 4")
+
 inline V4 Splat(float f) {
     return V4{f, f, f, f};
-}
-// mask lanes are all ones or all zeros.
-inline V4 Choose(M4 mask, V4 yes, V4 no) {
-    return Floats((mask & Bits(yes)) | (~mask & Bits(no)));
-}
-inline V4 Truth(M4 mask) {
-    return Floats(mask & Bits(Splat(1.0f)));
 }
 
 // Four rows of four floats to four columns: column c gets row r's element c at lane r.
@@ -64,6 +58,11 @@ inline void Transpose(const float* r0, const float* r1, const float* r2, const f
 #endif
 }
 
+// Sixteen lanes of slot memory, aligned for the widest registers.
+struct alignas(64) LaneBlock {
+    float lanes[16];
+};
+
 // Memory of one thread: the slots and scalars of the program it runs.
 struct Workspace {
     std::vector<V4> slots;
@@ -71,6 +70,8 @@ struct Workspace {
     std::vector<float> texels; // kD3D9PixelBatch x 4
     V4 spare[kPixelBlocks];    // where unused components go
     V4 uniform[4][kPixelBlocks];
+    std::vector<LaneBlock> laneSlots;               // the runs in lanes, of either width
+    LaneBlock coordinates[2][kD3D9PixelBatch / 16]; // u and v of a sample that writes over them
 };
 
 Workspace& ThreadWorkspace() {
@@ -78,15 +79,21 @@ Workspace& ThreadWorkspace() {
     return work;
 }
 
-template <class F> void PerLane(V4* d, const V4* a, int blocks, F f) {
+template <class V> struct LaneTraits;
+template <> struct LaneTraits<V4> { using Mask = M4; };
+template <> struct LaneTraits<V16> { using Mask = M16; };
+template <class V> constexpr int kLanesOf = static_cast<int>(sizeof(V) / sizeof(float));
+
+template <class V, class F> [[gnu::always_inline]] inline void PerLane(V* d, const V* a, int blocks, F f) {
     for (int k = 0; k < blocks; ++k)
-        for (int l = 0; l < kLanes; ++l)
+        for (int l = 0; l < kLanesOf<V>; ++l)
             d[k][l] = f(a[k][l]);
 }
 
-template <class F> void PerLane2(V4* d, const V4* a, const V4* b, int blocks, F f) {
+template <class V, class F>
+[[gnu::always_inline]] inline void PerLane2(V* d, const V* a, const V* b, int blocks, F f) {
     for (int k = 0; k < blocks; ++k)
-        for (int l = 0; l < kLanes; ++l)
+        for (int l = 0; l < kLanesOf<V>; ++l)
             d[k][l] = f(a[k][l], b[k][l]);
 }
 
@@ -126,20 +133,27 @@ public:
 
     // The varying part over `blocks` blocks of lanes; slot i is slots + i * blocks.
     // input(component, lanes) fills one input; sample(instr, slots) one texture read.
-    template <class Input, class Sample>
-    void RunVarying(V4* slots, const float* s, int blocks, std::size_t first, Input&& input,
-                    Sample&& sample) const {
+    // Written once for every width of lanes: each operation is the same on every lane, so
+    // the width never changes a value. Helpers take vectors by pointer only, as this runs
+    // inside functions built for wider registers than the rest of the program.
+    template <class V, class Input, class Sample>
+    [[gnu::always_inline]] inline void RunVarying(V* slots, const float* s, int blocks, std::size_t first,
+                                                  Input&& input, Sample&& sample) const {
+        using M = typename LaneTraits<V>::Mask;
         auto at = [&](std::uint16_t i) { return slots + static_cast<std::size_t>(i) * blocks; };
+        const V zero = V{};
+        const V one = zero + 1.0f;
         for (std::size_t i = first; i < mCode.varyingCode.size(); ++i) {
             const ShaderInstr& in = mCode.varyingCode[i];
-            V4* d = at(in.dst);
+            V* d = at(in.dst);
             const int n = blocks;
             switch (in.op) {
             case ShaderOp::Input:
                 input(in.index, reinterpret_cast<float*>(d));
                 break;
             case ShaderOp::Broadcast: {
-                const V4 v = Splat(s[in.a]);
+                const V v = zero + s[in.a];
+                BW_LANE_LOOP
                 for (int k = 0; k < n; ++k)
                     d[k] = v;
                 break;
@@ -148,32 +162,34 @@ public:
                 sample(in, at);
                 break;
             case ShaderOp::Negate: {
-                const V4* a = at(in.a);
+                const V* a = at(in.a);
+                BW_LANE_LOOP
                 for (int k = 0; k < n; ++k)
                     d[k] = -a[k];
                 break;
             }
             case ShaderOp::Abs: {
-                const V4* a = at(in.a);
-                const M4 m = Bits(Splat(-0.0f));
+                const V* a = at(in.a);
+                const M magnitude = M{} + 0x7FFFFFFF;
+                BW_LANE_LOOP
                 for (int k = 0; k < n; ++k)
-                    d[k] = Floats(Bits(a[k]) & ~m);
+                    d[k] = __builtin_bit_cast(V, __builtin_bit_cast(M, a[k]) & magnitude);
                 break;
             }
             case ShaderOp::Saturate: {
-                const V4* a = at(in.a);
-                const V4 zero = Splat(0.0f), one = Splat(1.0f);
+                const V* a = at(in.a);
+                BW_LANE_LOOP
                 for (int k = 0; k < n; ++k) {
-                    const V4 t = Choose(a[k] > zero, a[k], zero);
-                    d[k] = Choose(t < one, t, one);
+                    const V t = a[k] > zero ? a[k] : zero;
+                    d[k] = t < one ? t : one;
                 }
                 break;
             }
             case ShaderOp::Not: {
-                const V4* a = at(in.a);
-                const V4 zero = Splat(0.0f);
+                const V* a = at(in.a);
+                BW_LANE_LOOP
                 for (int k = 0; k < n; ++k)
-                    d[k] = Truth(a[k] == zero);
+                    d[k] = a[k] == zero ? one : zero;
                 break;
             }
             case ShaderOp::Floor:
@@ -209,94 +225,111 @@ public:
                 break;
             }
             case ShaderOp::Add: {
-                const V4 *a = at(in.a), *b = at(in.b);
+                const V *a = at(in.a), *b = at(in.b);
+                BW_LANE_LOOP
                 for (int k = 0; k < n; ++k)
                     d[k] = a[k] + b[k];
                 break;
             }
             case ShaderOp::Subtract: {
-                const V4 *a = at(in.a), *b = at(in.b);
+                const V *a = at(in.a), *b = at(in.b);
+                BW_LANE_LOOP
                 for (int k = 0; k < n; ++k)
                     d[k] = a[k] - b[k];
                 break;
             }
             case ShaderOp::Multiply: {
-                const V4 *a = at(in.a), *b = at(in.b);
+                const V *a = at(in.a), *b = at(in.b);
+                BW_LANE_LOOP
                 for (int k = 0; k < n; ++k)
                     d[k] = a[k] * b[k];
                 break;
             }
             case ShaderOp::Divide: {
-                const V4 *a = at(in.a), *b = at(in.b);
+                const V *a = at(in.a), *b = at(in.b);
+                BW_LANE_LOOP
                 for (int k = 0; k < n; ++k)
                     d[k] = a[k] / b[k];
                 break;
             }
             case ShaderOp::Min: {
-                const V4 *a = at(in.a), *b = at(in.b);
+                const V *a = at(in.a), *b = at(in.b);
+                BW_LANE_LOOP
                 for (int k = 0; k < n; ++k)
-                    d[k] = Choose(a[k] < b[k], a[k], b[k]);
+                    d[k] = a[k] < b[k] ? a[k] : b[k];
                 break;
             }
             case ShaderOp::Max: {
-                const V4 *a = at(in.a), *b = at(in.b);
+                const V *a = at(in.a), *b = at(in.b);
+                BW_LANE_LOOP
                 for (int k = 0; k < n; ++k)
-                    d[k] = Choose(a[k] > b[k], a[k], b[k]);
+                    d[k] = a[k] > b[k] ? a[k] : b[k];
                 break;
             }
             case ShaderOp::Less: {
-                const V4 *a = at(in.a), *b = at(in.b);
+                const V *a = at(in.a), *b = at(in.b);
+                BW_LANE_LOOP
                 for (int k = 0; k < n; ++k)
-                    d[k] = Truth(a[k] < b[k]);
+                    d[k] = a[k] < b[k] ? one : zero;
                 break;
             }
             case ShaderOp::LessEqual: {
-                const V4 *a = at(in.a), *b = at(in.b);
+                const V *a = at(in.a), *b = at(in.b);
+                BW_LANE_LOOP
                 for (int k = 0; k < n; ++k)
-                    d[k] = Truth(a[k] <= b[k]);
+                    d[k] = a[k] <= b[k] ? one : zero;
                 break;
             }
             case ShaderOp::Equal: {
-                const V4 *a = at(in.a), *b = at(in.b);
+                const V *a = at(in.a), *b = at(in.b);
+                BW_LANE_LOOP
                 for (int k = 0; k < n; ++k)
-                    d[k] = Truth(a[k] == b[k]);
+                    d[k] = a[k] == b[k] ? one : zero;
                 break;
             }
             case ShaderOp::NotEqual: {
-                const V4 *a = at(in.a), *b = at(in.b);
+                const V *a = at(in.a), *b = at(in.b);
+                BW_LANE_LOOP
                 for (int k = 0; k < n; ++k)
-                    d[k] = Truth(a[k] != b[k]);
+                    d[k] = a[k] != b[k] ? one : zero;
                 break;
             }
             case ShaderOp::And: {
-                const V4 *a = at(in.a), *b = at(in.b);
-                const V4 zero = Splat(0.0f);
-                for (int k = 0; k < n; ++k)
-                    d[k] = Truth((a[k] != zero) & (b[k] != zero));
+                const V *a = at(in.a), *b = at(in.b);
+                BW_LANE_LOOP
+                for (int k = 0; k < n; ++k) {
+                    const M both = (a[k] != zero) & (b[k] != zero);
+                    d[k] = both ? one : zero;
+                }
                 break;
             }
             case ShaderOp::Or: {
-                const V4 *a = at(in.a), *b = at(in.b);
-                const V4 zero = Splat(0.0f);
-                for (int k = 0; k < n; ++k)
-                    d[k] = Truth((a[k] != zero) | (b[k] != zero));
+                const V *a = at(in.a), *b = at(in.b);
+                BW_LANE_LOOP
+                for (int k = 0; k < n; ++k) {
+                    const M either = (a[k] != zero) | (b[k] != zero);
+                    d[k] = either ? one : zero;
+                }
                 break;
             }
             case ShaderOp::Select: {
-                const V4 *a = at(in.a), *b = at(in.b), *c = at(in.c);
-                const V4 zero = Splat(0.0f);
+                const V *a = at(in.a), *b = at(in.b), *c = at(in.c);
+                BW_LANE_LOOP
                 for (int k = 0; k < n; ++k)
-                    d[k] = Choose(a[k] != zero, b[k], c[k]);
+                    d[k] = a[k] != zero ? b[k] : c[k];
                 break;
             }
             case ShaderOp::MulAdd: {
-                const V4 *a = at(in.a), *b = at(in.b), *c = at(in.c);
+                // Two roundings: the build never fuses a multiply with an add.
+                const V *a = at(in.a), *b = at(in.b), *c = at(in.c);
+                BW_LANE_LOOP
                 for (int k = 0; k < n; ++k)
                     d[k] = a[k] * b[k] + c[k];
                 break;
             }
             case ShaderOp::MulSubFrom: {
-                const V4 *a = at(in.a), *b = at(in.b), *c = at(in.c);
+                const V *a = at(in.a), *b = at(in.b), *c = at(in.c);
+                BW_LANE_LOOP
                 for (int k = 0; k < n; ++k)
                     d[k] = c[k] - a[k] * b[k];
                 break;
@@ -379,6 +412,28 @@ public:
             mInputSlot[in.index] = in.dst;
             ++mInputPrefix;
         }
+        for (const ShaderInstr& in : varying)
+            if (in.op == ShaderOp::Input) mInputMask |= 1u << in.index;
+    }
+
+    unsigned InputMask() const override { return mInputMask; }
+
+    void RunLanes(const float (*constants)[4], const D3D9Sampler& samplers, const float* const* input,
+                  unsigned shared, int count, float* const rgba[4], std::uint8_t* keep) const override {
+        for (int first = 0; first < count; first += kD3D9PixelBatch) {
+            const int n = std::min(count - first, kD3D9PixelBatch);
+            const float* in[kD3D9PixelInputs];
+            for (int c = 0; c < kD3D9PixelInputs; ++c)
+                in[c] = input[c] && !(shared >> c & 1) ? input[c] + first : input[c];
+            float* const out[4] = {rgba[0] + first, rgba[1] + first, rgba[2] + first, rgba[3] + first};
+#if defined(BW_WIDE_LANES)
+            if (D3D9WideLanes()) {
+                RunWide(constants, samplers, in, shared, n, out, keep + first);
+                continue;
+            }
+#endif
+            RunInLanes<V4>(constants, samplers, in, shared, n, out, keep + first);
+        }
     }
 
     void Run(const float (*constants)[4], const D3D9Sampler& samplers, const D3D9PixelInput* in, int count,
@@ -440,6 +495,85 @@ public:
     }
 
 private:
+#if defined(BW_WIDE_LANES)
+    BW_AVX512 void RunWide(const float (*constants)[4], const D3D9Sampler& samplers,
+                           const float* const* input, unsigned shared, int count, float* const rgba[4],
+                           std::uint8_t* keep) const {
+        RunInLanes<V16>(constants, samplers, input, shared, count, rgba, keep);
+    }
+#endif
+
+    // One batch of at most kD3D9PixelBatch pixels in lanes of type V.
+    template <class V>
+    [[gnu::always_inline]] inline void RunInLanes(const float (*constants)[4], const D3D9Sampler& samplers,
+                                                  const float* const* input, unsigned shared, int count,
+                                                  float* const rgba[4], std::uint8_t* keep) const {
+        if (count <= 0) return;
+        Workspace& work = ThreadWorkspace();
+        constexpr int kWidth = kLanesOf<V>;
+        const int blocks = (count + kWidth - 1) / kWidth;
+        const int padded = blocks * kWidth;
+        const float* s = mMachine.RunUniform(work, constants);
+        const std::size_t need = (static_cast<std::size_t>(mMachine.Code().slotCount) * padded + 15) / 16;
+        if (work.laneSlots.size() < need) work.laneSlots.resize(need);
+        V* slots = reinterpret_cast<V*>(work.laneSlots.data());
+        auto lanes = [&](std::uint16_t slot) {
+            return reinterpret_cast<float*>(slots + static_cast<std::size_t>(slot) * blocks);
+        };
+        const std::size_t bytes = static_cast<std::size_t>(count) * sizeof(float);
+        auto in = [&](std::uint32_t component, float* to) {
+            const float* from = input[component];
+            if (!from || shared >> component & 1) {
+                V* d = reinterpret_cast<V*>(to);
+                const V v = V{} + (from ? *from : 0.0f);
+                for (int k = 0; k < blocks; ++k)
+                    d[k] = v;
+                return;
+            }
+            std::memcpy(to, from, bytes);
+            std::fill(to + count, to + padded, 0.0f);
+        };
+        auto sample = [&](const ShaderInstr& instr, auto) {
+            const float* u = lanes(instr.a);
+            const float* v = lanes(instr.b);
+            const std::uint16_t outs[4] = {instr.dst, instr.c, instr.d, instr.e};
+            float* out[4];
+            bool over = false;
+            for (int i = 0; i < 4; ++i) {
+                out[i] = outs[i] == kShaderNone ? nullptr : lanes(outs[i]);
+                over = over || outs[i] == instr.a || outs[i] == instr.b;
+            }
+            // A sampler may write a channel before it has read every coordinate: those it
+            // would write over are read from copies.
+            if (over) {
+                float* copies[2] = {work.coordinates[0][0].lanes, work.coordinates[1][0].lanes};
+                std::memcpy(copies[0], u, bytes);
+                std::memcpy(copies[1], v, bytes);
+                u = copies[0];
+                v = copies[1];
+            }
+            samplers.SampleLanes(instr.sampler, count, u, v, out);
+            // Lanes past count keep what an earlier run left: harmless, they are never output.
+        };
+        mMachine.RunVarying(slots, s, blocks, 0, in, sample);
+        const std::vector<ShaderOutput>& outputs = mMachine.Code().outputs;
+        for (int c = 0; c < 4; ++c) {
+            const ShaderOutput& o = outputs[static_cast<std::size_t>(c)];
+            if (o.varying)
+                std::memcpy(rgba[c], lanes(o.source), bytes);
+            else
+                std::fill(rgba[c], rgba[c] + count, s[o.source]);
+        }
+        const ShaderOutput& kept = outputs[4];
+        if (kept.varying) {
+            const float* k = lanes(kept.source);
+            for (int i = 0; i < count; ++i)
+                if (k[i] == 0.0f) keep[i] = 0;
+        } else if (s[kept.source] == 0.0f) {
+            std::fill(keep, keep + count, std::uint8_t{0});
+        }
+    }
+
     // Each group of four inputs that the leading Input instructions read, turned from one
     // group per pixel into one slot per component; lanes past count are zero.
     template <class Lanes>
@@ -462,6 +596,7 @@ private:
     Machine mMachine;
     std::size_t mInputPrefix = 0;
     int mInputSlot[kShaderPixelInputs];
+    unsigned mInputMask = 0;
 };
 
 class VertexProgram final : public D3D9VertexProgram {

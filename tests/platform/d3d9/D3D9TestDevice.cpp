@@ -1,5 +1,6 @@
 #include "tests/platform/d3d9/D3D9TestDevice.h"
 
+#include "platform/d3d9/D3D9ShaderHook.h"
 #include "platform/d3d9/D3D9Spans.h"
 
 #include <cstdlib>
@@ -49,6 +50,8 @@ const char* LoopsName(D3D9Spans::Loops loops) {
 
 void D3D9TestDevice::SetUp() {
     D3D9Spans::UseLoops(LoopsEnvironment::gLoops);
+    // Pixel programs take their wide lanes with the widest loops only.
+    D3D9UseWideLanes(LoopsEnvironment::gLoops == D3D9Spans::Loops::Avx512);
     D3D9SetAdapters({D3D9DefaultAdapter()});
     D3D9SetRenderThreads(0);
     mD3D = Direct3DCreate9(D3D_SDK_VERSION);
