@@ -245,17 +245,25 @@ void Deliver(const MSG& msg) {
 }
 
 // Moves what the system has for us into the queue: SDL events, broadcasts from other
-// processes, a session end.
+// processes, a session end. The application's loop looks for messages several times per
+// update, microseconds apart, and reading the display server and the broadcast sockets
+// costs system calls each time: they are read at most once a millisecond, and in between
+// only the events SDL already holds are taken. Window thread only.
 void Pump() {
+    static Uint64 sLastRead = ~Uint64{0};
+    const Uint64 now = SDL_GetTicks64();
+    const bool read = now != sLastRead;
+    if (read) sLastRead = now;
     std::vector<MSG> messages;
     if (win32::SdlVideoRunning()) {
+        if (read) SDL_PumpEvents();
         SDL_Event event;
-        while (SDL_PollEvent(&event)) {
+        while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
             TrackWindowState(event);
             Translator().Translate(event, &messages);
         }
     }
-    win32::PollBroadcasts(&messages);
+    if (read) win32::PollBroadcasts(&messages);
     if (win32::TakeSessionEndRequest()) {
         MSG msg{};
         msg.hwnd = HWND_BROADCAST;
