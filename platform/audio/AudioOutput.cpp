@@ -6,6 +6,9 @@
 #include <cmath>
 #include <cstdio>
 #include <dlfcn.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 // Published by the program so that the music library, loaded at run time, mixes into the
 // same output (see AudioOutput.h); the build exports it from the executable. The music
@@ -159,9 +162,22 @@ void AudioOutput::Render(int16_t* out, int frames) {
     mSources.resize(kept);
 
     const float scale = 32768.0f * static_cast<float>(mWaveOutVolume) / kMaxWaveOutVolume;
-    for (size_t i = 0; i < samples; ++i) {
-        long v = std::lrintf(mix[i] * scale);
-        out[i] = static_cast<int16_t>(std::clamp<long>(v, -32768, 32767));
+    // Clamped to the 16-bit range before rounding (to nearest, ties to even), so that a level
+    // too loud for a long saturates too instead of wrapping; NaN gives -32768.
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128 low = _mm_set1_ps(-32768.0f), high = _mm_set1_ps(32767.0f), factor = _mm_set1_ps(scale);
+    auto four = [&](size_t at) {
+        const __m128 v = _mm_mul_ps(_mm_loadu_ps(mix + at), factor);
+        return _mm_cvtps_epi32(_mm_min_ps(_mm_max_ps(v, low), high));
+    };
+    for (; i + 8 <= samples; i += 8)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packs_epi32(four(i), four(i + 4)));
+#endif
+    for (; i < samples; ++i) {
+        const float v = mix[i] * scale;
+        const float c = v > -32768.0f ? (v < 32767.0f ? v : 32767.0f) : -32768.0f;
+        out[i] = static_cast<int16_t>(std::lrintf(c));
     }
 }
 

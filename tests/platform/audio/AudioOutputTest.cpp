@@ -3,10 +3,14 @@
 #include "platform/audio/WaveOutMixer.h"
 #include "tests/platform/audio/AudioTestSupport.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <gtest/gtest.h>
+#include <limits>
 #include <thread>
+#include <vector>
 
 extern "C" AudioOutput* BwSharedAudioOutput();
 
@@ -64,6 +68,63 @@ TEST_F(AudioOutputTest, SourcesAddUpSaturateAndAreDroppedWhenDone) {
 
     output.RemoveSource(&quarter);
     EXPECT_EQ(audiotest::Peak(audiotest::Render(10), 0), 0.0);
+}
+
+// Levels that meet every edge of the conversion to 16 bits, one per frame and channel. Far
+// too loud levels (1e30, infinity) once came out as -32768, a click of the wrong sign.
+class TableSource : public AudioSource {
+public:
+    explicit TableSource(std::vector<float> levels) : mLevels(std::move(levels)) {}
+    bool MixInto(float* out, int frames) override {
+        for (int i = 0; i < frames * 2; ++i)
+            out[i] += mLevels[static_cast<std::size_t>(i) % mLevels.size()];
+        return true;
+    }
+
+private:
+    std::vector<float> mLevels;
+};
+
+TEST_F(AudioOutputTest, LevelsRoundToNearestEvenAndSaturate) {
+    const float inf = std::numeric_limits<float>::infinity();
+    std::vector<float> levels = {0.0f,
+                                 -0.0f,
+                                 1.0f,
+                                 -1.0f,
+                                 2.0f,
+                                 -2.0f,
+                                 inf,
+                                 -inf,
+                                 1e30f,
+                                 -1e30f,
+                                 std::numeric_limits<float>::quiet_NaN(),
+                                 65536.0f};
+    for (int k = -4; k <= 4; ++k) // ties, and the floats either side of them
+        for (const float base : {0.0f, 100.0f, 32766.0f, -32767.0f}) {
+            const float tie = (base + static_cast<float>(k) + 0.5f) / 32768.0f;
+            levels.insert(levels.end(), {tie, std::nextafter(tie, -inf), std::nextafter(tie, inf)});
+        }
+    levels.push_back(0.25f); // an odd count, so that the vector loop leaves a tail
+    TableSource table(levels);
+    AudioOutput& output = AudioOutput::Shared();
+    output.AddSource(&table);
+    for (const int volume : {AudioOutput::kMaxWaveOutVolume, AudioOutput::kMaxWaveOutVolume / 3}) {
+        output.SetWaveOutVolume(volume);
+        const float scale = 32768.0f * static_cast<float>(volume) / AudioOutput::kMaxWaveOutVolume;
+        const int frames = static_cast<int>(levels.size()) + 5;
+        const auto mixed = audiotest::Render(frames);
+        for (int i = 0; i < frames * 2; ++i) {
+            const float level = levels[static_cast<std::size_t>(i) % levels.size()];
+            const float v = level * scale;
+            const long expected = std::isnan(v)    ? -32768
+                                  : v >= 32767.0f  ? 32767
+                                  : v <= -32768.0f ? -32768
+                                                   : std::lrintf(v);
+            ASSERT_EQ(mixed[static_cast<std::size_t>(i)], expected)
+                << "level " << level << " at volume " << volume;
+        }
+    }
+    output.RemoveSource(&table);
 }
 
 TEST_F(AudioOutputTest, TheMixerVolumeIsTheWaveOutVolume) {
