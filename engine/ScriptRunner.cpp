@@ -163,6 +163,10 @@ void ScriptRunner::StartRenderer() {
 
 bool ScriptRunner::Load(const std::string& folder, std::string* error) {
     RemoveRoot();
+    // Widgets a script put beside its root (a launched script, a replacement) run scripts
+    // of the library too: none may outlive it.
+    mApp->mWidgetManager->RemoveAllWidgets(true, false);
+    mApp->FlushDeferredDeletes();
     ForgetTables();
     mPak.reset();
     std::error_code failure;
