@@ -15,6 +15,19 @@
 
 namespace {
 
+// A script that plays or overlays another starts it at once, inside its own run; one that
+// starts itself so would nest without end.
+constexpr int kMaxNestedRuns = 64;
+thread_local int gNestedRuns = 0;
+
+class NestedRun {
+public:
+    NestedRun() { ++gNestedRuns; }
+    ~NestedRun() { --gNestedRuns; }
+    NestedRun(const NestedRun&) = delete;
+    NestedRun& operator=(const NestedRun&) = delete;
+};
+
 int CountOf(const std::vector<ScriptCommand>* commands) {
     return commands != nullptr ? static_cast<int>(commands->size()) : 0;
 }
@@ -41,6 +54,13 @@ bool TryFamily(const ScriptWordTable& family, Animator& animator, const ScriptCo
 } // namespace
 
 bool Animator::Run(bool resume) {
+    if (gNestedRuns >= kMaxNestedRuns) {
+        DebugLogLine(FormatString("Script \"%s\" was started inside %d running scripts and was ended",
+                                  mScript != nullptr ? mScript->mName.c_str() : "", kMaxNestedRuns));
+        Finish();
+        return false;
+    }
+    const NestedRun nested;
     DropDeadBorrowedObjects();
     mWaitState = kRunning;
     int budget = kCommandBudget;
