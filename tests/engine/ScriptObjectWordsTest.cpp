@@ -8,6 +8,7 @@
 #include "tests/engine/ScriptTestSupport.h"
 
 #include <cstdint>
+#include <functional>
 #include <sstream>
 
 namespace {
@@ -212,6 +213,28 @@ TEST_F(ScriptObjectWordsTest, AnOverlayGetsItsAttributesAsVariablesAndGoesWhenDo
     Update(4);
     EXPECT_EQ(Var("done"), "1");
     EXPECT_EQ(Object("ov"), nullptr);
+}
+
+// A script that overlays or plays itself starts the new copy at once, inside its own start:
+// the copies end at a bounded depth instead of running the stack out, and then go.
+TEST_F(ScriptObjectWordsTest, AScriptThatStartsItselfAtOnceEndsAtABoundedDepth) {
+    for (const std::string word : {"overlay", "play"}) {
+        SCOPED_TRACE(word);
+        // The scripts' widgets anywhere in the tree, the host's own included.
+        const std::function<size_t(const WidgetContainer*)> animations = [&](const WidgetContainer* in) {
+            size_t count = 0;
+            for (const Widget* w : in->mChildren)
+                count += (dynamic_cast<const AnimationWidget*>(w) != nullptr) + animations(w);
+            return count;
+        };
+        Run("<" + word + " animation='again'/><define after='1'/><persist/>",
+            "<animation name='again'><" + word + " animation='again'/></animation>");
+        EXPECT_EQ(Var("after"), "1");
+        Update(3);
+        EXPECT_EQ(animations(Manager()), 1u);
+        mRunner.reset();
+        mRunner = std::make_unique<ScriptRunner>();
+    }
 }
 
 TEST_F(ScriptObjectWordsTest, AttachKeepsTheScreenPositionAndAnalyzeReportsIt) {
