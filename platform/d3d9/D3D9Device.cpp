@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 namespace {
@@ -15,7 +16,7 @@ namespace {
 // Largest surface side: textures are limited by the caps, other surfaces by this.
 constexpr UINT kMaxSurfaceSide = 16384;
 
-using Lock = std::lock_guard<std::recursive_mutex>;
+using Lock = std::lock_guard<D3D9Mutex>;
 
 D3DMATRIX Identity() {
     D3DMATRIX m{};
@@ -159,6 +160,7 @@ HRESULT D3D9Device::Create(D3D9Object* object, UINT adapter, HWND focusWindow, D
         return hr == E_OUTOFMEMORY ? D3DERR_OUTOFVIDEOMEMORY : hr;
     }
     device->mCore->renderer = &device->mRenderer;
+    device->mQuadStrips = a.caps.MaxPrimitiveCount == 0 || a.caps.MaxPrimitiveCount >= 2;
     device->ResetStates();
     device->mPresenter.Configure(window, !p->Windowed,
                                  p->PresentationInterval != D3DPRESENT_INTERVAL_IMMEDIATE,
@@ -814,6 +816,7 @@ bool D3D9Device::RebindTextures() {
 // The pipeline the renderer holds can still be drawn with: nothing it reads or writes is
 // locked (locks come and go without a state change).
 bool D3D9Device::StateUsable() const {
+    if (mCore->lockedSurfaces == 0) return true;
     if (mRenderTarget->IsLocked()) return false;
     for (int i = 0; i < mUsedLevelCount; ++i)
         if (mUsedLevels[i]->IsLocked()) return false;
@@ -867,6 +870,18 @@ HRESULT D3D9Device::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const void*
 
 HRESULT D3D9Device::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices,
                                     UINT stride) {
+    // The 2D renderer's every quad: a strip of two triangles with the state of the draw
+    // before. Nothing changed that Draw would check but the scene, the stride and the locks.
+    if (type == D3DPT_TRIANGLESTRIP && primitiveCount == 2 && vertices && mQuadStrips) {
+        Lock lock(mCore->mutex);
+        if (mInScene && !mStateDirty && !mTexturesDirty && !mLost && mFVF != 0 && stride >= mVertexSize &&
+            StateUsable()) {
+            ++mStats.drawCalls;
+            mStats.primitives += 2;
+            mRenderer.DrawStrip(static_cast<const std::uint8_t*>(vertices), stride);
+            return D3D_OK;
+        }
+    }
     return Draw(type, primitiveCount, vertices, stride, nullptr, 0, 0);
 }
 

@@ -119,6 +119,7 @@ private:
     HWND mWindow = nullptr;
     std::atomic<bool> mLost{false};
     bool mInScene = false;
+    bool mQuadStrips = true; // the caps allow draws of two primitives
 
     D3D9Surface* mBackBuffer = nullptr;                 // one reference held
     D3D9Surface* mRenderTarget = nullptr;               // one reference held

@@ -184,6 +184,32 @@ inline double SnapStep(double step, double span) {
     return step;
 }
 
+#if defined(__SSE2__)
+// ToFixed on both values.
+inline void ToFixedPair(__m128d texels, double limit, std::int64_t out[2]) {
+    const __m128d clamped =
+        _mm_and_pd(_mm_min_pd(_mm_max_pd(texels, _mm_set1_pd(-limit)), _mm_set1_pd(limit)),
+                   _mm_cmpord_pd(texels, texels)); // NaN reads 0
+    const __m128d v = _mm_add_pd(_mm_mul_pd(clamped, _mm_set1_pd(4294967296.0)), _mm_set1_pd(0.5));
+    out[0] = FloorToInt(_mm_cvtsd_f64(v));
+    out[1] = FloorToInt(_mm_cvtsd_f64(_mm_unpackhi_pd(v, v)));
+}
+
+// SnapStep on both values.
+inline __m128d SnapStepPair(__m128d step, __m128d span) {
+    const __m128d tolerance = _mm_set1_pd(1.0 / 65536.0), one = _mm_set1_pd(1.0);
+    const __m128d sign = _mm_set1_pd(-0.0);
+    auto near = [&](__m128d d) { return _mm_cmplt_pd(_mm_mul_pd(_mm_andnot_pd(sign, d), span), tolerance); };
+    auto pick = [](__m128d mask, __m128d a, __m128d b) {
+        return _mm_or_pd(_mm_and_pd(mask, a), _mm_andnot_pd(mask, b));
+    };
+    // Lowest precedence first: 0 wins over 1, 1 over -1.
+    __m128d out = pick(near(_mm_add_pd(step, one)), _mm_xor_pd(one, sign), step);
+    out = pick(near(_mm_sub_pd(step, one)), one, out);
+    return _mm_andnot_pd(near(step), out);
+}
+#endif
+
 // The second of two triangles shares two slots with the first (indices into b of those,
 // and of its third), as strips, fans and quads do.
 bool SharedSlots(const UINT a[3], const UINT b[3], int shared[2], int& fourth) {
@@ -293,6 +319,7 @@ struct D3D9Renderer::Impl {
     static constexpr unsigned kInvalid = 0x80000000u;
 
     const State* st = nullptr; // the current state
+    bool stripQuads = false;   // strips of two triangles may be tried as StripQuad's
     const D3D9Pipeline* pipe = nullptr;
     const std::uint8_t* vertices = nullptr;
     UINT stride = 0;
@@ -1011,6 +1038,43 @@ void D3D9Renderer::Impl::SetupRect(const RectEdges& r) {
     p.ay = top;
     p.color = r.color;
     p.maps = static_cast<std::uint32_t>(batch.maps.size());
+#if defined(__SSE2__)
+    if (const int count = st->stageCount) {
+        // u and v side by side: the same operations in the same order as one at a time.
+        const __m128d edge = _mm_div_pd(_mm_set_pd(static_cast<double>(r.top), static_cast<double>(r.left)),
+                                        _mm_set1_pd(kSubPixel));
+        const __m128d span =
+            _mm_sub_pd(_mm_div_pd(_mm_set_pd(static_cast<double>(r.bottom), static_cast<double>(r.right)),
+                                  _mm_set1_pd(kSubPixel)),
+                       edge);
+        const __m128d offset = _mm_sub_pd(_mm_set_pd(top, left), edge);
+        const __m128d size = _mm_set_pd(height, width);
+        for (int k = 0; k < count; ++k) {
+            StageMap& m = batch.maps.emplace_back();
+            const State::RectStage& stage = st->rectStages[k];
+            if (!stage.textured) continue;
+            // Planes u = uc + udx * x and v = vc + vdy * y from the anchor; a stage without
+            // a set reads 0.
+            __m128d step = _mm_setzero_pd(), at = _mm_setzero_pd();
+            if (const int set = stage.set; set >= 0) {
+                const __m128d from = _mm_set_pd(r.vTop[set], r.uLeft[set]);
+                step = _mm_div_pd(_mm_sub_pd(_mm_set_pd(r.vBottom[set], r.uRight[set]), from), span);
+                at = _mm_add_pd(from, _mm_mul_pd(step, offset));
+            }
+            const __m128d texels = _mm_set_pd(stage.height, stage.width);
+            const __m128d steps = _mm_mul_pd(step, texels); // sdx, tdy
+            const double sdx = _mm_cvtsd_f64(steps), tdy = _mm_cvtsd_f64(_mm_unpackhi_pd(steps, steps));
+            m.linear = std::fabs(sdx * tdy) > 1.0 ? stage.linearMin : stage.linearMag;
+            std::int64_t fixed[2];
+            ToFixedPair(_mm_sub_pd(_mm_mul_pd(at, texels), _mm_set1_pd(0.5)), kMaxTexel, fixed);
+            m.s0 = fixed[0];
+            m.t0 = fixed[1];
+            ToFixedPair(SnapStepPair(steps, size), kMaxTexelStep, fixed);
+            m.sdx = fixed[0];
+            m.tdy = fixed[1];
+        }
+    }
+#else
     if (const int count = st->stageCount) {
         const double x0 = static_cast<double>(r.left) / kSubPixel,
                      y0 = static_cast<double>(r.top) / kSubPixel;
@@ -1037,6 +1101,7 @@ void D3D9Renderer::Impl::SetupRect(const RectEdges& r) {
             m.tdy = ToFixed(SnapStep(tdy, height), kMaxTexelStep);
         }
     }
+#endif
     Pushed();
 }
 
@@ -1273,6 +1338,7 @@ State& D3D9Renderer::Impl::NextState(std::size_t& index) {
 void D3D9Renderer::Impl::MakeCurrent(const State& state) {
     st = &state;
     pipe = &state.pipe;
+    stripQuads = state.axisQuads && pipe->clipLeft < pipe->clipRight && pipe->clipTop < pipe->clipBottom;
     marked = 0;
     axisPlace.valid = false;
     HoldCurrent();
@@ -1399,6 +1465,15 @@ void D3D9Renderer::Draw(D3DPRIMITIVETYPE type, UINT primitives, const std::uint8
     }
 }
 
+void D3D9Renderer::DrawStrip(const std::uint8_t* vertices, UINT stride) {
+    Impl& im = *mImpl;
+    if (im.stripQuads) {
+        if (im.marked != im.epoch) im.PrepareCurrent();
+        if (im.StripQuad(vertices, vertices + stride, vertices + 2 * stride, vertices + 3 * stride)) return;
+    }
+    Draw(D3DPT_TRIANGLESTRIP, 2, vertices, stride, nullptr, 0, 4);
+}
+
 void D3D9Renderer::Fill(D3D9Surface& surface, const RECT& rect, D3DCOLOR color) {
     Impl& im = *mImpl;
     im.Settle();
@@ -1439,5 +1514,6 @@ void D3D9Renderer::Finish() {
     // Without a current state nothing is held again afterwards.
     im.st = nullptr;
     im.pipe = nullptr;
+    im.stripQuads = false;
     im.Flush();
 }

@@ -59,6 +59,8 @@ public:
     // be null.
     void Draw(D3DPRIMITIVETYPE type, UINT primitives, const std::uint8_t* vertices, UINT stride,
               const std::uint16_t* indices, UINT minIndex, UINT numVertices);
+    // Draw of a strip of two triangles (four vertices) without indices.
+    void DrawStrip(const std::uint8_t* vertices, UINT stride);
     // Queues filling rect (inside the surface) with color; X8R8G8B8 keeps alpha at 255.
     void Fill(D3D9Surface& surface, const RECT& rect, D3DCOLOR color);
     // Makes every queued pixel.

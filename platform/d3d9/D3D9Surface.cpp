@@ -3,6 +3,7 @@
 #include "platform/d3d9/D3D9Renderer.h"
 
 #include <algorithm>
+#include <mutex>
 #include <new>
 
 D3D9Surface* D3D9Surface::Create(std::shared_ptr<D3D9Core> core, UINT width, UINT height, D3DFORMAT format,
@@ -29,6 +30,10 @@ D3D9Surface* D3D9Surface::Create(std::shared_ptr<D3D9Core> core, UINT width, UIN
     return surface;
 }
 
+D3D9Surface::~D3D9Surface() {
+    if (mLocked) --mCore->lockedSurfaces;
+}
+
 D3D9Surface* D3D9Surface::From(IDirect3DSurface9* surface) {
     return dynamic_cast<D3D9Surface*>(surface);
 }
@@ -47,7 +52,7 @@ ULONG D3D9Surface::Release() {
 
 HRESULT D3D9Surface::GetDevice(IDirect3DDevice9** device) {
     if (!device) return D3DERR_INVALIDCALL;
-    std::lock_guard<std::recursive_mutex> lock(mCore->mutex);
+    std::lock_guard<D3D9Mutex> lock(mCore->mutex);
     *device = mCore->device;
     if (!*device) return D3DERR_INVALIDCALL;
     (*device)->AddRef();
@@ -71,7 +76,7 @@ HRESULT D3D9Surface::GetDesc(D3DSURFACE_DESC* desc) {
 // Discarding keeps the contents. Flags other than these two are ignored.
 HRESULT D3D9Surface::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) {
     if (!locked) return D3DERR_INVALIDCALL;
-    std::lock_guard<std::recursive_mutex> lock(mCore->mutex);
+    std::lock_guard<D3D9Mutex> lock(mCore->mutex);
     if (mLocked) return D3DERR_INVALIDCALL;
     // Queued draws and fills of this surface happen first.
     if (mCore->renderer) mCore->renderer->BeforeAccess(*this);
@@ -83,6 +88,7 @@ HRESULT D3D9Surface::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD fl
         area = *rect;
     }
     mLocked = true;
+    ++mCore->lockedSurfaces;
     mLockedReadOnly = (flags & D3DLOCK_READONLY) != 0;
     mLockedRect = area;
     locked->Pitch = mWidth * 4;
@@ -91,9 +97,10 @@ HRESULT D3D9Surface::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD fl
 }
 
 HRESULT D3D9Surface::UnlockRect() {
-    std::lock_guard<std::recursive_mutex> lock(mCore->mutex);
+    std::lock_guard<D3D9Mutex> lock(mCore->mutex);
     if (!mLocked) return D3DERR_INVALIDCALL;
     mLocked = false;
+    --mCore->lockedSurfaces;
     if (!mLockedReadOnly) Written();
     // A caller may have written the unused byte of an opaque format.
     if (mFormat == D3DFMT_X8R8G8B8 && !mLockedReadOnly) {

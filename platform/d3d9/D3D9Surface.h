@@ -59,7 +59,7 @@ public:
 
 private:
     D3D9Surface() = default;
-    ~D3D9Surface() override = default;
+    ~D3D9Surface() override;
 
     std::shared_ptr<D3D9Core> mCore;
     IUnknown* mContainer = nullptr; // not owned; shares its count
