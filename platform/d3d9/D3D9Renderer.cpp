@@ -208,6 +208,28 @@ inline __m128d SnapStepPair(__m128d step, __m128d span) {
     out = pick(near(_mm_sub_pd(step, one)), one, out);
     return _mm_andnot_pd(near(step), out);
 }
+
+// The texture walk of a rectangle's stage: planes u = uc + udx * x and v = vc + vdy * y
+// from the anchor, which lies `offset` from the left and top edges, with (u, v) `from` at
+// those edges and `to` at the others, `span` pixels on. Maps with the steps across the
+// axes, which are zero, left out. A stage without a set reads 0: from and to are 0.
+[[gnu::always_inline]] inline void RectMap(StageMap& m, const State::RectStage& stage, __m128d from,
+                                           __m128d to, __m128d span, __m128d offset, __m128d size) {
+    if (!stage.textured) return;
+    const __m128d step = _mm_div_pd(_mm_sub_pd(to, from), span);   // udx, vdy
+    const __m128d at = _mm_add_pd(from, _mm_mul_pd(step, offset)); // uc, vc
+    const __m128d texels = _mm_set_pd(stage.height, stage.width);
+    const __m128d steps = _mm_mul_pd(step, texels); // sdx, tdy
+    const double sdx = _mm_cvtsd_f64(steps), tdy = _mm_cvtsd_f64(_mm_unpackhi_pd(steps, steps));
+    m.linear = std::fabs(sdx * tdy) > 1.0 ? stage.linearMin : stage.linearMag;
+    std::int64_t fixed[2];
+    ToFixedPair(_mm_sub_pd(_mm_mul_pd(at, texels), _mm_set1_pd(0.5)), kMaxTexel, fixed);
+    m.s0 = fixed[0];
+    m.t0 = fixed[1];
+    ToFixedPair(SnapStepPair(steps, size), kMaxTexelStep, fixed);
+    m.sdx = fixed[0];
+    m.tdy = fixed[1];
+}
 #endif
 
 // The second of two triangles shares two slots with the first (indices into b of those,
@@ -387,8 +409,27 @@ struct D3D9Renderer::Impl {
         p.state = st;
         return p;
     }
-    void Pushed();
-    void Queued();
+    // The last prim is complete.
+    void Pushed() {
+        // Fills of the whole target just before a draw that hides all of them are never seen.
+        if (batch.prims.size() >= 2 && batch.prims[batch.prims.size() - 2].kind == Kind::Fill)
+            DropHiddenFills();
+        Queued();
+    }
+    void DropHiddenFills();
+    // Takes the last prim into the queue's bounds; a full queue is made.
+    void Queued() {
+        const Prim& added = batch.prims.back();
+        if (batch.prims.size() == 1) {
+            batch.top = added.top;
+            batch.bottom = added.bottom;
+        } else {
+            batch.top = std::min(batch.top, added.top);
+            batch.bottom = std::max(batch.bottom, added.bottom);
+        }
+        batch.pixels += static_cast<long long>(added.right - added.left) * (added.bottom - added.top);
+        if (batch.prims.size() >= kMaxQueuedPrims || batch.pixels >= kMaxQueuedPixels) Flush();
+    }
     bool CoversOpaquely(const Prim& p) const;
 
     State& NextState(std::size_t& index);
@@ -729,30 +770,93 @@ bool D3D9Renderer::Impl::StripQuad(const std::uint8_t* v0, const std::uint8_t* v
 void D3D9Renderer::Impl::SettleQuads() {
     const int count = pendingCount;
     pendingCount = 0;
+#if defined(__SSE2__)
+    // SetupRect's work with what the quads share worked out once, and x and y, left and
+    // right side by side: the same operations in the same order as one at a time.
+    const __m128d origin = _mm_set_pd(st->oy, st->ox), scale = _mm_set_pd(st->ky, st->kx);
+    const __m128d sub = _mm_set1_pd(kSubPixel), half = _mm_set1_pd(0.5);
+    const __m128i clip = _mm_setr_epi32(pipe->clipLeft, pipe->clipTop, pipe->clipRight, pipe->clipBottom);
+    const __m128i upper = _mm_setr_epi32(0, 0, -1, -1), round = _mm_set1_epi32(kSubPixel - 1);
+    // Bit k: quads whose corners swap in x (bit 0) and y (bit 1) as k does are culled. Both
+    // triangles wind as the first: clockwise when exactly one of x and y swaps.
+    const unsigned culled = pipe->cull == D3DCULL_CW ? 0b0110u : pipe->cull == D3DCULL_CCW ? 0b1001u : 0u;
+    const int stages = st->stageCount;
+    for (int k = 0; k < count; ++k) {
+        const PendingQuad& quad = pending[k];
+        // Snap: floor(s * 256 + 0.5), in 32 bits as the guard band keeps it small.
+        const __m128d qq = _mm_set1_pd(quad.q);
+        auto snap = [&](const double* p) {
+            const __m128d snapped = _mm_add_pd(
+                _mm_mul_pd(_mm_add_pd(origin, _mm_mul_pd(scale, _mm_mul_pd(_mm_loadu_pd(p), qq))), sub),
+                half);
+            const __m128i t = _mm_cvttpd_epi32(snapped);
+            const __m128i below = _mm_castpd_si128(_mm_cmplt_pd(snapped, _mm_cvtepi32_pd(t)));
+            return _mm_add_epi32(t, _mm_shuffle_epi32(below, _MM_SHUFFLE(0, 0, 2, 0)));
+        };
+        const __m128i corners = _mm_unpacklo_epi64(snap(quad.p[0]), snap(quad.p[1])); // x0, y0, x1, y1
+        const __m128d c0 = _mm_cvtepi32_pd(corners), c1 = _mm_cvtepi32_pd(_mm_srli_si128(corners, 8));
+        // A quad whose corners snap onto one column or row covers no pixel: the general
+        // path would draw nothing for it either.
+        if (_mm_movemask_pd(_mm_cmpeq_pd(c0, c1)) != 0) continue;
+        const __m128d swapped = _mm_cmplt_pd(c1, c0);
+        if ((culled >> _mm_movemask_pd(swapped)) & 1) continue;
+        // Edges left, top, right, bottom in 1/256 pixel, and the pixels they bound.
+        const __m128i swap = _mm_shuffle_epi32(_mm_castpd_si128(swapped), _MM_SHUFFLE(2, 0, 2, 0));
+        const __m128i turned = _mm_shuffle_epi32(corners, _MM_SHUFFLE(1, 0, 3, 2));
+        const __m128i edges = _mm_or_si128(_mm_and_si128(swap, turned), _mm_andnot_si128(swap, corners));
+        const __m128i pixels = _mm_srai_epi32(_mm_add_epi32(edges, round), 8);
+        alignas(16) int px[4]; // left, top, right, bottom
+        _mm_store_si128(reinterpret_cast<__m128i*>(px), pixels);
+        const int width = px[2] - px[0], height = px[3] - px[1];
+        if (width <= 0 || height <= 0) continue;
+        // The largest of the left and top sides and the clip's, the smallest of the others.
+        const __m128i keep = _mm_xor_si128(_mm_cmpgt_epi32(pixels, clip), upper);
+        alignas(16) int clipped[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(clipped),
+                        _mm_or_si128(_mm_and_si128(keep, pixels), _mm_andnot_si128(keep, clip)));
+        if (clipped[0] >= clipped[2] || clipped[1] >= clipped[3]) continue;
+        const auto firstMap = static_cast<std::uint32_t>(batch.maps.size());
+        Prim& p = Push();
+        p.kind = Kind::Rect;
+        p.left = clipped[0];
+        p.top = clipped[1];
+        p.right = clipped[2];
+        p.bottom = clipped[3];
+        p.ax = px[0];
+        p.ay = px[1];
+        p.color = quad.color;
+        p.maps = firstMap;
+        if (stages) {
+            const __m128d lower = _mm_or_pd(_mm_and_pd(swapped, c1), _mm_andnot_pd(swapped, c0));
+            const __m128d higher = _mm_or_pd(_mm_and_pd(swapped, c0), _mm_andnot_pd(swapped, c1));
+            const __m128d edge = _mm_div_pd(lower, sub);
+            const __m128d span = _mm_sub_pd(_mm_div_pd(higher, sub), edge);
+            const __m128d offset = _mm_sub_pd(_mm_cvtepi32_pd(pixels), edge);
+            const __m128d size = _mm_cvtepi32_pd(_mm_sub_epi32(_mm_srli_si128(pixels, 8), pixels));
+            for (int i = 0; i < stages; ++i) {
+                const State::RectStage& stage = st->rectStages[i];
+                __m128d from = _mm_setzero_pd(), to = from;
+                if (stage.set >= 0) {
+                    const __m128d uv0 = _mm_loadu_pd(quad.uv[stage.set][0]);
+                    const __m128d uv1 = _mm_loadu_pd(quad.uv[stage.set][1]);
+                    from = _mm_or_pd(_mm_and_pd(swapped, uv1), _mm_andnot_pd(swapped, uv0));
+                    to = _mm_or_pd(_mm_and_pd(swapped, uv0), _mm_andnot_pd(swapped, uv1));
+                }
+                RectMap(batch.maps.emplace_back(), stage, from, to, span, offset, size);
+            }
+        }
+        Pushed();
+    }
+#else
     for (int k = 0; k < count; ++k) {
         const PendingQuad& quad = pending[k];
         std::int64_t fx[2], fy[2]; // at x0 and x1, y0 and y1
-#if defined(__SSE2__)
-        const __m128d qq = _mm_set1_pd(quad.q), origin = _mm_set_pd(st->oy, st->ox),
-                      scale = _mm_set_pd(st->ky, st->kx);
-        const __m128d sub = _mm_set1_pd(kSubPixel), half = _mm_set1_pd(0.5);
-        for (int i = 0; i < 2; ++i) {
-            // Snap: floor(s * 256 + 0.5), in 32 bits as the guard band keeps it small.
-            const __m128d p = _mm_loadu_pd(quad.p[i]);
-            const __m128d snapped =
-                _mm_add_pd(_mm_mul_pd(_mm_add_pd(origin, _mm_mul_pd(scale, _mm_mul_pd(p, qq))), sub), half);
-            __m128i t = _mm_cvttpd_epi32(snapped);
-            const __m128i below = _mm_castpd_si128(_mm_cmplt_pd(snapped, _mm_cvtepi32_pd(t)));
-            t = _mm_add_epi32(t, _mm_shuffle_epi32(below, _MM_SHUFFLE(0, 0, 2, 0)));
-            fx[i] = _mm_cvtsi128_si32(t);
-            fy[i] = _mm_cvtsi128_si32(_mm_shuffle_epi32(t, _MM_SHUFFLE(1, 1, 1, 1)));
-        }
-#else
         for (int i = 0; i < 2; ++i) {
             fx[i] = Snap(st->ox + st->kx * (quad.p[i][0] * quad.q));
             fy[i] = Snap(st->oy + st->ky * (quad.p[i][1] * quad.q));
         }
-#endif
+        // A quad whose corners snap onto one column or row covers no pixel: the general
+        // path would draw nothing for it either.
         if (fx[0] == fx[1] || fy[0] == fy[1]) continue;
         // Both triangles wind as the first: -(x1 - x0) * (y1 - y0).
         const std::int64_t area = -(fx[1] - fx[0]) * (fy[1] - fy[0]);
@@ -772,6 +876,7 @@ void D3D9Renderer::Impl::SettleQuads() {
         r.color = quad.color;
         SetupRect(r);
     }
+#endif
 }
 
 void D3D9Renderer::Impl::Triangle(UINT a, UINT b, UINT c) {
@@ -1050,28 +1155,13 @@ void D3D9Renderer::Impl::SetupRect(const RectEdges& r) {
         const __m128d offset = _mm_sub_pd(_mm_set_pd(top, left), edge);
         const __m128d size = _mm_set_pd(height, width);
         for (int k = 0; k < count; ++k) {
-            StageMap& m = batch.maps.emplace_back();
             const State::RectStage& stage = st->rectStages[k];
-            if (!stage.textured) continue;
-            // Planes u = uc + udx * x and v = vc + vdy * y from the anchor; a stage without
-            // a set reads 0.
-            __m128d step = _mm_setzero_pd(), at = _mm_setzero_pd();
+            __m128d from = _mm_setzero_pd(), to = from;
             if (const int set = stage.set; set >= 0) {
-                const __m128d from = _mm_set_pd(r.vTop[set], r.uLeft[set]);
-                step = _mm_div_pd(_mm_sub_pd(_mm_set_pd(r.vBottom[set], r.uRight[set]), from), span);
-                at = _mm_add_pd(from, _mm_mul_pd(step, offset));
+                from = _mm_set_pd(r.vTop[set], r.uLeft[set]);
+                to = _mm_set_pd(r.vBottom[set], r.uRight[set]);
             }
-            const __m128d texels = _mm_set_pd(stage.height, stage.width);
-            const __m128d steps = _mm_mul_pd(step, texels); // sdx, tdy
-            const double sdx = _mm_cvtsd_f64(steps), tdy = _mm_cvtsd_f64(_mm_unpackhi_pd(steps, steps));
-            m.linear = std::fabs(sdx * tdy) > 1.0 ? stage.linearMin : stage.linearMag;
-            std::int64_t fixed[2];
-            ToFixedPair(_mm_sub_pd(_mm_mul_pd(at, texels), _mm_set1_pd(0.5)), kMaxTexel, fixed);
-            m.s0 = fixed[0];
-            m.t0 = fixed[1];
-            ToFixedPair(SnapStepPair(steps, size), kMaxTexelStep, fixed);
-            m.sdx = fixed[0];
-            m.tdy = fixed[1];
+            RectMap(batch.maps.emplace_back(), stage, from, to, span, offset, size);
         }
     }
 #else
@@ -1217,9 +1307,7 @@ void D3D9Renderer::Impl::Add(const Prim& prim) {
     Pushed();
 }
 
-// The last prim is complete.
-void D3D9Renderer::Impl::Pushed() {
-    // Fills of the whole target just before a draw that hides all of them are never seen.
+void D3D9Renderer::Impl::DropHiddenFills() {
     while (batch.prims.size() >= 2) {
         const Prim& fill = batch.prims[batch.prims.size() - 2];
         if (fill.kind != Kind::Fill || fill.target != pipe->target || fill.left != 0 || fill.top != 0 ||
@@ -1229,21 +1317,6 @@ void D3D9Renderer::Impl::Pushed() {
         batch.pixels -= static_cast<long long>(fill.right - fill.left) * (fill.bottom - fill.top);
         batch.prims.erase(batch.prims.end() - 2);
     }
-    Queued();
-}
-
-// Takes the last prim into the queue's bounds; a full queue is made.
-void D3D9Renderer::Impl::Queued() {
-    const Prim& added = batch.prims.back();
-    if (batch.prims.size() == 1) {
-        batch.top = added.top;
-        batch.bottom = added.bottom;
-    } else {
-        batch.top = std::min(batch.top, added.top);
-        batch.bottom = std::max(batch.bottom, added.bottom);
-    }
-    batch.pixels += static_cast<long long>(added.right - added.left) * (added.bottom - added.top);
-    if (batch.prims.size() >= kMaxQueuedPrims || batch.pixels >= kMaxQueuedPixels) Flush();
 }
 
 // References keep what the queue and the current state name alive; marks say what queued
