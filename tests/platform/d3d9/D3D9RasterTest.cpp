@@ -89,7 +89,8 @@ TEST_F(D3D9Raster, RectanglesAndTheirTrianglesCoverTheSamePixels) {
 
 TEST_F(D3D9Raster, QuadsGiveTheSamePixelsOnEveryPath) {
     // A strip of four vertices takes the quads' short path; the same quad as a list of six
-    // (no shared slots) the general one. Textured, tinted, scaled, mirrored, off the edge.
+    // (no shared slots) the general one. Textured, tinted, scaled, mirrored in x, in y and
+    // in both, off the edge, under each culling.
     Pixels texels(64);
     for (std::size_t i = 0; i < texels.size(); ++i)
         texels[i] = static_cast<std::uint32_t>(i * 0x9E3779B1u) | (i % 3 ? 0xFF000000u : 0u);
@@ -107,20 +108,28 @@ TEST_F(D3D9Raster, QuadsGiveTheSamePixelsOnEveryPath) {
         {12.5f, -3.5f, 1.5f, 20.5f, 1, 1, 0, 0, 0xFFFFFFFFu, D3DTEXF_LINEAR},
         {-6.5f, 4.5f, 9.5f, 6.5f, 0, 0.25f, 2, 0.75f, 0x80808080u, D3DTEXF_POINT},
         {3.5f, 3.5f, 5.5f, 5.5f, 0.5f, 0.5f, 0.75f, 0.75f, 0xFF00FFFFu, D3DTEXF_POINT},
+        {2.5f, 12.5f, 13.5f, 1.25f, 0, 1, 1, 0, 0xFFFFFFFFu, D3DTEXF_LINEAR},
+        {13.25f, 17.5f, 0.5f, 2.5f, 1, 1, 0, 0.1f, 0xC0C0C0C0u, D3DTEXF_POINT},
     };
-    for (const Quad& q : quads) {
-        mDevice->SetSamplerState(0, D3DSAMP_MAGFILTER, q.filter);
-        mDevice->SetSamplerState(0, D3DSAMP_MINFILTER, q.filter);
-        const TestVertex tl{q.x0, q.y0, 0, q.color, q.u0, q.v0}, bl{q.x0, q.y1, 0, q.color, q.u0, q.v1},
-            tr{q.x1, q.y0, 0, q.color, q.u1, q.v0}, br{q.x1, q.y1, 0, q.color, q.u1, q.v1};
-        mDevice->ColorFill(mTarget, nullptr, 0xFF204060u);
-        Draw(D3DPT_TRIANGLESTRIP, {tl, bl, tr, br}, 2);
-        const Pixels quick = Read(mTarget);
-        mDevice->ColorFill(mTarget, nullptr, 0xFF204060u);
-        Draw(D3DPT_TRIANGLELIST, {tl, bl, tr, tr, bl, br}, 2);
-        EXPECT_EQ(Read(mTarget), quick) << q.x0 << ", " << q.y0;
-        EXPECT_NE(quick, Pixels(256, 0xFF204060u)) << "something was drawn";
+    for (const DWORD cull : {D3DCULL_NONE, D3DCULL_CW, D3DCULL_CCW}) {
+        mDevice->SetRenderState(D3DRS_CULLMODE, cull);
+        for (const Quad& q : quads) {
+            mDevice->SetSamplerState(0, D3DSAMP_MAGFILTER, q.filter);
+            mDevice->SetSamplerState(0, D3DSAMP_MINFILTER, q.filter);
+            const TestVertex tl{q.x0, q.y0, 0, q.color, q.u0, q.v0}, bl{q.x0, q.y1, 0, q.color, q.u0, q.v1},
+                tr{q.x1, q.y0, 0, q.color, q.u1, q.v0}, br{q.x1, q.y1, 0, q.color, q.u1, q.v1};
+            mDevice->ColorFill(mTarget, nullptr, 0xFF204060u);
+            Draw(D3DPT_TRIANGLESTRIP, {tl, bl, tr, br}, 2);
+            const Pixels quick = Read(mTarget);
+            mDevice->ColorFill(mTarget, nullptr, 0xFF204060u);
+            Draw(D3DPT_TRIANGLELIST, {tl, bl, tr, tr, bl, br}, 2);
+            EXPECT_EQ(Read(mTarget), quick) << q.x0 << ", " << q.y0 << ", cull " << cull;
+            if (cull == D3DCULL_NONE) {
+                EXPECT_NE(quick, Pixels(256, 0xFF204060u)) << "something was drawn";
+            }
+        }
     }
+    mDevice->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
     mDevice->SetTexture(0, nullptr);
     t->Release();
 }
