@@ -6,6 +6,7 @@
 #include "platform/d3d9/D3D9Workers.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -413,10 +414,11 @@ struct D3D9Renderer::Impl {
     void Pushed() {
         // Fills of the whole target just before a draw that hides all of them are never seen.
         if (batch.prims.size() >= 2 && batch.prims[batch.prims.size() - 2].kind == Kind::Fill)
-            DropHiddenFills();
+            DropHiddenFills(batch.prims.size() - 1);
         Queued();
     }
-    void DropHiddenFills();
+    // Drops the fills right before prim `at` that it hides.
+    void DropHiddenFills(std::size_t at);
     // Takes the last prim into the queue's bounds; a full queue is made.
     void Queued() {
         const Prim& added = batch.prims.back();
@@ -781,6 +783,16 @@ void D3D9Renderer::Impl::SettleQuads() {
     // triangles wind as the first: clockwise when exactly one of x and y swaps.
     const unsigned culled = pipe->cull == D3DCULL_CW ? 0b0110u : pipe->cull == D3DCULL_CCW ? 0b1001u : 0u;
     const int stages = st->stageCount;
+    // Room for every quad at the queue's end, given back for those left out; the queue's
+    // bounds and limits take them in once they are all there.
+    if (marked != epoch) MarkCurrent();
+    const std::size_t firstPrim = batch.prims.size(), firstMap = batch.maps.size();
+    batch.prims.resize(firstPrim + static_cast<std::size_t>(count));
+    batch.maps.resize(firstMap + static_cast<std::size_t>(count) * static_cast<std::size_t>(stages));
+    Prim* out = batch.prims.data() + firstPrim;
+    StageMap* maps = batch.maps.data() + firstMap;
+    int top = INT_MAX, bottom = INT_MIN;
+    long long area = 0;
     for (int k = 0; k < count; ++k) {
         const PendingQuad& quad = pending[k];
         // Snap: floor(s * 256 + 0.5), in 32 bits as the guard band keeps it small.
@@ -807,17 +819,15 @@ void D3D9Renderer::Impl::SettleQuads() {
         const __m128i pixels = _mm_srai_epi32(_mm_add_epi32(edges, round), 8);
         alignas(16) int px[4]; // left, top, right, bottom
         _mm_store_si128(reinterpret_cast<__m128i*>(px), pixels);
-        const int width = px[2] - px[0], height = px[3] - px[1];
-        if (width <= 0 || height <= 0) continue;
+        if (px[2] <= px[0] || px[3] <= px[1]) continue;
         // The largest of the left and top sides and the clip's, the smallest of the others.
         const __m128i keep = _mm_xor_si128(_mm_cmpgt_epi32(pixels, clip), upper);
         alignas(16) int clipped[4];
         _mm_store_si128(reinterpret_cast<__m128i*>(clipped),
                         _mm_or_si128(_mm_and_si128(keep, pixels), _mm_andnot_si128(keep, clip)));
         if (clipped[0] >= clipped[2] || clipped[1] >= clipped[3]) continue;
-        const auto firstMap = static_cast<std::uint32_t>(batch.maps.size());
-        Prim& p = Push();
-        p.kind = Kind::Rect;
+        Prim& p = *out++;
+        p.state = st;
         p.left = clipped[0];
         p.top = clipped[1];
         p.right = clipped[2];
@@ -825,7 +835,10 @@ void D3D9Renderer::Impl::SettleQuads() {
         p.ax = px[0];
         p.ay = px[1];
         p.color = quad.color;
-        p.maps = firstMap;
+        p.maps = static_cast<std::uint32_t>(maps - batch.maps.data());
+        top = std::min(top, clipped[1]);
+        bottom = std::max(bottom, clipped[3]);
+        area += static_cast<long long>(clipped[2] - clipped[0]) * (clipped[3] - clipped[1]);
         if (stages) {
             const __m128d lower = _mm_or_pd(_mm_and_pd(swapped, c1), _mm_andnot_pd(swapped, c0));
             const __m128d higher = _mm_or_pd(_mm_and_pd(swapped, c0), _mm_andnot_pd(swapped, c1));
@@ -842,11 +855,24 @@ void D3D9Renderer::Impl::SettleQuads() {
                     from = _mm_or_pd(_mm_and_pd(swapped, uv1), _mm_andnot_pd(swapped, uv0));
                     to = _mm_or_pd(_mm_and_pd(swapped, uv0), _mm_andnot_pd(swapped, uv1));
                 }
-                RectMap(batch.maps.emplace_back(), stage, from, to, span, offset, size);
+                RectMap(*maps++, stage, from, to, span, offset, size);
             }
         }
-        Pushed();
     }
+    const std::size_t kept = static_cast<std::size_t>(out - (batch.prims.data() + firstPrim));
+    batch.prims.resize(firstPrim + kept);
+    batch.maps.resize(static_cast<std::size_t>(maps - batch.maps.data()));
+    if (kept == 0) return;
+    if (firstPrim == 0) {
+        batch.top = top;
+        batch.bottom = bottom;
+    } else {
+        batch.top = std::min(batch.top, top);
+        batch.bottom = std::max(batch.bottom, bottom);
+    }
+    batch.pixels += area;
+    if (firstPrim > 0 && batch.prims[firstPrim - 1].kind == Kind::Fill) DropHiddenFills(firstPrim);
+    if (batch.prims.size() >= kMaxQueuedPrims || batch.pixels >= kMaxQueuedPixels) Flush();
 #else
     for (int k = 0; k < count; ++k) {
         const PendingQuad& quad = pending[k];
@@ -1307,15 +1333,16 @@ void D3D9Renderer::Impl::Add(const Prim& prim) {
     Pushed();
 }
 
-void D3D9Renderer::Impl::DropHiddenFills() {
-    while (batch.prims.size() >= 2) {
-        const Prim& fill = batch.prims[batch.prims.size() - 2];
+void D3D9Renderer::Impl::DropHiddenFills(std::size_t at) {
+    while (at >= 1) {
+        const Prim& fill = batch.prims[at - 1];
         if (fill.kind != Kind::Fill || fill.target != pipe->target || fill.left != 0 || fill.top != 0 ||
             fill.right != pipe->targetWidth || fill.bottom != pipe->targetHeight ||
-            !CoversOpaquely(batch.prims.back()))
+            !CoversOpaquely(batch.prims[at]))
             break;
         batch.pixels -= static_cast<long long>(fill.right - fill.left) * (fill.bottom - fill.top);
-        batch.prims.erase(batch.prims.end() - 2);
+        batch.prims.erase(batch.prims.begin() + static_cast<std::ptrdiff_t>(at - 1));
+        --at;
     }
 }
 
