@@ -309,6 +309,17 @@ template <class Vertex> RectEdges Edges(const Vertex& tl, const Vertex& tr, cons
             ColorOf(tl)};
 }
 
+// Where StripQuad finds a vertex's parts: offsets known at compile time, or the state's.
+template <int kDiffuse, int kTex0, int kTex1> struct FixedFormat {
+    static constexpr int Diffuse() { return kDiffuse; }
+    static constexpr int Tex(int set) { return set == 0 ? kTex0 : kTex1; }
+};
+struct StateFormat {
+    const FvfLayout& layout;
+    int Diffuse() const { return layout.diffuse; }
+    int Tex(int set) const { return layout.tex[set]; }
+};
+
 } // namespace
 
 struct D3D9Renderer::Impl {
@@ -326,7 +337,16 @@ struct D3D9Renderer::Impl {
         std::uint32_t depth = 0; // the stored float's bits
         double w = 1, q = 1, zx = 0, zy = 0;
         double xLow = 0, xHigh = 0, yLow = 0, yHigh = 0; // the guard band times w
+        // The same as x and y pairs, with the transform's scale and move, for StripQuad.
+        double scale[2] = {}, zs[2] = {}, move[2] = {}, low[2] = {}, high[2] = {};
     } axisPlace;
+    // The current state's vertex format, as StripQuad reads it.
+    enum class QuadFormat : std::uint8_t {
+        Other,
+        Color,
+        ColorTex1,
+        ColorTex2
+    } quadFormat = QuadFormat::Other;
     // Quads StripQuad took, not yet set up: drawn with the current state, before anything
     // else reaches the queue (Settle).
     struct PendingQuad {
@@ -385,6 +405,9 @@ struct D3D9Renderer::Impl {
     const AxisPlace* AxisPlaceOf(const std::uint8_t* depth);
     bool StripQuad(const std::uint8_t* v0, const std::uint8_t* v1, const std::uint8_t* v2,
                    const std::uint8_t* v3);
+    template <class Format>
+    bool StripQuadOf(const Format& f, const std::uint8_t* v0, const std::uint8_t* v1, const std::uint8_t* v2,
+                     const std::uint8_t* v3);
     const std::uint8_t* VertexAt(UINT slot) const {
         return vertices + static_cast<std::size_t>(minIndex + slot) * stride;
     }
@@ -580,6 +603,16 @@ const D3D9Renderer::Impl::AxisPlace* D3D9Renderer::Impl::AxisPlaceOf(const std::
     a.xHigh = st->gxHigh * w;
     a.yLow = st->gyLow * w;
     a.yHigh = st->gyHigh * w;
+    a.scale[0] = m[0][0];
+    a.scale[1] = m[1][1];
+    a.zs[0] = a.zx;
+    a.zs[1] = a.zy;
+    a.move[0] = m[3][0];
+    a.move[1] = m[3][1];
+    a.low[0] = a.xLow;
+    a.low[1] = a.yLow;
+    a.high[0] = a.xHigh;
+    a.high[1] = a.yHigh;
     return &a;
 }
 
@@ -690,6 +723,24 @@ bool D3D9Renderer::Impl::AxisPair(const UINT a[3], const UINT b[3]) {
 // waits for all of it: worked out a few dozen quads at a time, the chains overlap.
 bool D3D9Renderer::Impl::StripQuad(const std::uint8_t* v0, const std::uint8_t* v1, const std::uint8_t* v2,
                                    const std::uint8_t* v3) {
+    // The 2D renderer's formats with their offsets known here, so that nothing is looked up
+    // or tested for a part they have or lack.
+    switch (quadFormat) {
+    case QuadFormat::ColorTex1:
+        return StripQuadOf(FixedFormat<12, 16, -1>{}, v0, v1, v2, v3);
+    case QuadFormat::ColorTex2:
+        return StripQuadOf(FixedFormat<12, 16, 24>{}, v0, v1, v2, v3);
+    case QuadFormat::Color:
+        return StripQuadOf(FixedFormat<12, -1, -1>{}, v0, v1, v2, v3);
+    case QuadFormat::Other:
+        break;
+    }
+    return StripQuadOf(StateFormat{st->layout}, v0, v1, v2, v3);
+}
+
+template <class Format>
+bool D3D9Renderer::Impl::StripQuadOf(const Format& f, const std::uint8_t* v0, const std::uint8_t* v1,
+                                     const std::uint8_t* v2, const std::uint8_t* v3) {
     auto differ = [](const std::uint8_t* p, const std::uint8_t* q, int at) {
         std::uint32_t a, b;
         std::memcpy(&a, p + at, 4);
@@ -700,26 +751,25 @@ bool D3D9Renderer::Impl::StripQuad(const std::uint8_t* v0, const std::uint8_t* v
     // every value of the quad.
     std::uint32_t differs = differ(v0, v1, 0) | differ(v2, v3, 0) | differ(v0, v2, 4) | differ(v1, v3, 4) |
                             differ(v0, v1, 8) | differ(v0, v2, 8) | differ(v0, v3, 8);
-    const FvfLayout& l = st->layout;
-    if (l.diffuse >= 0)
-        differs |= differ(v0, v1, l.diffuse) | differ(v0, v2, l.diffuse) | differ(v0, v3, l.diffuse);
+    if (const int at = f.Diffuse(); at >= 0)
+        differs |= differ(v0, v1, at) | differ(v0, v2, at) | differ(v0, v3, at);
     for (int set = 0; set < 2; ++set)
-        if (const int at = l.tex[set]; at >= 0)
+        if (const int at = f.Tex(set); at >= 0)
             differs |=
                 differ(v0, v1, at) | differ(v2, v3, at) | differ(v0, v2, at + 4) | differ(v1, v3, at + 4);
     if (differs) return false;
-    const AxisPlace* a = AxisPlaceOf(v0 + 8);
+    std::uint32_t depth;
+    std::memcpy(&depth, v0 + 8, 4);
+    const AxisPlace* a = axisPlace.valid && axisPlace.depth == depth ? &axisPlace : AxisPlaceOf(v0 + 8);
     if (!a) return false;
-    const double(*m)[4] = pipe->transform;
     PendingQuad& quad = pending[pendingCount];
 #if defined(__SSE2__)
     auto pair = [](const std::uint8_t* at) { // two floats as doubles
         return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at))));
     };
     const __m128d zero = _mm_setzero_pd();
-    const __m128d scale = _mm_set_pd(m[1][1], m[0][0]), zs = _mm_set_pd(a->zy, a->zx);
-    const __m128d move = _mm_set_pd(m[3][1], m[3][0]), low = _mm_set_pd(a->yLow, a->xLow),
-                  high = _mm_set_pd(a->yHigh, a->xHigh);
+    const __m128d scale = _mm_loadu_pd(a->scale), zs = _mm_loadu_pd(a->zs), move = _mm_loadu_pd(a->move);
+    const __m128d low = _mm_loadu_pd(a->low), high = _mm_loadu_pd(a->high);
     // x and y side by side: the same operations in the same order as one at a time.
     const __m128d p0 = _mm_add_pd(_mm_add_pd(_mm_mul_pd(pair(v0), scale), zs), move);
     const __m128d p1 = _mm_add_pd(_mm_add_pd(_mm_mul_pd(pair(v3), scale), zs), move);
@@ -732,7 +782,7 @@ bool D3D9Renderer::Impl::StripQuad(const std::uint8_t* v0, const std::uint8_t* v
     __m128d finite = _mm_cmpeq_pd(zero, zero);
     for (int set = 0; set < 2; ++set) {
         __m128d t0 = zero, t1 = zero;
-        if (const int at = l.tex[set]; at >= 0) {
+        if (const int at = f.Tex(set); at >= 0) {
             t0 = pair(v0 + at);
             t1 = pair(v3 + at);
             finite = _mm_and_pd(finite, _mm_and_pd(_mm_cmpeq_pd(_mm_sub_pd(t0, t0), zero),
@@ -743,6 +793,7 @@ bool D3D9Renderer::Impl::StripQuad(const std::uint8_t* v0, const std::uint8_t* v
     }
     if (_mm_movemask_pd(finite) != 3) return false;
 #else
+    const double(*m)[4] = pipe->transform;
     const std::uint8_t* const corner[2] = {v0, v3};
     for (int i = 0; i < 2; ++i) {
         const double x = ReadFloat(corner[i]), y = ReadFloat(corner[i] + 4);
@@ -752,7 +803,7 @@ bool D3D9Renderer::Impl::StripQuad(const std::uint8_t* v0, const std::uint8_t* v
         quad.p[i][0] = px;
         quad.p[i][1] = py;
         for (int set = 0; set < 2; ++set) {
-            const int at = l.tex[set];
+            const int at = f.Tex(set);
             quad.uv[set][i][0] = at >= 0 ? ReadFloat(corner[i] + at) : 0.0;
             quad.uv[set][i][1] = at >= 0 ? ReadFloat(corner[i] + at + 4) : 0.0;
             if (!std::isfinite(quad.uv[set][i][0]) || !std::isfinite(quad.uv[set][i][1])) return false;
@@ -761,7 +812,7 @@ bool D3D9Renderer::Impl::StripQuad(const std::uint8_t* v0, const std::uint8_t* v
 #endif
     quad.q = a->q;
     std::uint32_t color = 0xFFFFFFFFu;
-    if (l.diffuse >= 0) std::memcpy(&color, v0 + l.diffuse, 4);
+    if (const int at = f.Diffuse(); at >= 0) std::memcpy(&color, v0 + at, 4);
     quad.color = color;
     if (++pendingCount == kPendingQuads) Settle();
     return true;
@@ -1439,6 +1490,16 @@ void D3D9Renderer::Impl::MakeCurrent(const State& state) {
     st = &state;
     pipe = &state.pipe;
     stripQuads = state.axisQuads && pipe->clipLeft < pipe->clipRight && pipe->clipTop < pipe->clipBottom;
+    const FvfLayout& l = state.layout;
+    quadFormat = QuadFormat::Other;
+    if (!l.rhw && l.normal < 0 && l.diffuse == 12) {
+        if (l.tex[0] < 0)
+            quadFormat = QuadFormat::Color;
+        else if (l.tex[0] == 16)
+            quadFormat = l.tex[1] < 0     ? QuadFormat::ColorTex1
+                         : l.tex[1] == 24 ? QuadFormat::ColorTex2
+                                          : quadFormat;
+    }
     marked = 0;
     axisPlace.valid = false;
     HoldCurrent();
