@@ -31,7 +31,8 @@ public:
     void unlock() {
         if (--mDepth > 0) return;
         mOwner.store(0, std::memory_order_relaxed);
-        if (mState.exchange(kFree, std::memory_order_release) == kWaited) mState.notify_one();
+        // Ordered before notify_one's own look for sleepers, so that none is missed.
+        if (mState.exchange(kFree, std::memory_order_seq_cst) == kWaited) mState.notify_one();
     }
 
 private:

@@ -1,7 +1,8 @@
 // One thread makes and fills textures while another draws them, compiled programs shade
 // the bands of one draw on several threads, a frame of many small draws comes out the
-// same on any number of threads, and the render threads keep to their count (also run
-// under ThreadSanitizer by scripts/test.sh).
+// same on any number of threads, the render threads keep to their count, and the device's
+// lock keeps threads apart (also run under ThreadSanitizer by scripts/test.sh).
+#include "platform/d3d9/D3D9Mutex.h"
 #include "platform/d3d9/D3D9Workers.h"
 #include "platform/d3dx9/D3DXShader.h"
 #include "tests/platform/d3d9/D3D9TestDevice.h"
@@ -20,6 +21,32 @@
 namespace {
 
 class D3D9Threads : public D3D9TestDevice {};
+
+TEST_F(D3D9Threads, TheDeviceLockIsHeldByOneThreadAtATimeAndAgainByItsHolder) {
+    // Threads that find it held sleep until it is let go; its holder takes it again inside.
+    D3D9Mutex mutex;
+    constexpr int kThreads = 4, kRounds = 20000;
+    long long count = 0;
+    int inside = 0, most = 0;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&] {
+            for (int r = 0; r < kRounds; ++r) {
+                std::lock_guard<D3D9Mutex> outer(mutex);
+                most = std::max(most, ++inside);
+                {
+                    std::lock_guard<D3D9Mutex> again(mutex);
+                    ++count;
+                }
+                if (r % 64 == 0) std::this_thread::yield(); // others come to wait
+                --inside;
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(count, static_cast<long long>(kThreads) * kRounds);
+    EXPECT_EQ(most, 1);
+}
 
 TEST_F(D3D9Threads, LoaderThreadFillsTexturesWhileTheMainThreadDraws) {
     constexpr int kTextures = 12;
