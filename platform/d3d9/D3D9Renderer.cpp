@@ -210,26 +210,51 @@ inline __m128d SnapStepPair(__m128d step, __m128d span) {
     return _mm_andnot_pd(near(step), out);
 }
 
+// What a rectangle's walk steps by, from the change of (u, v) over its span and its size:
+// rectangles of one size over textures of one size share it.
+struct RectSteps {
+    __m128d delta, span, size; // what they follow from
+    __m128d step;              // udx, vdy
+    std::int64_t sdx = 0, tdy = 0;
+    bool linear = false;
+    bool valid = false;
+};
+
 // The texture walk of a rectangle's stage: planes u = uc + udx * x and v = vc + vdy * y
 // from the anchor, which lies `offset` from the left and top edges, with (u, v) `from` at
 // those edges and `to` at the others, `span` pixels on. Maps with the steps across the
-// axes, which are zero, left out. A stage without a set reads 0: from and to are 0.
+// axes, which are zero, left out. A stage without a set reads 0: from and to are 0. The
+// steps are taken from `last` when they follow from the same values, else kept there.
 [[gnu::always_inline]] inline void RectMap(StageMap& m, const State::RectStage& stage, __m128d from,
-                                           __m128d to, __m128d span, __m128d offset, __m128d size) {
+                                           __m128d to, __m128d span, __m128d offset, __m128d size,
+                                           RectSteps& last) {
     if (!stage.textured) return;
-    const __m128d step = _mm_div_pd(_mm_sub_pd(to, from), span);   // udx, vdy
-    const __m128d at = _mm_add_pd(from, _mm_mul_pd(step, offset)); // uc, vc
     const __m128d texels = _mm_set_pd(stage.height, stage.width);
-    const __m128d steps = _mm_mul_pd(step, texels); // sdx, tdy
-    const double sdx = _mm_cvtsd_f64(steps), tdy = _mm_cvtsd_f64(_mm_unpackhi_pd(steps, steps));
-    m.linear = std::fabs(sdx * tdy) > 1.0 ? stage.linearMin : stage.linearMag;
+    const __m128d delta = _mm_sub_pd(to, from);
+    if (!last.valid ||
+        _mm_movemask_pd(_mm_and_pd(_mm_and_pd(_mm_cmpeq_pd(delta, last.delta), _mm_cmpeq_pd(span, last.span)),
+                                   _mm_cmpeq_pd(size, last.size))) != 3) {
+        last.delta = delta;
+        last.span = span;
+        last.size = size;
+        last.step = _mm_div_pd(delta, span);
+        const __m128d steps = _mm_mul_pd(last.step, texels); // sdx, tdy
+        const double sdx = _mm_cvtsd_f64(steps), tdy = _mm_cvtsd_f64(_mm_unpackhi_pd(steps, steps));
+        last.linear = std::fabs(sdx * tdy) > 1.0 ? stage.linearMin : stage.linearMag;
+        std::int64_t fixed[2];
+        ToFixedPair(SnapStepPair(steps, size), kMaxTexelStep, fixed);
+        last.sdx = fixed[0];
+        last.tdy = fixed[1];
+        last.valid = true;
+    }
+    const __m128d at = _mm_add_pd(from, _mm_mul_pd(last.step, offset)); // uc, vc
     std::int64_t fixed[2];
     ToFixedPair(_mm_sub_pd(_mm_mul_pd(at, texels), _mm_set1_pd(0.5)), kMaxTexel, fixed);
+    m.linear = last.linear;
     m.s0 = fixed[0];
     m.t0 = fixed[1];
-    ToFixedPair(SnapStepPair(steps, size), kMaxTexelStep, fixed);
-    m.sdx = fixed[0];
-    m.tdy = fixed[1];
+    m.sdx = last.sdx;
+    m.tdy = last.tdy;
 }
 #endif
 
@@ -844,6 +869,7 @@ void D3D9Renderer::Impl::SettleQuads() {
     StageMap* maps = batch.maps.data() + firstMap;
     int top = INT_MAX, bottom = INT_MIN;
     long long area = 0;
+    RectSteps steps[kD3D9Stages]; // each stage's last
     for (int k = 0; k < count; ++k) {
         const PendingQuad& quad = pending[k];
         // Snap: floor(s * 256 + 0.5), in 32 bits as the guard band keeps it small.
@@ -906,7 +932,7 @@ void D3D9Renderer::Impl::SettleQuads() {
                     from = _mm_or_pd(_mm_and_pd(swapped, uv1), _mm_andnot_pd(swapped, uv0));
                     to = _mm_or_pd(_mm_and_pd(swapped, uv0), _mm_andnot_pd(swapped, uv1));
                 }
-                RectMap(*maps++, stage, from, to, span, offset, size);
+                RectMap(*maps++, stage, from, to, span, offset, size, steps[i]);
             }
         }
     }
@@ -1238,7 +1264,8 @@ void D3D9Renderer::Impl::SetupRect(const RectEdges& r) {
                 from = _mm_set_pd(r.vTop[set], r.uLeft[set]);
                 to = _mm_set_pd(r.vBottom[set], r.uRight[set]);
             }
-            RectMap(batch.maps.emplace_back(), stage, from, to, span, offset, size);
+            RectSteps steps;
+            RectMap(batch.maps.emplace_back(), stage, from, to, span, offset, size, steps);
         }
     }
 #else

@@ -134,6 +134,40 @@ TEST_F(D3D9Raster, QuadsGiveTheSamePixelsOnEveryPath) {
     t->Release();
 }
 
+TEST_F(D3D9Raster, QuadsDrawnInARowGiveTheSamePixelsAsOnTheGeneralPath) {
+    // Strips in a row are set up together, and those of one size share their steps: the
+    // same quads as lists of six give the same pixels. Sizes repeat, mirrored or not, at
+    // fractional places over fractional texel windows, blended over each other.
+    Pixels texels(64);
+    for (std::size_t i = 0; i < texels.size(); ++i)
+        texels[i] = static_cast<std::uint32_t>(i * 0x7F4A7C15u) | 0x80000000u;
+    IDirect3DTexture9* t = MakeTexture(8, 8, texels);
+    mDevice->SetTexture(0, t);
+    mDevice->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    std::vector<std::vector<TestVertex>> quads;
+    for (int i = 0; i < 40; ++i) {
+        const float w = i % 5 == 4 ? 2.0f : 3.25f, h = i % 5 == 4 ? 4.0f : 2.5f;
+        const float x = static_cast<float>(i % 7) * 1.7f - 1.0f, y = static_cast<float>(i / 7) * 2.3f + 0.4f;
+        const float u = static_cast<float>(i % 3) * 0.125f, v = static_cast<float>(i % 4) * 0.0625f;
+        const bool mirrored = i % 6 == 1;
+        const float x0 = mirrored ? x + w : x, x1 = mirrored ? x : x + w;
+        quads.push_back({{x0, y, 0, 0xFFFFFFFFu, u, v},
+                         {x0, y + h, 0, 0xFFFFFFFFu, u, v + 0.375f},
+                         {x1, y, 0, 0xFFFFFFFFu, u + 0.5f, v},
+                         {x1, y + h, 0, 0xFFFFFFFFu, u + 0.5f, v + 0.375f}});
+    }
+    mDevice->ColorFill(mTarget, nullptr, 0xFF204060u);
+    for (const auto& q : quads)
+        Draw(D3DPT_TRIANGLESTRIP, q, 2);
+    const Pixels inARow = Read(mTarget);
+    mDevice->ColorFill(mTarget, nullptr, 0xFF204060u);
+    for (const auto& q : quads)
+        Draw(D3DPT_TRIANGLELIST, {q[0], q[1], q[2], q[2], q[1], q[3]}, 2);
+    EXPECT_EQ(Read(mTarget), inARow);
+    mDevice->SetTexture(0, nullptr);
+    t->Release();
+}
+
 TEST_F(D3D9Raster, TheScissorRectangleLimitsDraws) {
     const RECT clip{3, 2, 9, 20}; // reaching past the target's bottom
     mDevice->SetScissorRect(&clip);
