@@ -881,6 +881,8 @@ HRESULT D3D9Device::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, 
             mRenderer.DrawStrip(static_cast<const std::uint8_t*>(vertices), stride);
             return D3D_OK;
         }
+        // Held again by this thread, which costs no second exchange.
+        return Draw(type, primitiveCount, vertices, stride, nullptr, 0, 0);
     }
     return Draw(type, primitiveCount, vertices, stride, nullptr, 0, 0);
 }

@@ -215,9 +215,9 @@ inline __m128d SnapStepPair(__m128d step, __m128d span) {
 struct RectSteps {
     __m128d delta, span, size; // what they follow from
     __m128d step;              // udx, vdy
-    std::int64_t sdx = 0, tdy = 0;
-    bool linear = false;
-    bool valid = false;
+    std::int64_t sdx, tdy;
+    bool linear;
+    bool valid; // the rest holds
 };
 
 // The texture walk of a rectangle's stage: planes u = uc + udx * x and v = vc + vdy * y
@@ -437,6 +437,7 @@ struct D3D9Renderer::Impl {
         return vertices + static_cast<std::size_t>(minIndex + slot) * stride;
     }
     void SettleQuads();
+    template <bool kRoom> void SettleRun(int count);
     void Settle() {
         if (pendingCount > 0) SettleQuads();
     }
@@ -849,6 +850,44 @@ void D3D9Renderer::Impl::SettleQuads() {
     const int count = pendingCount;
     pendingCount = 0;
 #if defined(__SSE2__)
+    if (count > 1)
+        SettleRun<true>(count);
+    else
+        SettleRun<false>(count);
+#else
+    for (int k = 0; k < count; ++k) {
+        const PendingQuad& quad = pending[k];
+        std::int64_t fx[2], fy[2]; // at x0 and x1, y0 and y1
+        for (int i = 0; i < 2; ++i) {
+            fx[i] = Snap(st->ox + st->kx * (quad.p[i][0] * quad.q));
+            fy[i] = Snap(st->oy + st->ky * (quad.p[i][1] * quad.q));
+        }
+        // A quad whose corners snap onto one column or row covers no pixel: the general
+        // path would draw nothing for it either.
+        if (fx[0] == fx[1] || fy[0] == fy[1]) continue;
+        // Both triangles wind as the first: -(x1 - x0) * (y1 - y0).
+        const std::int64_t area = -(fx[1] - fx[0]) * (fy[1] - fy[0]);
+        if ((area > 0 && pipe->cull == D3DCULL_CW) || (area < 0 && pipe->cull == D3DCULL_CCW)) continue;
+        const int left = fx[1] < fx[0] ? 1 : 0, top = fy[1] < fy[0] ? 1 : 0;
+        RectEdges r;
+        r.left = fx[left];
+        r.right = fx[1 - left];
+        r.top = fy[top];
+        r.bottom = fy[1 - top];
+        for (int set = 0; set < 2; ++set) {
+            r.uLeft[set] = quad.uv[set][left][0];
+            r.uRight[set] = quad.uv[set][1 - left][0];
+            r.vTop[set] = quad.uv[set][top][1];
+            r.vBottom[set] = quad.uv[set][1 - top][1];
+        }
+        r.color = quad.color;
+        SetupRect(r);
+    }
+#endif
+}
+
+#if defined(__SSE2__)
+template <bool kRoom> void D3D9Renderer::Impl::SettleRun(int count) {
     // SetupRect's work with what the quads share worked out once, and x and y, left and
     // right side by side: the same operations in the same order as one at a time.
     const __m128d origin = _mm_set_pd(st->oy, st->ox), scale = _mm_set_pd(st->ky, st->kx);
@@ -859,17 +898,24 @@ void D3D9Renderer::Impl::SettleQuads() {
     // triangles wind as the first: clockwise when exactly one of x and y swaps.
     const unsigned culled = pipe->cull == D3DCULL_CW ? 0b0110u : pipe->cull == D3DCULL_CCW ? 0b1001u : 0u;
     const int stages = st->stageCount;
-    // Room for every quad at the queue's end, given back for those left out; the queue's
-    // bounds and limits take them in once they are all there.
+    // Several quads go into room made at the queue's end, given back for those left out (a
+    // lone quad is appended); the queue's bounds and limits take them in once they are all
+    // there.
     if (marked != epoch) MarkCurrent();
     const std::size_t firstPrim = batch.prims.size(), firstMap = batch.maps.size();
-    batch.prims.resize(firstPrim + static_cast<std::size_t>(count));
-    batch.maps.resize(firstMap + static_cast<std::size_t>(count) * static_cast<std::size_t>(stages));
-    Prim* out = batch.prims.data() + firstPrim;
-    StageMap* maps = batch.maps.data() + firstMap;
+    Prim* out = nullptr;
+    StageMap* maps = nullptr;
+    if constexpr (kRoom) {
+        batch.prims.resize(firstPrim + static_cast<std::size_t>(count));
+        batch.maps.resize(firstMap + static_cast<std::size_t>(count) * static_cast<std::size_t>(stages));
+        out = batch.prims.data() + firstPrim;
+        maps = batch.maps.data() + firstMap;
+    }
     int top = INT_MAX, bottom = INT_MIN;
     long long area = 0;
     RectSteps steps[kD3D9Stages]; // each stage's last
+    for (int i = 0; i < stages; ++i)
+        steps[i].valid = false;
     for (int k = 0; k < count; ++k) {
         const PendingQuad& quad = pending[k];
         // Snap: floor(s * 256 + 0.5), in 32 bits as the guard band keeps it small.
@@ -903,7 +949,7 @@ void D3D9Renderer::Impl::SettleQuads() {
         _mm_store_si128(reinterpret_cast<__m128i*>(clipped),
                         _mm_or_si128(_mm_and_si128(keep, pixels), _mm_andnot_si128(keep, clip)));
         if (clipped[0] >= clipped[2] || clipped[1] >= clipped[3]) continue;
-        Prim& p = *out++;
+        Prim& p = kRoom ? *out++ : batch.prims.emplace_back();
         p.state = st;
         p.left = clipped[0];
         p.top = clipped[1];
@@ -912,7 +958,7 @@ void D3D9Renderer::Impl::SettleQuads() {
         p.ax = px[0];
         p.ay = px[1];
         p.color = quad.color;
-        p.maps = static_cast<std::uint32_t>(maps - batch.maps.data());
+        p.maps = static_cast<std::uint32_t>(kRoom ? maps - batch.maps.data() : batch.maps.size());
         top = std::min(top, clipped[1]);
         bottom = std::max(bottom, clipped[3]);
         area += static_cast<long long>(clipped[2] - clipped[0]) * (clipped[3] - clipped[1]);
@@ -932,14 +978,16 @@ void D3D9Renderer::Impl::SettleQuads() {
                     from = _mm_or_pd(_mm_and_pd(swapped, uv1), _mm_andnot_pd(swapped, uv0));
                     to = _mm_or_pd(_mm_and_pd(swapped, uv0), _mm_andnot_pd(swapped, uv1));
                 }
-                RectMap(*maps++, stage, from, to, span, offset, size, steps[i]);
+                RectMap(kRoom ? *maps++ : batch.maps.emplace_back(), stage, from, to, span, offset, size,
+                        steps[i]);
             }
         }
     }
-    const std::size_t kept = static_cast<std::size_t>(out - (batch.prims.data() + firstPrim));
-    batch.prims.resize(firstPrim + kept);
-    batch.maps.resize(static_cast<std::size_t>(maps - batch.maps.data()));
-    if (kept == 0) return;
+    if constexpr (kRoom) {
+        batch.prims.resize(static_cast<std::size_t>(out - batch.prims.data()));
+        batch.maps.resize(static_cast<std::size_t>(maps - batch.maps.data()));
+    }
+    if (batch.prims.size() == firstPrim) return;
     if (firstPrim == 0) {
         batch.top = top;
         batch.bottom = bottom;
@@ -950,37 +998,8 @@ void D3D9Renderer::Impl::SettleQuads() {
     batch.pixels += area;
     if (firstPrim > 0 && batch.prims[firstPrim - 1].kind == Kind::Fill) DropHiddenFills(firstPrim);
     if (batch.prims.size() >= kMaxQueuedPrims || batch.pixels >= kMaxQueuedPixels) Flush();
-#else
-    for (int k = 0; k < count; ++k) {
-        const PendingQuad& quad = pending[k];
-        std::int64_t fx[2], fy[2]; // at x0 and x1, y0 and y1
-        for (int i = 0; i < 2; ++i) {
-            fx[i] = Snap(st->ox + st->kx * (quad.p[i][0] * quad.q));
-            fy[i] = Snap(st->oy + st->ky * (quad.p[i][1] * quad.q));
-        }
-        // A quad whose corners snap onto one column or row covers no pixel: the general
-        // path would draw nothing for it either.
-        if (fx[0] == fx[1] || fy[0] == fy[1]) continue;
-        // Both triangles wind as the first: -(x1 - x0) * (y1 - y0).
-        const std::int64_t area = -(fx[1] - fx[0]) * (fy[1] - fy[0]);
-        if ((area > 0 && pipe->cull == D3DCULL_CW) || (area < 0 && pipe->cull == D3DCULL_CCW)) continue;
-        const int left = fx[1] < fx[0] ? 1 : 0, top = fy[1] < fy[0] ? 1 : 0;
-        RectEdges r;
-        r.left = fx[left];
-        r.right = fx[1 - left];
-        r.top = fy[top];
-        r.bottom = fy[1 - top];
-        for (int set = 0; set < 2; ++set) {
-            r.uLeft[set] = quad.uv[set][left][0];
-            r.uRight[set] = quad.uv[set][1 - left][0];
-            r.vTop[set] = quad.uv[set][top][1];
-            r.vBottom[set] = quad.uv[set][1 - top][1];
-        }
-        r.color = quad.color;
-        SetupRect(r);
-    }
-#endif
 }
+#endif
 
 void D3D9Renderer::Impl::Triangle(UINT a, UINT b, UINT c) {
     SizeVertices();
@@ -1265,6 +1284,7 @@ void D3D9Renderer::Impl::SetupRect(const RectEdges& r) {
                 to = _mm_set_pd(r.vBottom[set], r.uRight[set]);
             }
             RectSteps steps;
+            steps.valid = false;
             RectMap(batch.maps.emplace_back(), stage, from, to, span, offset, size, steps);
         }
     }
