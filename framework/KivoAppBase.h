@@ -18,6 +18,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 class WidgetManager;
@@ -134,7 +135,10 @@ public:
     HCURSOR mHandCursor = nullptr;
     HCURSOR mDraggingCursor = nullptr;
     std::list<DeferredDelete> mDeferredDeletes; // the widgets are owned by the list
-    PakInterface* mPak = nullptr;               // owned
+    // The widgets that may be in mDeferredDeletes, so that queueing one is not a walk of the
+    // list; the list decides.
+    std::unordered_set<const Widget*> mDeferredMaybe;
+    PakInterface* mPak = nullptr; // owned
     bool mMouseInWindow = false;
     bool mInMainLoop = false;
     bool mActive = true;

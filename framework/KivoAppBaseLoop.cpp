@@ -353,10 +353,12 @@ void KivoAppBase::CheckIdlePause(unsigned int now) {
 void KivoAppBase::DeferDeleteWidget(Widget* widget) {
     // A widget removed, added back and removed again before the flush is queued once, or it
     // would be deleted twice; it waits for the flush of the outermost step that queued it.
-    for (DeferredDelete& entry : mDeferredDeletes) {
-        if (entry.mWidget == widget) {
-            entry.mStepDepth = std::min(entry.mStepDepth, mStepDepth);
-            return;
+    if (!mDeferredMaybe.insert(widget).second) {
+        for (DeferredDelete& entry : mDeferredDeletes) {
+            if (entry.mWidget == widget) {
+                entry.mStepDepth = std::min(entry.mStepDepth, mStepDepth);
+                return;
+            }
         }
     }
     mDeferredDeletes.push_back({mStepDepth, widget});
@@ -375,6 +377,7 @@ void KivoAppBase::FlushDeferredDeletes() {
         const bool first = it == mDeferredDeletes.begin();
         auto before = first ? mDeferredDeletes.end() : std::prev(it);
         mDeferredDeletes.erase(it);
+        mDeferredMaybe.erase(widget);
         // Added back to a container since it was removed: it lives on in its new place.
         if (widget->mParent == nullptr) delete widget;
         it = first ? mDeferredDeletes.begin() : std::next(before);
