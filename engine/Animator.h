@@ -102,8 +102,8 @@ public:
         kFirstHostWaitState = 12,
     };
 
-    // Commands one Run may execute before the script is taken for stuck in a loop that never
-    // waits, and ended.
+    // Commands one Run, with the runs it starts at once, may execute before the script is
+    // taken for stuck in a loop that never waits, and ended.
     static constexpr int kCommandBudget = 10000;
     static constexpr size_t kMaxListItems = 256;
 

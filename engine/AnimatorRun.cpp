@@ -19,6 +19,9 @@ namespace {
 // starts itself so would nest without end.
 constexpr int kMaxNestedRuns = 64;
 thread_local int gNestedRuns = 0;
+// The runs nested in one outermost run share its command budget: a script that starts itself
+// twice would otherwise branch out to two to the depth limit's power runs.
+thread_local int gSharedBudget = 0;
 
 class NestedRun {
 public:
@@ -60,10 +63,11 @@ bool Animator::Run(bool resume) {
         Finish();
         return false;
     }
+    if (gNestedRuns == 0) gSharedBudget = kCommandBudget;
     const NestedRun nested;
     DropDeadBorrowedObjects();
     mWaitState = kRunning;
-    int budget = kCommandBudget;
+    int& budget = gSharedBudget;
     for (;;) {
         // Step past the current command, into its children when it has some.
         if (resume && mPc >= 0 && mPc < CountOf(mCommands)) {

@@ -216,24 +216,32 @@ TEST_F(ScriptObjectWordsTest, AnOverlayGetsItsAttributesAsVariablesAndGoesWhenDo
 }
 
 // A script that overlays or plays itself starts the new copy at once, inside its own start:
-// the copies end at a bounded depth instead of running the stack out, and then go.
+// the copies end at a bounded depth instead of running the stack out, and then go. Starting
+// itself twice would branch out beyond any depth limit: the whole nest shares one command
+// budget, which ends it and the script that began it.
 TEST_F(ScriptObjectWordsTest, AScriptThatStartsItselfAtOnceEndsAtABoundedDepth) {
+    // The scripts' widgets anywhere in the tree, the host's own included.
+    const std::function<size_t(const WidgetContainer*)> animations = [&](const WidgetContainer* in) {
+        size_t count = 0;
+        for (const Widget* w : in->mChildren)
+            count += (dynamic_cast<const AnimationWidget*>(w) != nullptr) + animations(w);
+        return count;
+    };
     for (const std::string word : {"overlay", "play"}) {
-        SCOPED_TRACE(word);
-        // The scripts' widgets anywhere in the tree, the host's own included.
-        const std::function<size_t(const WidgetContainer*)> animations = [&](const WidgetContainer* in) {
-            size_t count = 0;
-            for (const Widget* w : in->mChildren)
-                count += (dynamic_cast<const AnimationWidget*>(w) != nullptr) + animations(w);
-            return count;
-        };
-        Run("<" + word + " animation='again'/><define after='1'/><persist/>",
-            "<animation name='again'><" + word + " animation='again'/></animation>");
-        EXPECT_EQ(Var("after"), "1");
-        Update(3);
-        EXPECT_EQ(animations(Manager()), 1u);
-        mRunner.reset();
-        mRunner = std::make_unique<ScriptRunner>();
+        for (const int copies : {1, 2}) {
+            SCOPED_TRACE(word + " x" + std::to_string(copies));
+            std::string again;
+            for (int i = 0; i < copies; ++i)
+                again += "<" + word + " animation='again'/>";
+            HostWidget* host = Run("<" + word + " animation='again'/><define after='1'/><persist/>",
+                                   "<animation name='again'>" + again + "</animation>");
+            EXPECT_EQ(Var("after"), copies == 1 ? "1" : "-");
+            EXPECT_EQ(host->IsFinished(), copies != 1);
+            Update(3);
+            EXPECT_EQ(animations(Manager()), 1u);
+            mRunner.reset();
+            mRunner = std::make_unique<ScriptRunner>();
+        }
     }
 }
 
