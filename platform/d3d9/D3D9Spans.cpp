@@ -786,26 +786,29 @@ bool AffineFits(const TextureWalk& w) {
            !(w.ds == kTexelOne && w.dt == 0) && std::int64_t{tex.pitch} * tex.height <= INT32_MAX;
 }
 
+template <RowBlend kBlend>
+BW_AVX2 void AffineBlend(std::uint32_t* dst, const TextureWalk& w, int n, std::uint32_t color) {
+    if (color != 0xFFFFFFFFu)
+        AffineLoop<kBlend, true>(dst, w, n, color);
+    else
+        AffineLoop<kBlend, false>(dst, w, n, color);
+}
+
 // The affine bilinear loops for a walk that AffineFits.
 BW_AVX2 void AffineWide(std::uint32_t* dst, const TextureWalk& w, int n, std::uint32_t color,
                         RowBlend blend) {
-    const bool modulate = color != 0xFFFFFFFFu;
     switch (blend) {
     case RowBlend::Copy:
-        modulate ? AffineLoop<RowBlend::Copy, true>(dst, w, n, color)
-                 : AffineLoop<RowBlend::Copy, false>(dst, w, n, color);
+        AffineBlend<RowBlend::Copy>(dst, w, n, color);
         break;
     case RowBlend::CopyOpaque:
-        modulate ? AffineLoop<RowBlend::CopyOpaque, true>(dst, w, n, color)
-                 : AffineLoop<RowBlend::CopyOpaque, false>(dst, w, n, color);
+        AffineBlend<RowBlend::CopyOpaque>(dst, w, n, color);
         break;
     case RowBlend::Over:
-        modulate ? AffineLoop<RowBlend::Over, true>(dst, w, n, color)
-                 : AffineLoop<RowBlend::Over, false>(dst, w, n, color);
+        AffineBlend<RowBlend::Over>(dst, w, n, color);
         break;
     case RowBlend::Add:
-        modulate ? AffineLoop<RowBlend::Add, true>(dst, w, n, color)
-                 : AffineLoop<RowBlend::Add, false>(dst, w, n, color);
+        AffineBlend<RowBlend::Add>(dst, w, n, color);
         break;
     }
 }
