@@ -191,13 +191,17 @@ void KeepFreedMemory() {
 // grown by that much at once, and helper threads have the system map its pages
 // (MADV_POPULATE_WRITE, which leaves what is there as it is) while the program starts and
 // allocates from it: a page that a thread comes to first it maps itself, as it would have
-// anyway. Without that request of the system nothing happens.
+// anyway. Without that request of the system nothing happens. The range is mapped in pages of
+// two megabytes where the system allows it: on this kind of virtual machine even a page the
+// system mapped ahead costs a slow first touch when it is small, and a large page costs one
+// for all of its two megabytes.
 class HeapWarmUp {
 public:
     static constexpr int kBlocks = 2;
     static constexpr std::size_t kBlockBytes = 18u << 20;
     static_assert(kBlockBytes < kMmapThreshold);
-    static constexpr std::size_t kChunk = 1u << 20;
+    static constexpr std::uintptr_t kLargePage = 2u << 20;
+    static constexpr std::size_t kChunk = kLargePage;
     static constexpr int kHelpers = 3;
 
     HeapWarmUp() {
@@ -219,6 +223,11 @@ public:
         const std::uintptr_t page = 4096;
         mFrom = (from + page - 1) & ~(page - 1);
         mTo = to & ~(page - 1);
+        const std::uintptr_t largeFrom = (mFrom + kLargePage - 1) & ~(kLargePage - 1);
+        const std::uintptr_t largeTo = mTo & ~(kLargePage - 1);
+        // Refused where large pages are off: the helpers then map small ones.
+        if (largeTo > largeFrom)
+            madvise(reinterpret_cast<void*>(largeFrom), largeTo - largeFrom, MADV_HUGEPAGE);
         for (int i = 0; i < kHelpers; ++i)
             mHelpers.emplace_back([this] { PopulateChunks(); });
     }
