@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -401,6 +402,18 @@ struct D3D9Renderer::Impl {
     std::vector<std::unique_ptr<State>> states;
     std::size_t statesUsed = 0;
     std::vector<std::unique_ptr<float[][4]>> constants; // pixel constants, one per pooled state
+    // Per pooled state: the SetState it comes from (states of one family differ only in
+    // the textures SetTextures gave them), and the queue in which it marked what it touches.
+    // Every pooled state is held by the current queue.
+    struct Pooled {
+        std::uint64_t family = 0;
+        std::uint64_t marked = 0;
+    };
+    std::vector<Pooled> pool;
+    std::uint64_t nextFamily = 1;
+    static constexpr std::size_t kNoState = SIZE_MAX;
+    std::size_t stIndex = kNoState; // the current state's place in the pool
+    std::size_t CurrentIndex() const { return stIndex; }
     std::vector<D3D9Surface*> held;
     std::uint64_t epoch = 1;  // marks surfaces the queue reads or writes
     std::uint64_t marked = 0; // the queue in which the current state marked what it touches
@@ -484,7 +497,32 @@ struct D3D9Renderer::Impl {
     bool CoversOpaquely(const Prim& p) const;
 
     State& NextState(std::size_t& index);
-    void MakeCurrent(const State& state);
+    const State* PooledWithTextures(const D3D9TextureView* views, int count, std::size_t& index);
+    // The last states made for a first stage's texture, two per bucket of textures, in the
+    // queue `epoch`.
+    struct Recent {
+        std::uint64_t epoch = 0;
+        std::size_t index = 0;
+    };
+    static constexpr int kRecentBits = 6;
+    Recent recent[std::size_t{1} << kRecentBits][2];
+    Recent* RecentBucket(const D3D9TextureView* views, int count) {
+        return RecentBucket(count > 0 ? views[0].bits : nullptr);
+    }
+    Recent* RecentBucket(const std::uint32_t* bits) {
+        const auto key = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(bits));
+        return recent[(key * 0x9E3779B97F4A7C15u) >> (64 - kRecentBits)];
+    }
+    // Takes the place of the older of the bucket's two.
+    void Remember(Recent* bucket, std::size_t index) {
+        Recent& old = bucket[0].epoch != epoch            ? bucket[0]
+                      : bucket[1].epoch != epoch          ? bucket[1]
+                      : bucket[0].index < bucket[1].index ? bucket[0]
+                                                          : bucket[1];
+        old = {epoch, index};
+    }
+    // family: the state is of the current one's family; held: by this queue already.
+    void MakeCurrent(const State& state, bool family = false, bool held = false);
     void Hold(D3D9Surface* surface);
     void HoldCurrent();
     void MarkCurrent();
@@ -1462,6 +1500,7 @@ void D3D9Renderer::Impl::HoldCurrent() {
 
 void D3D9Renderer::Impl::MarkCurrent() {
     marked = epoch;
+    pool[stIndex].marked = epoch;
     if (D3D9Surface* target = st->pipe.targetSurface) {
         target->MarkQueued(epoch, true);
         target->Written();
@@ -1505,18 +1544,18 @@ void D3D9Renderer::Impl::Flush() {
     for (D3D9Surface* s : old)
         s->Release();
     if (statesUsed > 0) {
-        const std::size_t current = static_cast<std::size_t>(
-            std::find_if(states.begin(), states.end(),
-                         [&](const std::unique_ptr<State>& s) { return s.get() == st; }) -
-            states.begin());
+        const std::size_t current = stIndex;
         for (std::size_t i = 0; i < statesUsed; ++i)
             if (i != current) states[i]->pipe.pixelProgramHeld.reset();
         if (current < statesUsed) {
             std::swap(states[0], states[current]);
             std::swap(constants[0], constants[current]);
+            std::swap(pool[0], pool[current]);
             statesUsed = 1;
+            stIndex = 0;
         } else {
             statesUsed = 0;
+            stIndex = kNoState;
         }
     }
 }
@@ -1528,12 +1567,13 @@ State& D3D9Renderer::Impl::NextState(std::size_t& index) {
     if (statesUsed == states.size()) {
         states.push_back(std::make_unique<State>());
         constants.emplace_back();
+        pool.emplace_back();
     }
     index = statesUsed++;
     return *states[index];
 }
 
-void D3D9Renderer::Impl::MakeCurrent(const State& state) {
+void D3D9Renderer::Impl::MakeCurrent(const State& state, bool family, bool held) {
     st = &state;
     pipe = &state.pipe;
     stripQuads = state.axisQuads && pipe->clipLeft < pipe->clipRight && pipe->clipTop < pipe->clipBottom;
@@ -1548,14 +1588,18 @@ void D3D9Renderer::Impl::MakeCurrent(const State& state) {
                                           : quadFormat;
     }
     marked = 0;
-    axisPlace.valid = false;
-    HoldCurrent();
+    // A family shares the transform and the guard band the place follows from.
+    if (!family) axisPlace.valid = false;
+    if (!held) HoldCurrent();
 }
 
 void D3D9Renderer::SetState(const D3D9Pipeline& pipe) {
     Impl& im = *mImpl;
     std::size_t index;
     State& state = im.NextState(index);
+    im.pool[index] = {im.nextFamily++, 0};
+    im.Remember(im.RecentBucket(pipe.stages[0].texture.bits), index);
+    im.stIndex = index;
     state.pipe = pipe;
     if (pipe.pixelProgram && pipe.pixelConstants) {
         std::unique_ptr<float[][4]>& copy = im.constants[index];
@@ -1567,14 +1611,62 @@ void D3D9Renderer::SetState(const D3D9Pipeline& pipe) {
     im.MakeCurrent(state);
 }
 
+// A state of the current one's family queued with these textures on stages [0, count),
+// or null: one of the last two made for the first stage's texture, when that matches.
+// Draws that switch among a few textures find theirs, and the states they queue stay few.
+const State* D3D9Renderer::Impl::PooledWithTextures(const D3D9TextureView* views, int count,
+                                                    std::size_t& index) {
+    if (stIndex >= statesUsed) return nullptr;
+    Recent* bucket = RecentBucket(views, count);
+    for (int way = 0; way < 2; ++way) {
+        const Recent& r = bucket[way];
+        if (r.epoch != epoch || r.index >= statesUsed) continue;
+        const std::size_t i = r.index;
+        if (pool[i].family != pool[stIndex].family) continue;
+        const D3D9Pipeline& pipe = states[i]->pipe;
+        bool same = true;
+        for (int s = 0; s < count && same; ++s) {
+            const D3D9TextureView& a = pipe.stages[s].texture;
+            const D3D9TextureView& b = views[s];
+            same = a.bits == b.bits && a.surface == b.surface && a.width == b.width && a.height == b.height &&
+                   a.pitch == b.pitch;
+        }
+        if (same) {
+            index = i;
+            return states[i].get();
+        }
+    }
+    return nullptr;
+}
+
 void D3D9Renderer::SetTextures(const D3D9TextureView* views, int count) {
     Impl& im = *mImpl;
     const State* current = im.st;
     if (!current || current->pipe.pixelProgram) return;
+    // A state queued before with the same textures serves again: it is what the copy
+    // below would make, and its surfaces are held by this queue already.
+    std::size_t pooledIndex = 0;
+    if (const State* pooled = im.PooledWithTextures(views, count, pooledIndex)) {
+        if (pooled != current) {
+            im.Settle();
+            im.stIndex = pooledIndex;
+            im.MakeCurrent(*pooled, true, true);
+            // Marked in this queue: nothing queued since can conflict with it, as whatever
+            // would have was made first, which began a new queue.
+            if (im.pool[pooledIndex].marked == im.epoch) {
+                im.marked = im.epoch;
+                if (D3D9Surface* target = pooled->pipe.targetSurface) target->Written();
+            }
+        }
+        return;
+    }
     std::size_t index;
     State& state = im.NextState(index);
     // The current state survives a flush NextState makes, as the first of the pool.
     current = im.st;
+    im.pool[index] = {im.pool[im.CurrentIndex()].family, 0};
+    im.Remember(im.RecentBucket(views, count), index);
+    im.stIndex = index;
     if (&state != current) state = *current;
     bool presence = false; // a stage gained or lost its texture
     for (int s = 0; s < count; ++s) {
@@ -1591,7 +1683,7 @@ void D3D9Renderer::SetTextures(const D3D9TextureView* views, int count) {
             state.rectStages[k].height = view.height;
         }
     }
-    im.MakeCurrent(state);
+    im.MakeCurrent(state, true);
 }
 
 void D3D9Renderer::Draw(D3DPRIMITIVETYPE type, UINT primitives, const std::uint8_t* vertices, UINT stride,
@@ -1721,6 +1813,7 @@ void D3D9Renderer::Finish() {
     im.Settle();
     // Without a current state nothing is held again afterwards.
     im.st = nullptr;
+    im.stIndex = Impl::kNoState;
     im.pipe = nullptr;
     im.stripQuads = false;
     im.Flush();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <mutex>
 #include <new>
+#include <typeinfo>
 
 D3D9Surface* D3D9Surface::Create(std::shared_ptr<D3D9Core> core, UINT width, UINT height, D3DFORMAT format,
                                  DWORD usage, D3DPOOL pool, IUnknown* container, HRESULT* result) {
@@ -34,8 +35,9 @@ D3D9Surface::~D3D9Surface() {
     if (mLocked) --mCore->lockedSurfaces;
 }
 
+// As D3D9Texture::From: the class is final.
 D3D9Surface* D3D9Surface::From(IDirect3DSurface9* surface) {
-    return dynamic_cast<D3D9Surface*>(surface);
+    return surface && typeid(*surface) == typeid(D3D9Surface) ? static_cast<D3D9Surface*>(surface) : nullptr;
 }
 
 ULONG D3D9Surface::AddRef() {

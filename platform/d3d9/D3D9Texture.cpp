@@ -1,6 +1,7 @@
 #include "platform/d3d9/D3D9Texture.h"
 
 #include <new>
+#include <typeinfo>
 
 D3D9Texture* D3D9Texture::Create(std::shared_ptr<D3D9Core> core, UINT width, UINT height, DWORD usage,
                                  D3DFORMAT format, D3DPOOL pool, HRESULT* result) {
@@ -18,8 +19,10 @@ D3D9Texture* D3D9Texture::Create(std::shared_ptr<D3D9Core> core, UINT width, UIN
     return texture;
 }
 
+// Every texture of a draw is looked up: the class is final, so comparing the exact type
+// answers what a dynamic_cast would at a fraction of its cost.
 D3D9Texture* D3D9Texture::From(IDirect3DBaseTexture9* texture) {
-    return dynamic_cast<D3D9Texture*>(texture);
+    return texture && typeid(*texture) == typeid(D3D9Texture) ? static_cast<D3D9Texture*>(texture) : nullptr;
 }
 
 D3D9Texture::~D3D9Texture() {

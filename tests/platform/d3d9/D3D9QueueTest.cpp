@@ -219,4 +219,41 @@ TEST_F(D3D9Queue, QuadsKeepTheirPlaceAmongOtherWork) {
     t->Release();
 }
 
+// Draws that switch back and forth among a few textures share the states made for them
+// in one queue: each still reads its own texels, and a texture rewritten while queued
+// shows its old texels before the change and its new ones after it.
+TEST_F(D3D9Queue, TexturesSwitchedBackAndForthEachDrawTheirOwn) {
+    const std::uint32_t colors[3] = {0xFF102030u, 0xFF405060u, 0xFF708090u};
+    IDirect3DTexture9* textures[3];
+    for (int i = 0; i < 3; ++i)
+        textures[i] = MakeTexture(2, 2, Pixels(4, colors[i]));
+    mDevice->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    ASSERT_EQ(mDevice->ColorFill(mTarget, nullptr, 0), D3D_OK);
+    // Column x of row y shows texture (x + y) % 3; row 8 on, texture 0 rewritten.
+    auto row = [&](int y) {
+        for (int x = 0; x < 16; ++x) {
+            mDevice->SetTexture(0, textures[(x + y) % 3]);
+            DrawQuad(x - 0.5f, y - 0.5f, x + 0.5f, y + 0.5f, 0xFFFFFFFFu);
+        }
+    };
+    for (int y = 0; y < 8; ++y)
+        row(y);
+    IDirect3DSurface9* level = nullptr;
+    textures[0]->GetSurfaceLevel(0, &level);
+    Write(level, Pixels(4, 0xFFA0B0C0u));
+    level->Release();
+    for (int y = 8; y < 16; ++y)
+        row(y);
+    const Pixels got = Read(mTarget);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const int k = (x + y) % 3;
+            const std::uint32_t expected = k == 0 && y >= 8 ? 0xFFA0B0C0u : colors[k];
+            ASSERT_EQ(got[static_cast<std::size_t>(y * 16 + x)], expected) << x << ", " << y;
+        }
+    mDevice->SetTexture(0, nullptr);
+    for (IDirect3DTexture9* t : textures)
+        t->Release();
+}
+
 } // namespace
