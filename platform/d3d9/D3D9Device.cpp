@@ -815,8 +815,7 @@ bool D3D9Device::RebindTextures() {
 
 // The pipeline the renderer holds can still be drawn with: nothing it reads or writes is
 // locked (locks come and go without a state change).
-bool D3D9Device::StateUsable() const {
-    if (mCore->lockedSurfaces == 0) return true;
+bool D3D9Device::NoneLocked() const {
     if (mRenderTarget->IsLocked()) return false;
     for (int i = 0; i < mUsedLevelCount; ++i)
         if (mUsedLevels[i]->IsLocked()) return false;

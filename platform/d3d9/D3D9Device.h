@@ -107,7 +107,11 @@ private:
     bool BuildPipeline(D3D9Pipeline& pipe);
     bool StageTexture(int stage, D3D9TextureView& view);
     bool RebindTextures();
-    bool StateUsable() const;
+    // Nothing locked is the common case, looked at on every draw.
+    bool StateUsable() const {
+        return mCore->lockedSurfaces.load(std::memory_order_relaxed) == 0 || NoneLocked();
+    }
+    bool NoneLocked() const;
     void Changed() { mStateDirty = true; }
     void ClipToTargetRect(int& left, int& top, int& right, int& bottom) const;
 

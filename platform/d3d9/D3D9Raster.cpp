@@ -600,30 +600,6 @@ void RasterLine(const Shading& sh, int top, int bottom) {
     }
 }
 
-// A rectangle that shows its texture at one texel per pixel, texel centres on pixel
-// centres, all inside the texture: its rows are rows of texels, blended where they lie.
-// first: the texel of the rectangle's top-left pixel.
-inline __attribute__((always_inline)) bool PlainTexels(const Shading& sh, const std::uint32_t*& first) {
-    const Prim& p = sh.p;
-    const State& state = sh.state;
-    // A tint is applied on the way, where the blend takes one.
-    const bool tinted = state.source == Source::TexModulate && p.color != 0xFFFFFFFFu;
-    if (state.source != Source::TexSelect && state.source != Source::TexModulate) return false;
-    if ((tinted && state.blend != BlendKind::Over) || sh.pipe.alphaTest) return false;
-    const StageMap& m = sh.maps[0];
-    if (m.sdx != kTexelOne || m.tdy != kTexelOne || m.sdy != 0 || m.tdx != 0) return false;
-    const std::int64_t s = m.s0 + std::int64_t{p.left - p.ax} * kTexelOne;
-    const std::int64_t t = m.t0 + std::int64_t{p.top - p.ay} * kTexelOne;
-    const std::int64_t half = m.linear ? std::int64_t{1} << 23 : std::int64_t{1} << 31;
-    if (m.linear && (((s + half) >> 24) & 0xFF || ((t + half) >> 24) & 0xFF)) return false;
-    const std::int64_t i = (s + half) >> 32, j = (t + half) >> 32;
-    const D3D9TextureView& tex = sh.pipe.stages[state.stages[0]].texture;
-    if (i < 0 || j < 0 || i + (p.right - p.left) > tex.width || j + (p.bottom - p.top) > tex.height)
-        return false;
-    first = tex.bits + static_cast<std::size_t>(j) * tex.pitch + static_cast<std::size_t>(i);
-    return true;
-}
-
 // A textured rectangle whose walk follows the axes, bilinear: the columns are worked out
 // once, each row blends its two texel rows once per column. False when it does not apply.
 inline __attribute__((always_inline)) bool LinearRect(const Shading& sh, int from, int to) {
@@ -654,25 +630,26 @@ inline __attribute__((always_inline)) bool LinearRect(const Shading& sh, int fro
     return true;
 }
 
+// Rows of texels, blended where they lie.
+inline __attribute__((always_inline)) void RasterTexels(const Prim& p, int from, int to) {
+    const State& state = *p.state;
+    const D3D9Pipeline& pipe = state.pipe;
+    const std::size_t pitch = static_cast<std::size_t>(p.pitch);
+    const std::size_t targetPitch = static_cast<std::size_t>(pipe.targetPitch);
+    const int width = p.right - p.left;
+    std::uint32_t* dst = pipe.target + static_cast<std::size_t>(from) * targetPitch + p.left;
+    const std::uint32_t* src = p.texels + static_cast<std::size_t>(from - p.top) * pitch;
+    if (state.source == Source::TexModulate && p.color != 0xFFFFFFFFu)
+        D3D9Spans::ModulateOverRows(dst, targetPitch, src, pitch, p.color, width, to - from);
+    else if (state.blend == BlendKind::Over)
+        D3D9Spans::OverRows(dst, targetPitch, src, pitch, width, to - from);
+    else
+        for (int y = from; y < to; ++y, dst += targetPitch, src += pitch)
+            BlendInto(state, dst, src, width, nullptr);
+}
+
 inline __attribute__((always_inline)) void RasterRect(const Shading& sh, int from, int to) {
     const Prim& p = sh.p;
-    const D3D9Pipeline& pipe = sh.pipe;
-    const std::uint32_t* texels;
-    if (PlainTexels(sh, texels)) {
-        const std::size_t pitch = static_cast<std::size_t>(pipe.stages[sh.state.stages[0]].texture.pitch);
-        const std::size_t targetPitch = static_cast<std::size_t>(pipe.targetPitch);
-        const int width = p.right - p.left;
-        std::uint32_t* dst = pipe.target + static_cast<std::size_t>(from) * targetPitch + p.left;
-        const std::uint32_t* src = texels + static_cast<std::size_t>(from - p.top) * pitch;
-        if (sh.state.source == Source::TexModulate && p.color != 0xFFFFFFFFu)
-            D3D9Spans::ModulateOverRows(dst, targetPitch, src, pitch, p.color, width, to - from);
-        else if (sh.state.blend == BlendKind::Over)
-            D3D9Spans::OverRows(dst, targetPitch, src, pitch, width, to - from);
-        else
-            for (int y = from; y < to; ++y, dst += targetPitch, src += pitch)
-                BlendInto(sh.state, dst, src, width, nullptr);
-        return;
-    }
     if (LinearRect(sh, from, to)) return;
     for (int y = from; y < to; ++y)
         ShadeSpan(sh, y, p.left, p.right, -1);
@@ -686,6 +663,10 @@ inline __attribute__((always_inline)) void RasterPrim(const Batch& batch, const 
                                                       int bottom) {
     const int from = std::max(p.top, top), to = std::min(p.bottom, bottom);
     if (from >= to) return;
+    if (p.kind == Kind::Texels) {
+        RasterTexels(p, from, to);
+        return;
+    }
     if (p.kind == Kind::Fill) {
         for (int y = from; y < to; ++y)
             D3D9Spans::FillSpan(p.target + static_cast<std::size_t>(y) * p.pitch + p.left, p.color,
@@ -703,6 +684,7 @@ inline __attribute__((always_inline)) void RasterPrim(const Batch& batch, const 
     case Kind::Line:
         RasterLine(sh, from, to);
         break;
+    case Kind::Texels:
     case Kind::Fill:
         break;
     }

@@ -106,7 +106,8 @@ struct State {
 // Works out the derived parts of state.pipe.
 void Analyze(State& state);
 
-enum class Kind : std::uint8_t { Triangle, Rect, Line, Fill };
+// Texels: a rectangle whose rows are rows of its texture's texels (MakeTexels).
+enum class Kind : std::uint8_t { Triangle, Rect, Texels, Line, Fill };
 
 struct alignas(64) Prim {
     Kind kind = Kind::Rect;
@@ -116,10 +117,13 @@ struct alignas(64) Prim {
     int ax = 0, ay = 0;                           // anchor pixel of the planes and maps
     std::uint32_t color = 0;                      // fills: the value stored
     const State* state = nullptr;                 // null for fills
-    std::uint32_t* target = nullptr;              // fills: the surface's pixels
-    int pitch = 0;                                // fills: pixels
-    std::uint32_t maps = 0;                       // first of the state's stageCount maps in Batch::maps
-    std::uint32_t detail = 0;                     // triangles and lines: Batch::details index
+    union {
+        std::uint32_t* target = nullptr; // fills: the surface's pixels
+        const std::uint32_t* texels;     // texels: the texel of pixel (left, top)
+    };
+    int pitch = 0;            // fills, texels: pixels
+    std::uint32_t maps = 0;   // first of the state's stageCount maps in Batch::maps
+    std::uint32_t detail = 0; // triangles and lines: Batch::details index
 };
 
 // Triangles and lines: edges and interpolated attributes.
@@ -148,6 +152,68 @@ struct Batch {
         top = bottom = 0;
     }
 };
+
+// What MakeTexels reads of a state, worked out once for the rectangles set up with it.
+struct TexelSource {
+    bool usable = false;   // one stage that selects or modulates its texture, no alpha test
+    bool tintable = false; // the blend takes a tint on the way (a colour other than white)
+    bool modulate = false;
+    const std::uint32_t* bits = nullptr;
+    std::int64_t width = 0, height = 0;
+    int pitch = 0;
+};
+
+inline TexelSource TexelSourceOf(const State& state) {
+    TexelSource t;
+    t.usable =
+        (state.source == Source::TexSelect || state.source == Source::TexModulate) && !state.pipe.alphaTest;
+    if (!t.usable) return t;
+    t.modulate = state.source == Source::TexModulate;
+    t.tintable = state.blend == BlendKind::Over;
+    const D3D9TextureView& tex = state.pipe.stages[state.stages[0]].texture;
+    t.bits = tex.bits;
+    t.width = tex.width;
+    t.height = tex.height;
+    t.pitch = tex.pitch;
+    return t;
+}
+
+// MakeTexels once the steps are one texel per pixel and the tint is known to be taken:
+// with the map's origin (s0, t0) and its filter's `half` texel and the `fraction` bits
+// that must then be clear (bilinear: 1 << 23 and 0xFF000000; point: 1 << 31 and 0).
+[[gnu::always_inline]] inline bool TexelsAt(Prim& p, std::int64_t s0, std::int64_t t0, std::int64_t half,
+                                            std::int64_t fraction, const TexelSource& src) {
+    const std::int64_t s = s0 + half, t = t0 + half;
+    // Bilinear: the weights of the texels past the centre round to nothing.
+    if (((s | t) & fraction) != 0) return false;
+    const std::int64_t i = (s >> 32) + (p.left - p.ax), j = (t >> 32) + (p.top - p.ay);
+    if (i < 0 || j < 0 || i > src.width - (p.right - p.left) || j > src.height - (p.bottom - p.top))
+        return false;
+    p.kind = Kind::Texels;
+    p.texels = src.bits + static_cast<std::size_t>(j) * static_cast<std::size_t>(src.pitch) +
+               static_cast<std::size_t>(i);
+    p.pitch = src.pitch;
+    return true;
+}
+
+// The half texel and fraction bits TexelsAt takes for a filter.
+inline std::int64_t TexelsHalf(bool linear) {
+    return linear ? std::int64_t{1} << 23 : std::int64_t{1} << 31;
+}
+inline std::int64_t TexelsFraction(bool linear) {
+    return linear ? 0xFF000000 : 0;
+}
+
+// A textured rectangle whose map `m` shows the texture at one texel per pixel, texel
+// centres on pixel centres (or, bilinear, within 1/256 texel of them), all inside the
+// texture, becomes of kind Texels: its rows are blended straight from the texture's rows.
+// False, and p unchanged, when it is not so.
+inline bool MakeTexels(Prim& p, const StageMap& m, const TexelSource& src) {
+    constexpr std::int64_t kOne = std::int64_t{1} << 32;
+    if (!src.usable || (src.modulate && p.color != 0xFFFFFFFFu && !src.tintable)) return false;
+    if (m.sdx != kOne || m.tdy != kOne || m.sdy != 0 || m.tdx != 0) return false;
+    return TexelsAt(p, m.s0, m.t0, TexelsHalf(m.linear), TexelsFraction(m.linear), src);
+}
 
 // The pixels of every prim of the batch within rows [top, bottom), in order.
 void RasterBand(const Batch& batch, int top, int bottom);

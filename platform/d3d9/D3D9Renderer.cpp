@@ -2,6 +2,7 @@
 
 #include "platform/d3d9/D3D9PixelMath.h"
 #include "platform/d3d9/D3D9Raster.h"
+#include "platform/d3d9/D3D9Spans.h"
 #include "platform/d3d9/D3D9Surface.h"
 #include "platform/d3d9/D3D9Workers.h"
 
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -21,6 +23,7 @@ namespace {
 
 using D3D9Pixel::FloorDiv;
 using namespace D3D9Raster;
+using D3D9Spans::kTexelOne;
 
 constexpr double kMinW = 1e-6;
 
@@ -218,7 +221,9 @@ struct RectSteps {
     __m128d step;              // udx, vdy
     std::int64_t sdx, tdy;
     bool linear;
-    bool valid; // the rest holds
+    bool unit;                   // one texel per pixel both ways
+    std::int64_t half, fraction; // TexelsAt's for the filter
+    bool valid;                  // the rest holds
 };
 
 // The texture walk of a rectangle's stage: planes u = uc + udx * x and v = vc + vdy * y
@@ -226,10 +231,11 @@ struct RectSteps {
 // those edges and `to` at the others, `span` pixels on. Maps with the steps across the
 // axes, which are zero, left out. A stage without a set reads 0: from and to are 0. The
 // steps are taken from `last` when they follow from the same values, else kept there.
-[[gnu::always_inline]] inline void RectMap(StageMap& m, const State::RectStage& stage, __m128d from,
-                                           __m128d to, __m128d span, __m128d offset, __m128d size,
-                                           RectSteps& last) {
-    if (!stage.textured) return;
+//
+// RectOrigin is its part that works out the steps and the walk's origin (s0, t0).
+[[gnu::always_inline]] inline void RectOrigin(const State::RectStage& stage, __m128d from, __m128d to,
+                                              __m128d span, __m128d offset, __m128d size, RectSteps& last,
+                                              std::int64_t origin[2]) {
     const __m128d texels = _mm_set_pd(stage.height, stage.width);
     const __m128d delta = _mm_sub_pd(to, from);
     if (!last.valid ||
@@ -246,16 +252,32 @@ struct RectSteps {
         ToFixedPair(SnapStepPair(steps, size), kMaxTexelStep, fixed);
         last.sdx = fixed[0];
         last.tdy = fixed[1];
+        last.unit = fixed[0] == kTexelOne && fixed[1] == kTexelOne;
+        last.half = TexelsHalf(last.linear);
+        last.fraction = TexelsFraction(last.linear);
         last.valid = true;
     }
     const __m128d at = _mm_add_pd(from, _mm_mul_pd(last.step, offset)); // uc, vc
-    std::int64_t fixed[2];
-    ToFixedPair(_mm_sub_pd(_mm_mul_pd(at, texels), _mm_set1_pd(0.5)), kMaxTexel, fixed);
+    ToFixedPair(_mm_sub_pd(_mm_mul_pd(at, texels), _mm_set1_pd(0.5)), kMaxTexel, origin);
+}
+
+// The map of RectOrigin's steps and origin.
+[[gnu::always_inline]] inline void StoreRectMap(StageMap& m, const RectSteps& last,
+                                                const std::int64_t origin[2]) {
     m.linear = last.linear;
-    m.s0 = fixed[0];
-    m.t0 = fixed[1];
+    m.s0 = origin[0];
+    m.t0 = origin[1];
     m.sdx = last.sdx;
     m.tdy = last.tdy;
+}
+
+[[gnu::always_inline]] inline void RectMap(StageMap& m, const State::RectStage& stage, __m128d from,
+                                           __m128d to, __m128d span, __m128d offset, __m128d size,
+                                           RectSteps& last) {
+    if (!stage.textured) return;
+    std::int64_t origin[2];
+    RectOrigin(stage, from, to, span, offset, size, last, origin);
+    StoreRectMap(m, last, origin);
 }
 #endif
 
@@ -336,6 +358,7 @@ template <class Vertex> RectEdges Edges(const Vertex& tl, const Vertex& tr, cons
 }
 
 // Where StripQuad finds a vertex's parts: offsets known at compile time, or the state's.
+// Formats with the colour right after the position keep x, y, z and the colour in 16 bytes.
 template <int kDiffuse, int kTex0, int kTex1> struct FixedFormat {
     static constexpr int Diffuse() { return kDiffuse; }
     static constexpr int Tex(int set) { return set == 0 ? kTex0 : kTex1; }
@@ -345,6 +368,60 @@ struct StateFormat {
     int Diffuse() const { return layout.diffuse; }
     int Tex(int set) const { return layout.tex[set]; }
 };
+
+// The corners of a strip in the 2D renderer's order, (x0, y0), (x0, y1), (x1, y0),
+// (x1, y1), with one depth and one colour and texture coordinates that follow x and y
+// as the positions do: then v0 and v3 hold every value of the quad. Compared bit for bit.
+template <class Format>
+[[gnu::always_inline]] inline bool CornersAgree(const Format& f, const std::uint8_t* v0,
+                                                const std::uint8_t* v1, const std::uint8_t* v2,
+                                                const std::uint8_t* v3) {
+#if defined(__SSE2__)
+    if constexpr (!std::is_same_v<Format, StateFormat>) {
+        if constexpr (Format::Diffuse() == 12) {
+            auto load = [](const std::uint8_t* at) {
+                return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+            };
+            auto pick = [](__m128i mask, __m128i a, __m128i b) { // a where mask is set, else b
+                return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
+            };
+            // x, y, z, colour: v1 is (x0, y1, z0, c0), v2 (x1, y0, z0, c0), v3 (x1, y1, z0, c0).
+            const __m128i a0 = load(v0), a3 = load(v3);
+            const __m128i x = _mm_setr_epi32(-1, 0, 0, 0), y = _mm_setr_epi32(0, -1, 0, 0);
+            __m128i same = _mm_and_si128(_mm_cmpeq_epi32(load(v1), pick(y, a3, a0)),
+                                         _mm_cmpeq_epi32(load(v2), pick(x, a3, a0)));
+            same = _mm_and_si128(same, _mm_cmpeq_epi32(a3, pick(_mm_or_si128(x, y), a3, a0)));
+            // (u, v): v1's is (u0, v1), v2's (u1, v0).
+            auto pairAt = [](const std::uint8_t* at) {
+                return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at));
+            };
+            for (int set = 0; set < 2; ++set)
+                if (const int at = f.Tex(set); at >= 0) {
+                    const __m128i ends = _mm_unpacklo_epi64(pairAt(v0 + at), pairAt(v3 + at)); // u0 v0 u1 v1
+                    const __m128i inner = _mm_unpacklo_epi64(pairAt(v1 + at), pairAt(v2 + at));
+                    same = _mm_and_si128(
+                        same, _mm_cmpeq_epi32(inner, _mm_shuffle_epi32(ends, _MM_SHUFFLE(1, 2, 3, 0))));
+                }
+            return _mm_movemask_epi8(same) == 0xFFFF;
+        }
+    }
+#endif
+    auto differ = [](const std::uint8_t* p, const std::uint8_t* q, int at) {
+        std::uint32_t a, b;
+        std::memcpy(&a, p + at, 4);
+        std::memcpy(&b, q + at, 4);
+        return a ^ b;
+    };
+    std::uint32_t differs = differ(v0, v1, 0) | differ(v2, v3, 0) | differ(v0, v2, 4) | differ(v1, v3, 4) |
+                            differ(v0, v1, 8) | differ(v0, v2, 8) | differ(v0, v3, 8);
+    if (const int at = f.Diffuse(); at >= 0)
+        differs |= differ(v0, v1, at) | differ(v0, v2, at) | differ(v0, v3, at);
+    for (int set = 0; set < 2; ++set)
+        if (const int at = f.Tex(set); at >= 0)
+            differs |=
+                differ(v0, v1, at) | differ(v2, v3, at) | differ(v0, v2, at + 4) | differ(v1, v3, at + 4);
+    return differs == 0;
+}
 
 } // namespace
 
@@ -444,13 +521,15 @@ struct D3D9Renderer::Impl {
     bool StripQuad(const std::uint8_t* v0, const std::uint8_t* v1, const std::uint8_t* v2,
                    const std::uint8_t* v3);
     template <class Format>
-    bool StripQuadOf(const Format& f, const std::uint8_t* v0, const std::uint8_t* v1, const std::uint8_t* v2,
-                     const std::uint8_t* v3);
+    [[gnu::always_inline]] inline bool StripQuadOf(const Format& f, const std::uint8_t* v0,
+                                                   const std::uint8_t* v1, const std::uint8_t* v2,
+                                                   const std::uint8_t* v3);
     const std::uint8_t* VertexAt(UINT slot) const {
         return vertices + static_cast<std::size_t>(minIndex + slot) * stride;
     }
     void SettleQuads();
-    template <bool kRoom> void SettleRun(int count);
+    // kTexels: the state's rectangles may become Texels (TexelSourceOf).
+    template <bool kRoom, bool kTexels> void SettleRun(int count);
     void Settle() {
         if (pendingCount > 0) SettleQuads();
     }
@@ -803,25 +882,9 @@ bool D3D9Renderer::Impl::StripQuad(const std::uint8_t* v0, const std::uint8_t* v
 }
 
 template <class Format>
-bool D3D9Renderer::Impl::StripQuadOf(const Format& f, const std::uint8_t* v0, const std::uint8_t* v1,
-                                     const std::uint8_t* v2, const std::uint8_t* v3) {
-    auto differ = [](const std::uint8_t* p, const std::uint8_t* q, int at) {
-        std::uint32_t a, b;
-        std::memcpy(&a, p + at, 4);
-        std::memcpy(&b, q + at, 4);
-        return a ^ b;
-    };
-    // (x0, y0), (x0, y1), (x1, y0), (x1, y1), one depth, one colour; then v0 and v3 hold
-    // every value of the quad.
-    std::uint32_t differs = differ(v0, v1, 0) | differ(v2, v3, 0) | differ(v0, v2, 4) | differ(v1, v3, 4) |
-                            differ(v0, v1, 8) | differ(v0, v2, 8) | differ(v0, v3, 8);
-    if (const int at = f.Diffuse(); at >= 0)
-        differs |= differ(v0, v1, at) | differ(v0, v2, at) | differ(v0, v3, at);
-    for (int set = 0; set < 2; ++set)
-        if (const int at = f.Tex(set); at >= 0)
-            differs |=
-                differ(v0, v1, at) | differ(v2, v3, at) | differ(v0, v2, at + 4) | differ(v1, v3, at + 4);
-    if (differs) return false;
+inline bool D3D9Renderer::Impl::StripQuadOf(const Format& f, const std::uint8_t* v0, const std::uint8_t* v1,
+                                            const std::uint8_t* v2, const std::uint8_t* v3) {
+    if (!CornersAgree(f, v0, v1, v2, v3)) return false;
     std::uint32_t depth;
     std::memcpy(&depth, v0 + 8, 4);
     const AxisPlace* a = axisPlace.valid && axisPlace.depth == depth ? &axisPlace : AxisPlaceOf(v0 + 8);
@@ -888,10 +951,11 @@ void D3D9Renderer::Impl::SettleQuads() {
     const int count = pendingCount;
     pendingCount = 0;
 #if defined(__SSE2__)
+    const bool texels = TexelSourceOf(*st).usable;
     if (count > 1)
-        SettleRun<true>(count);
+        texels ? SettleRun<true, true>(count) : SettleRun<true, false>(count);
     else
-        SettleRun<false>(count);
+        texels ? SettleRun<false, true>(count) : SettleRun<false, false>(count);
 #else
     for (int k = 0; k < count; ++k) {
         const PendingQuad& quad = pending[k];
@@ -925,7 +989,7 @@ void D3D9Renderer::Impl::SettleQuads() {
 }
 
 #if defined(__SSE2__)
-template <bool kRoom> void D3D9Renderer::Impl::SettleRun(int count) {
+template <bool kRoom, bool kTexels> void D3D9Renderer::Impl::SettleRun(int count) {
     // SetupRect's work with what the quads share worked out once, and x and y, left and
     // right side by side: the same operations in the same order as one at a time.
     const __m128d origin = _mm_set_pd(st->oy, st->ox), scale = _mm_set_pd(st->ky, st->kx);
@@ -936,6 +1000,9 @@ template <bool kRoom> void D3D9Renderer::Impl::SettleRun(int count) {
     // triangles wind as the first: clockwise when exactly one of x and y swaps.
     const unsigned culled = pipe->cull == D3DCULL_CW ? 0b0110u : pipe->cull == D3DCULL_CCW ? 0b1001u : 0u;
     const int stages = st->stageCount;
+    // A state whose rectangles may become Texels has one textured stage.
+    const TexelSource texels = TexelSourceOf(*st);
+    const bool tintTaken = !texels.modulate || texels.tintable;
     // Several quads go into room made at the queue's end, given back for those left out (a
     // lone quad is appended); the queue's bounds and limits take them in once they are all
     // there.
@@ -952,8 +1019,11 @@ template <bool kRoom> void D3D9Renderer::Impl::SettleRun(int count) {
     int top = INT_MAX, bottom = INT_MIN;
     long long area = 0;
     RectSteps steps[kD3D9Stages]; // each stage's last
-    for (int i = 0; i < stages; ++i)
-        steps[i].valid = false;
+    if constexpr (kTexels)
+        steps[0] = RectSteps(); // its one stage
+    else
+        for (int i = 0; i < stages; ++i)
+            steps[i].valid = false;
     for (int k = 0; k < count; ++k) {
         const PendingQuad& quad = pending[k];
         // Snap: floor(s * 256 + 0.5), in 32 bits as the guard band keeps it small.
@@ -1000,7 +1070,29 @@ template <bool kRoom> void D3D9Renderer::Impl::SettleRun(int count) {
         top = std::min(top, clipped[1]);
         bottom = std::max(bottom, clipped[3]);
         area += static_cast<long long>(clipped[2] - clipped[0]) * (clipped[3] - clipped[1]);
-        if (stages) {
+        if constexpr (kTexels) {
+            const __m128d lower = _mm_or_pd(_mm_and_pd(swapped, c1), _mm_andnot_pd(swapped, c0));
+            const __m128d higher = _mm_or_pd(_mm_and_pd(swapped, c0), _mm_andnot_pd(swapped, c1));
+            const __m128d edge = _mm_div_pd(lower, sub);
+            const __m128d span = _mm_sub_pd(_mm_div_pd(higher, sub), edge);
+            const __m128d offset = _mm_sub_pd(_mm_cvtepi32_pd(pixels), edge);
+            const __m128d size = _mm_cvtepi32_pd(_mm_sub_epi32(_mm_srli_si128(pixels, 8), pixels));
+            const State::RectStage& stage = st->rectStages[0];
+            __m128d from = _mm_setzero_pd(), to = from;
+            if (stage.set >= 0) {
+                const __m128d uv0 = _mm_loadu_pd(quad.uv[stage.set][0]);
+                const __m128d uv1 = _mm_loadu_pd(quad.uv[stage.set][1]);
+                from = _mm_or_pd(_mm_and_pd(swapped, uv1), _mm_andnot_pd(swapped, uv0));
+                to = _mm_or_pd(_mm_and_pd(swapped, uv0), _mm_andnot_pd(swapped, uv1));
+            }
+            std::int64_t origin[2];
+            RectOrigin(stage, from, to, span, offset, size, steps[0], origin);
+            // Rows of texels need no map.
+            const RectSteps& last = steps[0];
+            if (!last.unit || !(tintTaken || quad.color == 0xFFFFFFFFu) ||
+                !TexelsAt(p, origin[0], origin[1], last.half, last.fraction, texels))
+                StoreRectMap(kRoom ? *maps++ : batch.maps.emplace_back(), last, origin);
+        } else if (stages) {
             const __m128d lower = _mm_or_pd(_mm_and_pd(swapped, c1), _mm_andnot_pd(swapped, c0));
             const __m128d higher = _mm_or_pd(_mm_and_pd(swapped, c0), _mm_andnot_pd(swapped, c1));
             const __m128d edge = _mm_div_pd(lower, sub);
@@ -1325,6 +1417,7 @@ void D3D9Renderer::Impl::SetupRect(const RectEdges& r) {
             steps.valid = false;
             RectMap(batch.maps.emplace_back(), stage, from, to, span, offset, size, steps);
         }
+        if (MakeTexels(p, batch.maps.back(), TexelSourceOf(*st))) batch.maps.pop_back();
     }
 #else
     if (const int count = st->stageCount) {
@@ -1352,6 +1445,7 @@ void D3D9Renderer::Impl::SetupRect(const RectEdges& r) {
             m.sdx = ToFixed(SnapStep(sdx, width), kMaxTexelStep);
             m.tdy = ToFixed(SnapStep(tdy, height), kMaxTexelStep);
         }
+        if (MakeTexels(p, batch.maps.back(), TexelSourceOf(*st))) batch.maps.pop_back();
     }
 #endif
     Pushed();
@@ -1440,8 +1534,8 @@ void D3D9Renderer::Impl::SetupLine(const ScreenVertex& a, const ScreenVertex& b)
 // A rectangle over the whole target whose every pixel ends up as its source, whatever
 // was there: nothing it covers shows through.
 bool D3D9Renderer::Impl::CoversOpaquely(const Prim& p) const {
-    if (p.kind != Kind::Rect || p.left != 0 || p.top != 0 || p.right != pipe->targetWidth ||
-        p.bottom != pipe->targetHeight || pipe->alphaTest)
+    if ((p.kind != Kind::Rect && p.kind != Kind::Texels) || p.left != 0 || p.top != 0 ||
+        p.right != pipe->targetWidth || p.bottom != pipe->targetHeight || pipe->alphaTest)
         return false;
     if (st->blend == BlendKind::Copy) return true;
     if (st->blend != BlendKind::Over) return false;
@@ -1769,7 +1863,12 @@ void D3D9Renderer::DrawStrip(const std::uint8_t* vertices, UINT stride) {
     Impl& im = *mImpl;
     if (im.stripQuads) {
         if (im.marked != im.epoch) im.PrepareCurrent();
-        if (im.StripQuad(vertices, vertices + stride, vertices + 2 * stride, vertices + 3 * stride)) return;
+        const std::uint8_t *v1 = vertices + stride, *v2 = v1 + stride, *v3 = v2 + stride;
+        // The 2D renderer's textured quads, without a call more.
+        if (im.quadFormat == Impl::QuadFormat::ColorTex1
+                ? im.StripQuadOf(FixedFormat<12, 16, -1>{}, vertices, v1, v2, v3)
+                : im.StripQuad(vertices, v1, v2, v3))
+            return;
     }
     Draw(D3DPT_TRIANGLESTRIP, 2, vertices, stride, nullptr, 0, 4);
 }
