@@ -56,6 +56,19 @@ inline std::uint32_t AddSaturate(std::uint32_t a, std::uint32_t b) {
     return out;
 }
 
+// A premultiplied source over the pixel at dst (ONE, INVSRCALPHA), one pixel at a time.
+inline void OverPixel(std::uint32_t* dst, std::uint32_t s) {
+    const std::uint32_t inv = 255 - (s >> 24);
+    if (inv == 0) {
+        *dst = s;
+    } else if (s != 0) {
+        const std::uint32_t d = *dst;
+        const std::uint32_t scaled = (Mul255(d >> 24, inv) << 24) | (Mul255((d >> 16) & 0xFF, inv) << 16) |
+                                     (Mul255((d >> 8) & 0xFF, inv) << 8) | Mul255(d & 0xFF, inv);
+        *dst = AddSaturate(s, scaled);
+    }
+}
+
 inline std::int64_t FloorDiv(std::int64_t n, std::int64_t d) { // d > 0
     std::int64_t q = n / d;
     if ((n % d) != 0 && n < 0) --q;

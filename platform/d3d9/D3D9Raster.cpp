@@ -639,7 +639,14 @@ inline __attribute__((always_inline)) void RasterTexels(const Prim& p, int from,
     const int width = p.right - p.left;
     std::uint32_t* dst = pipe.target + static_cast<std::size_t>(from) * targetPitch + p.left;
     const std::uint32_t* src = p.texels + static_cast<std::size_t>(from - p.top) * pitch;
-    if (state.source == Source::TexModulate && p.color != 0xFFFFFFFFu)
+    const bool tinted = state.source == Source::TexModulate && p.color != 0xFFFFFFFFu;
+    if (state.blend == BlendKind::Over && !tinted && width <= 2 && to - from <= 2) {
+        // The smallest quads, as OverRows makes them, without its call.
+        for (int y = from; y < to; ++y, dst += targetPitch, src += pitch) {
+            D3D9Pixel::OverPixel(dst, src[0]);
+            if (width == 2) D3D9Pixel::OverPixel(dst + 1, src[1]);
+        }
+    } else if (tinted)
         D3D9Spans::ModulateOverRows(dst, targetPitch, src, pitch, p.color, width, to - from);
     else if (state.blend == BlendKind::Over)
         D3D9Spans::OverRows(dst, targetPitch, src, pitch, width, to - from);

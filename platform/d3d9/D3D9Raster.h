@@ -187,7 +187,8 @@ inline TexelSource TexelSourceOf(const State& state) {
     // Bilinear: the weights of the texels past the centre round to nothing.
     if (((s | t) & fraction) != 0) return false;
     const std::int64_t i = (s >> 32) + (p.left - p.ax), j = (t >> 32) + (p.top - p.ay);
-    if (i < 0 || j < 0 || i > src.width - (p.right - p.left) || j > src.height - (p.bottom - p.top))
+    // 0 <= i <= width - (right - left), and so for j: no sign bit in any of them.
+    if ((i | (src.width - (p.right - p.left) - i) | j | (src.height - (p.bottom - p.top) - j)) < 0)
         return false;
     p.kind = Kind::Texels;
     p.texels = src.bits + static_cast<std::size_t>(j) * static_cast<std::size_t>(src.pitch) +

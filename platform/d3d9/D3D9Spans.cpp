@@ -44,17 +44,7 @@ inline void Split(std::int64_t s, std::int64_t& i, std::uint32_t& f) {
     f = static_cast<std::uint32_t>(r >> 24) & 0xFF;
 }
 
-inline void OverPixel(std::uint32_t* dst, std::uint32_t s) {
-    const std::uint32_t inv = 255 - (s >> 24);
-    if (inv == 0) {
-        *dst = s;
-    } else if (s != 0) {
-        const std::uint32_t d = *dst;
-        const std::uint32_t scaled = (Mul255(d >> 24, inv) << 24) | (Mul255((d >> 16) & 0xFF, inv) << 16) |
-                                     (Mul255((d >> 8) & 0xFF, inv) << 8) | Mul255(d & 0xFF, inv);
-        *dst = D3D9Pixel::AddSaturate(s, scaled);
-    }
-}
+using D3D9Pixel::OverPixel;
 
 inline std::uint32_t Bilinear(std::uint32_t t00, std::uint32_t t10, std::uint32_t t01, std::uint32_t t11,
                               std::uint32_t fx, std::uint32_t fy) {
