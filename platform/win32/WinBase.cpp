@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
@@ -26,6 +27,11 @@
 namespace {
 
 thread_local DWORD tLastError = 0;
+
+// The calling thread's id, asked of the kernel once: the message loop wants it several times
+// per look for messages, and each ask is a system call. 0 until asked; a child made by fork
+// asks again, its forking thread having another id there.
+thread_local DWORD tThreadId = 0;
 
 std::function<DWORD()> gFakeNow;
 std::function<void(DWORD)> gFakeSleep;
@@ -224,7 +230,12 @@ uintptr_t _beginthread(void (*start)(void*), unsigned, void* argument) {
 }
 
 DWORD GetCurrentThreadId() {
-    return static_cast<DWORD>(gettid());
+    if (tThreadId == 0) {
+        static const bool sForgetInChild = pthread_atfork(nullptr, nullptr, [] { tThreadId = 0; }) == 0;
+        (void)sForgetInChild;
+        tThreadId = static_cast<DWORD>(gettid());
+    }
+    return tThreadId;
 }
 HANDLE GetCurrentThread() {
     return &gCurrentThreadPseudo;

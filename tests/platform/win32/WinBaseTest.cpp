@@ -11,6 +11,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 TEST(WinBase, CommandLineIsRebuiltAsWindowsPassesIt) {
@@ -57,6 +58,24 @@ TEST(WinBase, CriticalSectionIsRecursive) {
     CloseHandle(thread);
     LeaveCriticalSection(&section);
     DeleteCriticalSection(&section);
+}
+
+TEST(WinBase, ThreadIdIsTheKernelsForEachThreadAndForAForkedChild) {
+    const DWORD own = GetCurrentThreadId();
+    EXPECT_EQ(own, static_cast<DWORD>(gettid()));
+    EXPECT_EQ(GetCurrentThreadId(), own);
+    DWORD other = 0;
+    std::thread([&] {
+        other = GetCurrentThreadId() == static_cast<DWORD>(gettid()) ? GetCurrentThreadId() : 0;
+    }).join();
+    EXPECT_NE(other, 0u);
+    EXPECT_NE(other, own);
+    // A child made by fork runs in a thread of its own, with the id the kernel gave it.
+    const pid_t child = fork();
+    if (child == 0) _exit(GetCurrentThreadId() == static_cast<DWORD>(gettid()) ? 0 : 1);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 TEST(WinBase, NamedMutexIsSystemWide) {
