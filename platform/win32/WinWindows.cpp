@@ -245,15 +245,18 @@ void Deliver(const MSG& msg) {
 }
 
 // Moves what the system has for us into the queue: SDL events, broadcasts from other
-// processes, a session end. The application's loop looks for messages several times per
-// update, microseconds apart, and reading the display server and the broadcast sockets
-// costs system calls each time: they are read at most once a millisecond, and in between
-// only the events SDL already holds are taken. Window thread only.
+// processes, a session end. The application's loop looks for messages twice or more per
+// frame, a fraction of a millisecond apart, and reading the display server and the
+// broadcast sockets costs half a dozen system calls each time: they are read only once
+// kReadInterval has passed since the last read, which at most frame rates is once per
+// frame, and in between only the events SDL already holds are taken. Window thread only.
 void Pump() {
-    static Uint64 sLastRead = ~Uint64{0};
+    constexpr Uint64 kReadInterval = 4; // milliseconds; well under a frame or an update
+    static bool sRead = false;
+    static Uint64 sLastRead = 0;
     const Uint64 now = SDL_GetTicks64();
-    const bool read = now != sLastRead;
-    if (read) sLastRead = now;
+    const bool read = !sRead || now - sLastRead >= kReadInterval;
+    if (read) sRead = true, sLastRead = now;
     std::vector<MSG> messages;
     if (win32::SdlVideoRunning()) {
         if (read) SDL_PumpEvents();

@@ -188,7 +188,12 @@ TEST(WinUser, RegisteredMessageIsBroadcastToOtherProcesses) {
     int status = 0;
     waitpid(child, &status, 0);
     EXPECT_EQ(WEXITSTATUS(status), 0);
+    // The sockets are read a few milliseconds apart at most: look until the broadcast is in.
     std::vector<MSG> got = Drain();
+    for (int i = 0; i < 200 && got.empty(); ++i) {
+        usleep(10000);
+        got = Drain();
+    }
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].message, message);
     EXPECT_EQ(got[0].hwnd, window);
