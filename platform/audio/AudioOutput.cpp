@@ -186,18 +186,26 @@ void AudioOutput::DeviceCallback(void* self, uint8_t* stream, int length) {
                                             length / static_cast<int>(kChannels * sizeof(int16_t)));
 }
 
+int AudioOutput::BlockFrames() {
+    // Nothing SDL's silent driver plays is heard, so how soon a block would be heard means
+    // nothing there, and each block wakes the mixing thread: its blocks are four times as
+    // long. Playing still advances in real time, in steps under a tenth of a second.
+    const char* driver = SDL_GetCurrentAudioDriver();
+    return driver && SDL_strcmp(driver, "dummy") == 0 ? kSilentBlockFrames : kBlockFrames;
+}
+
 void AudioOutput::OpenBackEnd() {
     if (mBackEnd == BackEnd::Null || mDevice != 0) return;
     SDL_AudioSpec want{};
     want.freq = kRate;
     want.format = AUDIO_S16SYS;
     want.channels = kChannels;
-    want.samples = 1024;
     want.callback = &AudioOutput::DeviceCallback;
     want.userdata = this;
 
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
         mAudioSubsystem = true;
+        want.samples = BlockFrames();
         // No changes allowed: SDL converts to whatever the device wants.
         mDevice = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
     }
@@ -209,7 +217,10 @@ void AudioOutput::OpenBackEnd() {
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
             mAudioSubsystem = false;
         }
-        if (SDL_AudioInit("dummy") == 0) mDevice = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+        if (SDL_AudioInit("dummy") == 0) {
+            want.samples = BlockFrames();
+            mDevice = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+        }
         if (mDevice == 0) {
             SDL_AudioQuit();
             return;

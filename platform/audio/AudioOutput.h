@@ -23,6 +23,9 @@ public:
     // The system wave-out volume this output stands in for: a linear factor on the whole
     // mix, 0..65535, full by default.
     static constexpr uint32_t kMaxWaveOutVolume = 65535;
+    // Frames per block the device asks for: a sound card's, and SDL's silent driver's.
+    static constexpr int kBlockFrames = 1024;
+    static constexpr int kSilentBlockFrames = 4096;
 
     enum class BackEnd { Device, Null };
 
@@ -75,6 +78,7 @@ private:
         uint32_t device = 0;
         bool subsystem = false; // opened through SDL_InitSubSystem, else SDL_AudioInit("dummy")
     };
+    static int BlockFrames(); // for the driver SDL's audio runs on now
     void OpenBackEnd();
     OpenDevice DetachBackEnd();
     static void CloseDevice(OpenDevice open);

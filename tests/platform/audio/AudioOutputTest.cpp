@@ -22,6 +22,7 @@ public:
     ConstantSource(float level, int frames) : mLevel(level), mLeft(frames) {}
     bool MixInto(float* out, int frames) override {
         mCalls++;
+        mLastFrames = frames;
         const int n = std::min(frames, mLeft);
         for (int i = 0; i < n * 2; ++i)
             out[i] += mLevel;
@@ -29,6 +30,7 @@ public:
         return mLeft > 0;
     }
     std::atomic<int> mCalls{0};
+    std::atomic<int> mLastFrames{0};
 
 private:
     float mLevel;
@@ -201,6 +203,8 @@ TEST_F(AudioOutputTest, TheDeviceBackEndPullsSourcesAndClosesCleanly) {
     for (int i = 0; i < 200 && source.mCalls == 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_GT(source.mCalls.load(), 0);
+    // Nothing is heard from the silent driver: it takes long blocks, waking its thread less.
+    EXPECT_EQ(source.mLastFrames.load(), AudioOutput::kSilentBlockFrames);
     output.RemoveSource(&source);
     output.Release();
     EXPECT_EQ(output.GetUserCount(), 0);
