@@ -552,9 +552,37 @@ void ShadeSpan(const Shading& sh, int y, int x0, int x1, int coverage) {
     }
 }
 
+// Whether every span of a triangle takes the fused bilinear affine loops, as ShadeSpan
+// would choose them for each, and the queue started for it: decided once for the triangle.
+bool QueueSpans(const Shading& sh, D3D9Spans::AffineQueue& queue) {
+    const Prim& p = sh.p;
+    const State& state = sh.state;
+    const D3D9Pipeline& pipe = sh.pipe;
+    const bool tinted = state.source == Source::TexModulate && p.flat;
+    if ((state.source != Source::TexSelect && !tinted) || p.perspective || pipe.alphaTest) return false;
+    D3D9Spans::RowBlend blend;
+    if (!RowBlendOf(state, blend)) return false;
+    const D3D9Stage& st = pipe.stages[state.stages[0]];
+    const StageMap& m = sh.maps[0];
+    const std::int64_t rx = p.left - p.ax, ry = p.top - p.ay;
+    const D3D9Spans::TextureWalk walk{&st.texture,
+                                      st.wrapU,
+                                      st.wrapV,
+                                      m.linear,
+                                      m.s0 + rx * m.sdx + ry * m.sdy,
+                                      m.t0 + rx * m.tdx + ry * m.tdy,
+                                      m.sdx,
+                                      m.tdx};
+    return queue.Start(walk, m.sdy, m.tdy, p.right - p.left, p.bottom - p.top, tinted ? p.color : 0xFFFFFFFFu,
+                       blend);
+}
+
 void RasterTriangle(const Shading& sh, int top, int bottom) {
     const Prim& p = sh.p;
     const Detail& d = *sh.detail;
+    // Scratch of the thread making this band, kept for its next triangles.
+    thread_local D3D9Spans::AffineQueue queue;
+    const bool queued = QueueSpans(sh, queue);
     for (int y = top; y < bottom; ++y) {
         std::int64_t lo = p.left, hi = p.right - 1;
         for (int e = 0; e < 3 && lo <= hi; ++e) {
@@ -567,8 +595,18 @@ void RasterTriangle(const Shading& sh, int top, int bottom) {
             else if (k < 0)
                 hi = lo - 1;
         }
-        if (lo <= hi) ShadeSpan(sh, y, static_cast<int>(lo), static_cast<int>(hi) + 1, -1);
+        if (lo > hi) continue;
+        if (!queued) {
+            ShadeSpan(sh, y, static_cast<int>(lo), static_cast<int>(hi) + 1, -1);
+            continue;
+        }
+        const StageMap& m = sh.maps[0];
+        const std::int64_t rx = lo - p.ax, ry = y - p.ay;
+        queue.Add(sh.pipe.target + static_cast<std::size_t>(y) * sh.pipe.targetPitch + lo,
+                  m.s0 + rx * m.sdx + ry * m.sdy, m.t0 + rx * m.tdx + ry * m.tdy,
+                  static_cast<int>(hi - lo) + 1);
     }
+    if (queued) queue.Flush();
 }
 
 void RasterLine(const Shading& sh, int top, int bottom) {

@@ -1026,6 +1026,31 @@ void SampleBlendSpan(std::uint32_t* dst, const TextureWalk& walk, int n, std::ui
     }
 }
 
+bool AffineQueue::Start(const TextureWalk& walk, std::int64_t sdy, std::int64_t tdy, int width, int height,
+                        std::uint32_t color, RowBlend blend) {
+#if defined(BW_AVX2_LOOPS)
+    if (Level() != Loops::Avx512 || !AffineFits(walk) || !Avx512::GroupsFit(walk, sdy, tdy, width, height))
+        return false;
+    mWalk = walk;
+    mGroupS = 16 * walk.ds;
+    mGroupT = 16 * walk.dt;
+    mColor = color;
+    mBlend = blend;
+    mCount = 0;
+    return true;
+#else
+    (void)walk, (void)sdy, (void)tdy, (void)width, (void)height, (void)color, (void)blend;
+    return false;
+#endif
+}
+
+void AffineQueue::Flush() {
+#if defined(BW_AVX2_LOOPS)
+    if (mCount > 0) Avx512::Groups(mGroups, mCount, mWalk, mColor, mBlend);
+#endif
+    mCount = 0;
+}
+
 void OverColorSpan(std::uint32_t* dst, std::uint32_t color, int n) {
     const std::uint32_t inv = 255 - (color >> 24);
     if (inv == 0) {

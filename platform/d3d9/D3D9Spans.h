@@ -58,6 +58,56 @@ void LinearRow(std::uint32_t* dst, const std::uint16_t* row, const LinearColumns
 // the same pixels as SampleSpan, ModulateSpan and the blend's span loop one after another.
 void SampleBlendSpan(std::uint32_t* dst, const TextureWalk& walk, int n, std::uint32_t color, RowBlend blend);
 
+// Up to sixteen pixels of an affine walk as the AVX-512 loops take them: where the first
+// goes, which of the sixteen are written (bit k: pixel k), and the first one's coordinates
+// plus half of 1/256 texel, in 1/256 texels (high) and the 24 bits below (low).
+struct AffineGroup {
+    std::uint32_t* dst;
+    std::int32_t sHigh, tHigh;
+    std::uint32_t sLow, tLow;
+    std::uint32_t mask;
+};
+
+// The spans of one primitive along one walk, with the pixels of SampleBlendSpan. Where the
+// AVX-512 loops run and the walk is bilinear, the spans are queued as groups of sixteen
+// pixels and blended in one loop: no set-up and no branch on a span's length for each span.
+// What the loops need is decided once, in Start.
+class AffineQueue {
+public:
+    // walk: the texture, addressing and steps along a row, with the coordinates at the top
+    // left of the primitive's width x height pixels; sdy, tdy: the steps down a row. False
+    // when its spans are left to SampleBlendSpan.
+    bool Start(const TextureWalk& walk, std::int64_t sdy, std::int64_t tdy, int width, int height,
+               std::uint32_t color, RowBlend blend);
+    // n >= 1 pixels of the walk from (s, t) on, into dst.
+    void Add(std::uint32_t* dst, std::int64_t s, std::int64_t t, int n) {
+        std::int64_t s0 = s + (std::int64_t{1} << 23), t0 = t + (std::int64_t{1} << 23);
+        for (int k = 0; k < n; k += 16, s0 += mGroupS, t0 += mGroupT) {
+            if (mCount == kGroups) Flush();
+            // The loop comes to this group a while later: its target is asked for now.
+            __builtin_prefetch(dst + k, 1);
+            AffineGroup& g = mGroups[mCount++];
+            g.dst = dst + k;
+            g.sHigh = static_cast<std::int32_t>(s0 >> 24);
+            g.tHigh = static_cast<std::int32_t>(t0 >> 24);
+            g.sLow = static_cast<std::uint32_t>(s0) & 0xFFFFFFu;
+            g.tLow = static_cast<std::uint32_t>(t0) & 0xFFFFFFu;
+            g.mask = n - k >= 16 ? 0xFFFFu : (1u << (n - k)) - 1;
+        }
+    }
+    // Blends what is queued; at the latest before anything else draws.
+    void Flush();
+
+private:
+    static constexpr int kGroups = 256;
+    TextureWalk mWalk{};
+    std::int64_t mGroupS = 0, mGroupT = 0; // sixteen steps
+    std::uint32_t mColor = 0;
+    RowBlend mBlend = RowBlend::Copy;
+    int mCount = 0;
+    AffineGroup mGroups[kGroups];
+};
+
 // The widths of the loops: four pixels at a time with SSE2 (the narrowest, on every
 // processor), eight with AVX2, sixteen with AVX-512 (F, BW and VL). All give the same pixels.
 enum class Loops : std::uint8_t { Sse2, Avx2, Avx512 };

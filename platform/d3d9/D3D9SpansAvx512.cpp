@@ -20,19 +20,19 @@ namespace {
 #define BW_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl")))
 
 // Mul255 on 16-bit lanes: ((t + (t >> 8)) >> 8 equals (t * 257) >> 16 for t < 65536.
-BW_AVX512 inline __m512i Mul255(__m512i a, __m512i b) {
+BW_AVX512 inline __attribute__((always_inline)) __m512i Mul255(__m512i a, __m512i b) {
     const __m512i t = _mm512_add_epi16(_mm512_mullo_epi16(a, b), _mm512_set1_epi16(128));
     return _mm512_mulhi_epu16(t, _mm512_set1_epi16(0x0101));
 }
 
 // (p * (256 - f) + q * f + 128) >> 8 on 16-bit lanes, f in 0..256: p + ((q - p) * f + 128) >> 8,
 // the product rounded by mulhrs as ((q - p) * 128 * f + 2^14) >> 15.
-BW_AVX512 inline __m512i Lerp(__m512i p, __m512i q, __m512i f) {
+BW_AVX512 inline __attribute__((always_inline)) __m512i Lerp(__m512i p, __m512i q, __m512i f) {
     return _mm512_add_epi16(p, _mm512_mulhrs_epi16(_mm512_slli_epi16(_mm512_sub_epi16(q, p), 7), f));
 }
 
 // Blue and red (br), green and alpha (ga) of sixteen pixels, each channel in a 16-bit lane.
-BW_AVX512 inline void SplitChannels(__m512i p, __m512i& br, __m512i& ga) {
+BW_AVX512 inline __attribute__((always_inline)) void SplitChannels(__m512i p, __m512i& br, __m512i& ga) {
     br = _mm512_and_si512(p, _mm512_set1_epi32(0x00FF00FF));
     ga = _mm512_srli_epi16(p, 8);
 }
@@ -46,7 +46,7 @@ struct Axis {
 
 constexpr std::int64_t kLowBits = (std::int64_t{1} << 24) - 1;
 
-BW_AVX512 inline Axis StartAxis(std::int64_t start, std::int64_t step) {
+BW_AVX512 inline __attribute__((always_inline)) Axis StartAxis(std::int64_t start, std::int64_t step) {
     const std::int64_t at = start + (std::int64_t{1} << 23), group = 16 * step;
     const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
     const __m512i low =
@@ -61,21 +61,29 @@ BW_AVX512 inline Axis StartAxis(std::int64_t start, std::int64_t step) {
             _mm512_set1_epi32(static_cast<int>(group & kLowBits))};
 }
 
-BW_AVX512 inline void Advance(Axis& a) {
+BW_AVX512 inline __attribute__((always_inline)) void Advance(Axis& a) {
     const __m512i low = _mm512_add_epi32(a.low, a.stepLow);
     a.high = _mm512_add_epi32(a.high, _mm512_add_epi32(a.stepHigh, _mm512_srli_epi32(low, 24)));
     a.low = _mm512_and_si512(low, _mm512_set1_epi32(kLowBits));
 }
 
+// Whether a coordinate in 32.32 texels, in 1/256 texels, lies well inside what a 32-bit lane holds.
+inline bool FitsLane(std::int64_t v) {
+    constexpr std::int64_t kLimit = std::int64_t{1} << 29;
+    const std::int64_t at = (v + (std::int64_t{1} << 23)) >> 24;
+    return at < kLimit && at > -kLimit;
+}
+
+// Whether a step, sixteen pixels of it, fits the lanes.
+inline bool FitsStep(std::int64_t step) {
+    constexpr std::int64_t kStepLimit = std::int64_t{1} << 44;
+    return step < kStepLimit && step > -kStepLimit;
+}
+
 // Whether a walk's coordinates in 1/256 texels, over the span and the lanes past its end,
 // and a step of sixteen pixels, all fit in 32-bit lanes.
 inline bool FitsLanes(std::int64_t start, std::int64_t step, int n) {
-    constexpr std::int64_t kLimit = std::int64_t{1} << 29;
-    constexpr std::int64_t kStepLimit = std::int64_t{1} << 44;
-    if (step >= kStepLimit || step <= -kStepLimit) return false;
-    const std::int64_t first = (start + (std::int64_t{1} << 23)) >> 24;
-    const std::int64_t last = (start + (std::int64_t{1} << 23) + (n + 15) * step) >> 24;
-    return first < kLimit && first > -kLimit && last < kLimit && last > -kLimit;
+    return FitsStep(step) && FitsLane(start) && FitsLane(start + (n + 15) * step);
 }
 
 // Clamped addressing along the rows: the first texel of each pixel's pair and the weight f
@@ -83,7 +91,7 @@ inline bool FitsLanes(std::int64_t start, std::int64_t step, int n) {
 // 1/256 texels, last: the size - 2), and the pair kept inside it: a pixel before the first
 // texel weighs only the first, one on or past the last only the last, which is what clamping
 // both of its texels gives.
-BW_AVX512 inline __m512i ClampedPair(__m512i at, __m512i last, __m512i& f) {
+BW_AVX512 inline __attribute__((always_inline)) __m512i ClampedPair(__m512i at, __m512i last, __m512i& f) {
     const __m512i inside =
         _mm512_min_epi32(_mm512_max_epi32(at, _mm512_setzero_si512()),
                          _mm512_slli_epi32(_mm512_add_epi32(last, _mm512_set1_epi32(1)), 8));
@@ -95,8 +103,8 @@ BW_AVX512 inline __m512i ClampedPair(__m512i at, __m512i last, __m512i& f) {
 // The two texel rows of each pixel (as offsets into the texture) and the weight of the lower
 // one; clamped, each row is clamped on its own, wrapped (mask: the height - 1, a power of
 // two) each is taken modulo the height.
-BW_AVX512 inline void Rows(__m512i at, bool wrap, __m512i mask, __m512i pitch, __m512i& top, __m512i& bottom,
-                           __m512i& f) {
+BW_AVX512 inline __attribute__((always_inline)) void Rows(__m512i at, bool wrap, __m512i mask, __m512i pitch,
+                                                          __m512i& top, __m512i& bottom, __m512i& f) {
     // Clamped, a pixel above the texture takes the first row alone.
     if (!wrap) at = _mm512_max_epi32(at, _mm512_setzero_si512());
     f = _mm512_and_si512(at, _mm512_set1_epi32(0xFF));
@@ -109,7 +117,8 @@ BW_AVX512 inline void Rows(__m512i at, bool wrap, __m512i mask, __m512i pitch, _
 
 // The texel pairs at eight offsets, as eight 64-bit lanes. Scalar loads: on the processors
 // measured they beat both the qword and the dword gathers.
-BW_AVX512 inline __m512i Pairs8(const std::uint32_t* bits, const std::int32_t* at) {
+BW_AVX512 inline __attribute__((always_inline)) __m512i Pairs8(const std::uint32_t* bits,
+                                                               const std::int32_t* at) {
     auto two = [](const std::uint32_t* p, const std::uint32_t* q) {
         return _mm_castpd_si128(
             _mm_loadh_pd(_mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))),
@@ -128,7 +137,8 @@ struct Quad {
 };
 
 // The texels of pairs that lie side by side in their rows.
-BW_AVX512 inline Quad FetchPairs(const std::uint32_t* bits, __m512i upper, __m512i lower) {
+BW_AVX512 inline __attribute__((always_inline)) Quad FetchPairs(const std::uint32_t* bits, __m512i upper,
+                                                                __m512i lower) {
     alignas(64) std::int32_t up[16], down[16];
     _mm512_store_si512(up, upper);
     _mm512_store_si512(down, lower);
@@ -141,8 +151,9 @@ BW_AVX512 inline Quad FetchPairs(const std::uint32_t* bits, __m512i upper, __m51
 }
 
 // Each texel on its own, for pairs across a wrapped texture's seam.
-BW_AVX512 inline Quad FetchTexels(const std::uint32_t* bits, __mmask16 inSpan, __m512i top, __m512i bottom,
-                                  __m512i c0, __m512i c1) {
+BW_AVX512 inline __attribute__((always_inline)) Quad FetchTexels(const std::uint32_t* bits, __mmask16 inSpan,
+                                                                 __m512i top, __m512i bottom, __m512i c0,
+                                                                 __m512i c1) {
     const __m512i zero = _mm512_setzero_si512();
     return {_mm512_mask_i32gather_epi32(zero, inSpan, _mm512_add_epi32(top, c0), bits, 4),
             _mm512_mask_i32gather_epi32(zero, inSpan, _mm512_add_epi32(top, c1), bits, 4),
@@ -150,90 +161,109 @@ BW_AVX512 inline Quad FetchTexels(const std::uint32_t* bits, __mmask16 inSpan, _
             _mm512_mask_i32gather_epi32(zero, inSpan, _mm512_add_epi32(bottom, c1), bits, 4)};
 }
 
-// Bilinear samples along an affine walk, sixteen pixels at a time, modulated and blended
-// into dst in the same pass, each pixel in its own 32-bit lane; the partial group at the end
-// is read and written under a mask. Texels are split into channels in 16-bit lanes, where
+// What the bilinear affine loops hold for every group of a walk.
+struct AffineConstants {
+    const std::uint32_t* bits;
+    bool wrapU, wrapV;
+    __m512i lastU, maskU, maskV, pitch, tintBR, tintGA;
+};
+
+BW_AVX512 inline __attribute__((always_inline)) AffineConstants Constants(const TextureWalk& w,
+                                                                          std::uint32_t color) {
+    const D3D9TextureView& tex = *w.texture;
+    return {tex.bits,
+            w.wrapU,
+            w.wrapV,
+            _mm512_set1_epi32(tex.width - 2),
+            _mm512_set1_epi32(tex.width - 1),
+            _mm512_set1_epi32(tex.height - 1), // clamped: the last row
+            _mm512_set1_epi32(tex.pitch),
+            _mm512_set1_epi32(static_cast<int>(color & 0x00FF00FFu)),
+            _mm512_set1_epi32(static_cast<int>((color >> 8) & 0x00FF00FFu))};
+}
+
+// Bilinear samples of sixteen pixels of an affine walk (s, t: their coordinates in 1/256
+// texels), modulated and blended into at, each pixel in its own 32-bit lane; pixels outside
+// inSpan are neither read nor written. Texels are split into channels in 16-bit lanes, where
 // every pixel's weights lie in its own two lanes.
 template <RowBlend kBlend, bool kModulate>
-BW_AVX512 void AffineLoop(std::uint32_t* dst, const TextureWalk& w, int n, std::uint32_t color) {
-    // Locals, as the stores into dst could otherwise alias them.
-    const D3D9TextureView tex = *w.texture;
-    const bool wrapU = w.wrapU, wrapV = w.wrapV;
-    Axis s = StartAxis(w.s, w.ds), t = StartAxis(w.t, w.dt);
-    const __m512i lastU = _mm512_set1_epi32(tex.width - 2);
-    const __m512i maskU = _mm512_set1_epi32(tex.width - 1);
-    const __m512i maskV = _mm512_set1_epi32(tex.height - 1); // clamped: the last row
-    const __m512i pitch = _mm512_set1_epi32(tex.pitch);
-    const __m512i tintBR = _mm512_set1_epi32(static_cast<int>(color & 0x00FF00FFu));
-    const __m512i tintGA = _mm512_set1_epi32(static_cast<int>((color >> 8) & 0x00FF00FFu));
+BW_AVX512 inline __attribute__((always_inline)) void Group16(const AffineConstants& c, __m512i s, __m512i t,
+                                                             __mmask16 inSpan, std::uint32_t* at) {
     // Byte patterns: a weight into both 16-bit lanes of its pixel; the alpha likewise.
     const __m512i weights = _mm512_set4_epi32(0x0D0C0D0C, 0x09080908, 0x05040504, 0x01000100);
     const __m512i alphas = _mm512_set4_epi32(0x0F0E0F0E, 0x0B0A0B0A, 0x07060706, 0x03020302);
+    __m512i fx, fy, top, bottom, c0, c1;
+    if (c.wrapU) {
+        fx = _mm512_and_si512(s, _mm512_set1_epi32(0xFF));
+        const __m512i i = _mm512_srai_epi32(s, 8);
+        c0 = _mm512_and_si512(i, c.maskU);
+        c1 = _mm512_and_si512(_mm512_add_epi32(i, _mm512_set1_epi32(1)), c.maskU);
+    } else {
+        c0 = ClampedPair(s, c.lastU, fx);
+    }
+    Rows(t, c.wrapV, c.maskV, c.pitch, top, bottom, fy);
+    Quad q;
+    if (c.wrapU && _mm512_mask_cmpeq_epi32_mask(inSpan, c0, c.maskU) != 0) {
+        q = FetchTexels(c.bits, inSpan, top, bottom, c0, c1);
+    } else {
+        // Pixels past the span may still lie on the seam: their pair is read inside the row.
+        const __m512i column = c.wrapU ? _mm512_min_epi32(c0, c.lastU) : c0;
+        q = FetchPairs(c.bits, _mm512_add_epi32(top, column), _mm512_add_epi32(bottom, column));
+    }
+    // Clear texels sample clear, which leaves the target as it is.
+    if constexpr (kBlend == RowBlend::Over || kBlend == RowBlend::Add) {
+        const __m512i any = _mm512_ternarylogic_epi32(q.t00, q.t10, _mm512_or_si512(q.t01, q.t11), 0xFE);
+        if (_mm512_mask_test_epi32_mask(inSpan, any, any) == 0) return;
+    }
+    const __m512i wy = _mm512_shuffle_epi8(fy, weights), wx = _mm512_shuffle_epi8(fx, weights);
+    __m512i br00, ga00, br10, ga10, br01, ga01, br11, ga11;
+    SplitChannels(q.t00, br00, ga00);
+    SplitChannels(q.t10, br10, ga10);
+    SplitChannels(q.t01, br01, ga01);
+    SplitChannels(q.t11, br11, ga11);
+    __m512i br = Lerp(Lerp(br00, br01, wy), Lerp(br10, br11, wy), wx);
+    __m512i ga = Lerp(Lerp(ga00, ga01, wy), Lerp(ga10, ga11, wy), wx);
+    if constexpr (kModulate) {
+        br = Mul255(br, c.tintBR);
+        ga = Mul255(ga, c.tintGA);
+    }
+    const __m512i sample = _mm512_or_si512(br, _mm512_slli_epi16(ga, 8));
+    __m512i out;
+    if constexpr (kBlend == RowBlend::Copy) {
+        out = sample;
+    } else if constexpr (kBlend == RowBlend::CopyOpaque) {
+        out = _mm512_or_si512(sample, _mm512_set1_epi32(static_cast<int>(0xFF000000u)));
+    } else {
+        const __m512i target = _mm512_maskz_loadu_epi32(inSpan, at);
+        if constexpr (kBlend == RowBlend::Add) {
+            out = _mm512_adds_epu8(sample, target);
+        } else {
+            const __m512i inverse = _mm512_sub_epi16(_mm512_set1_epi16(255), _mm512_shuffle_epi8(ga, alphas));
+            __m512i dbr, dga;
+            SplitChannels(target, dbr, dga);
+            const __m512i kept =
+                _mm512_or_si512(Mul255(dbr, inverse), _mm512_slli_epi16(Mul255(dga, inverse), 8));
+            out = _mm512_adds_epu8(sample, kept);
+        }
+    }
+    _mm512_mask_storeu_epi32(at, inSpan, out);
+}
+
+// One span, sixteen pixels at a time; the partial group at the end is read and written
+// under a mask.
+template <RowBlend kBlend, bool kModulate>
+BW_AVX512 void AffineLoop(std::uint32_t* dst, const TextureWalk& w, int n, std::uint32_t color) {
+    // Locals, as the stores into dst could otherwise alias them.
+    const AffineConstants c = Constants(w, color);
+    Axis s = StartAxis(w.s, w.ds), t = StartAxis(w.t, w.dt);
     // The target's cache lines are asked for while the first samples are worked out.
     for (int k = 0; k < n; k += 16)
         _mm_prefetch(reinterpret_cast<const char*>(dst + k), _MM_HINT_T0);
     for (int k = 0; k < n; k += 16) {
-        __m512i fx, fy, top, bottom, c0, c1;
-        if (wrapU) {
-            fx = _mm512_and_si512(s.high, _mm512_set1_epi32(0xFF));
-            const __m512i i = _mm512_srai_epi32(s.high, 8);
-            c0 = _mm512_and_si512(i, maskU);
-            c1 = _mm512_and_si512(_mm512_add_epi32(i, _mm512_set1_epi32(1)), maskU);
-        } else {
-            c0 = ClampedPair(s.high, lastU, fx);
-        }
-        Rows(t.high, wrapV, maskV, pitch, top, bottom, fy);
+        const int count = std::min(16, n - k);
+        Group16<kBlend, kModulate>(c, s.high, t.high, static_cast<__mmask16>((1u << count) - 1), dst + k);
         Advance(s);
         Advance(t);
-        const int count = std::min(16, n - k);
-        const __mmask16 inSpan = static_cast<__mmask16>((1u << count) - 1);
-        Quad q;
-        if (wrapU && _mm512_mask_cmpeq_epi32_mask(inSpan, c0, maskU) != 0) {
-            q = FetchTexels(tex.bits, inSpan, top, bottom, c0, c1);
-        } else {
-            // Pixels past the span may still lie on the seam: their pair is read inside the row.
-            const __m512i column = wrapU ? _mm512_min_epi32(c0, lastU) : c0;
-            q = FetchPairs(tex.bits, _mm512_add_epi32(top, column), _mm512_add_epi32(bottom, column));
-        }
-        // Clear texels sample clear, which leaves the target as it is.
-        if constexpr (kBlend == RowBlend::Over || kBlend == RowBlend::Add) {
-            const __m512i any = _mm512_ternarylogic_epi32(q.t00, q.t10, _mm512_or_si512(q.t01, q.t11), 0xFE);
-            if (_mm512_mask_test_epi32_mask(inSpan, any, any) == 0) continue;
-        }
-        const __m512i wy = _mm512_shuffle_epi8(fy, weights), wx = _mm512_shuffle_epi8(fx, weights);
-        __m512i br00, ga00, br10, ga10, br01, ga01, br11, ga11;
-        SplitChannels(q.t00, br00, ga00);
-        SplitChannels(q.t10, br10, ga10);
-        SplitChannels(q.t01, br01, ga01);
-        SplitChannels(q.t11, br11, ga11);
-        __m512i br = Lerp(Lerp(br00, br01, wy), Lerp(br10, br11, wy), wx);
-        __m512i ga = Lerp(Lerp(ga00, ga01, wy), Lerp(ga10, ga11, wy), wx);
-        if constexpr (kModulate) {
-            br = Mul255(br, tintBR);
-            ga = Mul255(ga, tintGA);
-        }
-        const __m512i sample = _mm512_or_si512(br, _mm512_slli_epi16(ga, 8));
-        std::uint32_t* at = dst + k;
-        __m512i out;
-        if constexpr (kBlend == RowBlend::Copy) {
-            out = sample;
-        } else if constexpr (kBlend == RowBlend::CopyOpaque) {
-            out = _mm512_or_si512(sample, _mm512_set1_epi32(static_cast<int>(0xFF000000u)));
-        } else {
-            const __m512i target = _mm512_maskz_loadu_epi32(inSpan, at);
-            if constexpr (kBlend == RowBlend::Add) {
-                out = _mm512_adds_epu8(sample, target);
-            } else {
-                const __m512i inverse =
-                    _mm512_sub_epi16(_mm512_set1_epi16(255), _mm512_shuffle_epi8(ga, alphas));
-                __m512i dbr, dga;
-                SplitChannels(target, dbr, dga);
-                const __m512i kept =
-                    _mm512_or_si512(Mul255(dbr, inverse), _mm512_slli_epi16(Mul255(dga, inverse), 8));
-                out = _mm512_adds_epu8(sample, kept);
-            }
-        }
-        _mm512_mask_storeu_epi32(at, inSpan, out);
     }
 }
 
@@ -245,25 +275,56 @@ BW_AVX512 void AffineBlend(std::uint32_t* dst, const TextureWalk& w, int n, std:
         AffineLoop<kBlend, false>(dst, w, n, color);
 }
 
+// Queued groups of one walk in one loop: each group's lanes start from its own coordinates,
+// so no group waits on the one before, and the loop's only branch is its end.
+template <RowBlend kBlend, bool kModulate>
+BW_AVX512 void GroupLoop(const AffineGroup* groups, int count, const TextureWalk& w, std::uint32_t color) {
+    const AffineConstants c = Constants(w, color);
+    // Each lane's distance from the group's first pixel, split as the coordinates are.
+    const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m512i sLow = _mm512_mullo_epi32(lane, _mm512_set1_epi32(static_cast<int>(w.ds & kLowBits)));
+    const __m512i sHigh = _mm512_mullo_epi32(lane, _mm512_set1_epi32(static_cast<int>(w.ds >> 24)));
+    const __m512i tLow = _mm512_mullo_epi32(lane, _mm512_set1_epi32(static_cast<int>(w.dt & kLowBits)));
+    const __m512i tHigh = _mm512_mullo_epi32(lane, _mm512_set1_epi32(static_cast<int>(w.dt >> 24)));
+    for (int k = 0; k < count; ++k) {
+        const AffineGroup& g = groups[k];
+        const __m512i sl = _mm512_add_epi32(_mm512_set1_epi32(static_cast<int>(g.sLow)), sLow);
+        const __m512i tl = _mm512_add_epi32(_mm512_set1_epi32(static_cast<int>(g.tLow)), tLow);
+        const __m512i s =
+            _mm512_add_epi32(_mm512_add_epi32(_mm512_set1_epi32(g.sHigh), sHigh), _mm512_srli_epi32(sl, 24));
+        const __m512i t =
+            _mm512_add_epi32(_mm512_add_epi32(_mm512_set1_epi32(g.tHigh), tHigh), _mm512_srli_epi32(tl, 24));
+        Group16<kBlend, kModulate>(c, s, t, static_cast<__mmask16>(g.mask), g.dst);
+    }
+}
+
+template <RowBlend kBlend>
+BW_AVX512 void GroupBlend(const AffineGroup* groups, int count, const TextureWalk& w, std::uint32_t color) {
+    if (color != 0xFFFFFFFFu)
+        GroupLoop<kBlend, true>(groups, count, w, color);
+    else
+        GroupLoop<kBlend, false>(groups, count, w, color);
+}
+
 // Each pixel's bytes 0 and 2 (blue, red) and bytes 1 and 3 (green, alpha) in the 16-bit
 // lanes of its 32 bits, and back: no widening, so sixteen pixels take one register.
-BW_AVX512 inline __m512i EvenBytes(__m512i p) {
+BW_AVX512 inline __attribute__((always_inline)) __m512i EvenBytes(__m512i p) {
     return _mm512_and_si512(p, _mm512_set1_epi32(0x00FF00FF));
 }
-BW_AVX512 inline __m512i OddBytes(__m512i p) {
+BW_AVX512 inline __attribute__((always_inline)) __m512i OddBytes(__m512i p) {
     return _mm512_srli_epi16(p, 8);
 }
-BW_AVX512 inline __m512i Rejoin(__m512i even, __m512i odd) {
+BW_AVX512 inline __attribute__((always_inline)) __m512i Rejoin(__m512i even, __m512i odd) {
     return _mm512_or_si512(even, _mm512_slli_epi16(odd, 8));
 }
 
 // Each channel of p times the same 16-bit factor of its pixel, Mul255.
-BW_AVX512 inline __m512i Scale(__m512i p, __m512i factor) {
+BW_AVX512 inline __attribute__((always_inline)) __m512i Scale(__m512i p, __m512i factor) {
     return Rejoin(Mul255(EvenBytes(p), factor), Mul255(OddBytes(p), factor));
 }
 
 // dst = s + d * (255 - alpha of s), sixteen pixels.
-BW_AVX512 inline __m512i Over16(__m512i s, __m512i d) {
+BW_AVX512 inline __attribute__((always_inline)) __m512i Over16(__m512i s, __m512i d) {
     // The alpha byte of each pixel in both of its 16-bit lanes.
     const __m512i alpha = _mm512_shuffle_epi8(
         s, _mm512_set4_epi32(static_cast<int>(0xFF0FFF0Fu), static_cast<int>(0xFF0BFF0Bu),
@@ -386,6 +447,33 @@ int Affine(std::uint32_t* dst, const TextureWalk& w, int n, std::uint32_t color,
         break;
     }
     return n;
+}
+
+bool GroupsFit(const TextureWalk& w, std::int64_t sdy, std::int64_t tdy, int width, int height) {
+    if (!FitsStep(w.ds) || !FitsStep(w.dt)) return false;
+    // The walk is affine: its extremes over the box lie at its corners.
+    const std::int64_t across = width - 1 + 15, down = height - 1;
+    for (const std::int64_t x : {std::int64_t{0}, across})
+        for (const std::int64_t y : {std::int64_t{0}, down})
+            if (!FitsLane(w.s + x * w.ds + y * sdy) || !FitsLane(w.t + x * w.dt + y * tdy)) return false;
+    return true;
+}
+
+void Groups(const AffineGroup* groups, int count, const TextureWalk& w, std::uint32_t color, RowBlend blend) {
+    switch (blend) {
+    case RowBlend::Copy:
+        GroupBlend<RowBlend::Copy>(groups, count, w, color);
+        break;
+    case RowBlend::CopyOpaque:
+        GroupBlend<RowBlend::CopyOpaque>(groups, count, w, color);
+        break;
+    case RowBlend::Over:
+        GroupBlend<RowBlend::Over>(groups, count, w, color);
+        break;
+    case RowBlend::Add:
+        GroupBlend<RowBlend::Add>(groups, count, w, color);
+        break;
+    }
 }
 
 } // namespace D3D9Spans::Avx512

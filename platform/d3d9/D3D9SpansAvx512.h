@@ -15,6 +15,14 @@ namespace D3D9Spans::Avx512 {
 // beyond what the loop holds in 32-bit lanes.
 int Affine(std::uint32_t* dst, const TextureWalk& walk, int n, std::uint32_t color, RowBlend blend);
 
+// Whether the coordinates of a walk over a box of width x height pixels, from walk.s and
+// walk.t at its top left and sdy, tdy a row down, fit the lanes of the group loop, with the
+// lanes past a row's end.
+bool GroupsFit(const TextureWalk& walk, std::int64_t sdy, std::int64_t tdy, int width, int height);
+// The count groups of a walk that AffineFits and whose box GroupsFit (walk.s, walk.t unused).
+void Groups(const AffineGroup* groups, int count, const TextureWalk& walk, std::uint32_t color,
+            RowBlend blend);
+
 // These do all n pixels, as the D3D9Spans functions of the same names do.
 void CopyOpaque(std::uint32_t* dst, const std::uint32_t* src, int n);
 void Fill(std::uint32_t* dst, std::uint32_t color, int n);

@@ -366,3 +366,76 @@ TEST_P(D3D9SpanLoops, RowsOfARectangleMatchTheirSpans) {
 }
 
 } // namespace
+
+// A primitive's spans queued together blend as each span on its own does: turned and scaled
+// walks over clamped and wrapped textures, rows of every length (one longer than the queue
+// holds), every blend, tinted and not; and walks whose lanes end just inside and just past
+// what the group loop holds, which must notice the second.
+TEST_P(D3D9SpanLoops, QueuedSpansMatchTheirSpans) {
+    std::mt19937 random(23);
+    Pixels texels(32 * 16);
+    for (std::size_t i = 0; i < texels.size(); ++i)
+        texels[i] = i % 13 < 3 ? 0 : static_cast<std::uint32_t>(random()) | (i % 2 ? 0xFF000000u : 0u);
+    const D3D9TextureView tex{texels.data(), 32, 16, 32};
+    const std::int64_t one = D3D9Spans::kTexelOne;
+    // 2^21 texels: 2^29 in the loops' 1/256 texels.
+    const std::int64_t edge = std::int64_t{1} << 53;
+    const struct {
+        double angle, scale;
+        std::int64_t s, t;
+        int width, height;
+        bool fits; // the AVX-512 loops take it
+    } walks[] = {{0.3, 1.0, -3 * one, 5 * one, 40, 30, true},
+                 {2.5, 0.6, 20 * one, -one / 3, 70, 20, true},
+                 {-0.7, 1.7, 7 * one, 9 * one, 5000, 3, true},
+                 {1.5707963267948966, 3.0, one / 7, one / 5, 17, 17, true},
+                 {0.0, 0.999, edge - 40 * one, 3 * one, 20, 2, true},
+                 {0.0, 0.999, edge - 20 * one, 3 * one, 20, 2, false},
+                 {0.0, -0.5, one, -edge + 40 * one, 20, 2, true}};
+    const int guard = 9;
+    int round = 0;
+    for (const auto& w : walks) {
+        for (int wrap = 0; wrap < 4; ++wrap) {
+            for (const auto& b : kRowBlends) {
+                ++round;
+                auto fixed = [](double v) { return static_cast<std::int64_t>(std::floor(v * 4294967296.0)); };
+                const double c = std::cos(w.angle) / w.scale, s = std::sin(w.angle) / w.scale;
+                const D3D9Spans::TextureWalk walk{&tex, (wrap & 1) != 0, (wrap & 2) != 0, true, w.s,
+                                                  w.t,  fixed(c),        fixed(s)};
+                const std::int64_t sdy = fixed(-s), tdy = fixed(c);
+                const std::uint32_t color = round % 2 ? 0xFFFFFFFFu : static_cast<std::uint32_t>(random());
+                const std::size_t pitch = static_cast<std::size_t>(w.width + 2 * guard);
+                Pixels dst(pitch * static_cast<std::size_t>(w.height));
+                for (auto& d : dst)
+                    d = random();
+                Pixels queued = dst, single = dst;
+                D3D9Spans::AffineQueue queue;
+                const bool started = queue.Start(walk, sdy, tdy, w.width, w.height, color, b.row);
+                if (GetParam() == D3D9Spans::Loops::Avx512) {
+                    ASSERT_EQ(started, w.fits) << "walk " << &w - walks;
+                }
+                for (int y = 0; y < w.height; ++y) {
+                    // Spans of any length inside the row, the first and last rows whole.
+                    const int x0 = y == 0 || y + 1 == w.height ? 0 : static_cast<int>(random() % w.width);
+                    const int n = y == 0 || y + 1 == w.height
+                                      ? w.width
+                                      : 1 + static_cast<int>(random() % static_cast<unsigned>(w.width - x0));
+                    const std::size_t at = static_cast<std::size_t>(y) * pitch + guard + x0;
+                    const std::int64_t s0 = walk.s + x0 * walk.ds + y * sdy,
+                                       t0 = walk.t + x0 * walk.dt + y * tdy;
+                    D3D9Spans::TextureWalk row = walk;
+                    row.s = s0;
+                    row.t = t0;
+                    D3D9Spans::SampleBlendSpan(single.data() + at, row, n, color, b.row);
+                    if (started)
+                        queue.Add(queued.data() + at, s0, t0, n);
+                    else
+                        D3D9Spans::SampleBlendSpan(queued.data() + at, row, n, color, b.row);
+                }
+                queue.Flush();
+                ASSERT_EQ(queued, single)
+                    << "walk " << &w - walks << ", wrap " << wrap << ", blend " << static_cast<int>(b.row);
+            }
+        }
+    }
+}

@@ -326,4 +326,52 @@ TEST_F(D3D9Texturing, PixelsDoNotDependOnTheNumberOfThreads) {
     target->Release();
 }
 
+TEST_F(D3D9Texturing, TurnedSpritesGiveTheSamePixelsOnEveryLoopWidth) {
+    // Turned, scaled, tinted sprites, partly off the target, clamped and wrapped, over,
+    // added and copied: the widest loops queue each triangle's spans together, the others
+    // take them one by one.
+    IDirect3DSurface9* target = MakeTarget(120, 90);
+    Pixels texels = Noise(64 * 64, 5);
+    for (std::size_t i = 0; i < texels.size(); ++i)
+        if (i % 64 < 9 || i / 64 > 50) texels[i] = 0; // clear margins, which the blends skip
+    IDirect3DTexture9* t = MakeTexture(64, 64, texels);
+    auto draw = [&](D3D9Spans::Loops loops) {
+        const D3D9Spans::Loops before = D3D9Spans::UseLoops(loops);
+        Use2D(target);
+        mDevice->ColorFill(target, nullptr, 0xFF102030u);
+        mDevice->SetTexture(0, t);
+        for (int i = 0; i < 12; ++i) {
+            const DWORD blends[] = {D3DBLEND_INVSRCALPHA, D3DBLEND_ONE, D3DBLEND_ZERO};
+            mDevice->SetRenderState(D3DRS_DESTBLEND, blends[i % 3]);
+            const DWORD address = i % 4 == 3 ? D3DTADDRESS_WRAP : D3DTADDRESS_CLAMP;
+            mDevice->SetSamplerState(0, D3DSAMP_ADDRESSU, address);
+            mDevice->SetSamplerState(0, D3DSAMP_ADDRESSV, address);
+            D3DMATRIX view{};
+            const float angle = 0.4f + 0.9f * static_cast<float>(i),
+                        scale = 0.45f + 0.1f * static_cast<float>(i);
+            const float c = scale * std::cos(angle), s = scale * std::sin(angle);
+            view._11 = c, view._12 = s, view._21 = -s, view._22 = c, view._33 = 1, view._44 = 1;
+            view._41 = static_cast<float>(i * 37 % 140) - 10, view._42 = static_cast<float>(i * 23 % 100) - 5;
+            mDevice->SetTransform(D3DTS_VIEW, &view);
+            DrawQuad(-0.5f, -0.5f, 63.5f, 63.5f, i % 2 ? kWhite : 0xC0A08060u, 0, 0, i % 4 == 3 ? 1.5f : 1.0f,
+                     1);
+        }
+        D3DMATRIX identity{};
+        identity._11 = identity._22 = identity._33 = identity._44 = 1;
+        mDevice->SetTransform(D3DTS_VIEW, &identity);
+        mDevice->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
+        mDevice->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
+        mDevice->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+        mDevice->SetTexture(0, nullptr);
+        const Pixels out = Read(target);
+        D3D9Spans::UseLoops(before);
+        return out;
+    };
+    const Pixels narrow = draw(D3D9Spans::Loops::Sse2);
+    EXPECT_EQ(draw(D3D9Spans::Loops::Avx2), narrow);
+    EXPECT_EQ(draw(D3D9Spans::Loops::Avx512), narrow);
+    t->Release();
+    target->Release();
+}
+
 } // namespace
