@@ -577,23 +577,48 @@ bool QueueSpans(const Shading& sh, D3D9Spans::AffineQueue& queue) {
                        blend);
 }
 
+// floor(k / d) for k = k0 + step * n on the n-th row, stepped by quotient and remainder
+// rather than divided on every row.
+struct EdgeWalk {
+    std::int64_t q = 0, r = 0, d = 1, qStep = 0, rStep = 0;
+
+    void Start(std::int64_t k0, std::int64_t divisor, std::int64_t step) { // divisor > 0
+        d = divisor;
+        q = FloorDiv(k0, d);
+        r = k0 - q * d;
+        qStep = FloorDiv(step, d);
+        rStep = step - qStep * d;
+    }
+    void Next() { // without a branch: whether the remainder carries follows no pattern
+        r += rStep;
+        const std::int64_t carry = r >= d ? 1 : 0;
+        q += qStep + carry;
+        r -= d & -carry;
+    }
+};
+
 void RasterTriangle(const Shading& sh, int top, int bottom) {
     const Prim& p = sh.p;
     const Detail& d = *sh.detail;
     // Scratch of the thread making this band, kept for its next triangles.
     thread_local D3D9Spans::AffineQueue queue;
     const bool queued = QueueSpans(sh, queue);
+    // Inside edge e: a * i + k >= 0 with k = eb * y + ec; a > 0 bounds i from below by
+    // -floor(k / a), a < 0 from above by floor(k / -a), a = 0 keeps or drops the row.
+    EdgeWalk edges[3];
+    for (int e = 0; e < 3; ++e)
+        if (d.ea[e] != 0) edges[e].Start(d.eb[e] * top + d.ec[e], d.ea[e] > 0 ? d.ea[e] : -d.ea[e], d.eb[e]);
     for (int y = top; y < bottom; ++y) {
         std::int64_t lo = p.left, hi = p.right - 1;
-        for (int e = 0; e < 3 && lo <= hi; ++e) {
+        for (int e = 0; e < 3; ++e) {
             const std::int64_t a = d.ea[e];
-            const std::int64_t k = d.eb[e] * y + d.ec[e]; // inside: a * i + k >= 0
             if (a > 0)
-                lo = std::max(lo, -FloorDiv(k, a));
+                lo = std::max(lo, -edges[e].q);
             else if (a < 0)
-                hi = std::min(hi, FloorDiv(k, -a));
-            else if (k < 0)
+                hi = std::min(hi, edges[e].q);
+            else if (d.eb[e] * y + d.ec[e] < 0)
                 hi = lo - 1;
+            edges[e].Next();
         }
         if (lo > hi) continue;
         if (!queued) {

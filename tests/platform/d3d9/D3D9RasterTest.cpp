@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <gtest/gtest.h>
+#include <random>
 
 namespace {
 
@@ -73,6 +74,47 @@ TEST_F(D3D9Raster, StripsAndFansTileWithoutGapsOrOverlaps) {
         fan.push_back(V(p[0], p[1]));
     Draw(D3DPT_TRIANGLEFAN, fan, 8);
     EXPECT_EQ(Counts(), Box(1.5, 0.75, 13.25, 15));
+}
+
+TEST_F(D3D9Raster, TrianglesCoverThePixelCentresTheirEdgesEnclose) {
+    // Triangles of any shape at 1/256 pixel or on half pixels, inside the target, across it
+    // and reaching far beyond it: each covers the centres its edges enclose, those on an
+    // edge only on a top or left one.
+    std::mt19937 random(29);
+    for (int round = 0; round < 400; ++round) {
+        const int reach = round % 4 == 3 ? 600000 : 9000; // in 1/256 pixel
+        int v[3][2];
+        for (auto& p : v)
+            for (int& c : p)
+                c = static_cast<int>(random() % (2 * reach)) - reach + 8 * 256;
+        if (round % 3 == 1) // on half pixels, where edges pass through centres
+            for (auto& p : v)
+                for (int& c : p)
+                    c &= ~127;
+        if (round % 5 == 0) v[1][1] = v[0][1]; // a flat top or bottom
+        std::vector<int> expected(256, 0);
+        long long area = static_cast<long long>(v[1][0] - v[0][0]) * (v[2][1] - v[0][1]) -
+                         static_cast<long long>(v[2][0] - v[0][0]) * (v[1][1] - v[0][1]);
+        const int order[3] = {0, area < 0 ? 2 : 1, area < 0 ? 1 : 2}; // clockwise on screen
+        for (int j = 0; j < 16 && area != 0; ++j)
+            for (int i = 0; i < 16; ++i) {
+                bool inside = true;
+                for (int e = 0; e < 3; ++e) {
+                    const int* a = v[order[e]];
+                    const int* b = v[order[(e + 1) % 3]];
+                    const long long dx = b[0] - a[0], dy = b[1] - a[1];
+                    const long long edge = dx * (256LL * j - a[1]) - dy * (256LL * i - a[0]);
+                    inside = inside && (edge > 0 || (edge == 0 && (dy < 0 || (dy == 0 && dx > 0))));
+                }
+                expected[j * 16 + i] = inside;
+            }
+        mDevice->ColorFill(mTarget, nullptr, 0);
+        auto at = [&](int k) {
+            return V(static_cast<float>(v[k][0]) / 256, static_cast<float>(v[k][1]) / 256);
+        };
+        Draw(D3DPT_TRIANGLELIST, {at(0), at(1), at(2)}, 1);
+        ASSERT_EQ(Counts(), expected) << "round " << round;
+    }
 }
 
 TEST_F(D3D9Raster, RectanglesAndTheirTrianglesCoverTheSamePixels) {
