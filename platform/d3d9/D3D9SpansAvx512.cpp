@@ -186,9 +186,16 @@ BW_AVX512 inline __attribute__((always_inline)) AffineConstants Constants(const 
 // texels), modulated and blended into at, each pixel in its own 32-bit lane; pixels outside
 // inSpan are neither read nor written. Texels are split into channels in 16-bit lanes, where
 // every pixel's weights lie in its own two lanes.
-template <RowBlend kBlend, bool kModulate>
-BW_AVX512 inline __attribute__((always_inline)) void Group16(const AffineConstants& c, __m512i s, __m512i t,
-                                                             __mmask16 inSpan, std::uint32_t* at) {
+// kWrap: the addressing fixed at compile time (bit 0: wrapped along the rows, bit 1: down
+// the columns), or -1 to read it from c.
+template <RowBlend kBlend, bool kModulate, int kWrap = -1>
+BW_AVX512 inline __attribute__((always_inline)) void Group16(const AffineConstants& walk, __m512i s,
+                                                             __m512i t, __mmask16 inSpan, std::uint32_t* at) {
+    AffineConstants c = walk;
+    if constexpr (kWrap >= 0) {
+        c.wrapU = (kWrap & 1) != 0;
+        c.wrapV = (kWrap & 2) != 0;
+    }
     // Byte patterns: a weight into both 16-bit lanes of its pixel; the alpha likewise.
     const __m512i weights = _mm512_set4_epi32(0x0D0C0D0C, 0x09080908, 0x05040504, 0x01000100);
     const __m512i alphas = _mm512_set4_epi32(0x0F0E0F0E, 0x0B0A0B0A, 0x07060706, 0x03020302);
@@ -277,7 +284,7 @@ BW_AVX512 void AffineBlend(std::uint32_t* dst, const TextureWalk& w, int n, std:
 
 // Queued groups of one walk in one loop: each group's lanes start from its own coordinates,
 // so no group waits on the one before, and the loop's only branch is its end.
-template <RowBlend kBlend, bool kModulate>
+template <RowBlend kBlend, bool kModulate, int kWrap>
 BW_AVX512 void GroupLoop(const AffineGroup* groups, int count, const TextureWalk& w, std::uint32_t color) {
     const AffineConstants c = Constants(w, color);
     // Each lane's distance from the group's first pixel, split as the coordinates are.
@@ -294,16 +301,35 @@ BW_AVX512 void GroupLoop(const AffineGroup* groups, int count, const TextureWalk
             _mm512_add_epi32(_mm512_add_epi32(_mm512_set1_epi32(g.sHigh), sHigh), _mm512_srli_epi32(sl, 24));
         const __m512i t =
             _mm512_add_epi32(_mm512_add_epi32(_mm512_set1_epi32(g.tHigh), tHigh), _mm512_srli_epi32(tl, 24));
-        Group16<kBlend, kModulate>(c, s, t, static_cast<__mmask16>(g.mask), g.dst);
+        Group16<kBlend, kModulate, kWrap>(c, s, t, static_cast<__mmask16>(g.mask), g.dst);
+    }
+}
+
+// The addressing is fixed for the whole loop, so that no group tests it.
+template <RowBlend kBlend, bool kModulate>
+BW_AVX512 void GroupWraps(const AffineGroup* groups, int count, const TextureWalk& w, std::uint32_t color) {
+    switch ((w.wrapU ? 1 : 0) | (w.wrapV ? 2 : 0)) {
+    case 0:
+        GroupLoop<kBlend, kModulate, 0>(groups, count, w, color);
+        break;
+    case 1:
+        GroupLoop<kBlend, kModulate, 1>(groups, count, w, color);
+        break;
+    case 2:
+        GroupLoop<kBlend, kModulate, 2>(groups, count, w, color);
+        break;
+    default:
+        GroupLoop<kBlend, kModulate, 3>(groups, count, w, color);
+        break;
     }
 }
 
 template <RowBlend kBlend>
 BW_AVX512 void GroupBlend(const AffineGroup* groups, int count, const TextureWalk& w, std::uint32_t color) {
     if (color != 0xFFFFFFFFu)
-        GroupLoop<kBlend, true>(groups, count, w, color);
+        GroupWraps<kBlend, true>(groups, count, w, color);
     else
-        GroupLoop<kBlend, false>(groups, count, w, color);
+        GroupWraps<kBlend, false>(groups, count, w, color);
 }
 
 // Each pixel's bytes 0 and 2 (blue, red) and bytes 1 and 3 (green, alpha) in the 16-bit
