@@ -1,7 +1,8 @@
 // One thread makes and fills textures while another draws them, compiled programs shade
-// the bands of one draw on several threads, a frame of many small draws comes out the
-// same on any number of threads, the render threads keep to their count, and the device's
-// lock keeps threads apart (also run under ThreadSanitizer by scripts/test.sh).
+// the bands of one draw on several threads, a frame of many small draws (filling the
+// queue several times, with reads and rewrites in between) comes out the same on any
+// number of threads, the render threads keep to their count, and the device's lock keeps
+// threads apart (also run under ThreadSanitizer by scripts/test.sh).
 #include "platform/d3d9/D3D9Mutex.h"
 #include "platform/d3d9/D3D9Workers.h"
 #include "platform/d3dx9/D3DXShader.h"
@@ -261,6 +262,108 @@ TEST_F(D3D9Threads, ManySmallDrawsComeOutAsOneThreadMakesThem) {
     for (IDirect3DTexture9* t : textures)
         t->Release();
     target->Release();
+}
+
+TEST_F(D3D9Threads, QueueFillsLocksAndRewrittenTexturesComeOutAsOneThreadMakesThem) {
+    // Tens of thousands of small overlapping blended quads fill the queue several times;
+    // among them come large ones (made in bands when threads share a queue), a fill, a
+    // read of the target, and a texture rewritten twice while draws that read it are
+    // queued: once among them, once after a draw of the target into another surface.
+    // Draws before a rewrite show its old texels, those after it the new ones.
+    constexpr int kWidth = 320, kHeight = 200, kStrip = 16; // the bottom strip: marks only
+    constexpr int kSide = 16;
+    auto pattern = [](std::uint32_t salt) {
+        Pixels p(kSide * kSide);
+        for (std::uint32_t i = 0; i < p.size(); ++i)
+            p[i] = 0xFF000000u | ((i * 37 + salt) & 0xFF) << 16 | ((i * 11) & 0xFF) << 8 | (salt & 0xFF);
+        return p;
+    };
+    const Pixels before = pattern(3), after = pattern(200), last = pattern(90);
+    IDirect3DTexture9* targetTexture =
+        MakeTexture(kWidth, kHeight, {}, D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT);
+    IDirect3DSurface9* target = nullptr;
+    ASSERT_EQ(targetTexture->GetSurfaceLevel(0, &target), D3D_OK);
+    IDirect3DSurface9* copy = MakeTarget(kWidth / 2, kHeight / 2);
+    IDirect3DTexture9* texture = MakeTexture(kSide, kSide, before);
+    auto rewrite = [&](const Pixels& texels) {
+        D3DLOCKED_RECT locked;
+        ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
+        for (int y = 0; y < kSide; ++y)
+            std::memcpy(static_cast<std::uint8_t*>(locked.pBits) + y * locked.Pitch, &texels[y * kSide],
+                        kSide * 4);
+        texture->UnlockRect(0);
+    };
+    // The texture at one texel per pixel: its texels exactly, as it is opaque.
+    auto mark = [&](int x) {
+        DrawQuad(x - 0.5f, kHeight - kSide - 0.5f, x + kSide - 0.5f, kHeight - 0.5f, 0xFFFFFFFFu);
+    };
+    auto frame = [&](int threads) {
+        D3D9SetRenderThreads(threads);
+        rewrite(before);
+        Use2D(target);
+        mDevice->ColorFill(target, nullptr, 0xFF102030u);
+        mDevice->ColorFill(copy, nullptr, 0);
+        mDevice->SetTexture(0, texture);
+        std::uint32_t seed = 777;
+        auto next = [&] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
+        auto small = [&](int count) {
+            for (int i = 0; i < count; ++i) {
+                const float x = static_cast<float>(next() % (kWidth * 4)) / 4 - 3;
+                const float y = static_cast<float>(next() % ((kHeight - kStrip - 6) * 4)) / 4;
+                const float w = 1 + static_cast<float>(next() % 5), h = 1 + static_cast<float>(next() % 5);
+                const std::uint32_t a = next() & 0xFF;
+                const std::uint32_t tint = a << 24 | (a * (next() & 0xFF) / 255) << 16 | (a / 2) << 8 | a / 3;
+                const float u = static_cast<float>(next() % 12) / kSide;
+                DrawQuad(x, y, x + w, y + h, tint, u, u, u + w / kSide, u + h / kSide);
+            }
+        };
+        small(20000); // more than a queue holds
+        mark(0);
+        rewrite(after); // read by the queued draws: they are made first
+        mark(kSide * 2);
+        for (int k = 0; k < 6; ++k) {
+            DrawQuad(-0.5f + k * 7, -0.5f, kWidth - 0.5f, kHeight - kStrip - 0.5f, 0x60406080u, 0, 0, 0.7f,
+                     0.9f);
+            small(40);
+            if (k == 3) {
+                const RECT r{40, 30, 200, 90};
+                mDevice->ColorFill(target, &r, 0x80FF0000u);
+            }
+        }
+        const std::uint32_t between = At(target, 100, 50); // a read in the middle of the queue
+        small(20000);
+        mark(kSide * 4);
+        // The queue reads the texture and writes the target, which the next draw reads.
+        Use2D(copy);
+        mDevice->SetTexture(0, targetTexture);
+        DrawQuad(-0.5f, -0.5f, kWidth / 2 - 0.5f, kHeight / 2 - 0.5f, 0xFFFFFFFFu);
+        rewrite(last);
+        mDevice->SetTexture(0, texture);
+        DrawQuad(-0.5f, -0.5f, kSide - 0.5f, kSide - 0.5f, 0xFFFFFFFFu);
+        mDevice->SetTexture(0, nullptr);
+        Pixels out = Read(target);
+        out.push_back(between);
+        const Pixels copied = Read(copy);
+        out.insert(out.end(), copied.begin(), copied.end());
+        return out;
+    };
+    const Pixels one = frame(1);
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x) {
+            const std::size_t row = static_cast<std::size_t>(kHeight - kSide + y) * kWidth;
+            ASSERT_EQ(one[row + x], before[y * kSide + x]) << x << ", " << y;
+            ASSERT_EQ(one[row + kSide * 2 + x], after[y * kSide + x]) << x << ", " << y;
+            ASSERT_EQ(one[row + kSide * 4 + x], after[y * kSide + x]) << x << ", " << y;
+            ASSERT_EQ(one[kWidth * kHeight + 1 + y * (kWidth / 2) + x], last[y * kSide + x])
+                << x << ", " << y;
+        }
+    EXPECT_GT(std::set<std::uint32_t>(one.begin(), one.end()).size(), 1000u);
+    for (int threads : {2, 3, 4})
+        EXPECT_EQ(frame(threads), one) << threads << " threads";
+    texture->Release();
+    copy->Release();
+    target->Release();
+    targetTexture->Release();
 }
 
 TEST_F(D3D9Threads, LoweringTheCountLeavesTheThreadsPastItOut) {
