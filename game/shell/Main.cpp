@@ -22,6 +22,7 @@
 #include "graphics/Image.h"
 #include "graphics/ImageData.h"
 #include "graphics/ImageFiles.h"
+#include "platform/d3d9/D3D9Control.h"
 #include "platform/win32/WinUser.h"
 #include "sound/MusicInterface.h"
 
@@ -78,12 +79,13 @@ private:
 // For the smoke test (BRINDLEWICK_SMOKE_TEST names a folder): the first frame of every screen
 // of the start-up road is said on standard error, with the time since the application began
 // and the monotonic clock's reading (the test compares that with its own from before the
-// program was started), and the screen is clicked away on the next update, so the logo's and
-// the splashes' own times are not waited for. Each screen's first frame is captured, and the
-// title screen's again once it shows the finished loading bar; then the window closes. The
-// frames are written to the folder as the run ends. With the folder empty nothing is captured:
-// a run for the time alone, as reading a frame back from the device costs the main thread
-// time (and so its yield to the loading thread) that the start-up proper does not spend.
+// program was started), both of the moment the display shows the frame, and the screen is
+// clicked away on the next update, so the logo's and the splashes' own times are not waited
+// for. Each screen's first frame is captured, and the title screen's again once it shows the
+// finished loading bar; then the window closes. The frames are written to the folder as the
+// run ends. With the folder empty nothing is captured: a run for the time alone, as reading a
+// frame back from the device costs the main thread time (and so its yield to the loading
+// thread) that the start-up proper does not spend.
 // Giving up after BRINDLEWICK_SMOKE_UPDATES updates (2000 by default) ends the run with 3.
 class SmokeRun {
 public:
@@ -103,11 +105,10 @@ public:
         const bool title = std::strcmp(name, "title") == 0;
         if (screen != mLastScreen) {
             mLastScreen = screen;
-            timespec now{};
-            clock_gettime(CLOCK_MONOTONIC, &now);
+            const long long shownUs = ShownUs(app);
+            // The tick count is the same clock in milliseconds.
             std::fprintf(stderr, "smoke: %s drawn %u ms after start, update %d, monotonic %lld us\n", name,
-                         static_cast<unsigned>(GetTickCount() - app->mStartTick), app->mUpdateCount,
-                         static_cast<long long>(now.tv_sec) * 1000000 + now.tv_nsec / 1000);
+                         static_cast<unsigned>(shownUs / 1000) - app->mStartTick, app->mUpdateCount, shownUs);
             if (!title) {
                 Capture(app, name);
                 mClickPending = true;
@@ -148,6 +149,16 @@ private:
             return splash->mSplash && splash->mSplash->mFileName == "splash" ? "splash" : "splash2";
         if (dynamic_cast<TitleScreen*>(screen)) return "title";
         return nullptr;
+    }
+
+    // When the frame just presented is on the display: the frames wait for their refresh in
+    // the device's queue, so that may come after the present returned.
+    static long long ShownUs(GameApp* app) {
+        std::int64_t shown = 0;
+        if (app->mRenderer && D3D9GetLastFrameShown(app->mRenderer->mDevice, &shown)) return shown;
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        return static_cast<long long>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
     }
 
     void Capture(GameApp* app, const char* screen) {

@@ -68,3 +68,8 @@ struct D3D9DeviceStats {
 };
 
 bool D3D9GetDeviceStats(IDirect3DDevice9* device, D3D9DeviceStats* stats);
+
+// When the frame of the device's last Present is, or was, on the display, in microseconds of
+// the monotonic clock: later than the return of Present while the frame waits in the queue
+// for its refresh. False when the pointer is not a device of ours or nothing was presented.
+bool D3D9GetLastFrameShown(IDirect3DDevice9* device, std::int64_t* monotonicUs);

@@ -7,6 +7,7 @@
 #include "platform/d3d9/D3D9Texture.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -1013,5 +1014,14 @@ bool D3D9GetDeviceStats(IDirect3DDevice9* device, D3D9DeviceStats* stats) {
     D3D9Device* d = device ? D3D9Device::From(device) : nullptr;
     if (!d || !stats) return false;
     *stats = d->Stats();
+    return true;
+}
+
+bool D3D9GetLastFrameShown(IDirect3DDevice9* device, std::int64_t* monotonicUs) {
+    D3D9Device* d = device ? D3D9Device::From(device) : nullptr;
+    if (!d || !monotonicUs) return false;
+    const auto shown = d->LastFrameShown();
+    if (shown == std::chrono::steady_clock::time_point{}) return false;
+    *monotonicUs = std::chrono::duration_cast<std::chrono::microseconds>(shown.time_since_epoch()).count();
     return true;
 }

@@ -88,6 +88,7 @@ public:
     // D3D9Control.h
     void Lose();
     D3D9DeviceStats Stats();
+    std::chrono::steady_clock::time_point LastFrameShown() { return mPresenter.LastFrameShown(); }
 
 private:
     static constexpr int kRenderStates = 22; // D3DRENDERSTATETYPE values 1..21

@@ -3,6 +3,7 @@
 #include "platform/d3d9/D3D9Settings.h"
 
 #include <SDL.h>
+#include <algorithm>
 #include <thread>
 
 namespace {
@@ -142,7 +143,10 @@ void D3D9Presenter::Show() {
     std::lock_guard<std::mutex> lock(mMutex);
     if (!mStaged) return;
     mStaged = false;
-    if (!mWindow || !mRenderer || !mTexture) return; // into memory: nothing to wait for
+    if (!mWindow || !mRenderer || !mTexture) { // into memory: nothing to wait for
+        mLastShown = std::chrono::steady_clock::now();
+        return;
+    }
     int outW = 0, outH = 0;
     SDL_GetRendererOutputSize(mRenderer, &outW, &outH);
     int realW = outW, realH = outH;
@@ -165,18 +169,27 @@ void D3D9Presenter::Show() {
         SDL_RenderCopy(mRenderer, mTexture, nullptr, &to);
     }
     SDL_RenderPresent(mRenderer);
-    if (mVsync && !mRendererWaits) Pace();
+    if (mVsync && !mRendererWaits)
+        Pace();
+    else
+        mLastShown = std::chrono::steady_clock::now();
 }
 
-// Waits for the next refresh of an emulated display of mRefreshRate Hz.
+std::chrono::steady_clock::time_point D3D9Presenter::LastFrameShown() {
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mLastShown;
+}
+
+// The queue of an emulated display of mRefreshRate Hz.
 void D3D9Presenter::Pace() {
     using Clock = std::chrono::steady_clock;
     const auto period = std::chrono::nanoseconds(1000000000LL / mRefreshRate);
     const auto now = Clock::now();
-    auto next = mLastShown + period;
-    if (next < now)
-        next = now; // late: no catching up
-    else
-        std::this_thread::sleep_until(next);
-    mLastShown = next;
+    // Late: no catching up.
+    const auto shown = std::max(now, mLastShown + period);
+    Clock::time_point& oldest = mQueue[mQueueNext];
+    if (oldest > now) std::this_thread::sleep_until(oldest);
+    oldest = shown;
+    mQueueNext = (mQueueNext + 1) % kFrameLatency;
+    mLastShown = shown;
 }

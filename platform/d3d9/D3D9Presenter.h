@@ -7,6 +7,11 @@
 // Each frame is fitted into the window's real size, whole and centred, with black bands
 // where the proportions differ; when SDL's idea of the size is wrong, into the part of
 // SDL's picture the window really shows (its bottom left).
+//
+// With vsync, frames wait for the display in a queue, as Direct3D 9's do: each is shown at
+// the first refresh after the one that showed the frame before it (at once when the display
+// had nothing waiting), and a present returns at once while fewer than kFrameLatency frames
+// wait; one more waits until the oldest of them is shown.
 
 #include "platform/win32/WinTypes.h"
 
@@ -30,13 +35,18 @@ public:
     // The largest rectangle of the frame's proportions inside (0, 0, width, height), centred.
     static SDL_Rect Fit(int frameWidth, int frameHeight, int width, int height);
 
-    // vsync: wait for the display's refresh (emulated at refreshRate when the renderer
-    // cannot wait for it itself).
+    static constexpr int kFrameLatency = 3;
+
+    // vsync: frames wait for the display's refresh (emulated at refreshRate when the
+    // renderer cannot wait for it itself).
     void Configure(HWND window, bool fullScreen, bool vsync, unsigned refreshRate);
     // Under the device lock: takes the frame.
     void Stage(const std::uint32_t* pixels, int width, int height);
     // Outside the device lock: shows the staged frame and waits as the interval asks.
     void Show();
+    // When the frame of the last Show is, or was, on the display: later than the return of
+    // Show while it waits in the queue.
+    std::chrono::steady_clock::time_point LastFrameShown();
 
 private:
     SDL_Window* CurrentWindow();
@@ -61,4 +71,7 @@ private:
     int mFrameWidth = 0;
     int mFrameHeight = 0;
     std::chrono::steady_clock::time_point mLastShown{};
+    // When each of the last kFrameLatency frames is shown, the oldest at mQueueNext.
+    std::chrono::steady_clock::time_point mQueue[kFrameLatency]{};
+    int mQueueNext = 0;
 };

@@ -2,6 +2,8 @@
 #include "tests/platform/d3d9/D3D9TestDevice.h"
 
 #include <SDL.h>
+#include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <gtest/gtest.h>
 
@@ -107,6 +109,36 @@ TEST_F(D3D9Presenting, ShowsFramesInTheWindowThroughItsRenderer) {
     EXPECT_EQ(mDevice->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
     D3D9SetWindowResolver(Resolve);
     EXPECT_EQ(mDevice->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    CloseWindow();
+}
+
+// With vsync the frames wait for the display in a queue, as Direct3D 9's do: each is shown a
+// refresh after the one before it, and presents return at once until three frames wait.
+TEST_F(D3D9Presenting, FramesWaitForTheDisplayInAQueueOfThree) {
+    D3D9Adapter slow = D3D9DefaultAdapter();
+    slow.currentMode.RefreshRate = 10; // a refresh every 100 ms, far longer than a present
+    D3D9SetAdapters({slow});
+    OpenWindow(48, 32);
+    const auto nowUs = [] {
+        return std::chrono::duration_cast<std::chrono::microseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    };
+    std::int64_t shown[5] = {}, returned[5] = {};
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_EQ(mDevice->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+        returned[i] = nowUs();
+        ASSERT_TRUE(D3D9GetLastFrameShown(mDevice, &shown[i]));
+    }
+    // The first frame went to an idle display at once.
+    EXPECT_LE(shown[0], returned[0]);
+    for (int i = 1; i < 5; ++i)
+        EXPECT_GE(shown[i] - shown[i - 1], 100000) << i;
+    // The fourth present came back with three frames waiting; the fifth waited for the second
+    // frame's refresh.
+    EXPECT_LT(returned[3], shown[1]);
+    EXPECT_GE(returned[4], shown[1]);
+    D3D9SetAdapters({});
     CloseWindow();
 }
 
