@@ -15,6 +15,7 @@
 #include "graphics/Rect.h"
 #include "platform/audio/AudioOutput.h"
 #include "platform/win32/WinFolders.h"
+#include "platform/win32/WinReg.h"
 #include "platform/win32/WinUser.h"
 #include "platform/win32/WinVersion.h"
 #include "sound/BassMusicInterface.h"
@@ -292,7 +293,13 @@ void KivoAppBase::Init() {
     // before "InProgress" is set, and "-screensaver" keeps it from being set at all, either
     // of which would make the next start believe this run crashed.
     if (!mCommandLineParsed) ParseCommandLine();
-    ReadFromRegistry();
+    {
+        // One read of the settings file serves every value, and "InProgress" is saved once,
+        // when the key closes.
+        HKEY held = HoldSettingsKey();
+        ReadFromRegistry();
+        if (held) RegCloseKey(held);
+    }
 
     SetDataFolderOverride("AppData\\");
     HMODULE shell = LoadLibraryA("shell32.dll");

@@ -316,6 +316,10 @@ public:
     // FlushSettings is WriteToRegistry with the settings key held open throughout, so the
     // settings store writes its file once for all the values rather than once per value.
     void FlushSettings();
+    // The game's settings key opened and held, so that the reads and writes until it closes
+    // share one read of its file and one save; null without a key. A screen saver's is only
+    // opened, never made.
+    HKEY HoldSettingsKey();
     bool RegistryWrite(const std::string& valueName, DWORD type, const BYTE* data, DWORD size);
     bool RegistryWriteString(const std::string& valueName, const std::string& value) override;
     bool RegistryWriteInteger(const std::string& valueName, int value);

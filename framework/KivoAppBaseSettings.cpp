@@ -139,9 +139,16 @@ void KivoAppBase::WriteToRegistry() {
     RegistryWriteBoolean("WaitForVSync", mWaitForVSync);
 }
 
+HKEY KivoAppBase::HoldSettingsKey() {
+    if (mRegistryKey.empty()) return nullptr;
+    const std::string path = mRegistryRoot + mRegistryKey;
+    if (!mScreenSaverMode) return OpenSettingsKey(path);
+    HKEY key = nullptr;
+    return RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key) == ERROR_SUCCESS ? key : nullptr;
+}
+
 void KivoAppBase::FlushSettings() {
-    HKEY held = nullptr;
-    if (!mScreenSaverMode && !mRegistryKey.empty()) held = OpenSettingsKey(mRegistryRoot + mRegistryKey);
+    HKEY held = HoldSettingsKey();
     WriteToRegistry();
     if (held) RegCloseKey(held);
 }
