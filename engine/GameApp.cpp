@@ -220,16 +220,17 @@ void GameApp::ReadConfigHook() {
 
 void GameApp::PreDisplayHook() {
     // The window and the device take the main thread a while; the first pass then finds its
-    // pictures decoded, and the splashes are ready when the logo is clicked away. The first
-    // pass's pictures are shared out, every other one, between two threads: the pass takes
-    // them in order.
-    const std::vector<std::string> firstPass = Assets::FirstPassImageFiles();
-    std::vector<std::string> shares[2];
-    for (std::size_t i = 0; i < firstPass.size(); ++i)
-        shares[i % 2].push_back(firstPass[i]);
-    for (const std::vector<std::string>& share : shares)
-        PrefetchImages(share);
-    if (!mScreenSaverMode && mSplashCounter < 2) PrefetchImages({"splash", "splash2"});
+    // pictures decoded, and the splashes are ready when the logo is clicked away. The pass
+    // takes its pictures in order, and three threads share them out in that order. The lists
+    // are read on those threads: before the window is made, the main thread only starts them.
+    const bool splashes = !mScreenSaverMode && mSplashCounter < 2;
+    PrefetchListedImages(
+        [splashes] {
+            std::vector<std::string> files = Assets::FirstPassImageFiles();
+            if (splashes) files.insert(files.end(), {"splash", "splash2"});
+            return files;
+        },
+        3);
     // The image fonts' glyph sheets are most of the loading thread's work.
     PrefetchListedImages(Fonts::ImageFontFiles);
 }

@@ -2,6 +2,7 @@
 
 #include "graphics/ImageFiles.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <functional>
 #include <map>
@@ -62,19 +63,27 @@ void PrefetchImages(const std::vector<std::string>& paths) {
     state.mThreads.emplace_back([&state, wanted] { Decode(state, wanted); });
 }
 
-void PrefetchListedImages(std::function<std::vector<std::string>()> listing) {
+void PrefetchListedImages(std::function<std::vector<std::string>()> listing, int threads) {
     PrefetchState& state = State();
     std::lock_guard<std::mutex> lock(state.mLock);
-    state.mThreads.emplace_back([&state, listing = std::move(listing)] {
+    state.mThreads.emplace_back([&state, threads, listing = std::move(listing)] {
         const std::vector<std::string> paths = listing();
-        std::vector<std::string> wanted;
+        std::vector<std::string> shares[kMaxPrefetchThreads];
+        const int count = std::clamp(threads, 1, kMaxPrefetchThreads);
         {
             std::lock_guard<std::mutex> registering(state.mLock);
             // Dropped before the list was made: the start-up road is over.
             if (state.mDropped) return;
-            wanted = Register(state, paths);
+            const std::vector<std::string> wanted = Register(state, paths);
+            for (std::size_t i = 0; i < wanted.size(); ++i)
+                shares[i % static_cast<std::size_t>(count)].push_back(wanted[i]);
+            // Started under the lock, so that DropPrefetchedImages finds them to wait for.
+            for (int share = 1; share < count; ++share)
+                if (!shares[share].empty())
+                    state.mThreads.emplace_back(
+                        [&state, mine = std::move(shares[share])] { Decode(state, mine); });
         }
-        Decode(state, wanted);
+        Decode(state, shares[0]);
     });
 }
 

@@ -15,10 +15,14 @@
 // One thread decodes the paths in order, as GetImage(path, true) does. A path already waiting
 // to be taken is not decoded twice.
 void PrefetchImages(const std::vector<std::string>& paths);
-// Like PrefetchImages, for the paths that listing gives; it runs on the decoding thread, for a
-// list that takes reading files to make. A path asked for before it is listed is decoded by
-// the one who asks.
-void PrefetchListedImages(std::function<std::vector<std::string>()> listing);
+constexpr int kMaxPrefetchThreads = 4;
+
+// Like PrefetchImages, for the paths that listing gives; it runs on a thread of its own, for a
+// list that takes reading files to make, and the caller pays for starting that one thread
+// only. The paths are shared out in turn between that many decoding threads (at most
+// kMaxPrefetchThreads), which start once the list is made, so that the first paths are the
+// first ready. A path asked for before it is listed is decoded by the one who asks.
+void PrefetchListedImages(std::function<std::vector<std::string>()> listing, int threads = 1);
 // True with the path's pixels (null when nothing decoded), once the thread is done with it;
 // false when the path was not prefetched or was taken already.
 bool TakePrefetchedImage(const std::string& path, std::unique_ptr<ImageData>* data);

@@ -6,6 +6,7 @@
 #include "tests/support/TestEnv.h"
 
 #include <chrono>
+#include <cstdint>
 #include <gtest/gtest.h>
 #include <memory>
 #include <thread>
@@ -47,21 +48,30 @@ TEST(ImagePrefetch, APrefetchedPathServesOneLoadAndWhatIsLeftIsDropped) {
     EXPECT_FALSE(TakePrefetchedImage("b", &data));
 }
 
-// A list worked out on the decoding thread is prefetched like a list given at once.
+// A list worked out on the decoding thread is prefetched like a list given at once, also when
+// its paths are shared out between threads.
 TEST(ImagePrefetch, AListMadeOnTheDecodingThreadIsPrefetched) {
     const std::string folder = MakeTestFolder("image-prefetch-listed");
-    ImageData picture;
-    ASSERT_TRUE(picture.Create(1, 1));
-    picture.Bits()[0] = 0xFF102030u;
-    ASSERT_TRUE(WritePngImage(folder + "/c.png", picture));
+    const std::vector<std::string> names = {"c0", "c1", "c2", "c3", "c4"};
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        ImageData picture;
+        ASSERT_TRUE(picture.Create(1, 1));
+        picture.Bits()[0] = 0xFF102030u + static_cast<std::uint32_t>(i);
+        ASSERT_TRUE(WritePngImage(folder + "/" + names[i] + ".png", picture));
+    }
     InFolder in(folder);
 
-    PrefetchListedImages([] { return std::vector<std::string>{"c"}; });
-    // Listed (and so awaited) once the thread has made the list.
-    std::unique_ptr<ImageData> data;
-    for (int tries = 0; tries < 5000 && !TakePrefetchedImage("c", &data); ++tries)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_NE(data, nullptr);
-    EXPECT_EQ(data->Bits()[0], 0xFF102030u);
-    DropPrefetchedImages();
+    for (int threads : {1, 3}) {
+        SCOPED_TRACE(threads);
+        PrefetchListedImages([&names] { return names; }, threads);
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            // Listed (and so awaited) once the thread has made the list.
+            std::unique_ptr<ImageData> data;
+            for (int tries = 0; tries < 5000 && !TakePrefetchedImage(names[i], &data); ++tries)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            ASSERT_NE(data, nullptr) << names[i];
+            EXPECT_EQ(data->Bits()[0], 0xFF102030u + static_cast<std::uint32_t>(i));
+        }
+        DropPrefetchedImages();
+    }
 }
