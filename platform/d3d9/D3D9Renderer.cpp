@@ -1038,9 +1038,8 @@ template <bool kRoom, bool kTexels> void D3D9Renderer::Impl::SettleRun(int count
         };
         const __m128i corners = _mm_unpacklo_epi64(snap(quad.p[0]), snap(quad.p[1])); // x0, y0, x1, y1
         const __m128d c0 = _mm_cvtepi32_pd(corners), c1 = _mm_cvtepi32_pd(_mm_srli_si128(corners, 8));
-        // A quad whose corners snap onto one column or row covers no pixel: the general
-        // path would draw nothing for it either.
-        if (_mm_movemask_pd(_mm_cmpeq_pd(c0, c1)) != 0) continue;
+        // A quad whose corners snap onto one column or row covers no pixel (the general
+        // path would draw nothing for it either): its pixels below are empty.
         const __m128d swapped = _mm_cmplt_pd(c1, c0);
         if ((culled >> _mm_movemask_pd(swapped)) & 1) continue;
         // Edges left, top, right, bottom in 1/256 pixel, and the pixels they bound.
@@ -1050,8 +1049,8 @@ template <bool kRoom, bool kTexels> void D3D9Renderer::Impl::SettleRun(int count
         const __m128i pixels = _mm_srai_epi32(_mm_add_epi32(edges, round), 8);
         alignas(16) int px[4]; // left, top, right, bottom
         _mm_store_si128(reinterpret_cast<__m128i*>(px), pixels);
-        if (px[2] <= px[0] || px[3] <= px[1]) continue;
-        // The largest of the left and top sides and the clip's, the smallest of the others.
+        // The largest of the left and top sides and the clip's, the smallest of the others:
+        // empty when the pixels are, as it lies inside them.
         const __m128i keep = _mm_xor_si128(_mm_cmpgt_epi32(pixels, clip), upper);
         alignas(16) int clipped[4];
         _mm_store_si128(reinterpret_cast<__m128i*>(clipped),
@@ -1066,7 +1065,10 @@ template <bool kRoom, bool kTexels> void D3D9Renderer::Impl::SettleRun(int count
         p.ax = px[0];
         p.ay = px[1];
         p.color = quad.color;
-        p.maps = static_cast<std::uint32_t>(kRoom ? maps - batch.maps.data() : batch.maps.size());
+        auto mapsAt = [&] {
+            return static_cast<std::uint32_t>(kRoom ? maps - batch.maps.data() : batch.maps.size());
+        };
+        if constexpr (!kTexels) p.maps = mapsAt();
         top = std::min(top, clipped[1]);
         bottom = std::max(bottom, clipped[3]);
         area += static_cast<long long>(clipped[2] - clipped[0]) * (clipped[3] - clipped[1]);
@@ -1090,8 +1092,10 @@ template <bool kRoom, bool kTexels> void D3D9Renderer::Impl::SettleRun(int count
             // Rows of texels need no map.
             const RectSteps& last = steps[0];
             if (!last.unit || !(tintTaken || quad.color == 0xFFFFFFFFu) ||
-                !TexelsAt(p, origin[0], origin[1], last.half, last.fraction, texels))
+                !TexelsAt(p, origin[0], origin[1], last.half, last.fraction, texels)) {
+                p.maps = mapsAt();
                 StoreRectMap(kRoom ? *maps++ : batch.maps.emplace_back(), last, origin);
+            }
         } else if (stages) {
             const __m128d lower = _mm_or_pd(_mm_and_pd(swapped, c1), _mm_andnot_pd(swapped, c0));
             const __m128d higher = _mm_or_pd(_mm_and_pd(swapped, c0), _mm_andnot_pd(swapped, c1));
