@@ -208,6 +208,40 @@ TEST_F(D3D9Texturing, BatchedQuadsOfOneTextureAreCopies) {
     t->Release();
 }
 
+// Quads that show texels one to one blend rows of texels straight from the texture, the
+// smallest of them pixel by pixel: the same texels a texture further on reaches through
+// wrapping, which the sampling path draws, give the same pixels. Clear, opaque and
+// translucent texels, tinted and not.
+TEST_F(D3D9Texturing, TheSmallestQuadsOfTexelsBlendAsSampledOnes) {
+    Pixels texels = Noise(16, 5);
+    for (std::size_t i = 0; i < texels.size(); ++i)
+        texels[i] = i % 3 == 0 ? texels[i] | 0xFF000000u : i % 3 == 1 ? 0 : texels[i];
+    IDirect3DTexture9* t = MakeTexture(4, 4, texels);
+    mDevice->SetTexture(0, t);
+    mDevice->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP);
+    mDevice->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_WRAP);
+    struct Quad {
+        int x, y, w, h, tx, ty; // target place, size, first texel
+    };
+    const Quad quads[] = {{1, 1, 1, 1, 0, 0},  {3, 2, 2, 1, 1, 3}, {6, 1, 1, 2, 3, 1},  {9, 3, 2, 2, 2, 2},
+                          {12, 6, 3, 3, 1, 0}, {2, 9, 2, 2, 0, 1}, {5, 12, 2, 2, 2, 0}, {14, 14, 2, 2, 1, 1}};
+    for (const DWORD color : {kWhite, 0xC0806040u}) {
+        Pixels ways[2];
+        for (int way = 0; way < 2; ++way) { // texels at their place, then a texture further on
+            mDevice->ColorFill(mTarget, nullptr, 0xFF306090u);
+            const float shift = static_cast<float>(way);
+            for (const Quad& q : quads)
+                DrawQuad(q.x - 0.5f, q.y - 0.5f, q.x + q.w - 0.5f, q.y + q.h - 0.5f, color,
+                         q.tx / 4.0f + shift, q.ty / 4.0f + shift, (q.tx + q.w) / 4.0f + shift,
+                         (q.ty + q.h) / 4.0f + shift);
+            ways[way] = Read(mTarget);
+        }
+        EXPECT_EQ(ways[0], ways[1]) << std::hex << color;
+        EXPECT_NE(ways[0], Pixels(256, 0xFF306090u)) << "something was drawn";
+    }
+    t->Release();
+}
+
 TEST_F(D3D9Texturing, GridsWithNormalsAreCopiesToo) {
     // The renderer's grid draws: vertices with a normal, (columns + 1) x (rows + 1) of
     // them, two triangles a cell.
