@@ -446,13 +446,12 @@ BW_AVX512 void OverColor(std::uint32_t* dst, std::uint32_t color, int n) {
     }
 }
 
-// Adding 0 leaves a pixel as it is: those pixels are neither read nor written, so that the
-// clear parts of a sprite cost the target no memory traffic.
 BW_AVX512 void Add(std::uint32_t* dst, const std::uint32_t* src, int n) {
     for (int k = 0; k < n; k += 16) {
-        const __m512i s = _mm512_maskz_loadu_epi32(Group(k, n), src + k);
-        const __mmask16 live = _mm512_test_epi32_mask(s, s);
-        _mm512_mask_storeu_epi32(dst + k, live, _mm512_adds_epu8(s, _mm512_maskz_loadu_epi32(live, dst + k)));
+        const __mmask16 in = Group(k, n);
+        _mm512_mask_storeu_epi32(
+            dst + k, in,
+            _mm512_adds_epu8(_mm512_maskz_loadu_epi32(in, src + k), _mm512_maskz_loadu_epi32(in, dst + k)));
     }
 }
 
