@@ -1072,48 +1072,43 @@ template <bool kRoom, bool kTexels> void D3D9Renderer::Impl::SettleRun(int count
         top = std::min(top, clipped[1]);
         bottom = std::max(bottom, clipped[3]);
         area += static_cast<long long>(clipped[2] - clipped[0]) * (clipped[3] - clipped[1]);
-        if constexpr (kTexels) {
+        if (kTexels || stages) {
             const __m128d lower = _mm_or_pd(_mm_and_pd(swapped, c1), _mm_andnot_pd(swapped, c0));
             const __m128d higher = _mm_or_pd(_mm_and_pd(swapped, c0), _mm_andnot_pd(swapped, c1));
             const __m128d edge = _mm_div_pd(lower, sub);
             const __m128d span = _mm_sub_pd(_mm_div_pd(higher, sub), edge);
             const __m128d offset = _mm_sub_pd(_mm_cvtepi32_pd(pixels), edge);
             const __m128d size = _mm_cvtepi32_pd(_mm_sub_epi32(_mm_srli_si128(pixels, 8), pixels));
-            const State::RectStage& stage = st->rectStages[0];
-            __m128d from = _mm_setzero_pd(), to = from;
-            if (stage.set >= 0) {
+            // (u, v) of the stage's set at the left and top edges, and at the others.
+            auto ends = [&](const State::RectStage& stage, __m128d& from, __m128d& to) {
+                from = to = _mm_setzero_pd();
+                if (stage.set < 0) return;
                 const __m128d uv0 = _mm_loadu_pd(quad.uv[stage.set][0]);
                 const __m128d uv1 = _mm_loadu_pd(quad.uv[stage.set][1]);
                 from = _mm_or_pd(_mm_and_pd(swapped, uv1), _mm_andnot_pd(swapped, uv0));
                 to = _mm_or_pd(_mm_and_pd(swapped, uv0), _mm_andnot_pd(swapped, uv1));
-            }
-            std::int64_t origin[2];
-            RectOrigin(stage, from, to, span, offset, size, steps[0], origin);
-            // Rows of texels need no map.
-            const RectSteps& last = steps[0];
-            if (!last.unit || !(tintTaken || quad.color == 0xFFFFFFFFu) ||
-                !TexelsAt(p, origin[0], origin[1], last.half, last.fraction, texels)) {
-                p.maps = mapsAt();
-                StoreRectMap(kRoom ? *maps++ : batch.maps.emplace_back(), last, origin);
-            }
-        } else if (stages) {
-            const __m128d lower = _mm_or_pd(_mm_and_pd(swapped, c1), _mm_andnot_pd(swapped, c0));
-            const __m128d higher = _mm_or_pd(_mm_and_pd(swapped, c0), _mm_andnot_pd(swapped, c1));
-            const __m128d edge = _mm_div_pd(lower, sub);
-            const __m128d span = _mm_sub_pd(_mm_div_pd(higher, sub), edge);
-            const __m128d offset = _mm_sub_pd(_mm_cvtepi32_pd(pixels), edge);
-            const __m128d size = _mm_cvtepi32_pd(_mm_sub_epi32(_mm_srli_si128(pixels, 8), pixels));
-            for (int i = 0; i < stages; ++i) {
-                const State::RectStage& stage = st->rectStages[i];
-                __m128d from = _mm_setzero_pd(), to = from;
-                if (stage.set >= 0) {
-                    const __m128d uv0 = _mm_loadu_pd(quad.uv[stage.set][0]);
-                    const __m128d uv1 = _mm_loadu_pd(quad.uv[stage.set][1]);
-                    from = _mm_or_pd(_mm_and_pd(swapped, uv1), _mm_andnot_pd(swapped, uv0));
-                    to = _mm_or_pd(_mm_and_pd(swapped, uv0), _mm_andnot_pd(swapped, uv1));
+            };
+            if constexpr (kTexels) {
+                const State::RectStage& stage = st->rectStages[0];
+                __m128d from, to;
+                ends(stage, from, to);
+                std::int64_t origin[2];
+                RectOrigin(stage, from, to, span, offset, size, steps[0], origin);
+                // Rows of texels need no map.
+                const RectSteps& last = steps[0];
+                if (!last.unit || !(tintTaken || quad.color == 0xFFFFFFFFu) ||
+                    !TexelsAt(p, origin[0], origin[1], last.half, last.fraction, texels)) {
+                    p.maps = mapsAt();
+                    StoreRectMap(kRoom ? *maps++ : batch.maps.emplace_back(), last, origin);
                 }
-                RectMap(kRoom ? *maps++ : batch.maps.emplace_back(), stage, from, to, span, offset, size,
-                        steps[i]);
+            } else {
+                for (int i = 0; i < stages; ++i) {
+                    const State::RectStage& stage = st->rectStages[i];
+                    __m128d from, to;
+                    ends(stage, from, to);
+                    RectMap(kRoom ? *maps++ : batch.maps.emplace_back(), stage, from, to, span, offset, size,
+                            steps[i]);
+                }
             }
         }
     }
