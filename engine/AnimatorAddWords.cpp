@@ -53,14 +53,20 @@ Image* NewImage(int width, int height) {
     return image;
 }
 
+// A channel of 0..1 as 0..255, cut off below and above; a value too large to be a
+// number, or none, is cut off too rather than converted, which would be undefined.
+int ChannelOf(float unit) {
+    const float v = unit * 255.0f;
+    return v >= 255.0f ? 255 : v > 0.0f ? static_cast<int>(v) : 0;
+}
+
 // White, with each channel the command names replaced by its value (0..1) times 255.
 Color ColorAttribute(const Animator& a) {
     Color color = Color::White;
     int* channels[] = {&color.r, &color.g, &color.b, &color.a};
     const char* names[] = {"red", "green", "blue", "alpha"};
     for (int i = 0; i < 4; ++i)
-        if (a.HasAttribute(names[i]))
-            *channels[i] = std::clamp(static_cast<int>(a.GetAttributeFloat(names[i]) * 255.0f), 0, 255);
+        if (a.HasAttribute(names[i])) *channels[i] = ChannelOf(a.GetAttributeFloat(names[i]));
     return color;
 }
 
@@ -197,7 +203,7 @@ void AddRect(Animator& a) {
     if (image != nullptr) {
         Graphics g(image);
         const auto channel = [&](const char* name, float value) {
-            return std::clamp(static_cast<int>(a.GetAttributeFloatOr(name, value) * 255.0f), 0, 255);
+            return ChannelOf(a.GetAttributeFloatOr(name, value));
         };
         g.SetColor(Color(channel("red", 0.0f), channel("green", 0.0f), channel("blue", 0.0f),
                          channel("alpha", 1.0f)));
