@@ -453,6 +453,21 @@ void BlendInto(const State& state, std::uint32_t* dst, const std::uint32_t* src,
     }
 }
 
+// The first stage's walk along a row from pixel (x, y).
+D3D9Spans::TextureWalk WalkAt(const Shading& sh, std::int64_t x, std::int64_t y) {
+    const D3D9Stage& st = sh.pipe.stages[sh.state.stages[0]];
+    const StageMap& m = sh.maps[0];
+    const std::int64_t rx = x - sh.p.ax, ry = y - sh.p.ay;
+    return {&st.texture,
+            st.wrapU,
+            st.wrapV,
+            m.linear,
+            m.s0 + rx * m.sdx + ry * m.sdy,
+            m.t0 + rx * m.tdx + ry * m.tdy,
+            m.sdx,
+            m.tdx};
+}
+
 // The blends that the span loops fuse with sampling; false for the others.
 bool RowBlendOf(const State& state, D3D9Spans::RowBlend& blend) {
     switch (state.blend) {
@@ -495,17 +510,7 @@ void ShadeSpan(const Shading& sh, int y, int x0, int x1, int coverage) {
             D3D9Spans::FillSpan(buffer, p.color, n);
         } else if ((state.source == Source::TexSelect || (state.source == Source::TexModulate && p.flat)) &&
                    !p.perspective) {
-            const D3D9Stage& st = pipe.stages[state.stages[0]];
-            const StageMap& m = sh.maps[0];
-            const std::int64_t rx = x - p.ax, ry = y - p.ay;
-            const D3D9Spans::TextureWalk walk{&st.texture,
-                                              st.wrapU,
-                                              st.wrapV,
-                                              m.linear,
-                                              m.s0 + rx * m.sdx + ry * m.sdy,
-                                              m.t0 + rx * m.tdx + ry * m.tdy,
-                                              m.sdx,
-                                              m.tdx};
+            const D3D9Spans::TextureWalk walk = WalkAt(sh, x, y);
             D3D9Spans::RowBlend rowBlend;
             if (!masked && RowBlendOf(state, rowBlend)) {
                 D3D9Spans::SampleBlendSpan(
@@ -562,19 +567,9 @@ bool QueueSpans(const Shading& sh, D3D9Spans::AffineQueue& queue) {
     if ((state.source != Source::TexSelect && !tinted) || p.perspective || pipe.alphaTest) return false;
     D3D9Spans::RowBlend blend;
     if (!RowBlendOf(state, blend)) return false;
-    const D3D9Stage& st = pipe.stages[state.stages[0]];
     const StageMap& m = sh.maps[0];
-    const std::int64_t rx = p.left - p.ax, ry = p.top - p.ay;
-    const D3D9Spans::TextureWalk walk{&st.texture,
-                                      st.wrapU,
-                                      st.wrapV,
-                                      m.linear,
-                                      m.s0 + rx * m.sdx + ry * m.sdy,
-                                      m.t0 + rx * m.tdx + ry * m.tdy,
-                                      m.sdx,
-                                      m.tdx};
-    return queue.Start(walk, m.sdy, m.tdy, p.right - p.left, p.bottom - p.top, tinted ? p.color : 0xFFFFFFFFu,
-                       blend);
+    return queue.Start(WalkAt(sh, p.left, p.top), m.sdy, m.tdy, p.right - p.left, p.bottom - p.top,
+                       tinted ? p.color : 0xFFFFFFFFu, blend);
 }
 
 // floor(k / d) for k = k0 + step * n on the n-th row, stepped by quotient and remainder
