@@ -1,11 +1,19 @@
 #pragma once
 // The lock a device shares with its resources, taken around every call. It is recursive,
 // as a call may make others (a release that frees a surface, a lock that flushes). The
-// draw of every small quad takes it, so taking a free lock is one atomic exchange and a
-// few plain instructions; a thread that finds it held sleeps until the holder lets go.
+// draw of every small quad takes it, so a free lock costs one atomic exchange to take and
+// a plain store to let go; a thread that finds it held sleeps until the holder lets go.
+//
+// Letting go looks for sleepers after its store, and the processor may make that look
+// before the store is seen: a thread coming to sleep at that moment can find the lock
+// still held while the holder finds no sleeper. So sleepers also wake on their own after a
+// moment and look again; such a missed wake costs that moment, never a hang.
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 
 class D3D9Mutex {
 public:
@@ -20,10 +28,7 @@ public:
             ++mDepth;
             return;
         }
-        int expected = kFree;
-        if (!mState.compare_exchange_strong(expected, kHeld, std::memory_order_acquire,
-                                            std::memory_order_relaxed))
-            Wait();
+        if (!TryTake()) Wait();
         mOwner.store(self, std::memory_order_relaxed);
         mDepth = 1;
     }
@@ -31,25 +36,48 @@ public:
     void unlock() {
         if (--mDepth > 0) return;
         mOwner.store(0, std::memory_order_relaxed);
-        // Ordered before notify_one's own look for sleepers, so that none is missed.
-        if (mState.exchange(kFree, std::memory_order_seq_cst) == kWaited) mState.notify_one();
+        mHeld.store(false, std::memory_order_release);
+        if (mSleepers.load(std::memory_order_relaxed) != 0) Wake();
     }
 
 private:
-    static constexpr int kFree = 0, kHeld = 1, kWaited = 2; // kWaited: a thread may sleep on it
+    // How long a sleeper may miss the wake above.
+    static constexpr std::chrono::milliseconds kLookAgain{1};
 
     static std::uintptr_t Self() {
         thread_local char mark;
         return reinterpret_cast<std::uintptr_t>(&mark);
     }
 
-    void Wait() {
-        // Marked as waited for before sleeping, so that the holder wakes a sleeper.
-        while (mState.exchange(kWaited, std::memory_order_acquire) != kFree)
-            mState.wait(kWaited, std::memory_order_relaxed);
+    bool TryTake() {
+        bool expected = false;
+        return mHeld.compare_exchange_strong(expected, true, std::memory_order_acquire,
+                                             std::memory_order_relaxed);
     }
 
-    std::atomic<int> mState{kFree};
+    [[gnu::noinline]] void Wait() {
+        // Counted before looking again, so that a holder letting go after the count is seen
+        // comes to wake it; under mSleep, so that its wake cannot come between the look and
+        // the sleep.
+        mSleepers.fetch_add(1, std::memory_order_seq_cst);
+        {
+            std::unique_lock<std::mutex> sleep(mSleep);
+            while (!TryTake())
+                mWake.wait_for(sleep, kLookAgain);
+        }
+        mSleepers.fetch_sub(1, std::memory_order_relaxed);
+    }
+
+    [[gnu::noinline]] void Wake() {
+        // Taking mSleep waits for a sleeper that looked before the store to be asleep.
+        { std::lock_guard<std::mutex> sleep(mSleep); }
+        mWake.notify_one();
+    }
+
+    std::atomic<bool> mHeld{false};
+    std::atomic<int> mSleepers{0}; // threads in Wait
     std::atomic<std::uintptr_t> mOwner{0};
     int mDepth = 0; // the holder's alone
+    std::mutex mSleep;
+    std::condition_variable mWake;
 };

@@ -25,13 +25,14 @@ class D3D9Threads : public D3D9TestDevice {};
 
 TEST_F(D3D9Threads, TheDeviceLockIsHeldByOneThreadAtATimeAndAgainByItsHolder) {
     // Threads that find it held sleep until it is let go; its holder takes it again inside.
+    // Now and then it is held long enough that sleepers wake on their own and sleep again.
     D3D9Mutex mutex;
     constexpr int kThreads = 4, kRounds = 20000;
     long long count = 0;
     int inside = 0, most = 0;
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
-        threads.emplace_back([&] {
+        threads.emplace_back([&, t] {
             for (int r = 0; r < kRounds; ++r) {
                 std::lock_guard<D3D9Mutex> outer(mutex);
                 most = std::max(most, ++inside);
@@ -40,6 +41,7 @@ TEST_F(D3D9Threads, TheDeviceLockIsHeldByOneThreadAtATimeAndAgainByItsHolder) {
                     ++count;
                 }
                 if (r % 64 == 0) std::this_thread::yield(); // others come to wait
+                if (r % 5000 == t) std::this_thread::sleep_for(std::chrono::milliseconds(5));
                 --inside;
             }
         });
