@@ -2,7 +2,8 @@
 // the bands of one draw on several threads, a frame of many small draws (filling the
 // queue several times, with reads and rewrites in between) comes out the same on any
 // number of threads, the render threads keep to their count, and the device's lock keeps
-// threads apart (also run under ThreadSanitizer by scripts/test.sh).
+// threads apart, also when one thread kept it (also run under ThreadSanitizer by
+// scripts/test.sh).
 #include "platform/d3d9/D3D9Mutex.h"
 #include "platform/d3d9/D3D9Workers.h"
 #include "platform/d3dx9/D3DXShader.h"
@@ -48,6 +49,55 @@ TEST_F(D3D9Threads, TheDeviceLockIsHeldByOneThreadAtATimeAndAgainByItsHolder) {
     for (std::thread& t : threads)
         t.join();
     EXPECT_EQ(count, static_cast<long long>(kThreads) * kRounds);
+    EXPECT_EQ(most, 1);
+}
+
+TEST_F(D3D9Threads, TheDeviceLockKeptByAThreadBetweenItsCallsPassesToOthers) {
+    // A thread that takes it many times alone keeps it between its calls: others take it
+    // over from it while it is inside a call (a long one here) or between two, and after it
+    // has ended.
+    D3D9Mutex mutex;
+    long long count = 0;
+    int inside = 0, most = 0;
+    std::atomic<bool> lingering{false};
+    auto take = [&](int times, bool linger) {
+        for (int i = 0; i < times; ++i) {
+            std::lock_guard<D3D9Mutex> outer(mutex);
+            most = std::max(most, ++inside);
+            {
+                std::lock_guard<D3D9Mutex> again(mutex);
+                ++count;
+            }
+            if (linger) {
+                lingering = true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            --inside;
+        }
+    };
+    constexpr int kCycles = 4, kAlone = 3000, kShared = 2000, kOthers = 3;
+    for (int c = 0; c < kCycles; ++c) {
+        lingering = false;
+        std::thread keeper([&] {
+            take(kAlone, false);
+            take(1, true);
+            take(kShared, false);
+        });
+        std::vector<std::thread> others;
+        for (int t = 0; t < kOthers; ++t)
+            others.emplace_back([&] {
+                while (!lingering)
+                    std::this_thread::yield();
+                take(kShared, false);
+            });
+        keeper.join();
+        for (std::thread& t : others)
+            t.join();
+        std::thread([&] { take(kAlone, false); }).join();
+        take(1, false);
+    }
+    EXPECT_EQ(count,
+              static_cast<long long>(kCycles) * (kAlone + 1 + kShared + kOthers * kShared + kAlone + 1));
     EXPECT_EQ(most, 1);
 }
 
