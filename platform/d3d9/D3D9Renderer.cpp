@@ -371,41 +371,13 @@ struct StateFormat {
 
 // The corners of a strip in the 2D renderer's order, (x0, y0), (x0, y1), (x1, y0),
 // (x1, y1), with one depth and one colour and texture coordinates that follow x and y
-// as the positions do: then v0 and v3 hold every value of the quad. Compared bit for bit.
+// as the positions do: then v0 and v3 hold every value of the quad. Compared bit for bit,
+// four bytes at a time: the caller has just stored the vertices, and a wider load across
+// its stores waits for them to reach the cache.
 template <class Format>
 [[gnu::always_inline]] inline bool CornersAgree(const Format& f, const std::uint8_t* v0,
                                                 const std::uint8_t* v1, const std::uint8_t* v2,
                                                 const std::uint8_t* v3) {
-#if defined(__SSE2__)
-    if constexpr (!std::is_same_v<Format, StateFormat>) {
-        if constexpr (Format::Diffuse() == 12) {
-            auto load = [](const std::uint8_t* at) {
-                return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-            };
-            auto pick = [](__m128i mask, __m128i a, __m128i b) { // a where mask is set, else b
-                return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
-            };
-            // x, y, z, colour: v1 is (x0, y1, z0, c0), v2 (x1, y0, z0, c0), v3 (x1, y1, z0, c0).
-            const __m128i a0 = load(v0), a3 = load(v3);
-            const __m128i x = _mm_setr_epi32(-1, 0, 0, 0), y = _mm_setr_epi32(0, -1, 0, 0);
-            __m128i same = _mm_and_si128(_mm_cmpeq_epi32(load(v1), pick(y, a3, a0)),
-                                         _mm_cmpeq_epi32(load(v2), pick(x, a3, a0)));
-            same = _mm_and_si128(same, _mm_cmpeq_epi32(a3, pick(_mm_or_si128(x, y), a3, a0)));
-            // (u, v): v1's is (u0, v1), v2's (u1, v0).
-            auto pairAt = [](const std::uint8_t* at) {
-                return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at));
-            };
-            for (int set = 0; set < 2; ++set)
-                if (const int at = f.Tex(set); at >= 0) {
-                    const __m128i ends = _mm_unpacklo_epi64(pairAt(v0 + at), pairAt(v3 + at)); // u0 v0 u1 v1
-                    const __m128i inner = _mm_unpacklo_epi64(pairAt(v1 + at), pairAt(v2 + at));
-                    same = _mm_and_si128(
-                        same, _mm_cmpeq_epi32(inner, _mm_shuffle_epi32(ends, _MM_SHUFFLE(1, 2, 3, 0))));
-                }
-            return _mm_movemask_epi8(same) == 0xFFFF;
-        }
-    }
-#endif
     auto differ = [](const std::uint8_t* p, const std::uint8_t* q, int at) {
         std::uint32_t a, b;
         std::memcpy(&a, p + at, 4);
@@ -891,8 +863,9 @@ inline bool D3D9Renderer::Impl::StripQuadOf(const Format& f, const std::uint8_t*
     if (!a) return false;
     PendingQuad& quad = pending[pendingCount];
 #if defined(__SSE2__)
-    auto pair = [](const std::uint8_t* at) { // two floats as doubles
-        return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at))));
+    auto pair = [](const std::uint8_t* at) { // two floats as doubles, read one at a time as above
+        return _mm_cvtps_pd(_mm_unpacklo_ps(_mm_load_ss(reinterpret_cast<const float*>(at)),
+                                            _mm_load_ss(reinterpret_cast<const float*>(at + 4))));
     };
     const __m128d zero = _mm_setzero_pd();
     const __m128d scale = _mm_loadu_pd(a->scale), zs = _mm_loadu_pd(a->zs), move = _mm_loadu_pd(a->move);
