@@ -978,15 +978,19 @@ template <bool kRoom, bool kTexels> void D3D9Renderer::Impl::SettleRun(int count
     const bool tintTaken = !texels.modulate || texels.tintable;
     // Several quads go into room made at the queue's end, given back for those left out (a
     // lone quad is appended); the queue's bounds and limits take them in once they are all
-    // there.
+    // there. Maps of rectangles that may become texels are appended: most need none, and
+    // clearing room for them cost more than appending.
     if (marked != epoch) MarkCurrent();
+    constexpr bool kRoomMaps = kRoom && !kTexels;
     const std::size_t firstPrim = batch.prims.size(), firstMap = batch.maps.size();
     Prim* out = nullptr;
     StageMap* maps = nullptr;
     if constexpr (kRoom) {
         batch.prims.resize(firstPrim + static_cast<std::size_t>(count));
-        batch.maps.resize(firstMap + static_cast<std::size_t>(count) * static_cast<std::size_t>(stages));
         out = batch.prims.data() + firstPrim;
+    }
+    if constexpr (kRoomMaps) {
+        batch.maps.resize(firstMap + static_cast<std::size_t>(count) * static_cast<std::size_t>(stages));
         maps = batch.maps.data() + firstMap;
     }
     int top = INT_MAX, bottom = INT_MIN;
@@ -1039,7 +1043,7 @@ template <bool kRoom, bool kTexels> void D3D9Renderer::Impl::SettleRun(int count
         p.ay = px[1];
         p.color = quad.color;
         auto mapsAt = [&] {
-            return static_cast<std::uint32_t>(kRoom ? maps - batch.maps.data() : batch.maps.size());
+            return static_cast<std::uint32_t>(kRoomMaps ? maps - batch.maps.data() : batch.maps.size());
         };
         if constexpr (!kTexels) p.maps = mapsAt();
         top = std::min(top, clipped[1]);
@@ -1072,23 +1076,21 @@ template <bool kRoom, bool kTexels> void D3D9Renderer::Impl::SettleRun(int count
                 if (!last.unit || !(tintTaken || quad.color == 0xFFFFFFFFu) ||
                     !TexelsAt(p, origin[0], origin[1], last.half, last.fraction, texels)) {
                     p.maps = mapsAt();
-                    StoreRectMap(kRoom ? *maps++ : batch.maps.emplace_back(), last, origin);
+                    StoreRectMap(batch.maps.emplace_back(), last, origin);
                 }
             } else {
                 for (int i = 0; i < stages; ++i) {
                     const State::RectStage& stage = st->rectStages[i];
                     __m128d from, to;
                     ends(stage, from, to);
-                    RectMap(kRoom ? *maps++ : batch.maps.emplace_back(), stage, from, to, span, offset, size,
-                            steps[i]);
+                    RectMap(kRoomMaps ? *maps++ : batch.maps.emplace_back(), stage, from, to, span, offset,
+                            size, steps[i]);
                 }
             }
         }
     }
-    if constexpr (kRoom) {
-        batch.prims.resize(static_cast<std::size_t>(out - batch.prims.data()));
-        batch.maps.resize(static_cast<std::size_t>(maps - batch.maps.data()));
-    }
+    if constexpr (kRoom) batch.prims.resize(static_cast<std::size_t>(out - batch.prims.data()));
+    if constexpr (kRoomMaps) batch.maps.resize(static_cast<std::size_t>(maps - batch.maps.data()));
     if (batch.prims.size() == firstPrim) return;
     if (firstPrim == 0) {
         batch.top = top;
