@@ -1001,19 +1001,26 @@ template <bool kRoom, bool kTexels> void D3D9Renderer::Impl::SettleRun(int count
     else
         for (int i = 0; i < stages; ++i)
             steps[i].valid = false;
+    // Every quad's corners first: their arithmetic does not wait on the quad before, and so
+    // overlaps, while the rest of a quad waits on its corners.
+    __m128i snapped[kPendingQuads]; // x0, y0, x1, y1
     for (int k = 0; k < count; ++k) {
         const PendingQuad& quad = pending[k];
         // Snap: floor(s * 256 + 0.5), in 32 bits as the guard band keeps it small.
         const __m128d qq = _mm_set1_pd(quad.q);
         auto snap = [&](const double* p) {
-            const __m128d snapped = _mm_add_pd(
+            const __m128d s = _mm_add_pd(
                 _mm_mul_pd(_mm_add_pd(origin, _mm_mul_pd(scale, _mm_mul_pd(_mm_loadu_pd(p), qq))), sub),
                 half);
-            const __m128i t = _mm_cvttpd_epi32(snapped);
-            const __m128i below = _mm_castpd_si128(_mm_cmplt_pd(snapped, _mm_cvtepi32_pd(t)));
+            const __m128i t = _mm_cvttpd_epi32(s);
+            const __m128i below = _mm_castpd_si128(_mm_cmplt_pd(s, _mm_cvtepi32_pd(t)));
             return _mm_add_epi32(t, _mm_shuffle_epi32(below, _MM_SHUFFLE(0, 0, 2, 0)));
         };
-        const __m128i corners = _mm_unpacklo_epi64(snap(quad.p[0]), snap(quad.p[1])); // x0, y0, x1, y1
+        snapped[k] = _mm_unpacklo_epi64(snap(quad.p[0]), snap(quad.p[1]));
+    }
+    for (int k = 0; k < count; ++k) {
+        const PendingQuad& quad = pending[k];
+        const __m128i corners = snapped[k]; // x0, y0, x1, y1
         const __m128d c0 = _mm_cvtepi32_pd(corners), c1 = _mm_cvtepi32_pd(_mm_srli_si128(corners, 8));
         // A quad whose corners snap onto one column or row covers no pixel (the general
         // path would draw nothing for it either): its pixels below are empty.
