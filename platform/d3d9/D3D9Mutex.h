@@ -60,7 +60,9 @@ public:
         mOwner.store(0, std::memory_order_relaxed);
         if (mBiasHeld) {
             mInside.store(false, std::memory_order_release);
-            // Seen whenever the thread that cleared the bias saw this one inside.
+            // Looked at after the store, as in EnterBiased: then the bias is seen gone
+            // whenever the thread that cleared it saw this one inside.
+            std::atomic_signal_fence(std::memory_order_seq_cst);
             if (mBias.load(std::memory_order_relaxed) != self) WakeTaker();
             return;
         }
@@ -89,7 +91,7 @@ private:
                                              std::memory_order_relaxed);
     }
 
-    // The biased thread going in: the mark first, then the look at the bias. The processor
+    // The biased thread going in: the flag first, then the look at the bias. The processor
     // may swap them; a thread clearing the bias makes it keep them in order.
     bool EnterBiased(std::uint64_t self) {
         mInside.store(true, std::memory_order_relaxed);
@@ -104,10 +106,10 @@ private:
     bool Bias(std::uint64_t self);
     // The lock held, the bias gone: the biased thread is not inside, and will not go in.
     void TakeOver(std::unique_lock<std::mutex>& sleep);
-    [[gnu::noinline]] void LeaveBiased();
-    [[gnu::noinline]] void Wait();
-    [[gnu::noinline]] void Wake();
-    [[gnu::noinline]] void WakeTaker();
+    void LeaveBiased();
+    void Wait();
+    void Wake();
+    void WakeTaker();
 
     std::atomic<bool> mHeld{false};   // also while biased, between the biased thread's calls
     std::atomic<bool> mInside{false}; // the biased thread is inside a call
