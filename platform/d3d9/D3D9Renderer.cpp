@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <type_traits>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -358,7 +357,6 @@ template <class Vertex> RectEdges Edges(const Vertex& tl, const Vertex& tr, cons
 }
 
 // Where StripQuad finds a vertex's parts: offsets known at compile time, or the state's.
-// Formats with the colour right after the position keep x, y, z and the colour in 16 bytes.
 template <int kDiffuse, int kTex0, int kTex1> struct FixedFormat {
     static constexpr int Diffuse() { return kDiffuse; }
     static constexpr int Tex(int set) { return set == 0 ? kTex0 : kTex1; }
