@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 
 class D3D9Surface final : public IDirect3DSurface9 {
@@ -57,6 +58,10 @@ public:
     // For the texture that owns its level.
     void Destroy() { delete this; }
 
+    struct FreeBits {
+        void operator()(std::uint32_t* bits) const { std::free(bits); }
+    };
+
 private:
     D3D9Surface() = default;
     ~D3D9Surface() override;
@@ -64,7 +69,7 @@ private:
     std::shared_ptr<D3D9Core> mCore;
     IUnknown* mContainer = nullptr; // not owned; shares its count
     std::atomic<ULONG> mRefs{1};
-    std::unique_ptr<std::uint32_t[]> mBits;
+    std::unique_ptr<std::uint32_t[], FreeBits> mBits;
     int mWidth = 0;
     int mHeight = 0;
     D3DFORMAT mFormat = D3DFMT_UNKNOWN;
