@@ -567,6 +567,10 @@ bool QueueSpans(const Shading& sh, D3D9Spans::AffineQueue& queue) {
     if ((state.source != Source::TexSelect && !tinted) || p.perspective || pipe.alphaTest) return false;
     D3D9Spans::RowBlend blend;
     if (!RowBlendOf(state, blend)) return false;
+    // The group loop reads a group's texels before the group ahead of it is written: a
+    // texture drawn into itself takes the spans, which read and write in turn.
+    const D3D9Surface* texture = pipe.stages[state.stages[0]].texture.surface;
+    if (texture && texture == pipe.targetSurface) return false;
     const StageMap& m = sh.maps[0];
     return queue.Start(WalkAt(sh, p.left, p.top), m.sdy, m.tdy, p.right - p.left, p.bottom - p.top,
                        tinted ? p.color : 0xFFFFFFFFu, blend);

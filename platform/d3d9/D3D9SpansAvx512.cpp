@@ -136,14 +136,16 @@ struct Quad {
     __m512i t00, t10, t01, t11;
 };
 
-// The texels of pairs that lie side by side in their rows.
-BW_AVX512 inline __attribute__((always_inline)) Quad FetchPairs(const std::uint32_t* bits, __m512i upper,
-                                                                __m512i lower) {
+// The texels of pairs that lie side by side in their rows: the upper pairs at offsets upper
+// from upperBits, the lower at lower from lowerBits. Where the rows of every pixel lie one
+// below the other, both are the same offsets, each taken out of its vector once.
+BW_AVX512 inline __attribute__((always_inline)) Quad
+FetchPairs(const std::uint32_t* upperBits, const std::uint32_t* lowerBits, __m512i upper, __m512i lower) {
     alignas(64) std::int32_t up[16], down[16];
     _mm512_store_si512(up, upper);
     _mm512_store_si512(down, lower);
-    const __m512i u0 = Pairs8(bits, up), u1 = Pairs8(bits, up + 8);
-    const __m512i l0 = Pairs8(bits, down), l1 = Pairs8(bits, down + 8);
+    const __m512i u0 = Pairs8(upperBits, up), u1 = Pairs8(upperBits, up + 8);
+    const __m512i l0 = Pairs8(lowerBits, down), l1 = Pairs8(lowerBits, down + 8);
     const __m512i evens = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
     const __m512i odds = _mm512_setr_epi32(1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31);
     return {_mm512_permutex2var_epi32(u0, evens, u1), _mm512_permutex2var_epi32(u0, odds, u1),
@@ -164,6 +166,7 @@ BW_AVX512 inline __attribute__((always_inline)) Quad FetchTexels(const std::uint
 // What the bilinear affine loops hold for every group of a walk.
 struct AffineConstants {
     const std::uint32_t* bits;
+    std::ptrdiff_t rowPitch;
     bool wrapU, wrapV;
     __m512i lastU, maskU, maskV, pitch, tintBR, tintGA;
 };
@@ -172,6 +175,7 @@ BW_AVX512 inline __attribute__((always_inline)) AffineConstants Constants(const 
                                                                           std::uint32_t color) {
     const D3D9TextureView& tex = *w.texture;
     return {tex.bits,
+            tex.pitch,
             w.wrapU,
             w.wrapV,
             _mm512_set1_epi32(tex.width - 2),
@@ -182,47 +186,66 @@ BW_AVX512 inline __attribute__((always_inline)) AffineConstants Constants(const 
             _mm512_set1_epi32(static_cast<int>((color >> 8) & 0x00FF00FFu))};
 }
 
-// Bilinear samples of sixteen pixels of an affine walk (s, t: their coordinates in 1/256
-// texels), modulated and blended into at, each pixel in its own 32-bit lane; pixels outside
-// inSpan are neither read nor written. Texels are split into channels in 16-bit lanes, where
-// every pixel's weights lie in its own two lanes.
+// The texels and weights of sixteen pixels of an affine walk, fetched ahead of their blend.
+struct Fetched {
+    Quad q;
+    __m512i fx, fy; // 0..256, 0..255, one per 32-bit lane
+};
+
+// Fetches the texels of sixteen pixels of an affine walk (s, t: their coordinates in 1/256
+// texels); pixels outside inSpan may read any texel of the texture.
 // kWrap: the addressing fixed at compile time (bit 0: wrapped along the rows, bit 1: down
 // the columns), or -1 to read it from c.
-template <RowBlend kBlend, bool kModulate, int kWrap = -1>
-BW_AVX512 inline __attribute__((always_inline)) void Group16(const AffineConstants& walk, __m512i s,
-                                                             __m512i t, __mmask16 inSpan, std::uint32_t* at) {
+template <int kWrap = -1>
+BW_AVX512 inline __attribute__((always_inline)) Fetched Fetch16(const AffineConstants& walk, __m512i s,
+                                                                __m512i t, __mmask16 inSpan) {
     AffineConstants c = walk;
     if constexpr (kWrap >= 0) {
         c.wrapU = (kWrap & 1) != 0;
         c.wrapV = (kWrap & 2) != 0;
     }
-    // Byte patterns: a weight into both 16-bit lanes of its pixel; the alpha likewise.
-    const __m512i weights = _mm512_set4_epi32(0x0D0C0D0C, 0x09080908, 0x05040504, 0x01000100);
-    const __m512i alphas = _mm512_set4_epi32(0x0F0E0F0E, 0x0B0A0B0A, 0x07060706, 0x03020302);
-    __m512i fx, fy, top, bottom, c0, c1;
+    Fetched f;
+    __m512i top, bottom, c0, c1;
     if (c.wrapU) {
-        fx = _mm512_and_si512(s, _mm512_set1_epi32(0xFF));
+        f.fx = _mm512_and_si512(s, _mm512_set1_epi32(0xFF));
         const __m512i i = _mm512_srai_epi32(s, 8);
         c0 = _mm512_and_si512(i, c.maskU);
         c1 = _mm512_and_si512(_mm512_add_epi32(i, _mm512_set1_epi32(1)), c.maskU);
     } else {
-        c0 = ClampedPair(s, c.lastU, fx);
+        c0 = ClampedPair(s, c.lastU, f.fx);
     }
-    Rows(t, c.wrapV, c.maskV, c.pitch, top, bottom, fy);
-    Quad q;
+    Rows(t, c.wrapV, c.maskV, c.pitch, top, bottom, f.fy);
     if (c.wrapU && _mm512_mask_cmpeq_epi32_mask(inSpan, c0, c.maskU) != 0) {
-        q = FetchTexels(c.bits, inSpan, top, bottom, c0, c1);
+        f.q = FetchTexels(c.bits, inSpan, top, bottom, c0, c1);
     } else {
         // Pixels past the span may still lie on the seam: their pair is read inside the row.
         const __m512i column = c.wrapU ? _mm512_min_epi32(c0, c.lastU) : c0;
-        q = FetchPairs(c.bits, _mm512_add_epi32(top, column), _mm512_add_epi32(bottom, column));
+        const __m512i upper = _mm512_add_epi32(top, column);
+        // Every pixel's lower row is the row after its upper one but at the texture's edge.
+        if (_mm512_cmpneq_epi32_mask(bottom, _mm512_add_epi32(top, c.pitch)) == 0)
+            f.q = FetchPairs(c.bits, c.bits + c.rowPitch, upper, upper);
+        else
+            f.q = FetchPairs(c.bits, c.bits, upper, _mm512_add_epi32(bottom, column));
     }
+    return f;
+}
+
+// The bilinear samples of fetched texels, modulated and blended into at, each pixel in its
+// own 32-bit lane; pixels outside inSpan are neither read nor written. Texels are split into
+// channels in 16-bit lanes, where every pixel's weights lie in its own two lanes.
+template <RowBlend kBlend, bool kModulate>
+BW_AVX512 inline __attribute__((always_inline)) void Blend16(const AffineConstants& c, const Fetched& f,
+                                                             __mmask16 inSpan, std::uint32_t* at) {
+    const Quad& q = f.q;
     // Clear texels sample clear, which leaves the target as it is.
     if constexpr (kBlend == RowBlend::Over || kBlend == RowBlend::Add) {
         const __m512i any = _mm512_ternarylogic_epi32(q.t00, q.t10, _mm512_or_si512(q.t01, q.t11), 0xFE);
         if (_mm512_mask_test_epi32_mask(inSpan, any, any) == 0) return;
     }
-    const __m512i wy = _mm512_shuffle_epi8(fy, weights), wx = _mm512_shuffle_epi8(fx, weights);
+    // Byte patterns: a weight into both 16-bit lanes of its pixel; the alpha likewise.
+    const __m512i weights = _mm512_set4_epi32(0x0D0C0D0C, 0x09080908, 0x05040504, 0x01000100);
+    const __m512i alphas = _mm512_set4_epi32(0x0F0E0F0E, 0x0B0A0B0A, 0x07060706, 0x03020302);
+    const __m512i wy = _mm512_shuffle_epi8(f.fy, weights), wx = _mm512_shuffle_epi8(f.fx, weights);
     __m512i br00, ga00, br10, ga10, br01, ga01, br11, ga11;
     SplitChannels(q.t00, br00, ga00);
     SplitChannels(q.t10, br10, ga10);
@@ -254,6 +277,13 @@ BW_AVX512 inline __attribute__((always_inline)) void Group16(const AffineConstan
         }
     }
     _mm512_mask_storeu_epi32(at, inSpan, out);
+}
+
+// Bilinear samples of sixteen pixels of an affine walk, modulated and blended into at.
+template <RowBlend kBlend, bool kModulate, int kWrap = -1>
+BW_AVX512 inline __attribute__((always_inline)) void Group16(const AffineConstants& c, __m512i s, __m512i t,
+                                                             __mmask16 inSpan, std::uint32_t* at) {
+    Blend16<kBlend, kModulate>(c, Fetch16<kWrap>(c, s, t, inSpan), inSpan, at);
 }
 
 // One span, sixteen pixels at a time; the partial group at the end is read and written
@@ -293,15 +323,23 @@ BW_AVX512 void GroupLoop(const AffineGroup* groups, int count, const TextureWalk
     const __m512i sHigh = _mm512_mullo_epi32(lane, _mm512_set1_epi32(static_cast<int>(w.ds >> 24)));
     const __m512i tLow = _mm512_mullo_epi32(lane, _mm512_set1_epi32(static_cast<int>(w.dt & kLowBits)));
     const __m512i tHigh = _mm512_mullo_epi32(lane, _mm512_set1_epi32(static_cast<int>(w.dt >> 24)));
-    for (int k = 0; k < count; ++k) {
-        const AffineGroup& g = groups[k];
+    auto fetch = [&](const AffineGroup& g) BW_AVX512 __attribute__((always_inline)) {
         const __m512i sl = _mm512_add_epi32(_mm512_set1_epi32(static_cast<int>(g.sLow)), sLow);
         const __m512i tl = _mm512_add_epi32(_mm512_set1_epi32(static_cast<int>(g.tLow)), tLow);
         const __m512i s =
             _mm512_add_epi32(_mm512_add_epi32(_mm512_set1_epi32(g.sHigh), sHigh), _mm512_srli_epi32(sl, 24));
         const __m512i t =
             _mm512_add_epi32(_mm512_add_epi32(_mm512_set1_epi32(g.tHigh), tHigh), _mm512_srli_epi32(tl, 24));
-        Group16<kBlend, kModulate, kWrap>(c, s, t, static_cast<__mmask16>(g.mask), g.dst);
+        return Fetch16<kWrap>(c, s, t, static_cast<__mmask16>(g.mask));
+    };
+    if (count <= 0) return;
+    // Each group's texels are fetched while the group before is blended: one group's
+    // loads and arithmetic depend on each other and had added up.
+    Fetched next = fetch(groups[0]);
+    for (int k = 0; k < count; ++k) {
+        const Fetched f = next;
+        if (k + 1 < count) next = fetch(groups[k + 1]);
+        Blend16<kBlend, kModulate>(c, f, static_cast<__mmask16>(groups[k].mask), groups[k].dst);
     }
 }
 
