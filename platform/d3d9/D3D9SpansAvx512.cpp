@@ -115,17 +115,23 @@ BW_AVX512 inline __attribute__((always_inline)) void Rows(__m512i at, bool wrap,
     bottom = _mm512_mullo_epi32(lower, pitch);
 }
 
-// The texel pairs at eight offsets, as eight 64-bit lanes. Scalar loads: on the processors
-// measured they beat both the qword and the dword gathers.
-BW_AVX512 inline __attribute__((always_inline)) __m512i Pairs8(const std::uint32_t* bits,
-                                                               const std::int32_t* at) {
-    auto two = [](const std::uint32_t* p, const std::uint32_t* q) {
+// The texel pairs at the eight offsets of two quarters of a vector (none negative), as
+// eight 64-bit lanes. Scalar loads: on the processors measured they beat both the qword and
+// the dword gathers. The offsets leave the vector two at a time and are split in the integer
+// registers, which halves the moves out of it.
+BW_AVX512 inline __attribute__((always_inline)) __m512i Pairs8(const std::uint32_t* bits, __m128i first,
+                                                               __m128i second) {
+    auto two = [bits](std::uint64_t at) {
+        const std::uint32_t* p = bits + static_cast<std::uint32_t>(at);
+        const std::uint32_t* q = bits + (at >> 32);
         return _mm_castpd_si128(
             _mm_loadh_pd(_mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))),
                          reinterpret_cast<const double*>(q)));
     };
-    const __m128i a = two(bits + at[0], bits + at[1]), b = two(bits + at[2], bits + at[3]);
-    const __m128i c = two(bits + at[4], bits + at[5]), d = two(bits + at[6], bits + at[7]);
+    const __m128i a = two(static_cast<std::uint64_t>(_mm_cvtsi128_si64(first)));
+    const __m128i b = two(static_cast<std::uint64_t>(_mm_extract_epi64(first, 1)));
+    const __m128i c = two(static_cast<std::uint64_t>(_mm_cvtsi128_si64(second)));
+    const __m128i d = two(static_cast<std::uint64_t>(_mm_extract_epi64(second, 1)));
     const __m256i low = _mm256_inserti128_si256(_mm256_castsi128_si256(a), b, 1);
     const __m256i high = _mm256_inserti128_si256(_mm256_castsi128_si256(c), d, 1);
     return _mm512_inserti64x4(_mm512_castsi256_si512(low), high, 1);
@@ -141,11 +147,12 @@ struct Quad {
 // below the other, both are the same offsets, each taken out of its vector once.
 BW_AVX512 inline __attribute__((always_inline)) Quad
 FetchPairs(const std::uint32_t* upperBits, const std::uint32_t* lowerBits, __m512i upper, __m512i lower) {
-    alignas(64) std::int32_t up[16], down[16];
-    _mm512_store_si512(up, upper);
-    _mm512_store_si512(down, lower);
-    const __m512i u0 = Pairs8(upperBits, up), u1 = Pairs8(upperBits, up + 8);
-    const __m512i l0 = Pairs8(lowerBits, down), l1 = Pairs8(lowerBits, down + 8);
+    const __m512i u0 = Pairs8(upperBits, _mm512_castsi512_si128(upper), _mm512_extracti32x4_epi32(upper, 1));
+    const __m512i u1 =
+        Pairs8(upperBits, _mm512_extracti32x4_epi32(upper, 2), _mm512_extracti32x4_epi32(upper, 3));
+    const __m512i l0 = Pairs8(lowerBits, _mm512_castsi512_si128(lower), _mm512_extracti32x4_epi32(lower, 1));
+    const __m512i l1 =
+        Pairs8(lowerBits, _mm512_extracti32x4_epi32(lower, 2), _mm512_extracti32x4_epi32(lower, 3));
     const __m512i evens = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
     const __m512i odds = _mm512_setr_epi32(1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31);
     return {_mm512_permutex2var_epi32(u0, evens, u1), _mm512_permutex2var_epi32(u0, odds, u1),
