@@ -779,8 +779,23 @@ void Walk(const Batch& batch, const std::uint32_t* list, std::size_t count, int 
 } // namespace
 
 void RasterBand(const Batch& batch, int top, int bottom) {
-    for (const Prim& p : batch.prims)
-        RasterPrim(batch, p, top, bottom);
+    // A triangle's edges and its maps lie apart from its prim, each a miss of its own when
+    // first read: they are asked for a few prims ahead.
+    constexpr std::size_t kAhead = 4;
+    const std::size_t count = batch.prims.size();
+    const Prim* prims = batch.prims.data();
+    for (std::size_t k = 0; k < count; ++k) {
+        if (k + kAhead < count) {
+            const Prim& ahead = prims[k + kAhead];
+            if (ahead.kind == Kind::Triangle || ahead.kind == Kind::Line) {
+                const char* edges = reinterpret_cast<const char*>(&batch.details[ahead.detail]);
+                __builtin_prefetch(edges);
+                __builtin_prefetch(edges + 64);
+            }
+            if (ahead.state && ahead.state->stageCount) __builtin_prefetch(&batch.maps[ahead.maps]);
+        }
+        RasterPrim(batch, prims[k], top, bottom);
+    }
 }
 
 void Split(const Batch& batch, int count, Bands& bands) {
