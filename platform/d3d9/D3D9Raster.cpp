@@ -3,6 +3,7 @@
 #include "platform/d3d9/D3D9PixelMath.h"
 #include "platform/d3d9/D3D9ProgramLanes.h"
 #include "platform/d3d9/D3D9Spans.h"
+#include "platform/d3d9/D3D9Surface.h"
 
 #include <algorithm>
 #include <array>
@@ -572,8 +573,16 @@ bool QueueSpans(const Shading& sh, D3D9Spans::AffineQueue& queue) {
     const D3D9Surface* texture = pipe.stages[state.stages[0]].texture.surface;
     if (texture && texture == pipe.targetSurface) return false;
     const StageMap& m = sh.maps[0];
-    return queue.Start(WalkAt(sh, p.left, p.top), m.sdy, m.tdy, p.right - p.left, p.bottom - p.top,
-                       tinted ? p.color : 0xFFFFFFFFu, blend);
+    const D3D9Spans::TextureWalk walk = WalkAt(sh, p.left, p.top);
+    if (!queue.Start(walk, m.sdy, m.tdy, p.right - p.left, p.bottom - p.top, tinted ? p.color : 0xFFFFFFFFu,
+                     blend))
+        return false;
+    // The row pairs of a texture that the loops of sprites (over, additive) read are made
+    // when they first do.
+    const bool sprite = blend == D3D9Spans::RowBlend::Over || blend == D3D9Spans::RowBlend::Add;
+    if (sprite && texture && walk.texture->bits == texture->Bits() && walk.texture->pitch == texture->Width())
+        queue.UsePairs(texture->RowPairs());
+    return true;
 }
 
 // floor(k / d) for k = k0 + step * n on the n-th row, stepped by quotient and remainder

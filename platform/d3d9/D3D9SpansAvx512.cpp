@@ -159,6 +159,44 @@ FetchPairs(const std::uint32_t* upperBits, const std::uint32_t* lowerBits, __m51
             _mm512_permutex2var_epi32(l0, evens, l1), _mm512_permutex2var_epi32(l0, odds, l1)};
 }
 
+// The texels of sixteen pixels from a texture's row pairs (MakeRowPairs), at the offsets
+// of their upper texels: one 128-bit load a pixel, [top left, bottom left, top right,
+// bottom right], half the loads of FetchPairs. Register m gathers pixels m, m + 4, m + 8 and
+// m + 12, one in each 128-bit lane, so that transposing the lanes leaves the pixels in order.
+BW_AVX512 inline __attribute__((always_inline)) Quad FetchBlocks(const std::uint64_t* pairs, __m512i upper) {
+    auto load = [pairs](std::uint64_t at) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(pairs + static_cast<std::uint32_t>(at)));
+    };
+    __m512i r0, r1, r2, r3;
+    {
+        const __m128i part = _mm512_castsi512_si128(upper);
+        const auto low = static_cast<std::uint64_t>(_mm_cvtsi128_si64(part));
+        const auto high = static_cast<std::uint64_t>(_mm_extract_epi64(part, 1));
+        r0 = _mm512_castsi128_si512(load(low));
+        r1 = _mm512_castsi128_si512(load(low >> 32));
+        r2 = _mm512_castsi128_si512(load(high));
+        r3 = _mm512_castsi128_si512(load(high >> 32));
+    }
+#define BW_BLOCK_LANE(lane)                                                                                  \
+    {                                                                                                        \
+        const __m128i part = _mm512_extracti32x4_epi32(upper, lane);                                         \
+        const auto low = static_cast<std::uint64_t>(_mm_cvtsi128_si64(part));                                \
+        const auto high = static_cast<std::uint64_t>(_mm_extract_epi64(part, 1));                            \
+        r0 = _mm512_inserti32x4(r0, load(low), lane);                                                        \
+        r1 = _mm512_inserti32x4(r1, load(low >> 32), lane);                                                  \
+        r2 = _mm512_inserti32x4(r2, load(high), lane);                                                       \
+        r3 = _mm512_inserti32x4(r3, load(high >> 32), lane);                                                 \
+    }
+    BW_BLOCK_LANE(1)
+    BW_BLOCK_LANE(2)
+    BW_BLOCK_LANE(3)
+#undef BW_BLOCK_LANE
+    const __m512i a = _mm512_unpacklo_epi32(r0, r1), b = _mm512_unpackhi_epi32(r0, r1);
+    const __m512i c = _mm512_unpacklo_epi32(r2, r3), d = _mm512_unpackhi_epi32(r2, r3);
+    return {_mm512_unpacklo_epi64(a, c), _mm512_unpacklo_epi64(b, d), _mm512_unpackhi_epi64(a, c),
+            _mm512_unpackhi_epi64(b, d)};
+}
+
 // Each texel on its own, for pairs across a wrapped texture's seam.
 BW_AVX512 inline __attribute__((always_inline)) Quad FetchTexels(const std::uint32_t* bits, __mmask16 inSpan,
                                                                  __m512i top, __m512i bottom, __m512i c0,
@@ -173,15 +211,17 @@ BW_AVX512 inline __attribute__((always_inline)) Quad FetchTexels(const std::uint
 // What the bilinear affine loops hold for every group of a walk.
 struct AffineConstants {
     const std::uint32_t* bits;
+    const std::uint64_t* pairs; // MakeRowPairs, or null
     std::ptrdiff_t rowPitch;
     bool wrapU, wrapV;
     __m512i lastU, maskU, maskV, pitch, tintBR, tintGA;
 };
 
-BW_AVX512 inline __attribute__((always_inline)) AffineConstants Constants(const TextureWalk& w,
-                                                                          std::uint32_t color) {
+BW_AVX512 inline __attribute__((always_inline)) AffineConstants
+Constants(const TextureWalk& w, std::uint32_t color, const std::uint64_t* pairs = nullptr) {
     const D3D9TextureView& tex = *w.texture;
     return {tex.bits,
+            pairs,
             tex.pitch,
             w.wrapU,
             w.wrapV,
@@ -203,7 +243,8 @@ struct Fetched {
 // texels); pixels outside inSpan may read any texel of the texture.
 // kWrap: the addressing fixed at compile time (bit 0: wrapped along the rows, bit 1: down
 // the columns), or -1 to read it from c.
-template <int kWrap = -1>
+// kPairs: c.pairs is set.
+template <int kWrap = -1, bool kPairs = false>
 BW_AVX512 inline __attribute__((always_inline)) Fetched Fetch16(const AffineConstants& walk, __m512i s,
                                                                 __m512i t, __mmask16 inSpan) {
     AffineConstants c = walk;
@@ -229,9 +270,12 @@ BW_AVX512 inline __attribute__((always_inline)) Fetched Fetch16(const AffineCons
         const __m512i column = c.wrapU ? _mm512_min_epi32(c0, c.lastU) : c0;
         const __m512i upper = _mm512_add_epi32(top, column);
         // Every pixel's lower row is the row after its upper one but at the texture's edge.
-        if (_mm512_cmpneq_epi32_mask(bottom, _mm512_add_epi32(top, c.pitch)) == 0)
-            f.q = FetchPairs(c.bits, c.bits + c.rowPitch, upper, upper);
-        else
+        if (_mm512_cmpneq_epi32_mask(bottom, _mm512_add_epi32(top, c.pitch)) == 0) {
+            if constexpr (kPairs)
+                f.q = FetchBlocks(c.pairs, upper);
+            else
+                f.q = FetchPairs(c.bits, c.bits + c.rowPitch, upper, upper);
+        } else
             f.q = FetchPairs(c.bits, c.bits, upper, _mm512_add_epi32(bottom, column));
     }
     return f;
@@ -321,9 +365,10 @@ BW_AVX512 void AffineBlend(std::uint32_t* dst, const TextureWalk& w, int n, std:
 
 // Queued groups of one walk in one loop: each group's lanes start from its own coordinates,
 // so no group waits on the one before, and the loop's only branch is its end.
-template <RowBlend kBlend, bool kModulate, int kWrap>
-BW_AVX512 void GroupLoop(const AffineGroup* groups, int count, const TextureWalk& w, std::uint32_t color) {
-    const AffineConstants c = Constants(w, color);
+template <RowBlend kBlend, bool kModulate, int kWrap, bool kPairs>
+BW_AVX512 void GroupLoop(const AffineGroup* groups, int count, const TextureWalk& w, std::uint32_t color,
+                         const std::uint64_t* pairs) {
+    const AffineConstants c = Constants(w, color, pairs);
     // Each lane's distance from the group's first pixel, split as the coordinates are.
     const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
     const __m512i sLow = _mm512_mullo_epi32(lane, _mm512_set1_epi32(static_cast<int>(w.ds & kLowBits)));
@@ -337,7 +382,7 @@ BW_AVX512 void GroupLoop(const AffineGroup* groups, int count, const TextureWalk
             _mm512_add_epi32(_mm512_add_epi32(_mm512_set1_epi32(g.sHigh), sHigh), _mm512_srli_epi32(sl, 24));
         const __m512i t =
             _mm512_add_epi32(_mm512_add_epi32(_mm512_set1_epi32(g.tHigh), tHigh), _mm512_srli_epi32(tl, 24));
-        return Fetch16<kWrap>(c, s, t, static_cast<__mmask16>(g.mask));
+        return Fetch16<kWrap, kPairs>(c, s, t, static_cast<__mmask16>(g.mask));
     };
     if (count <= 0) return;
     // Each group's texels are fetched while the group before is blended: one group's
@@ -350,31 +395,48 @@ BW_AVX512 void GroupLoop(const AffineGroup* groups, int count, const TextureWalk
     }
 }
 
-// The addressing is fixed for the whole loop, so that no group tests it.
-template <RowBlend kBlend, bool kModulate>
-BW_AVX512 void GroupWraps(const AffineGroup* groups, int count, const TextureWalk& w, std::uint32_t color) {
+// The addressing is fixed for the whole loop, so that no group tests it, and so is
+// whether the texture's row pairs are read.
+template <RowBlend kBlend, bool kModulate, bool kPairs>
+BW_AVX512 void GroupWraps(const AffineGroup* groups, int count, const TextureWalk& w, std::uint32_t color,
+                          const std::uint64_t* pairs) {
     switch ((w.wrapU ? 1 : 0) | (w.wrapV ? 2 : 0)) {
     case 0:
-        GroupLoop<kBlend, kModulate, 0>(groups, count, w, color);
+        GroupLoop<kBlend, kModulate, 0, kPairs>(groups, count, w, color, pairs);
         break;
     case 1:
-        GroupLoop<kBlend, kModulate, 1>(groups, count, w, color);
+        GroupLoop<kBlend, kModulate, 1, kPairs>(groups, count, w, color, pairs);
         break;
     case 2:
-        GroupLoop<kBlend, kModulate, 2>(groups, count, w, color);
+        GroupLoop<kBlend, kModulate, 2, kPairs>(groups, count, w, color, pairs);
         break;
     default:
-        GroupLoop<kBlend, kModulate, 3>(groups, count, w, color);
+        GroupLoop<kBlend, kModulate, 3, kPairs>(groups, count, w, color, pairs);
         break;
     }
 }
 
+// Row pairs are read for the blends of sprites, over and additive; the copies go without,
+// which keeps the loops made to half.
+template <RowBlend kBlend, bool kModulate>
+BW_AVX512 void GroupPairs(const AffineGroup* groups, int count, const TextureWalk& w, std::uint32_t color,
+                          const std::uint64_t* pairs) {
+    if constexpr (kBlend == RowBlend::Over || kBlend == RowBlend::Add) {
+        if (pairs) {
+            GroupWraps<kBlend, kModulate, true>(groups, count, w, color, pairs);
+            return;
+        }
+    }
+    GroupWraps<kBlend, kModulate, false>(groups, count, w, color, nullptr);
+}
+
 template <RowBlend kBlend>
-BW_AVX512 void GroupBlend(const AffineGroup* groups, int count, const TextureWalk& w, std::uint32_t color) {
+BW_AVX512 void GroupBlend(const AffineGroup* groups, int count, const TextureWalk& w, std::uint32_t color,
+                          const std::uint64_t* pairs) {
     if (color != 0xFFFFFFFFu)
-        GroupWraps<kBlend, true>(groups, count, w, color);
+        GroupPairs<kBlend, true>(groups, count, w, color, pairs);
     else
-        GroupWraps<kBlend, false>(groups, count, w, color);
+        GroupPairs<kBlend, false>(groups, count, w, color, pairs);
 }
 
 // Each pixel's bytes 0 and 2 (blue, red) and bytes 1 and 3 (green, alpha) in the 16-bit
@@ -529,19 +591,20 @@ bool GroupsFit(const TextureWalk& w, std::int64_t sdy, std::int64_t tdy, int wid
     return true;
 }
 
-void Groups(const AffineGroup* groups, int count, const TextureWalk& w, std::uint32_t color, RowBlend blend) {
+void Groups(const AffineGroup* groups, int count, const TextureWalk& w, std::uint32_t color, RowBlend blend,
+            const std::uint64_t* pairs) {
     switch (blend) {
     case RowBlend::Copy:
-        GroupBlend<RowBlend::Copy>(groups, count, w, color);
+        GroupBlend<RowBlend::Copy>(groups, count, w, color, pairs);
         break;
     case RowBlend::CopyOpaque:
-        GroupBlend<RowBlend::CopyOpaque>(groups, count, w, color);
+        GroupBlend<RowBlend::CopyOpaque>(groups, count, w, color, pairs);
         break;
     case RowBlend::Over:
-        GroupBlend<RowBlend::Over>(groups, count, w, color);
+        GroupBlend<RowBlend::Over>(groups, count, w, color, pairs);
         break;
     case RowBlend::Add:
-        GroupBlend<RowBlend::Add>(groups, count, w, color);
+        GroupBlend<RowBlend::Add>(groups, count, w, color, pairs);
         break;
     }
 }

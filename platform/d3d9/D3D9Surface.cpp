@@ -1,6 +1,7 @@
 #include "platform/d3d9/D3D9Surface.h"
 
 #include "platform/d3d9/D3D9Renderer.h"
+#include "platform/d3d9/D3D9Spans.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -140,6 +141,19 @@ HRESULT D3D9Surface::UnlockRect() {
         }
     }
     return D3D_OK;
+}
+
+const std::uint64_t* D3D9Surface::RowPairs() const {
+    const D3D9TextureView view{mBits.get(), mWidth, mHeight, mWidth};
+    if (!D3D9Spans::RowPairsFit(view)) return nullptr;
+    if (!mPairsMade.load(std::memory_order_acquire)) {
+        std::lock_guard<std::mutex> lock(mPairsMutex);
+        if (!mPairsMade.load(std::memory_order_relaxed)) {
+            D3D9Spans::MakeRowPairs(view, mPairs);
+            mPairsMade.store(true, std::memory_order_release);
+        }
+    }
+    return mPairs.data();
 }
 
 bool D3D9Surface::IsOpaque() const {
