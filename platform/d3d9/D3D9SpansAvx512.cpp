@@ -100,19 +100,22 @@ BW_AVX512 inline __attribute__((always_inline)) __m512i ClampedPair(__m512i at, 
     return first;
 }
 
-// The two texel rows of each pixel (as offsets into the texture) and the weight of the lower
-// one; clamped, each row is clamped on its own, wrapped (mask: the height - 1, a power of
-// two) each is taken modulo the height.
-BW_AVX512 inline __attribute__((always_inline)) void Rows(__m512i at, bool wrap, __m512i mask, __m512i pitch,
-                                                          __m512i& top, __m512i& bottom, __m512i& f) {
+// The upper texel row of each pixel and the weight of the lower one; clamped, each row is
+// clamped on its own, wrapped (mask: the height - 1, a power of two) each is taken modulo
+// the height.
+BW_AVX512 inline __attribute__((always_inline)) __m512i UpperRow(__m512i at, bool wrap, __m512i mask,
+                                                                 __m512i& f) {
     // Clamped, a pixel above the texture takes the first row alone.
     if (!wrap) at = _mm512_max_epi32(at, _mm512_setzero_si512());
     f = _mm512_and_si512(at, _mm512_set1_epi32(0xFF));
-    const __m512i j = _mm512_srai_epi32(at, 8), next = _mm512_add_epi32(j, _mm512_set1_epi32(1));
-    const __m512i upper = wrap ? _mm512_and_si512(j, mask) : _mm512_min_epi32(j, mask);
-    const __m512i lower = wrap ? _mm512_and_si512(next, mask) : _mm512_min_epi32(next, mask);
-    top = _mm512_mullo_epi32(upper, pitch);
-    bottom = _mm512_mullo_epi32(lower, pitch);
+    const __m512i j = _mm512_srai_epi32(at, 8);
+    return wrap ? _mm512_and_si512(j, mask) : _mm512_min_epi32(j, mask);
+}
+
+// The lower row: the next one, clamped or wrapped; upper + 1 wherever upper < mask.
+BW_AVX512 inline __attribute__((always_inline)) __m512i LowerRow(__m512i upper, bool wrap, __m512i mask) {
+    const __m512i next = _mm512_add_epi32(upper, _mm512_set1_epi32(1));
+    return wrap ? _mm512_and_si512(next, mask) : _mm512_min_epi32(next, mask);
 }
 
 // The texel pairs at the eight offsets of two quarters of a vector (none negative), as
@@ -253,7 +256,7 @@ BW_AVX512 inline __attribute__((always_inline)) Fetched Fetch16(const AffineCons
         c.wrapV = (kWrap & 2) != 0;
     }
     Fetched f;
-    __m512i top, bottom, c0, c1;
+    __m512i c0, c1;
     if (c.wrapU) {
         f.fx = _mm512_and_si512(s, _mm512_set1_epi32(0xFF));
         const __m512i i = _mm512_srai_epi32(s, 8);
@@ -262,21 +265,26 @@ BW_AVX512 inline __attribute__((always_inline)) Fetched Fetch16(const AffineCons
     } else {
         c0 = ClampedPair(s, c.lastU, f.fx);
     }
-    Rows(t, c.wrapV, c.maskV, c.pitch, top, bottom, f.fy);
+    const __m512i row = UpperRow(t, c.wrapV, c.maskV, f.fy);
+    const __m512i top = _mm512_mullo_epi32(row, c.pitch);
+    // The lower rows as offsets, where they are not simply the next rows.
+    auto bottom = [&]() BW_AVX512 __attribute__((always_inline)) {
+        return _mm512_mullo_epi32(LowerRow(row, c.wrapV, c.maskV), c.pitch);
+    };
     if (c.wrapU && _mm512_mask_cmpeq_epi32_mask(inSpan, c0, c.maskU) != 0) {
-        f.q = FetchTexels(c.bits, inSpan, top, bottom, c0, c1);
+        f.q = FetchTexels(c.bits, inSpan, top, bottom(), c0, c1);
     } else {
         // Pixels past the span may still lie on the seam: their pair is read inside the row.
         const __m512i column = c.wrapU ? _mm512_min_epi32(c0, c.lastU) : c0;
         const __m512i upper = _mm512_add_epi32(top, column);
         // Every pixel's lower row is the row after its upper one but at the texture's edge.
-        if (_mm512_cmpneq_epi32_mask(bottom, _mm512_add_epi32(top, c.pitch)) == 0) {
+        if (_mm512_cmplt_epi32_mask(row, c.maskV) == 0xFFFF) {
             if constexpr (kPairs)
                 f.q = FetchBlocks(c.pairs, upper);
             else
                 f.q = FetchPairs(c.bits, c.bits + c.rowPitch, upper, upper);
         } else
-            f.q = FetchPairs(c.bits, c.bits, upper, _mm512_add_epi32(bottom, column));
+            f.q = FetchPairs(c.bits, c.bits, upper, _mm512_add_epi32(bottom(), column));
     }
     return f;
 }
