@@ -3,6 +3,7 @@
 #include "platform/d3d9/D3D9PixelMath.h"
 #include "platform/d3d9/D3D9ProgramLanes.h"
 #include "platform/d3d9/D3D9Spans.h"
+#include "platform/d3d9/D3D9Surface.h"
 
 #include <algorithm>
 #include <array>
@@ -567,9 +568,21 @@ bool QueueSpans(const Shading& sh, D3D9Spans::AffineQueue& queue) {
     if ((state.source != Source::TexSelect && !tinted) || p.perspective || pipe.alphaTest) return false;
     D3D9Spans::RowBlend blend;
     if (!RowBlendOf(state, blend)) return false;
+    // The group loop reads a group's texels before the group ahead of it is written: a
+    // texture drawn into itself takes the spans, which read and write in turn.
+    const D3D9Surface* texture = pipe.stages[state.stages[0]].texture.surface;
+    if (texture && texture == pipe.targetSurface) return false;
     const StageMap& m = sh.maps[0];
-    return queue.Start(WalkAt(sh, p.left, p.top), m.sdy, m.tdy, p.right - p.left, p.bottom - p.top,
-                       tinted ? p.color : 0xFFFFFFFFu, blend);
+    const D3D9Spans::TextureWalk walk = WalkAt(sh, p.left, p.top);
+    if (!queue.Start(walk, m.sdy, m.tdy, p.right - p.left, p.bottom - p.top, tinted ? p.color : 0xFFFFFFFFu,
+                     blend))
+        return false;
+    // The row pairs of a texture that the loops of sprites (over, additive) read are made
+    // when they first do.
+    const bool sprite = blend == D3D9Spans::RowBlend::Over || blend == D3D9Spans::RowBlend::Add;
+    if (sprite && texture && walk.texture->bits == texture->Bits() && walk.texture->pitch == texture->Width())
+        queue.UsePairs(texture->RowPairs());
+    return true;
 }
 
 // floor(k / d) for k = k0 + step * n on the n-th row, stepped by quotient and remainder
@@ -592,14 +605,61 @@ struct EdgeWalk {
     }
 };
 
-void RasterTriangle(const Shading& sh, int top, int bottom) {
+// The rows [top, bottom) of a triangle, each span queued or shaded. Each of the triangle's
+// kLeft edges (a > 0) bounds its rows from the left, each of its kRight (a < 0) from the
+// right; flat ones (a = 0) keep or drop a row. The edges' walks are the loop's own locals,
+// so that they stay in registers.
+template <int kLeft, int kRight>
+inline __attribute__((always_inline)) void
+TriangleRows(const Shading& sh, const EdgeWalk* lefts, const EdgeWalk* rights, const int* flats,
+             int flatCount, int top, int bottom, bool queued, D3D9Spans::AffineQueue& queue) {
     const Prim& p = sh.p;
     const Detail& d = *sh.detail;
-    // Scratch of the thread making this band, kept for its next triangles.
-    thread_local D3D9Spans::AffineQueue queue;
-    const bool queued = QueueSpans(sh, queue);
-    // Inside edge e: a * i + k >= 0 with k = eb * y + ec; a > 0 bounds i from below by
-    // -floor(k / a), a < 0 from above by floor(k / -a), a = 0 keeps or drops the row.
+    EdgeWalk l0, l1, r0, r1;
+    if constexpr (kLeft > 0) l0 = lefts[0];
+    if constexpr (kLeft > 1) l1 = lefts[1];
+    if constexpr (kRight > 0) r0 = rights[0];
+    if constexpr (kRight > 1) r1 = rights[1];
+    // Queued: the walk at column 0 of the row, stepped down the rows (a triangle without a
+    // texture has no maps).
+    StageMap m{};
+    if (queued) m = sh.maps[0];
+    std::uint32_t* row = sh.pipe.target + static_cast<std::size_t>(top) * sh.pipe.targetPitch;
+    const std::int64_t ry0 = top - p.ay;
+    std::int64_t s = m.s0 - p.ax * m.sdx + ry0 * m.sdy, t = m.t0 - p.ax * m.tdx + ry0 * m.tdy;
+    for (int y = top; y < bottom; ++y, row += sh.pipe.targetPitch, s += m.sdy, t += m.tdy) {
+        std::int64_t lo = p.left, hi = p.right - 1;
+        if constexpr (kLeft > 0) {
+            lo = std::max(lo, -l0.q);
+            l0.Next();
+        }
+        if constexpr (kLeft > 1) {
+            lo = std::max(lo, -l1.q);
+            l1.Next();
+        }
+        if constexpr (kRight > 0) {
+            hi = std::min(hi, r0.q);
+            r0.Next();
+        }
+        if constexpr (kRight > 1) {
+            hi = std::min(hi, r1.q);
+            r1.Next();
+        }
+        for (int k = 0; k < flatCount; ++k)
+            if (d.eb[flats[k]] * y + d.ec[flats[k]] < 0) hi = lo - 1;
+        if (lo > hi) continue;
+        if (!queued) {
+            ShadeSpan(sh, y, static_cast<int>(lo), static_cast<int>(hi) + 1, -1);
+            continue;
+        }
+        queue.Add(row + lo, s + lo * m.sdx, t + lo * m.tdx, static_cast<int>(hi - lo) + 1);
+    }
+}
+
+// The rows of any triangle, each edge taken as it comes.
+void EdgeRows(const Shading& sh, int top, int bottom, bool queued, D3D9Spans::AffineQueue& queue) {
+    const Prim& p = sh.p;
+    const Detail& d = *sh.detail;
     EdgeWalk edges[3];
     for (int e = 0; e < 3; ++e)
         if (d.ea[e] != 0) edges[e].Start(d.eb[e] * top + d.ec[e], d.ea[e] > 0 ? d.ea[e] : -d.ea[e], d.eb[e]);
@@ -626,6 +686,37 @@ void RasterTriangle(const Shading& sh, int top, int bottom) {
                   m.s0 + rx * m.sdx + ry * m.sdy, m.t0 + rx * m.tdx + ry * m.tdy,
                   static_cast<int>(hi - lo) + 1);
     }
+}
+
+void RasterTriangle(const Shading& sh, int top, int bottom) {
+    const Detail& d = *sh.detail;
+    // Scratch of the thread making this band, kept for its next triangles.
+    thread_local D3D9Spans::AffineQueue queue;
+    const bool queued = QueueSpans(sh, queue);
+    // Inside edge e: a * i + k >= 0 with k = eb * y + ec; a > 0 bounds i from below by
+    // -floor(k / a), a < 0 from above by floor(k / -a), a = 0 keeps or drops the row.
+    EdgeWalk lefts[3], rights[3];
+    int flats[3];
+    int leftCount = 0, rightCount = 0, flatCount = 0;
+    for (int e = 0; e < 3; ++e) {
+        const std::int64_t a = d.ea[e], k0 = d.eb[e] * top + d.ec[e];
+        if (a > 0)
+            lefts[leftCount++].Start(k0, a, d.eb[e]);
+        else if (a < 0)
+            rights[rightCount++].Start(k0, -a, d.eb[e]);
+        else
+            flats[flatCount++] = e;
+    }
+    // The bounds are the same whichever order the edges are taken in. A triangle of area
+    // has edges on both sides; the others take the general rows.
+    if (leftCount == 1 && rightCount == 2)
+        TriangleRows<1, 2>(sh, lefts, rights, flats, flatCount, top, bottom, queued, queue);
+    else if (leftCount == 2 && rightCount == 1)
+        TriangleRows<2, 1>(sh, lefts, rights, flats, flatCount, top, bottom, queued, queue);
+    else if (leftCount == 1 && rightCount == 1)
+        TriangleRows<1, 1>(sh, lefts, rights, flats, flatCount, top, bottom, queued, queue);
+    else
+        EdgeRows(sh, top, bottom, queued, queue);
     if (queued) queue.Flush();
 }
 
@@ -775,8 +866,23 @@ void Walk(const Batch& batch, const std::uint32_t* list, std::size_t count, int 
 } // namespace
 
 void RasterBand(const Batch& batch, int top, int bottom) {
-    for (const Prim& p : batch.prims)
-        RasterPrim(batch, p, top, bottom);
+    // A triangle's edges and its maps lie apart from its prim, each a miss of its own when
+    // first read: they are asked for a few prims ahead.
+    constexpr std::size_t kAhead = 4;
+    const std::size_t count = batch.prims.size();
+    const Prim* prims = batch.prims.data();
+    for (std::size_t k = 0; k < count; ++k) {
+        if (k + kAhead < count) {
+            const Prim& ahead = prims[k + kAhead];
+            if (ahead.kind == Kind::Triangle || ahead.kind == Kind::Line) {
+                const char* edges = reinterpret_cast<const char*>(&batch.details[ahead.detail]);
+                __builtin_prefetch(edges);
+                __builtin_prefetch(edges + 64);
+            }
+            if (ahead.state && ahead.state->stageCount) __builtin_prefetch(&batch.maps[ahead.maps]);
+        }
+        RasterPrim(batch, prims[k], top, bottom);
+    }
 }
 
 void Split(const Batch& batch, int count, Bands& bands) {

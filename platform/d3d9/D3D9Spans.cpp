@@ -1026,12 +1026,30 @@ void SampleBlendSpan(std::uint32_t* dst, const TextureWalk& walk, int n, std::ui
     }
 }
 
+bool RowPairsFit(const D3D9TextureView& tex) {
+    return tex.bits && tex.width >= 2 && tex.height >= 2 &&
+           static_cast<long long>(tex.pitch) * tex.height <= kMaxRowPairTexels;
+}
+
+void MakeRowPairs(const D3D9TextureView& tex, std::vector<std::uint64_t>& pairs) {
+    const std::size_t pitch = static_cast<std::size_t>(tex.pitch);
+    pairs.assign(pitch * static_cast<std::size_t>(tex.height - 1), 0);
+    for (std::size_t j = 0; j + 1 < static_cast<std::size_t>(tex.height); ++j) {
+        const std::uint32_t* upper = tex.bits + j * pitch;
+        const std::uint32_t* lower = upper + pitch;
+        std::uint64_t* out = pairs.data() + j * pitch;
+        for (std::size_t i = 0; i < static_cast<std::size_t>(tex.width); ++i)
+            out[i] = upper[i] | std::uint64_t{lower[i]} << 32;
+    }
+}
+
 bool AffineQueue::Start(const TextureWalk& walk, std::int64_t sdy, std::int64_t tdy, int width, int height,
                         std::uint32_t color, RowBlend blend) {
 #if defined(BW_AVX2_LOOPS)
     if (Level() != Loops::Avx512 || !AffineFits(walk) || !Avx512::GroupsFit(walk, sdy, tdy, width, height))
         return false;
     mWalk = walk;
+    mPairs = nullptr;
     mGroupS = 16 * walk.ds;
     mGroupT = 16 * walk.dt;
     mColor = color;
@@ -1046,7 +1064,7 @@ bool AffineQueue::Start(const TextureWalk& walk, std::int64_t sdy, std::int64_t 
 
 void AffineQueue::Flush() {
 #if defined(BW_AVX2_LOOPS)
-    if (mCount > 0) Avx512::Groups(mGroups, mCount, mWalk, mColor, mBlend);
+    if (mCount > 0) Avx512::Groups(mGroups, mCount, mWalk, mColor, mBlend, mPairs);
 #endif
     mCount = 0;
 }

@@ -58,6 +58,14 @@ void LinearRow(std::uint32_t* dst, const std::uint16_t* row, const LinearColumns
 // the same pixels as SampleSpan, ModulateSpan and the blend's span loop one after another.
 void SampleBlendSpan(std::uint32_t* dst, const TextureWalk& walk, int n, std::uint32_t color, RowBlend blend);
 
+// Each texel of a texture beside the one below it, as one 64-bit entry (the texel in the
+// low half), for every row but the last, at the texture's pitch: one 128-bit load then
+// reads the four texels of a bilinear sample. What the queued groups read where a
+// texture has it; the same texels, so the same pixels.
+inline constexpr int kMaxRowPairTexels = 1 << 16; // larger textures go without
+bool RowPairsFit(const D3D9TextureView& tex);
+void MakeRowPairs(const D3D9TextureView& tex, std::vector<std::uint64_t>& pairs);
+
 // Up to sixteen pixels of an affine walk as the AVX-512 loops take them: where the first
 // goes, which of the sixteen are written (bit k: pixel k), and the first one's coordinates
 // plus half of 1/256 texel, in 1/256 texels (high) and the 24 bits below (low).
@@ -79,6 +87,9 @@ public:
     // when its spans are left to SampleBlendSpan.
     bool Start(const TextureWalk& walk, std::int64_t sdy, std::int64_t tdy, int width, int height,
                std::uint32_t color, RowBlend blend);
+    // After a Start that took the walk: the texture's MakeRowPairs (or null), for the loop
+    // to read in place of its texels.
+    void UsePairs(const std::uint64_t* pairs) { mPairs = pairs; }
     // n >= 1 pixels of the walk from (s, t) on, into dst.
     void Add(std::uint32_t* dst, std::int64_t s, std::int64_t t, int n) {
         std::int64_t s0 = s + (std::int64_t{1} << 23), t0 = t + (std::int64_t{1} << 23);
@@ -101,6 +112,7 @@ public:
 private:
     static constexpr int kGroups = 256;
     TextureWalk mWalk{};
+    const std::uint64_t* mPairs = nullptr;
     std::int64_t mGroupS = 0, mGroupT = 0; // sixteen steps
     std::uint32_t mColor = 0;
     RowBlend mBlend = RowBlend::Copy;

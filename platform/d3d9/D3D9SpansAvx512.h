@@ -19,9 +19,10 @@ int Affine(std::uint32_t* dst, const TextureWalk& walk, int n, std::uint32_t col
 // walk.t at its top left and sdy, tdy a row down, fit the lanes of the group loop, with the
 // lanes past a row's end.
 bool GroupsFit(const TextureWalk& walk, std::int64_t sdy, std::int64_t tdy, int width, int height);
-// The count groups of a walk that AffineFits and whose box GroupsFit (walk.s, walk.t unused).
+// The count groups of a walk that AffineFits and whose box GroupsFit (walk.s, walk.t unused);
+// pairs: the texture's MakeRowPairs, or null.
 void Groups(const AffineGroup* groups, int count, const TextureWalk& walk, std::uint32_t color,
-            RowBlend blend);
+            RowBlend blend, const std::uint64_t* pairs);
 
 // These do all n pixels, as the D3D9Spans functions of the same names do.
 void CopyOpaque(std::uint32_t* dst, const std::uint32_t* src, int n);

@@ -8,7 +8,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 class D3D9Surface final : public IDirect3DSurface9 {
 public:
@@ -42,8 +45,16 @@ public:
 
     // Every pixel has alpha 255 (found out on first asking after a change).
     bool IsOpaque() const;
-    // The pixels are about to change or have changed.
-    void Written() { mOpaque = Opacity::Unknown; }
+    // The pixels are about to change or have changed. Never while queued draws that read
+    // the surface are being made: those are made first.
+    void Written() {
+        mOpaque = Opacity::Unknown;
+        mPairsMade.store(false, std::memory_order_relaxed);
+    }
+    // The pixels as D3D9Spans::MakeRowPairs lays them out, made on first asking after a
+    // change by whichever thread making queued draws asks first; null where the surface
+    // does not fit D3D9Spans::RowPairsFit.
+    const std::uint64_t* RowPairs() const;
 
     // The renderer's marks: queued work of its queue `epoch` reads or writes the surface;
     // the queue holds a reference to it.
@@ -57,6 +68,10 @@ public:
     // For the texture that owns its level.
     void Destroy() { delete this; }
 
+    struct FreeBits {
+        void operator()(std::uint32_t* bits) const { std::free(bits); }
+    };
+
 private:
     D3D9Surface() = default;
     ~D3D9Surface() override;
@@ -64,7 +79,7 @@ private:
     std::shared_ptr<D3D9Core> mCore;
     IUnknown* mContainer = nullptr; // not owned; shares its count
     std::atomic<ULONG> mRefs{1};
-    std::unique_ptr<std::uint32_t[]> mBits;
+    std::unique_ptr<std::uint32_t[], FreeBits> mBits;
     int mWidth = 0;
     int mHeight = 0;
     D3DFORMAT mFormat = D3DFMT_UNKNOWN;
@@ -78,4 +93,7 @@ private:
     std::uint64_t mQueuedRead = 0;
     std::uint64_t mQueuedWrite = 0;
     std::uint64_t mHeld = 0;
+    mutable std::mutex mPairsMutex;
+    mutable std::vector<std::uint64_t> mPairs;
+    mutable std::atomic<bool> mPairsMade{false};
 };

@@ -377,6 +377,9 @@ TEST_P(D3D9SpanLoops, QueuedSpansMatchTheirSpans) {
     for (std::size_t i = 0; i < texels.size(); ++i)
         texels[i] = i % 13 < 3 ? 0 : static_cast<std::uint32_t>(random()) | (i % 2 ? 0xFF000000u : 0u);
     const D3D9TextureView tex{texels.data(), 32, 16, 32};
+    // The same texels as row pairs, which a second queue reads.
+    std::vector<std::uint64_t> pairs;
+    D3D9Spans::MakeRowPairs(tex, pairs);
     const std::int64_t one = D3D9Spans::kTexelOne;
     // 2^21 texels: 2^29 in the loops' 1/256 texels.
     const std::int64_t edge = std::int64_t{1} << 53;
@@ -408,9 +411,11 @@ TEST_P(D3D9SpanLoops, QueuedSpansMatchTheirSpans) {
                 Pixels dst(pitch * static_cast<std::size_t>(w.height));
                 for (auto& d : dst)
                     d = random();
-                Pixels queued = dst, single = dst;
-                D3D9Spans::AffineQueue queue;
+                Pixels queued = dst, single = dst, paired = dst;
+                D3D9Spans::AffineQueue queue, pairQueue;
                 const bool started = queue.Start(walk, sdy, tdy, w.width, w.height, color, b.row);
+                if (pairQueue.Start(walk, sdy, tdy, w.width, w.height, color, b.row))
+                    pairQueue.UsePairs(pairs.data());
                 if (GetParam() == D3D9Spans::Loops::Avx512) {
                     ASSERT_EQ(started, w.fits) << "walk " << &w - walks;
                 }
@@ -427,12 +432,18 @@ TEST_P(D3D9SpanLoops, QueuedSpansMatchTheirSpans) {
                     row.s = s0;
                     row.t = t0;
                     D3D9Spans::SampleBlendSpan(single.data() + at, row, n, color, b.row);
-                    if (started)
+                    if (started) {
                         queue.Add(queued.data() + at, s0, t0, n);
-                    else
+                        pairQueue.Add(paired.data() + at, s0, t0, n);
+                    } else {
                         D3D9Spans::SampleBlendSpan(queued.data() + at, row, n, color, b.row);
+                        D3D9Spans::SampleBlendSpan(paired.data() + at, row, n, color, b.row);
+                    }
                 }
                 queue.Flush();
+                pairQueue.Flush();
+                ASSERT_EQ(paired, single) << "row pairs, walk " << &w - walks << ", wrap " << wrap
+                                          << ", blend " << static_cast<int>(b.row);
                 ASSERT_EQ(queued, single)
                     << "walk " << &w - walks << ", wrap " << wrap << ", blend " << static_cast<int>(b.row);
             }

@@ -409,3 +409,50 @@ TEST_F(D3D9Texturing, TurnedSpritesGiveTheSamePixelsOnEveryLoopWidth) {
 }
 
 } // namespace
+
+TEST_F(D3D9Texturing, TurnedSpritesReadTheirTextureAsItIsNow) {
+    // The widest loops read a texture's texels as row pairs made on first use: a texture
+    // rewritten through a lock, filled, or drawn into between two sprites of it must be
+    // read anew, as the narrower loops read it.
+    IDirect3DSurface9* target = MakeTarget(96, 96);
+    IDirect3DTexture9* t = MakeTexture(32, 32, Noise(32 * 32, 9), D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT);
+    IDirect3DSurface9* level = nullptr;
+    ASSERT_EQ(t->GetSurfaceLevel(0, &level), D3D_OK);
+    auto sprite = [&](int i) {
+        Use2D(target);
+        mDevice->SetTexture(0, t);
+        D3DMATRIX view{};
+        const float angle = 0.7f + 1.3f * static_cast<float>(i), c = std::cos(angle), s = std::sin(angle);
+        view._11 = c, view._12 = s, view._21 = -s, view._22 = c, view._33 = 1, view._44 = 1;
+        view._41 = static_cast<float>(20 + i * 19 % 50), view._42 = static_cast<float>(15 + i * 29 % 55);
+        mDevice->SetTransform(D3DTS_VIEW, &view);
+        DrawQuad(-0.5f, -0.5f, 31.5f, 31.5f, i % 2 ? kWhite : 0xC0A08060u);
+        D3DMATRIX identity{};
+        identity._11 = identity._22 = identity._33 = identity._44 = 1;
+        mDevice->SetTransform(D3DTS_VIEW, &identity);
+        mDevice->SetTexture(0, nullptr);
+    };
+    auto draw = [&](D3D9Spans::Loops loops) {
+        const D3D9Spans::Loops before = D3D9Spans::UseLoops(loops);
+        Write(level, Noise(32 * 32, 9));
+        mDevice->ColorFill(target, nullptr, 0xFF102030u);
+        sprite(0);
+        Write(level, Noise(32 * 32, 10));
+        sprite(1);
+        const RECT part{4, 4, 20, 24};
+        mDevice->ColorFill(level, &part, 0x80402010u);
+        sprite(2);
+        // Drawn into, with a colour over part of it.
+        Use2D(level);
+        DrawQuad(8.0f, 2.0f, 30.0f, 28.0f, 0x60306090u);
+        sprite(3);
+        const Pixels out = Read(target);
+        D3D9Spans::UseLoops(before);
+        return out;
+    };
+    const Pixels narrow = draw(D3D9Spans::Loops::Sse2);
+    EXPECT_EQ(draw(D3D9Spans::Loops::Avx512), narrow);
+    level->Release();
+    t->Release();
+    target->Release();
+}
