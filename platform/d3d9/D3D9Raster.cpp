@@ -846,18 +846,24 @@ inline __attribute__((always_inline)) void RasterPrim(const Batch& batch, const 
     }
 }
 
+// A prim's first map, to be asked for ahead; null when it has none in the batch: a quad that
+// may become a row of texels appends maps only when it needs them, and its index is unset.
+const StageMap* MapsAhead(const Batch& batch, const Prim& prim) {
+    if (!prim.state || !prim.state->stageCount || prim.maps >= batch.maps.size()) return nullptr;
+    return batch.maps.data() + prim.maps;
+}
+
 // The prims list[0 .. count) within rows [top, bottom).
 void Walk(const Batch& batch, const std::uint32_t* list, std::size_t count, int top, int bottom) {
     // A band's prims lie scattered over the queue, written by another thread: their loads
     // are asked for ahead (prims a longer way, then their maps) so that the misses overlap.
     constexpr std::size_t kPrimAhead = 16, kMapAhead = 8;
     const Prim* prims = batch.prims.data();
-    const StageMap* maps = batch.maps.data();
     for (std::size_t k = 0; k < count; ++k) {
         if (k + kPrimAhead < count) __builtin_prefetch(&prims[list[k + kPrimAhead]]);
         if (k + kMapAhead < count) {
             const Prim& ahead = prims[list[k + kMapAhead]];
-            if (ahead.state && ahead.state->stageCount) __builtin_prefetch(&maps[ahead.maps]);
+            if (const StageMap* map = MapsAhead(batch, ahead)) __builtin_prefetch(map);
         }
         RasterPrim(batch, prims[list[k]], top, bottom);
     }
@@ -879,7 +885,7 @@ void RasterBand(const Batch& batch, int top, int bottom) {
                 __builtin_prefetch(edges);
                 __builtin_prefetch(edges + 64);
             }
-            if (ahead.state && ahead.state->stageCount) __builtin_prefetch(&batch.maps[ahead.maps]);
+            if (const StageMap* map = MapsAhead(batch, ahead)) __builtin_prefetch(map);
         }
         RasterPrim(batch, prims[k], top, bottom);
     }
