@@ -606,13 +606,18 @@ struct EdgeWalk {
 };
 
 // The rows [top, bottom) of a triangle, each span queued or shaded. Each of the triangle's
-// kLeft edges (a > 0) bounds its rows from the left, each of its kRight (a < 0) from the
-// right; flat ones (a = 0) keep or drop a row. The edges' walks are the loop's own locals,
-// so that they stay in registers.
+// left edges (a > 0) bounds its rows from the left, each of its right ones (a < 0) from the
+// right; flat ones (a = 0) keep or drop a row. With kLeft and kRight of 1 or 2 the edges'
+// walks are the loop's own locals, so that they stay in registers; with kAny the counts are
+// taken as they come.
+constexpr int kAny = -1;
+
 template <int kLeft, int kRight>
-inline __attribute__((always_inline)) void
-TriangleRows(const Shading& sh, const EdgeWalk* lefts, const EdgeWalk* rights, const int* flats,
-             int flatCount, int top, int bottom, bool queued, D3D9Spans::AffineQueue& queue) {
+inline __attribute__((always_inline)) void TriangleRows(const Shading& sh, EdgeWalk* lefts, int leftCount,
+                                                        EdgeWalk* rights, int rightCount, const int* flats,
+                                                        int flatCount, int top, int bottom, bool queued,
+                                                        D3D9Spans::AffineQueue& queue) {
+    static_assert((kLeft == kAny) == (kRight == kAny) && kLeft <= 2 && kRight <= 2);
     const Prim& p = sh.p;
     const Detail& d = *sh.detail;
     EdgeWalk l0, l1, r0, r1;
@@ -629,6 +634,16 @@ TriangleRows(const Shading& sh, const EdgeWalk* lefts, const EdgeWalk* rights, c
     std::int64_t s = m.s0 - p.ax * m.sdx + ry0 * m.sdy, t = m.t0 - p.ax * m.tdx + ry0 * m.tdy;
     for (int y = top; y < bottom; ++y, row += sh.pipe.targetPitch, s += m.sdy, t += m.tdy) {
         std::int64_t lo = p.left, hi = p.right - 1;
+        if constexpr (kLeft == kAny) {
+            for (int k = 0; k < leftCount; ++k) {
+                lo = std::max(lo, -lefts[k].q);
+                lefts[k].Next();
+            }
+            for (int k = 0; k < rightCount; ++k) {
+                hi = std::min(hi, rights[k].q);
+                rights[k].Next();
+            }
+        }
         if constexpr (kLeft > 0) {
             lo = std::max(lo, -l0.q);
             l0.Next();
@@ -656,38 +671,6 @@ TriangleRows(const Shading& sh, const EdgeWalk* lefts, const EdgeWalk* rights, c
     }
 }
 
-// The rows of any triangle, each edge taken as it comes.
-void EdgeRows(const Shading& sh, int top, int bottom, bool queued, D3D9Spans::AffineQueue& queue) {
-    const Prim& p = sh.p;
-    const Detail& d = *sh.detail;
-    EdgeWalk edges[3];
-    for (int e = 0; e < 3; ++e)
-        if (d.ea[e] != 0) edges[e].Start(d.eb[e] * top + d.ec[e], d.ea[e] > 0 ? d.ea[e] : -d.ea[e], d.eb[e]);
-    for (int y = top; y < bottom; ++y) {
-        std::int64_t lo = p.left, hi = p.right - 1;
-        for (int e = 0; e < 3; ++e) {
-            const std::int64_t a = d.ea[e];
-            if (a > 0)
-                lo = std::max(lo, -edges[e].q);
-            else if (a < 0)
-                hi = std::min(hi, edges[e].q);
-            else if (d.eb[e] * y + d.ec[e] < 0)
-                hi = lo - 1;
-            edges[e].Next();
-        }
-        if (lo > hi) continue;
-        if (!queued) {
-            ShadeSpan(sh, y, static_cast<int>(lo), static_cast<int>(hi) + 1, -1);
-            continue;
-        }
-        const StageMap& m = sh.maps[0];
-        const std::int64_t rx = lo - p.ax, ry = y - p.ay;
-        queue.Add(sh.pipe.target + static_cast<std::size_t>(y) * sh.pipe.targetPitch + lo,
-                  m.s0 + rx * m.sdx + ry * m.sdy, m.t0 + rx * m.tdx + ry * m.tdy,
-                  static_cast<int>(hi - lo) + 1);
-    }
-}
-
 void RasterTriangle(const Shading& sh, int top, int bottom) {
     const Detail& d = *sh.detail;
     // Scratch of the thread making this band, kept for its next triangles.
@@ -708,15 +691,19 @@ void RasterTriangle(const Shading& sh, int top, int bottom) {
             flats[flatCount++] = e;
     }
     // The bounds are the same whichever order the edges are taken in. A triangle of area
-    // has edges on both sides; the others take the general rows.
+    // has edges on both sides; the others take the counts as they come.
     if (leftCount == 1 && rightCount == 2)
-        TriangleRows<1, 2>(sh, lefts, rights, flats, flatCount, top, bottom, queued, queue);
+        TriangleRows<1, 2>(sh, lefts, leftCount, rights, rightCount, flats, flatCount, top, bottom, queued,
+                           queue);
     else if (leftCount == 2 && rightCount == 1)
-        TriangleRows<2, 1>(sh, lefts, rights, flats, flatCount, top, bottom, queued, queue);
+        TriangleRows<2, 1>(sh, lefts, leftCount, rights, rightCount, flats, flatCount, top, bottom, queued,
+                           queue);
     else if (leftCount == 1 && rightCount == 1)
-        TriangleRows<1, 1>(sh, lefts, rights, flats, flatCount, top, bottom, queued, queue);
+        TriangleRows<1, 1>(sh, lefts, leftCount, rights, rightCount, flats, flatCount, top, bottom, queued,
+                           queue);
     else
-        EdgeRows(sh, top, bottom, queued, queue);
+        TriangleRows<kAny, kAny>(sh, lefts, leftCount, rights, rightCount, flats, flatCount, top, bottom,
+                                 queued, queue);
     if (queued) queue.Flush();
 }
 
@@ -846,11 +833,13 @@ inline __attribute__((always_inline)) void RasterPrim(const Batch& batch, const 
     }
 }
 
-// A prim's first map, to be asked for ahead; null when it has none in the batch: a quad that
-// may become a row of texels appends maps only when it needs them, and its index is unset.
+// A prim's first map, to be asked for ahead; null for one that reads none. Rows of texels
+// and fills are drawn without them (RasterPrim), and a quad that became a row of texels
+// appends none, so its index is unset.
 const StageMap* MapsAhead(const Batch& batch, const Prim& prim) {
-    if (!prim.state || !prim.state->stageCount || prim.maps >= batch.maps.size()) return nullptr;
-    return batch.maps.data() + prim.maps;
+    if (prim.kind == Kind::Texels || prim.kind == Kind::Fill || !prim.state || !prim.state->stageCount)
+        return nullptr;
+    return &batch.maps[prim.maps];
 }
 
 // The prims list[0 .. count) within rows [top, bottom).
