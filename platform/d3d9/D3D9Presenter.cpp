@@ -17,7 +17,12 @@ int RendererFor(SDL_Window* window) {
     const int count = SDL_GetNumRenderDrivers();
     for (int i = 0; i < count; ++i) {
         SDL_RendererInfo info;
-        if (SDL_GetRenderDriverInfo(i, &info) == 0 && SDL_strcmp(info.name, "software") == 0) return i;
+        if (SDL_GetRenderDriverInfo(i, &info) == 0 && SDL_strcmp(info.name, "software") == 0) {
+            // The software renderer draws into the window's surface, which SDL would otherwise
+            // back with an accelerated renderer of its own: OpenGL after all.
+            SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+            return i;
+        }
     }
     return -1;
 }
@@ -117,9 +122,11 @@ void D3D9Presenter::Stage(const std::uint32_t* pixels, int width, int height) {
             mTexture = nullptr;
         }
     }
+    // Without alpha, which the window does not show: SDL's software renderer copies such a
+    // texture into an X11 window's surface as it is, and one with alpha pixel by pixel.
     if (!mTexture)
-        mTexture = SDL_CreateTexture(mRenderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width,
-                                     height);
+        mTexture =
+            SDL_CreateTexture(mRenderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width, height);
     if (!mTexture) return;
     if (width != mFrameWidth || height != mFrameHeight) mLogical = false;
     mFrameWidth = width;

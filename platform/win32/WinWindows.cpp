@@ -14,11 +14,13 @@
 #include <csignal>
 #include <cstdlib>
 #include <deque>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -105,14 +107,29 @@ HWND Handle(WindowObject* object) {
     return reinterpret_cast<HWND>(object);
 }
 
+// Whether there is a graphics processor to draw with: a device of the kernel's graphics
+// drivers, or of NVIDIA's. Without one, OpenGL is a software rasterizer.
+bool HasGraphicsDevice() {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with("renderD") || name.starts_with("card")) return true;
+    }
+    return access("/dev/nvidiactl", F_OK) == 0;
+}
+
 // What the renderer SDL will pick for a window needs of it: an OpenGL renderer on a
 // window made without OpenGL makes SDL make the window again, which takes long enough to
 // hold up the first frame. Windows of the headless drivers draw into memory only and are
-// not worth loading an OpenGL library for.
+// not worth loading an OpenGL library for. Nor is a window without a graphics processor
+// behind it: the device's frames are made in memory already, and SDL's software renderer
+// copies them into the window for a fraction of what a software OpenGL costs to draw them
+// again (and to load), unless an OpenGL renderer was asked for by name.
 Uint32 RendererWindowFlags() {
     const char* video = SDL_GetCurrentVideoDriver();
     if (!video || SDL_strcmp(video, "offscreen") == 0 || SDL_strcmp(video, "dummy") == 0) return 0;
     const char* wanted = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    if (!(wanted && *wanted) && !HasGraphicsDevice()) return 0;
     const int count = SDL_GetNumRenderDrivers();
     for (int i = 0; i < count; ++i) {
         SDL_RendererInfo info;
