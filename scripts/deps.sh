@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
     build-essential cmake pkg-config ccache clang libclang-rt-14-dev clang-format
-    libsdl2-dev libpng-dev libjpeg-dev zlib1g-dev
+    libsdl2-dev libx11-dev libpng-dev libjpeg-dev zlib1g-dev
     libvorbisidec-dev libxmp-dev libmpg123-dev
     libfreetype-dev libfontconfig-dev fonts-liberation2
     # the free font the sample content's image fonts and captions are rendered from (tools/fontgen, imagegen)

@@ -24,6 +24,8 @@ bool TakeSessionEndRequest();
 
 // Registered messages: the receiving side of broadcasts from other processes.
 void PollBroadcasts(std::vector<MSG>* out);
+// The sockets PollBroadcasts reads.
+void BroadcastSockets(std::vector<int>* out);
 void SendBroadcastToOtherProcesses(UINT message, WPARAM wParam, LPARAM lParam);
 bool IsRegisteredMessage(UINT message);
 

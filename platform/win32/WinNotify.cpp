@@ -170,6 +170,12 @@ void SendBroadcastToOtherProcesses(UINT message, WPARAM wParam, LPARAM lParam) {
     close(fd);
 }
 
+void BroadcastSockets(std::vector<int>* out) {
+    std::lock_guard<std::mutex> lock(gMutex);
+    for (auto& [number, registration] : gRegistered)
+        if (registration.mSocket >= 0) out->push_back(registration.mSocket);
+}
+
 void PollBroadcasts(std::vector<MSG>* out) {
     std::lock_guard<std::mutex> lock(gMutex);
     for (auto& [number, registration] : gRegistered) {

@@ -7,6 +7,7 @@
 #include "platform/win32/WinUser.h"
 
 #include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -18,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <poll.h>
 #include <set>
 #include <string>
 #include <unistd.h>
@@ -261,29 +263,68 @@ void Deliver(const MSG& msg) {
     Enqueue(msg);
 }
 
+// The display server's connection when SDL's windows are X11 windows, else null.
+Display* X11Display() {
+    std::lock_guard<std::recursive_mutex> lock(gLock);
+    for (WindowObject* object : gWindows) {
+        if (!object->mSdl) continue;
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (SDL_GetWindowWMInfo(object->mSdl, &info) && info.subsystem == SDL_SYSWM_X11)
+            return info.info.x11.display;
+        return nullptr;
+    }
+    return nullptr;
+}
+
 // Moves what the system has for us into the queue: SDL events, broadcasts from other
 // processes, a session end. The application's loop looks for messages twice or more per
-// frame, a fraction of a millisecond apart, and reading the display server and the
-// broadcast sockets costs half a dozen system calls each time: they are read only once
-// kReadInterval has passed since the last read, which at most frame rates is once per
-// frame, and in between only the events SDL already holds are taken. Window thread only.
+// frame, a fraction of a millisecond apart: the system is read only once kReadInterval has
+// passed since the last read, which at most frame rates is once per frame, and in between
+// only the events SDL already holds are taken. Reading the display server through SDL and
+// the broadcast sockets costs half a dozen system calls even when nothing came, so one poll
+// of them all first says which has something. An X11 display is read when its connection has
+// data or Xlib already queued events (a present's round trip reads what came before its
+// reply), and at least every kPumpInterval for SDL's own timed work. Window thread only.
 void Pump() {
-    constexpr Uint64 kReadInterval = 4; // milliseconds; well under a frame or an update
+    constexpr Uint64 kReadInterval = 4;   // milliseconds; well under a frame or an update
+    constexpr Uint64 kPumpInterval = 100; // SDL's delayed focus changes wait 200
     static bool sRead = false;
-    static Uint64 sLastRead = 0;
+    static Uint64 sLastRead = 0, sLastPump = 0;
     const Uint64 now = SDL_GetTicks64();
     const bool read = !sRead || now - sLastRead >= kReadInterval;
     if (read) sRead = true, sLastRead = now;
+    bool pumpSdl = read, readSockets = read;
+    if (read) {
+        thread_local std::vector<int> sockets;
+        thread_local std::vector<pollfd> fds;
+        sockets.clear();
+        fds.clear();
+        Display* display = win32::SdlVideoRunning() ? X11Display() : nullptr;
+        if (display) fds.push_back({XConnectionNumber(display), POLLIN, 0});
+        win32::BroadcastSockets(&sockets);
+        for (int socket : sockets)
+            fds.push_back({socket, POLLIN, 0});
+        if (!fds.empty() && poll(fds.data(), fds.size(), 0) >= 0) {
+            readSockets = false;
+            for (std::size_t i = display ? 1 : 0; i < fds.size(); ++i)
+                readSockets = readSockets || fds[i].revents != 0;
+            if (display)
+                pumpSdl = fds[0].revents != 0 || XEventsQueued(display, QueuedAlready) > 0 ||
+                          now - sLastPump >= kPumpInterval;
+        }
+    }
+    if (pumpSdl) sLastPump = now;
     std::vector<MSG> messages;
     if (win32::SdlVideoRunning()) {
-        if (read) SDL_PumpEvents();
+        if (pumpSdl) SDL_PumpEvents();
         SDL_Event event;
         while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
             TrackWindowState(event);
             Translator().Translate(event, &messages);
         }
     }
-    if (read) win32::PollBroadcasts(&messages);
+    if (readSockets) win32::PollBroadcasts(&messages);
     if (win32::TakeSessionEndRequest()) {
         MSG msg{};
         msg.hwnd = HWND_BROADCAST;
