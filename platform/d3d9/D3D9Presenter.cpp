@@ -164,7 +164,8 @@ void D3D9Presenter::Show() {
     SDL_SetRenderDrawColor(mRenderer, 0, 0, 0, 255);
     if (realW == outW && realH == outH) {
         UseLogicalSize(true);
-        SDL_RenderClear(mRenderer);
+        // Only where the frame leaves bands: a frame of the window's size covers it all.
+        if (outW != mFrameWidth || outH != mFrameHeight) SDL_RenderClear(mRenderer);
         SDL_RenderCopy(mRenderer, mTexture, nullptr, nullptr);
     } else {
         // SDL draws a picture of the size it believes in, and the window shows the part of
