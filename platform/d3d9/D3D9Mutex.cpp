@@ -41,13 +41,13 @@ bool D3D9Mutex::Bias(std::uint64_t self) {
     mInside.store(false, std::memory_order_relaxed);
     mBias.store(self, std::memory_order_release);
     // A thread that came to sleep meanwhile clears the bias when it looks again.
-    if (mSleepers.load(std::memory_order_relaxed) != 0) Wake();
+    if (mSleepers.load(std::memory_order_relaxed) != 0) Notify(mWake);
     return true;
 }
 
 void D3D9Mutex::LeaveBiased() {
     mInside.store(false, std::memory_order_release);
-    WakeTaker();
+    Notify(mOut);
 }
 
 void D3D9Mutex::Wait() {
@@ -82,13 +82,8 @@ void D3D9Mutex::TakeOver(std::unique_lock<std::mutex>& sleep) {
         mOut.wait_for(sleep, kLookAgain);
 }
 
-void D3D9Mutex::Wake() {
-    // Taking mSleep waits for a sleeper that looked before the store to be asleep.
+void D3D9Mutex::Notify(std::condition_variable& waiting) {
+    // Taking mSleep waits for a thread that looked before the store to be asleep.
     { std::lock_guard<std::mutex> sleep(mSleep); }
-    mWake.notify_one();
-}
-
-void D3D9Mutex::WakeTaker() {
-    { std::lock_guard<std::mutex> sleep(mSleep); }
-    mOut.notify_one();
+    waiting.notify_one();
 }

@@ -63,12 +63,12 @@ public:
             // Looked at after the store, as in EnterBiased: then the bias is seen gone
             // whenever the thread that cleared it saw this one inside.
             std::atomic_signal_fence(std::memory_order_seq_cst);
-            if (mBias.load(std::memory_order_relaxed) != self) WakeTaker();
+            if (mBias.load(std::memory_order_relaxed) != self) Notify(mOut);
             return;
         }
         if (mRun >= kBiasAfter && Bias(self)) return;
         mHeld.store(false, std::memory_order_release);
-        if (mSleepers.load(std::memory_order_relaxed) != 0) Wake();
+        if (mSleepers.load(std::memory_order_relaxed) != 0) Notify(mWake);
     }
 
 private:
@@ -108,8 +108,8 @@ private:
     void TakeOver(std::unique_lock<std::mutex>& sleep);
     void LeaveBiased();
     void Wait();
-    void Wake();
-    void WakeTaker();
+    // Wakes a thread sleeping on mWake or mOut.
+    void Notify(std::condition_variable& waiting);
 
     std::atomic<bool> mHeld{false};   // also while biased, between the biased thread's calls
     std::atomic<bool> mInside{false}; // the biased thread is inside a call
