@@ -112,6 +112,13 @@ public:
             if (!title) {
                 Capture(app, name);
                 mClickPending = true;
+            } else {
+                // The display shows one frame a refresh: this many stood between the first
+                // frame and the title's, whatever the start-up itself took.
+                D3D9DeviceStats stats;
+                if (app->mRenderer && D3D9GetDeviceStats(app->mRenderer->mDevice, &stats))
+                    std::fprintf(stderr, "smoke: title after %llu presents at %d Hz\n",
+                                 static_cast<unsigned long long>(stats.presents), app->mSyncRate);
             }
         }
         // The title screen once more when the bar is complete.

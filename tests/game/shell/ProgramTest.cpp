@@ -188,6 +188,8 @@ struct RoadRun {
     int mFromSpawnMs = 0; // after the spawn call
     int mDone = 0;
     int mTotal = 0;
+    int mPresents = 0; // the device's, up to the title's first frame
+    int mRefreshHz = 0;
 };
 
 // Runs the road, each screen clicked away once drawn; the frames go to the folder unless it is
@@ -208,6 +210,11 @@ void RunRoad(const std::string& home, const std::string& shots, RoadRun& road) {
                           &road.mTitleMs, &road.mTitleUpdate, &titleUs),
               3);
     road.mFromSpawnMs = static_cast<int>((titleUs - run.mSpawnUs) / 1000);
+    const size_t presents = err.find("smoke: title after ");
+    ASSERT_NE(presents, std::string::npos) << err;
+    ASSERT_EQ(std::sscanf(err.c_str() + presents, "smoke: title after %d presents at %d Hz", &road.mPresents,
+                          &road.mRefreshHz),
+              2);
     const size_t loading = err.find("smoke: loading ");
     ASSERT_NE(loading, std::string::npos) << err;
     ASSERT_EQ(std::sscanf(err.c_str() + loading, "smoke: loading %d of %d", &road.mDone, &road.mTotal), 2);
@@ -244,9 +251,18 @@ TEST(Program, StartUpRoadReachesTheTitleScreenWithTheLoadingBarComplete) {
     // the loading thread are.
     RoadRun timed;
     ASSERT_NO_FATAL_FAILURE(RunRoad(MakeTestFolder("program-start-up-timed"), "", timed));
+    // Each frame is shown a refresh after the one before: of the time after the application
+    // began, what the refreshes between the first frame and the title's do not account for is
+    // the start-up's own.
+    ASSERT_GT(timed.mPresents, 0);
+    ASSERT_GT(timed.mRefreshHz, 0);
+    const int refreshesMs = (timed.mPresents - 1) * 1000 / timed.mRefreshHz;
     RecordProperty("TitleScreenFirstFrameMs", timed.mFromSpawnMs);
     RecordProperty("TitleScreenFirstFrameAfterAppStartMs", static_cast<int>(timed.mTitleMs));
+    RecordProperty("TitleScreenFramesBefore", timed.mPresents - 1);
+    RecordProperty("TitleScreenBeyondRefreshesMs", static_cast<int>(timed.mTitleMs) - refreshesMs);
     std::printf("title screen drawn %d ms after the program was started, %u ms after the application "
-                "began (update %d)\n",
-                timed.mFromSpawnMs, timed.mTitleMs, timed.mTitleUpdate);
+                "began (update %d); frame %d, so %d ms of refreshes after the first, %d ms beyond them\n",
+                timed.mFromSpawnMs, timed.mTitleMs, timed.mTitleUpdate, timed.mPresents, refreshesMs,
+                static_cast<int>(timed.mTitleMs) - refreshesMs);
 }
