@@ -257,12 +257,13 @@ TEST(Program, StartUpRoadReachesTheTitleScreenWithTheLoadingBarComplete) {
     ASSERT_GT(timed.mPresents, 0);
     ASSERT_GT(timed.mRefreshHz, 0);
     const int refreshesMs = (timed.mPresents - 1) * 1000 / timed.mRefreshHz;
+    const int beyondMs = static_cast<int>(timed.mTitleMs) - refreshesMs;
     RecordProperty("TitleScreenFirstFrameMs", timed.mFromSpawnMs);
     RecordProperty("TitleScreenFirstFrameAfterAppStartMs", static_cast<int>(timed.mTitleMs));
     RecordProperty("TitleScreenFramesBefore", timed.mPresents - 1);
-    RecordProperty("TitleScreenBeyondRefreshesMs", static_cast<int>(timed.mTitleMs) - refreshesMs);
+    RecordProperty("TitleScreenBeyondRefreshesMs", beyondMs);
     std::printf("title screen drawn %d ms after the program was started, %u ms after the application "
                 "began (update %d); frame %d, so %d ms of refreshes after the first, %d ms beyond them\n",
                 timed.mFromSpawnMs, timed.mTitleMs, timed.mTitleUpdate, timed.mPresents, refreshesMs,
-                static_cast<int>(timed.mTitleMs) - refreshesMs);
+                beyondMs);
 }
