@@ -1,10 +1,11 @@
 // imagegen DATA_FOLDER [FONT_FILE]: draws the sample content's images into the data folder:
 // the pictures of the start-up road (StartupImages.cpp; their text rendered from the font
-// file) and, in "images/", one sample in each format the game reads: PNG and JPEG through the
-// game's own writers, GIF and TGA through the small writers below. The output is the same on
-// every run.
+// file), in "images/", one sample in each format the game reads (PNG and JPEG through the
+// game's own writers, GIF and TGA through the small writers below), and then every set of the
+// game's pictures entered in ImageSets.h. The output is the same on every run.
 #include "graphics/ImageFiles.h"
 #include "tools/imagegen/GifCodes.h"
+#include "tools/imagegen/ImageSets.h"
 #include "tools/imagegen/StartupImages.h"
 
 #include <cmath>
@@ -195,6 +196,8 @@ int main(int argc, char** argv) {
     const std::vector<uint32_t> palette = {0x000000, 0x6A5ACD, 0x9FB6FF, 0xDDE8FF, 0xFFFFFF};
     ok = WriteBytes(dir + "/sample_sparkle.gif", EncodeGif(32, 32, sparkle, palette, 0, true)) && ok;
     ok = WriteStartupImages(argv[1], fontFile) && ok;
+    const TextFace face(fontFile);
+    ok = face.IsOpen() && WriteImageSets(argv[1], face) && ok;
     if (!ok) {
         std::fprintf(stderr, "imagegen: could not write the images into %s (font %s)\n", argv[1],
                      fontFile.c_str());

@@ -1,7 +1,10 @@
 // Writes the sample game's sound effects (WAV), its title music (WAV, a seamless loop) and its
 // small tracker module (4-channel "M.K." module) into a folder: soundgen OUTPUT_FOLDER.
-// Everything is synthesised here, so the content carries no outside recording.
+// Everything is synthesised here, so the content carries no outside recording. The game's own
+// sounds and music come after these, from the sets entered in SoundSets.h.
 // make-content.sh turns some of the WAV files into Ogg Vorbis and Sun audio with sox.
+#include "tools/soundgen/SoundSets.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -392,5 +395,6 @@ int main(int argc, char** argv) {
     ok = WriteWav(dir + "Button.wav", ButtonPress(22050), 1, 22050) && ok;
     ok = WriteWav(dir + "Highlight.wav", Highlight(22050), 1, 22050) && ok;
     ok = WriteWav(dir + "title.wav", TitleTheme(44100), 2, 44100) && ok;
+    ok = WriteSoundSets(argv[1]) && ok;
     return ok ? 0 : 1;
 }
