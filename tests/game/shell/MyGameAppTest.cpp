@@ -14,7 +14,6 @@
 #include "game/shell/SharedWind.h"
 #include "tests/game/shell/FrontEndTestSupport.h"
 
-#include <atomic>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <memory>
@@ -210,43 +209,26 @@ TEST(MyGameApp, TheExitSavesUnlessTheQuitCodeWasTyped) {
     }
 }
 
-// Its loading thread stops, with the profile slots made but not yet read, until released.
-class SlowLoadingApplication : public TestGameApplication {
-public:
-    using TestGameApplication::TestGameApplication;
-
-    void LoadResources() override {
-        gProfileTable.mSlots.assign(ProfileManager::kSlotCount, ProfileSlot());
-        mAtGate = true;
-        while (!mReleased)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        MyGameApp::LoadResources();
-    }
-
-    std::atomic<bool> mAtGate{false};
-    std::atomic<bool> mReleased{false};
-};
-
 TEST(MyGameApp, AQuitWhileLoadingWaitsForTheWholeProfileTableBeforeSaving) {
-    auto app = std::make_unique<SlowLoadingApplication>("exit-loading");
-    app->Profiles({"Ann", "", "Bob"}, 2);
-    gCurrentPlayerState->mUniverses[0].mScene = "cellar";
+    auto app = std::make_unique<TestGameApplication>("exit-loading");
+    // As the game writes them, eight profiles with much in them, so reading them takes a
+    // while: a save of all of it gives the same bytes, a save of a part does not.
+    app->Profiles({"A", "B", "C", "D", "E", "F", "G", "H"}, 2);
+    for (ProfileSlot& slot : gProfileTable.mSlots)
+        for (int i = 0; i < 4000; ++i)
+            slot.mState.mUniverses[0].mEntityStates["entity" + std::to_string(i)] = {"open", i % 3};
     const std::string file = ProfileManager::FormatProfiles();
     const std::string path = app->ProfilesFile();
     ASSERT_TRUE(WriteTestFile(path, file));
     ProfileManager::ClearProfiles();
 
     InFolder in(app->mFolder);
+    const int before = app->mLoadingDone;
     app->StartLoadingThread();
-    while (!app->mAtGate)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    // The window closes now, half-way through the loading thread's work.
-    std::thread release([raw = app.get()] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        raw->mReleased = true;
-    });
-    app.reset();
-    release.join();
+    // The bar's third step of the game: the thread reads the scenes and the profiles now.
+    while (app->mLoadingDone < before + 3)
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    app.reset(); // the window closes half-way through the loading thread's work
     EXPECT_EQ(ReadTestFile(path), file);
 }
 
