@@ -1,5 +1,6 @@
 // The words that add objects, play scripts beside and over them, re-parent, measure and sample
 // them: scripts through the runner, and what the tree holds afterwards.
+#include "engine/DebugLog.h"
 #include "engine/NumericalTextWidget.h"
 #include "engine/OverlayAnimation.h"
 #include "engine/ValueReferences.h"
@@ -8,12 +9,20 @@
 #include "tests/engine/ScriptTestSupport.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <sstream>
 
 namespace {
 
 constexpr std::uint32_t kOpaque = 0xFF3060C0u;
+
+int Occurrences(const std::string& text, const std::string& part) {
+    int count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
 
 class ScriptObjectWordsTest : public ScriptFixture {
 protected:
@@ -217,9 +226,12 @@ TEST_F(ScriptObjectWordsTest, AnOverlayGetsItsAttributesAsVariablesAndGoesWhenDo
 
 // A script that overlays or plays itself starts the new copy at once, inside its own start:
 // the copies end at a bounded depth instead of running the stack out, and then go. Starting
-// itself twice would branch out beyond any depth limit: the whole nest shares one command
-// budget, which ends it and the script that began it.
+// itself twice would branch out beyond any depth limit: the pass of runs has a bound of its
+// own, which ends them all and the script that began them, with one line in the log.
 TEST_F(ScriptObjectWordsTest, AScriptThatStartsItselfAtOnceEndsAtABoundedDepth) {
+    OpenDebugLog(true, "ScriptObjectWordsTest");
+    const std::string logPath = GetDebugLogPath();
+    std::filesystem::remove(logPath);
     // The scripts' widgets anywhere in the tree, the host's own included.
     const std::function<size_t(const WidgetContainer*)> animations = [&](const WidgetContainer* in) {
         size_t count = 0;
@@ -243,6 +255,13 @@ TEST_F(ScriptObjectWordsTest, AScriptThatStartsItselfAtOnceEndsAtABoundedDepth) 
             mRunner = std::make_unique<ScriptRunner>();
         }
     }
+    CloseDebugLog();
+    const std::string log = ReadTestFile(logPath);
+    EXPECT_EQ(Occurrences(log, "The scripts started by \"s\" ran 100000 commands in one pass without waiting "
+                               "and were ended, \"again\" the first"),
+              2)
+        << log;
+    EXPECT_EQ(Occurrences(log, "was started inside 64 running scripts"), 4) << log;
 }
 
 TEST_F(ScriptObjectWordsTest, AttachKeepsTheScreenPositionAndAnalyzeReportsIt) {
