@@ -119,6 +119,36 @@ TEST_F(ScriptObjectWordsTest, AddedObjectsStandWhereTheirAttributesPutThem) {
     WithdrawValueReference(std::stoi(ref));
 }
 
+// A framed text box whose top right corner has no picture: the other eight parts are drawn
+// where they belong (corners as they are, edges and middle stretched), the right edge runs
+// up into the missing corner's place, and the box keeps its size.
+TEST_F(ScriptObjectWordsTest, ATextBoxWithoutOneOfItsNinePicturesDrawsTheOtherEight) {
+    constexpr std::uint32_t kRightEdge = 0xFFFFFF00u;
+    const struct {
+        const char* part;
+        std::uint32_t colour; // of its picture; 0: it has none
+        int x, y;             // a pixel of its place in the 28 x 28 box
+        std::uint32_t shown;
+    } parts[] = {
+        {"lt", 0xFFFF0000u, 1, 1, 0xFFFF0000u},
+        {"ct", 0xFF00FF00u, 10, 1, 0xFF00FF00u},
+        {"rt", 0u, 25, 1, kRightEdge},
+        {"lc", 0xFF0000FFu, 1, 10, 0xFF0000FFu},
+        {"cc", 0xFFFFFFFFu, 10, 10, 0xFFFFFFFFu},
+        {"rc", kRightEdge, 25, 10, kRightEdge},
+        {"lb", 0xFF00FFFFu, 1, 25, 0xFF00FFFFu},
+        {"cb", 0xFFFF00FFu, 10, 25, 0xFFFF00FFu},
+        {"rb", 0xFF808080u, 25, 25, 0xFF808080u},
+    };
+    for (const auto& p : parts)
+        if (p.colour != 0) ImageAsset(std::string("frame_") + p.part, 4, 4, p.colour);
+    Run("<add id='o' text='hi' lookup='false' font='fixed' textbox='frame' x='0' y='0'/><persist/>");
+    // The text is 20 wide and 20 high, inside 4 on every side.
+    EXPECT_EQ(Geometry(Object("o")), "0,0 28x28");
+    for (const auto& p : parts)
+        EXPECT_EQ(PixelOf(Object("o"), p.x, p.y), p.shown) << p.part;
+}
+
 TEST_F(ScriptObjectWordsTest, RectanglesAreFilledWithTheirColour) {
     Run("<add-rect id='black' width='4' height='4'/>"
         "<add-rect id='red' width='4' height='4' red='1' alpha='0.5'/><persist/>");
