@@ -63,9 +63,14 @@ void GenericScene::BuildEntities(const std::vector<SceneEntity>& entities, bool 
 }
 
 bool GenericScene::BeginRefresh() {
-    if (mRefreshDepth >= kMaxRefreshDepth) {
-        DebugLogLine("a scene's refreshes call each other without end (auto states that lead into each "
-                     "other?): the innermost is skipped");
+    if (mRefreshDepth == 0) {
+        mNestedRefreshes = 0;
+        mLoopReported = false;
+    } else if (mRefreshDepth >= kMaxRefreshDepth || ++mNestedRefreshes > kMaxNestedRefreshes) {
+        if (!mLoopReported)
+            DebugLogLine("a scene's refreshes start each other without end (auto states that lead into each "
+                         "other?): the rest are skipped");
+        mLoopReported = true;
         return false;
     }
     ++mRefreshDepth;

@@ -12,8 +12,9 @@
 //
 // A refresh may start actions whose changes refresh the scene again before the first refresh
 // is through; the lists are walked by index, so an entity that leaves meanwhile is never
-// reached, and nesting deeper than kMaxRefreshDepth (a loop in the data: two auto states that
-// send each other back) stops there.
+// reached. A loop in the data (two auto states that send each other back) would nest without
+// end, and each level could start several: refreshes nested deeper than kMaxRefreshDepth, or
+// more than kMaxNestedRefreshes of them within one outermost refresh, are skipped.
 //
 // Main thread only.
 
@@ -33,6 +34,7 @@ class Universe;
 class GenericScene : public AnimationWidget {
 public:
     static constexpr int kMaxRefreshDepth = 32;
+    static constexpr int kMaxNestedRefreshes = 64;
 
     GenericScene();
     ~GenericScene() override;
@@ -85,4 +87,6 @@ private:
     // Entity name to (state name to index); the empty name stands for index 0.
     std::map<std::string, std::map<std::string, int>> mStateIndices;
     int mRefreshDepth = 0;
+    int mNestedRefreshes = 0; // within the outermost refresh running
+    bool mLoopReported = false;
 };

@@ -96,6 +96,13 @@ Rect SceneItem::BoundingBox(const std::vector<IntPoint>& points, int width, int 
     return Rect{ClampToInt(minX), ClampToInt(minY), ClampToInt(maxX - minX), ClampToInt(maxY - minY)};
 }
 
+int SceneItem::TruncateToInt(float value) {
+    if (!(value == value)) return 0;
+    if (value >= 2147483647.0f) return INT_MAX;
+    if (value <= -2147483648.0f) return INT_MIN;
+    return static_cast<int>(value);
+}
+
 bool SceneItem::RectContains(const Rect& rect, int x, int y) {
     return x >= rect.x && static_cast<long long>(x) < static_cast<long long>(rect.x) + rect.width &&
            y >= rect.y && static_cast<long long>(y) < static_cast<long long>(rect.y) + rect.height;

@@ -109,6 +109,8 @@ public:
     // (min x, min y, max x - min x, max y - min y) of the points, the minimum starting at
     // (width, height) and the maximum at (0, 0); sizes beyond the int range are clipped.
     static Rect BoundingBox(const std::vector<IntPoint>& points, int width, int height);
+    // The float truncated toward zero, at the nearest end of the int range beyond it (0 for NaN).
+    static int TruncateToInt(float value);
     // Left and top edges inside, right and bottom outside.
     static bool RectContains(const Rect& rect, int x, int y);
     // trunc(log10(max(A, 1)) * (shiny - 1) + 1), A = width * height / 10, within

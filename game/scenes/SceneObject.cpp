@@ -6,6 +6,7 @@
 #include "game/scenes/RainFactory.h"
 #include "game/scenes/Scene.h"
 
+#include <algorithm>
 #include <cmath>
 
 SceneObject::SceneObject(const SceneEntity& entity, bool inScene)
@@ -19,7 +20,11 @@ bool SceneObject::SameLook(const ObjectState& a, const ObjectState& b) {
 }
 
 AnimationWidget* SceneObject::MakeObjectWidget(const ObjectState& state) {
-    auto* widget = new AnimationWidget("", state.mX, state.mY, 0);
+    // Far beyond any screen, but near enough that every coordinate the widget tree derives from
+    // the place stays an int.
+    constexpr int kFarOff = 1000000;
+    auto* widget = new AnimationWidget("", std::clamp(state.mX, -kFarOff, kFarOff),
+                                       std::clamp(state.mY, -kFarOff, kFarOff), 0);
     if (Image* image = Assets::FindImage(state.mImage).value_or(nullptr)) widget->SetImage(image);
     if (state.mAngle != 0.0f) widget->RotateBy(-state.mAngle, 0.0f);
     if (state.mFlipped) widget->Flip(false);
@@ -83,7 +88,7 @@ bool SceneObject::SetState() {
         mRect = BoundingBox(state.mPoints, mParent != nullptr ? mParent->mWidth : 0,
                             mParent != nullptr ? mParent->mHeight : 0);
     } else if (newWidget != nullptr) {
-        mRect = Rect{static_cast<int>(newWidget->mX), static_cast<int>(newWidget->mY), newWidget->mWidth,
+        mRect = Rect{TruncateToInt(newWidget->mX), TruncateToInt(newWidget->mY), newWidget->mWidth,
                      newWidget->mHeight};
     }
     ShowShine(state);
@@ -161,8 +166,8 @@ bool SceneObject::IsPointVisible(float x, float y) {
     AnimationWidget* widget = mObjectWidget.Get();
     if (widget == nullptr || mObjectState == nullptr || GetRunningTransition() != nullptr) return false;
     if (mObjectState->mTrigger) {
-        const int ix = static_cast<int>(x);
-        const int iy = static_cast<int>(y);
+        const int ix = TruncateToInt(x);
+        const int iy = TruncateToInt(y);
         return RectContains(mRect, ix, iy) && PointInPolygonForward(mObjectState->mPoints, ix, iy);
     }
     const WidgetPoint local = widget->GlobalToLocal(x, y);

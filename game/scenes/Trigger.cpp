@@ -50,8 +50,8 @@ bool Trigger::SetState() {
 }
 
 bool Trigger::IsPointVisible(float x, float y) {
-    const int ix = static_cast<int>(x);
-    const int iy = static_cast<int>(y);
+    const int ix = TruncateToInt(x);
+    const int iy = TruncateToInt(y);
     return RectContains(mRect, ix, iy) && PointInPolygonForward(mPolygon, ix, iy);
 }
 

@@ -99,7 +99,11 @@ TEST_F(SceneFixture, EachActionTypeDoesItsWorkHoldsWhileItRunsAndAppliesItsChang
         EXPECT_EQ(calls, record.empty() ? std::vector<std::string>{} : std::vector<std::string>{record});
 
         Update(8);
-        EXPECT_EQ(trigger->GetActionOverlay(), nullptr);
+        // A gift's giver has left the scene by now.
+        trigger = TriggerNamed("t" + std::to_string(i));
+        if (trigger != nullptr) {
+            EXPECT_EQ(trigger->GetActionOverlay(), nullptr);
+        }
         if (!overlay.empty()) {
             EXPECT_TRUE(HostChildren(overlay).empty());
         }

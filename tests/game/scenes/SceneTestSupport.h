@@ -209,6 +209,7 @@ protected:
         AddImage("red", 100, 100, 0xFFFF0000u);
         AddImage("blue", 100, 100, 0xFF0000FFu);
         AddImage("dot", 3, 3, 0xFFFFFFFFu);
+        AddImage("wide", 316, 100, 0xFF808080u);
         // A ring: transparent in its middle 20 x 20.
         std::vector<std::uint32_t> ring(60 * 60, 0xFF00FF00u);
         for (int y = 20; y < 40; ++y)
@@ -230,7 +231,7 @@ protected:
         std::string error;
         ASSERT_TRUE(mRunner->Load(mFolder, &error)) << error;
         // The runner works in the content folder from here on.
-        GameStats game;
+        GameStats gameStats;
         MinigameStats minigameStats(false);
         SceneStats sceneStats(false);
     }
