@@ -13,6 +13,17 @@ public:
     void OnSceneEntered(const std::string& scene) override {
         DebugLogLine(FormatString("no HUD: scene \"%s\" entered", scene.c_str()));
     }
+    Widget* GetHudWidget() override { return nullptr; }
+    Widget* GetPanelWidget() override { return nullptr; }
+    Widget* GetMapButton() override { return nullptr; }
+    Widget* GetBackButton() override { return nullptr; }
+    void PushPanelInventory(int priority) override {
+        DebugLogLine(FormatString("no HUD: the inventory not shown at priority %d", priority));
+    }
+    void RemovePanelContent(int priority) override {
+        DebugLogLine(FormatString("no HUD: no panel content at priority %d to take away", priority));
+    }
+    void FinishHintRecharge() override { DebugLogLine("no HUD: no hint button to charge"); }
 };
 
 NoHud gStandIn;

@@ -77,6 +77,13 @@ class QuietHud : public GameHud {
 public:
     void HandleScriptEvent(const std::string&) override {}
     void OnSceneEntered(const std::string&) override {}
+    Widget* GetHudWidget() override { return nullptr; }
+    Widget* GetPanelWidget() override { return nullptr; }
+    Widget* GetMapButton() override { return nullptr; }
+    Widget* GetBackButton() override { return nullptr; }
+    void PushPanelInventory(int) override {}
+    void RemovePanelContent(int) override {}
+    void FinishHintRecharge() override {}
 };
 class Overlays : public ActionAnimationFactory {
 public:
@@ -91,6 +98,8 @@ public:
     void RemoveItem(const std::string&) override {}
     bool IsHoldingItem(const std::string&) override { return false; }
     void ReleaseHeldItem() override {}
+    Widget* FindButton(const std::string&) override { return nullptr; }
+    WidgetPoint GetItemPosition(const std::string&) override { return {}; }
     AnimationWidget* Add() {
         if (mParent == nullptr) return nullptr;
         auto* overlay = new OverlayAnimation("gift");
