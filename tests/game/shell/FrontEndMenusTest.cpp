@@ -11,6 +11,7 @@
 #include "game/shell/CreditsMenu.h"
 #include "game/shell/MainMenu.h"
 #include "game/shell/MyBoard.h"
+#include "game/shell/SceneMenu.h"
 #include "tests/game/shell/FrontEndTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -60,10 +61,11 @@ TEST(AmbientSceneMenu, EachLinkOpensItsMenuAndClosesThisOneOnlyWhenItLeaves) {
         {"play", true, "host", true},
         {"url", false, "", false},
         {"no-such-link", false, "", false},
-        // With nothing installed to open, the menu stays where it is.
+        // With nothing installed to open, the menu stays where it is; the in-game host is the
+        // game's own.
         {"options", false, "", false},
         {"player-select-link", false, "", false},
-        {"play", false, "", false},
+        {"play", false, "scene menu", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.action) + (c.installed ? " installed" : ""));
@@ -89,6 +91,8 @@ TEST(AmbientSceneMenu, EachLinkOpensItsMenuAndClosesThisOneOnlyWhenItLeaves) {
                 opened = "quit";
             else if (dynamic_cast<FakeSceneMenu*>(other))
                 opened = "host";
+            else if (dynamic_cast<SceneMenu*>(other))
+                opened = "scene menu";
             else if (auto* fake = dynamic_cast<FakeMenuKind*>(other))
                 opened = fake->mKind;
             else
@@ -100,7 +104,8 @@ TEST(AmbientSceneMenu, EachLinkOpensItsMenuAndClosesThisOneOnlyWhenItLeaves) {
         }
         EXPECT_EQ(!Registered(app, menu), c.closes);
         // Entering the game starts the profile's clock.
-        EXPECT_EQ(gCurrentPlayerState->mPlayTime.mStarted, std::string(c.opened) == "host" ? 1 : 0);
+        const std::string opens = c.opened;
+        EXPECT_EQ(gCurrentPlayerState->mPlayTime.mStarted, opens == "host" || opens == "scene menu" ? 1 : 0);
         CloseAll(app);
     }
 }
