@@ -12,6 +12,9 @@ LoadingTransition::LoadingTransition(const std::string& scriptName, bool takeScr
     : OverlayAnimation(scriptName), mBuild(std::move(build)) {
     if (!takeScreenshot || gKivoApp == nullptr || gKivoApp->mRenderer == nullptr) return;
     if (Image* picture = gKivoApp->mRenderer->CaptureScreen()) {
+        // Its texture now, before a loader competes for the device and for memory: the first
+        // frame of the transition then only draws it.
+        gKivoApp->mRenderer->EnsureTextures(picture);
         auto* screenshot = new DynamicWidget(0, 0, picture, 1.0f);
         screenshot->mOwnsImage = true;
         AddObject("screenshot", screenshot);

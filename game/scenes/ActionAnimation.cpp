@@ -59,7 +59,7 @@ void ActionAnimation::AddedToManager(WidgetManager* manager) {
     OverlayAnimation::AddedToManager(manager);
 }
 
-void ActionAnimation::SetDisabled(Widget* widget, bool disabled, bool* mine) {
+void ActionAnimation::SwitchMouse(Widget* widget, bool disabled, bool* mine) {
     if (widget == nullptr) return;
     if (disabled)
         widget->mFlagsRemoveMask |= kWidgetFlagMouse;
@@ -110,11 +110,11 @@ int ActionAnimation::HandleScriptCommand(const ScriptCommand& command) {
         return 2;
     }
     if (word == "disable-hud" || word == "enable-hud") {
-        SetDisabled(hud->GetHudWidget(), word == "disable-hud", &mHudDisabled);
+        SwitchMouse(hud->GetHudWidget(), word == "disable-hud", &mHudDisabled);
         return 2;
     }
     if (word == "disable-hudpanel" || word == "enable-hudpanel") {
-        SetDisabled(hud->GetPanelWidget(), word == "disable-hudpanel", &mPanelDisabled);
+        SwitchMouse(hud->GetPanelWidget(), word == "disable-hudpanel", &mPanelDisabled);
         return 2;
     }
     if (word == "wait-for-map-open") {
@@ -137,7 +137,7 @@ int ActionAnimation::HandleScriptCommand(const ScriptCommand& command) {
         return 1;
     }
     if (word == "disable-scene" || word == "enable-scene") {
-        SetDisabled(Host(), word == "disable-scene", &mHostDisabled);
+        SwitchMouse(Host(), word == "disable-scene", &mHostDisabled);
         return 2;
     }
     if (word == "show-hudpanel") {
@@ -299,7 +299,7 @@ void ActionAnimation::RemovedFromManager(WidgetManager* manager) {
     ReleaseForced(GetGameParty()->GetPortrait(mCharacterName), mForcedPortrait);
     ReleaseForced(hud->GetMapButton(), mForcedMap);
     ReleaseForced(hud->GetBackButton(), mForcedBack);
-    if (mHostDisabled) SetDisabled(Host(), false, &mHostDisabled);
-    if (mHudDisabled) SetDisabled(hud->GetHudWidget(), false, &mHudDisabled);
-    if (mPanelDisabled) SetDisabled(hud->GetPanelWidget(), false, &mPanelDisabled);
+    if (mHostDisabled) SwitchMouse(Host(), false, &mHostDisabled);
+    if (mHudDisabled) SwitchMouse(hud->GetHudWidget(), false, &mHudDisabled);
+    if (mPanelDisabled) SwitchMouse(hud->GetPanelWidget(), false, &mPanelDisabled);
 }

@@ -66,7 +66,7 @@ private:
     void ForceButton(Widget* button, Held& held);
     void ReleaseForced(Widget* current, Held& held);
     void SetEntitiesForced(const std::string& name, bool triggers, bool force);
-    void SetDisabled(Widget* widget, bool disabled, bool* mine);
+    void SwitchMouse(Widget* widget, bool disabled, bool* mine);
     Widget* Host() const { return mHost.Get(); }
 
     std::string mItemName;

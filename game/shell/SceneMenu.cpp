@@ -21,6 +21,8 @@
 #include "game/shell/ProfileManager.h"
 #include "game/shell/SceneDefinitions.h"
 #include "game/shell/Universe.h"
+#include "graphics/D3DInterface.h"
+#include "graphics/Image.h"
 #include "platform/win32/WinBase.h"
 #include "sound/MusicInterface.h"
 
@@ -36,6 +38,8 @@ namespace {
 const char* const kSceneTransition = "scene_transition";
 const char* const kPopupTransition = "popup_transition";
 const char* const kRestoreOverlay = "minigame_restore";
+
+constexpr int kTexturePauseMs = 1;
 
 SceneMenu* gSceneMenu = nullptr;
 
@@ -86,6 +90,21 @@ public:
 };
 
 HostService gService;
+
+// The loaded pictures go to the device here, so the frame that first shows them does not
+// make their textures on the main thread. Under the device lock, one picture at a time, with a
+// pause between them: the lock is not fair, and a loader that takes it back at once keeps a
+// drawing main thread waiting for frames on end.
+void PrepareTextures(const AssetTables& tables, D3DInterface* renderer, const std::atomic<bool>& abort) {
+    if (renderer == nullptr) return;
+    for (const std::string& name : tables.mImages) {
+        if (abort.load(std::memory_order_acquire)) return;
+        Image* image = Assets::FindImage(name).value_or(nullptr);
+        if (image == nullptr) continue;
+        renderer->EnsureTextures(image);
+        std::this_thread::sleep_for(std::chrono::milliseconds(kTexturePauseMs));
+    }
+}
 
 void RaiseThreadPriority() {
     // Best effort: an unprivileged process may not be allowed to.
@@ -217,6 +236,7 @@ bool SceneMenu::BeginLoad(const std::string& script, bool screenshot) {
 void SceneMenu::StartLoader(void (*body)(SceneMenu*)) {
     if (mLoader.joinable()) mLoader.join(); // the last one has set "loaded"; it is ending
     mAbort.store(false, std::memory_order_relaxed);
+    mRenderer = gKivoApp != nullptr ? gKivoApp->mRenderer : nullptr;
     mLoaded.store(false, std::memory_order_release);
     mLoader = std::thread(body, this);
 }
@@ -236,8 +256,10 @@ void SceneMenu::SceneLoaderThread(SceneMenu* host) {
     const bool hasState = index >= 0 && static_cast<size_t>(index) < record->mStates.size();
     const SceneStateRecord* state = hasState ? &record->mStates[static_cast<size_t>(index)] : nullptr;
     // Named by the look as well: the set of one look of a scene is not that of another.
-    Assets::LoadAssetSet(record->mName + "/" + (state != nullptr ? state->mName : std::string()),
-                         state != nullptr ? state->mPreload : kNothing, host->mAbort);
+    const AssetTables& preload = state != nullptr ? state->mPreload : kNothing;
+    Assets::LoadAssetSet(record->mName + "/" + (state != nullptr ? state->mName : std::string()), preload,
+                         host->mAbort);
+    PrepareTextures(preload, host->mRenderer, host->mAbort);
     if (host->mAbort.load(std::memory_order_acquire)) host->mPendingScene = nullptr;
     host->mLoaded.store(true, std::memory_order_release);
 }
@@ -254,6 +276,7 @@ void SceneMenu::ResourceLoaderThread(SceneMenu* host) {
             CollectMinigameResources(*script, tables);
     }
     Assets::LoadAssetsAdditive(tables, host->mAbort);
+    PrepareTextures(tables, host->mRenderer, host->mAbort);
     if (host->mAbort.load(std::memory_order_acquire)) host->mPendingMode = kNothingPending;
     host->mLoaded.store(true, std::memory_order_release);
 }

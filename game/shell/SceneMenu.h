@@ -18,7 +18,9 @@
 // thread reads it with acquire, once per update). A transition that goes before its load is
 // built, by ending or with the host, is never called again and its load is dropped, so
 // nothing is ever built after it or after the host has left the tree. When the host leaves
-// the tree it sets "abort" and waits, in 20 ms steps, for a running loader to stop.
+// the tree it sets "abort" and waits, in 20 ms steps, for a running loader to stop. The loader
+// also makes the textures of the pictures it loaded, so the first frame that shows them does
+// not stall.
 //
 // A transition script that the library does not have is replaced by "scene_transition"; when
 // that is missing too, the load goes without a transition and is built as soon as it is done.
@@ -34,6 +36,7 @@
 #include <string>
 #include <thread>
 
+class D3DInterface;
 class InGameHost;
 
 class SceneMenu : public Menu {
@@ -132,6 +135,7 @@ private:
     float mPendingX = 0.0f;
     float mPendingY = 0.0f;
     std::string mPendingName;
+    D3DInterface* mRenderer = nullptr; // where the loaded pictures' textures are made
     std::atomic<bool> mLoaded{true};
     std::atomic<bool> mAbort{false};
     std::thread mLoader;

@@ -196,6 +196,9 @@ protected:
         SetMinigameControl(&mControl);
     }
     void TearDown() override {
+        // As a dialog: the application forgets it before the runner takes the tree down.
+        if (SceneMenu* host = SceneMenu::GetSceneMenu()) host->Remove();
+        Update();
         mRunner.reset();
         SetGameHud(nullptr);
         SetHudMaker(nullptr);
