@@ -312,7 +312,14 @@ const std::set<std::string> kWords = {
     "str-less-than-or-equal-to", "str-greater-than", "str-greater-than-or-equal-to", "and", "or", "xor",
     "not", "append", "substring", "strlen", "format", "lookup",
     // the words the game's script hosts take: the front-end menus'
-    "scene", "choose-difficulty", "checkbox"};
+    "scene", "choose-difficulty", "checkbox",
+    // the loading transitions' and the action overlays'
+    "finish-loading", "effect", "put-behind-hud", "disable-hud", "enable-hud", "disable-hudpanel",
+    "enable-hudpanel", "wait-for-map-open", "wait-for-map-close", "disable-scene", "enable-scene",
+    "show-hudpanel", "unshow-hudpanel", "get-inventory-position", "add-inventory-start",
+    "add-inventory-complete", "pick-up-inventory", "pick-up-character", "use-inventory", "enable-trigger",
+    "disable-trigger", "enable-scene-object", "disable-scene-object", "open-hog", "finish-minigame",
+    "skip-if-beat-game", "check-state"};
 
 const std::set<std::string> kProperties = {
     "x",           "y",           "z",           "angle",       "scale-x",
@@ -368,7 +375,8 @@ TEST_F(SampleContentTest, TheLibraryHoldsTheEnginesScriptsAndTheDialogsButtonAct
 TEST_F(SampleContentTest, ScriptsUseTheLanguagesWordsCurvesAndPropertiesAndNameWhatTheTablesHold) {
     // Names the hosts give the scripts: their own objects and the variables they set (the
     // scenes' entities, their looks and the pictures their actions name among them).
-    const std::set<std::string> hostObjects = {"menu", "screenshot", "self", "item", "scene", "old", "new"};
+    const std::set<std::string> hostObjects = {"menu", "screenshot", "self",     "item", "scene",
+                                               "old",  "new",        "minigame", "popup"};
     const std::set<std::string> hostVariables = {"title",     "text",      "ok-text", "cancel-text",
                                                  "text-font", "character", "action"};
     std::map<std::string, std::set<std::string>> objects; // by script: the ids it added
