@@ -533,6 +533,7 @@ BOOL DestroyWindow(HWND window) {
     WindowObject* object = Find(window);
     if (!object || object->mDestroying) return FALSE;
     object->mDestroying = true;
+    if (win32::SyntheticPointerWindow() == window) win32::SetSyntheticPointerWindow(nullptr);
     // Children go first, as on Windows.
     std::vector<HWND> children;
     {
@@ -859,8 +860,7 @@ HWND WindowFromPoint(POINT point) {
     // Only the window the mouse is in can be under the cursor: other programs' windows are
     // out of reach, so elsewhere there is no window of ours.
     SDL_Window* focus = win32::SdlVideoRunning() ? SDL_GetMouseFocus() : nullptr;
-    if (!focus) return nullptr;
-    HWND window = WindowFromSdlWindowId(SDL_GetWindowID(focus));
+    HWND window = focus ? WindowFromSdlWindowId(SDL_GetWindowID(focus)) : win32::SyntheticPointerWindow();
     WindowObject* object = Find(window);
     if (!object) return nullptr;
     if (point.x < object->mX || point.y < object->mY || point.x >= object->mX + object->mWidth ||
