@@ -1,0 +1,58 @@
+#include "tools/play-route/ScreenKinds.h"
+
+#include "engine/DistributorScreen.h"
+#include "engine/GameApp.h"
+#include "engine/LogoScreen.h"
+#include "engine/TitleScreen.h"
+#include "graphics/Image.h"
+
+namespace {
+
+template <class Screen> bool Shows(GameApp* app) {
+    return dynamic_cast<Screen*>(app->mActiveModalMenu) != nullptr;
+}
+
+// The start-up road's two splash screens, told apart by their pictures.
+template <bool First> bool ShowsSplash(GameApp* app) {
+    auto* splash = dynamic_cast<DistributorScreen*>(app->mActiveModalMenu);
+    return splash && (splash->mSplash && splash->mSplash->mFileName == "splash") == First;
+}
+
+} // namespace
+
+const std::vector<ScreenKind>& ScreenKinds() {
+    static const std::vector<ScreenKind> sKinds = {
+        {"title", Shows<TitleScreen>},
+        {"splash", ShowsSplash<true>},
+        {"splash2", ShowsSplash<false>},
+        {"logo", Shows<LogoScreen>},
+    };
+    return sKinds;
+}
+
+const ScreenKind* FindScreenKind(const std::string& name) {
+    for (const ScreenKind& kind : ScreenKinds())
+        if (name == kind.mName) return &kind;
+    return nullptr;
+}
+
+std::string ScreenKindNames() {
+    std::string names;
+    for (const ScreenKind& kind : ScreenKinds())
+        names += (names.empty() ? "" : ", ") + std::string(kind.mName);
+    return names;
+}
+
+std::string CurrentScreenKind(GameApp* app) {
+    for (const ScreenKind& kind : ScreenKinds())
+        if (kind.mShowing(app)) return kind.mName;
+    return "none";
+}
+
+const void* CurrentScreen(GameApp* app) {
+    return app->mActiveModalMenu;
+}
+
+std::string CurrentSceneName(GameApp*) {
+    return ""; // the game has no scenes yet
+}
