@@ -262,8 +262,8 @@ bool Route::Parse(const std::string& text, std::string* error) {
         if (end == std::string::npos) end = text.size();
         ++number;
         if (end - start > kMaxLineBytes) {
-            *error =
-                std::to_string(number) + ": a line of at most " + std::to_string(kMaxLineBytes) + " bytes";
+            *error = std::to_string(number) + ": expected at most " + std::to_string(kMaxLineBytes) +
+                     " bytes on a line";
             return false;
         }
         std::string line = text.substr(start, end - start);

@@ -75,10 +75,13 @@ RoutePlayer::RoutePlayer(const Route& route, const RoutePlan& plan, const RouteO
     // Before the application exists, so that everything it reads of the time is the clock's.
     // It starts at the seed: the program seeds its random generators with the tick count.
     mClock = std::make_unique<VirtualClock>(options.mSeed, 10);
-    mClock->mHold = [this] { return LoaderWorks(); };
+    // Once the game has run, its last waits (for its threads) really wait too.
+    mClock->mHold = [this] { return mRunEnded || LoaderWorks(); };
     mClock->mWhileHeld = [this] {
+        // A failed route shows no more life: a game that cannot end is stopped.
+        if (mEnded || !mApp) return;
         Alive();
-        if (!mEnded && mPosition < mPlan.mSteps.size() && OverLimits(Current()))
+        if (mPosition < mPlan.mSteps.size() && OverLimits(Current()))
             Fail(Current(), "the game was still loading " + Waited());
     };
     mClock->Install();
@@ -187,6 +190,8 @@ void RoutePlayer::AfterRun(GameApp*) {
             << '\n';
     for (const auto& [kind, ms] : mFrames)
         out << "frame\t" << kind << '\t' << FormatString("%.4f", ms) << '\n';
+    mRunEnded = true;
+    mApp = nullptr; // deleted next
 }
 
 void RoutePlayer::ReadResults(const std::string& file, Tour* tour, FrameTimes* times) {
@@ -226,7 +231,7 @@ bool RoutePlayer::OverLimits(const RouteStep& step) const {
         const RouteCondition* condition = FindRouteCondition(step.mCondition);
         if (condition && condition->mOwnLength) return false;
     }
-    return mApp && StepUpdates() > mOptions.mWaitUpdates;
+    return mApp && StepUpdates() >= mOptions.mWaitUpdates;
 }
 
 void RoutePlayer::Play() {

@@ -82,7 +82,8 @@ private:
     std::unique_ptr<VirtualClock> mClock;
     GameApp* mApp = nullptr; // not owned
     size_t mPosition;        // in the plan
-    bool mEnded = false;
+    bool mEnded = false;     // no step is played any more
+    bool mRunEnded = false;  // the application's main loop is over
 
     // The step being played.
     int mPhase = 0;

@@ -23,8 +23,10 @@
 
 namespace {
 
-// A session that shows no sign of life this much longer than a wait may last is stopped.
+// A session that shows no sign of life this much longer than a wait may last is stopped; once
+// it has reported a failure, after this many seconds.
 constexpr int kSilenceBeyondWaits = 30;
+constexpr int kSilenceAfterFailure = 10;
 
 long long MonotonicMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -154,7 +156,9 @@ int RouteSupervisor::Run() {
         const long long silence =
             (static_cast<long long>(mOptions.mWaitSeconds) + kSilenceBeyondWaits) * 1000;
         while (waitpid(child, &status, WNOHANG) == 0) {
-            if (MonotonicMs() - state->mAlive > silence) {
+            const long long limit =
+                state->mOutcome == SessionState::kFailed ? kSilenceAfterFailure * 1000LL : silence;
+            if (MonotonicMs() - state->mAlive > limit) {
                 kill(child, SIGKILL);
                 waitpid(child, &status, 0);
                 stopped = true;
