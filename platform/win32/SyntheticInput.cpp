@@ -7,12 +7,9 @@
 
 #include <SDL2/SDL.h>
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 
 namespace {
-
-std::atomic<HWND> gPointerWindow{nullptr};
 
 // The SDL window's id, or 0.
 Uint32 WindowId(HWND window) {
@@ -68,18 +65,6 @@ bool KeyFor(int virtualKey, SDL_Keysym* key) {
 }
 
 } // namespace
-
-namespace win32 {
-
-void SetSyntheticPointerWindow(HWND window) {
-    gPointerWindow = window;
-}
-
-HWND SyntheticPointerWindow() {
-    return gPointerWindow;
-}
-
-} // namespace win32
 
 bool SyntheticMouseMove(HWND window, int x, int y) {
     const Uint32 id = WindowId(window);

@@ -90,6 +90,7 @@ HWND gActiveWindow = nullptr;
 HWND gFocusWindow = nullptr;
 HWND gCaptureWindow = nullptr;
 std::atomic<int64_t> gCursorScreen{0}; // x in the high half, y in the low half
+std::atomic<HWND> gSyntheticPointerWindow{nullptr};
 
 std::string Lower(const char* text) {
     std::string s = text ? text : "";
@@ -855,6 +856,19 @@ BOOL ScreenToClient(HWND window, POINT* point) {
     point->y -= object->mY;
     return TRUE;
 }
+
+namespace win32 {
+
+// Here rather than with the synthetic input, so that a program without it links none of it.
+void SetSyntheticPointerWindow(HWND window) {
+    gSyntheticPointerWindow = window;
+}
+
+HWND SyntheticPointerWindow() {
+    return gSyntheticPointerWindow;
+}
+
+} // namespace win32
 
 HWND WindowFromPoint(POINT point) {
     // Only the window the mouse is in can be under the cursor: other programs' windows are

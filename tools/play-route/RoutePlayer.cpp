@@ -132,16 +132,17 @@ void RoutePlayer::RenderAudio() {
 }
 
 void RoutePlayer::AfterUpdate(GameApp* app) {
+    // All of it is the player's own work, the sound card's mixing included (a thread of its
+    // own does that in the game).
+    const Clock::time_point from = Clock::now();
     mClock->Updated();
     // A frame of the loop's sync rate may be longer than an update: a sleep must reach its end.
     if (app->mSyncRate > 0) mClock->SetMostAhead(2 * ((1000 + app->mSyncRate - 1) / app->mSyncRate));
     RenderAudio();
     mState->mUpdates = app->mUpdateCount;
     Alive();
-    if (mEnded) return;
     if (LoaderWorks()) mLoadedDuringFrame = true;
-    const Clock::time_point from = Clock::now();
-    Play();
+    if (!mEnded) Play();
     mOwnTime += Clock::now() - from;
 }
 
