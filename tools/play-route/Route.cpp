@@ -222,11 +222,6 @@ private:
 
 } // namespace
 
-std::string RouteTarget::Describe() const {
-    if (IsPoint()) return "at " + std::to_string(mX) + " " + std::to_string(mY);
-    return mKind + " " + mName;
-}
-
 bool Route::Load(const std::string& path, std::string* error) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {

@@ -16,8 +16,6 @@ struct RouteTarget {
     int mY = 0;
 
     bool IsPoint() const { return mKind == "at"; }
-    // As written in the route: "button play", "at 640 360".
-    std::string Describe() const;
 };
 
 struct RouteStep {

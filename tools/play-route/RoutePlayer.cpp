@@ -34,6 +34,8 @@ constexpr int kDragMoves = 10;
 // A picture waits this many updates for a frame to be drawn; then the last one is taken.
 constexpr int kShotUpdates = 100;
 constexpr UINT kDisplayRefresh = 200;
+// The framework's update period, until the application says its own.
+constexpr int kUpdatePeriod = 10;
 
 SDL_Window* NoWindow(HWND) {
     return nullptr;
@@ -74,7 +76,7 @@ RoutePlayer::RoutePlayer(const Route& route, const RoutePlan& plan, const RouteO
       mPosition(first) {
     // Before the application exists, so that everything it reads of the time is the clock's.
     // It starts at the seed: the program seeds its random generators with the tick count.
-    mClock = std::make_unique<VirtualClock>(options.mSeed, 10);
+    mClock = std::make_unique<VirtualClock>(options.mSeed, kUpdatePeriod);
     // Once the game has run, its last waits (for its threads) really wait too.
     mClock->mHold = [this] { return mRunEnded || LoaderWorks(); };
     mClock->mWhileHeld = [this] {
@@ -96,6 +98,7 @@ RoutePlayer::~RoutePlayer() {
 
 void RoutePlayer::BeforeInit(GameApp* app) {
     mApp = app;
+    mClock->SetUpdatePeriod(app->mUpdatePeriod);
     AudioOutput::Shared().SelectBackEnd(AudioOutput::BackEnd::Null);
     // Frames stay in memory and wait for no display. The display the game sees is the
     // system's, with a refresh beyond the loop's highest rate: the loop then runs at that rate,

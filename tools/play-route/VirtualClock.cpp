@@ -17,6 +17,11 @@ void VirtualClock::Install() {
     mInstalled = true;
 }
 
+void VirtualClock::SetUpdatePeriod(int milliseconds) {
+    mPeriod = std::max(milliseconds, 1);
+    mMostAhead = 4 * mPeriod;
+}
+
 void VirtualClock::Updated() {
     mLastUpdate += static_cast<DWORD>(mPeriod);
     // A sleep may have taken the clock there already.

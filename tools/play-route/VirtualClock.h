@@ -32,6 +32,8 @@ public:
     DWORD Now() const { return mNow; }
     // Main thread: one update of the main loop is done.
     void Updated();
+    // Main thread, before the first update: the application's own period.
+    void SetUpdatePeriod(int milliseconds);
     // Main thread: how far a sleep may move the clock past the last update (the loop's frame
     // time when that is longer than an update period).
     void SetMostAhead(int milliseconds) { mMostAhead = milliseconds; }
