@@ -145,9 +145,11 @@ void GameApp::UpdateFrames() {
 void GameApp::LoadingThreadCompleted() {
     KivoAppBase::LoadingThreadCompleted();
     if (mShutdownRequested) return;
-    if (mTitleScreen) {
-        mTitleScreen->OnLoadingDone();
-        mTitleScreen->MarkDirty();
+    // The title screen may go in its hook (a screen saver hands over at once); it is deleted
+    // only after the update.
+    if (TitleScreen* title = mTitleScreen) {
+        title->OnLoadingDone();
+        title->MarkDirty();
     }
     mLoadingComplete = true;
 }
@@ -395,8 +397,9 @@ void GameApp::ShowNextSplash() {
         // The start-up road is over: what was decoded ahead and not taken is not wanted.
         DropPrefetchedImages();
         mTitleScreen = CreateTitleScreen();
-        ShowMenu(mTitleScreen);
-        if (mTitleScreen && mLoadingComplete) mTitleScreen->OnLoadingDone();
+        TitleScreen* title = mTitleScreen;
+        ShowMenu(title);
+        if (title && mLoadingComplete) title->OnLoadingDone();
         return;
     }
     auto* splash = new DistributorScreen(mSplashCounter == 1 ? "splash" : "splash2");

@@ -40,6 +40,11 @@ std::string GetLocalizedString(const std::string& key) {
     return found == gLocalizedTexts.end() ? std::string() : found->second;
 }
 
+void ClearLocalizedTexts() {
+    ScopedLock lock(gLocalizedTextsLock);
+    gLocalizedTexts.clear();
+}
+
 std::string ConvertLineBreaks(const std::string& text) {
     return ReplaceAll(text, "[br]", "\n");
 }

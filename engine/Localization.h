@@ -38,6 +38,9 @@ public:
 // call it.
 std::string GetLocalizedString(const std::string& key);
 
+// Empties the table, under its lock, for a reading of the texts again.
+void ClearLocalizedTexts();
+
 // Every "[br]" replaced by a newline.
 std::string ConvertLineBreaks(const std::string& text);
 

@@ -4,6 +4,11 @@
 
 TitleScreen::TitleScreen(Image* background) : Menu(background, false, false) {}
 
+void TitleScreen::RemovedFromManager(WidgetManager* manager) {
+    Menu::RemovedFromManager(manager);
+    if (gGameApp && gGameApp->mTitleScreen == this) gGameApp->mTitleScreen = nullptr;
+}
+
 void TitleScreen::OnLoadingDone() {
     MarkDirty();
 }

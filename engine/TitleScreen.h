@@ -10,6 +10,8 @@ public:
     explicit TitleScreen(Image* background);
 
     bool IsPaused() override { return false; }
+    // The application forgets it.
+    void RemovedFromManager(WidgetManager* manager) override;
     // Main thread, once the loading thread has finished.
     virtual void OnLoadingDone();
     // The application makes its board; the title screen goes.

@@ -4,7 +4,7 @@
 #include "game/shell/GameProgram.h"
 
 #include "game/shell/GameDriver.h"
-#include "game/shell/ShellApp.h"
+#include "game/shell/MyGameApp.h"
 #include "platform/win32/WinUser.h"
 
 #include <algorithm>
@@ -115,7 +115,7 @@ int RunGameProgram(int argc, char** argv, GameDriver* driver) {
     HeapWarmUp warmUp;
     SetCommandLineFromArgs(argc, argv);
     gHInstance = GetModuleHandleA(nullptr);
-    auto* app = new ShellApp(driver);
+    auto* app = new MyGameApp(driver);
     if (driver) driver->BeforeInit(app);
     app->Init();
     app->Start();

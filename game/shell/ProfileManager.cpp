@@ -73,9 +73,11 @@ void ProfileHost::SetPlayerName(const std::string& name) {
 }
 
 std::filesystem::path ProfileHost::GetSaveFolder() {
-    std::string folder = GetDataFolderOverride();
-    std::replace(folder.begin(), folder.end(), '\\', '/');
-    return std::filesystem::path(folder);
+    return {};
+}
+
+void ProfileHost::OnSavingImpossible() {
+    ReportSaveFailure("the damaged profile file cannot be kept aside");
 }
 
 void ProfileManager::SetHost(ProfileHost* host) {

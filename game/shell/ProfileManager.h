@@ -35,7 +35,8 @@ struct ProfileTable {
 extern ProfileTable gProfileTable;
 
 // What the profiles need of the application. The game application installs its own; the
-// default reads the framework's screen-saver flag, registry and data folder.
+// default reads the framework's screen-saver flag and registry, has no save folder (so it
+// never writes or deletes anything) and keeps the player's name to itself.
 class ProfileHost {
 public:
     virtual ~ProfileHost() = default;
@@ -46,6 +47,9 @@ public:
     virtual void SetPlayerName(const std::string& name);
     // The per-user data folder; only an absolute one is ever written to or deleted in.
     virtual std::filesystem::path GetSaveFolder();
+    // Called once when a damaged "profiles.xml" cannot be kept as ".bad": nothing can be saved
+    // without losing it. One log line here.
+    virtual void OnSavingImpossible();
 
     std::string mPlayerName;
 };

@@ -20,6 +20,7 @@
 #include "tests/platform/audio/AudioTestSupport.h"
 #include "tests/support/TestEnv.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
@@ -193,8 +194,17 @@ TEST_F(SampleContentTest, TheStartUpScreensImagesLoadInTheFirstPassWithTheirShap
         }
         EXPECT_EQ((*image)->mColumns, expected.columns);
     }
-    // Everything is needed before the loading thread has run: nothing waits for the second pass.
-    EXPECT_EQ(gLoaded->assetCount, 0);
+    // Everything is needed before the loading thread has run: none of them waits for the second
+    // pass, which loads the game's own assets.
+    std::vector<std::string> firstPass;
+    {
+        InFolder in(kData);
+        firstPass = Assets::FirstPassImageFiles();
+    }
+    for (const auto& expected : images)
+        EXPECT_NE(std::find(firstPass.begin(), firstPass.end(), std::string("images/") + expected.name),
+                  firstPass.end())
+            << expected.name;
 }
 
 TEST_F(SampleContentTest, TheSplashImagesAreScreenSizedFilesOfTheirOwn) {
@@ -299,7 +309,9 @@ const std::set<std::string> kWords = {
     "atan", "rand", "randint", "equal-to", "not-equal-to", "less-than", "less-than-or-equal-to",
     "greater-than", "greater-than-or-equal-to", "str-equal-to", "str-not-equal-to", "str-less-than",
     "str-less-than-or-equal-to", "str-greater-than", "str-greater-than-or-equal-to", "and", "or", "xor",
-    "not", "append", "substring", "strlen", "format", "lookup"};
+    "not", "append", "substring", "strlen", "format", "lookup",
+    // the words the game's script hosts take: the front-end menus'
+    "scene", "choose-difficulty", "checkbox"};
 
 const std::set<std::string> kProperties = {
     "x",           "y",           "z",           "angle",       "scale-x",

@@ -181,7 +181,8 @@ TEST(Program, UnknownSwitchFailsWithItsMessage) {
 }
 
 // What a smoke run of the start-up road said: each screen's first frame in order, the title's
-// time, and the loading bar's count when the title screen showed it complete.
+// time, the loading bar's count once loading was done, the longest pass of the main loop while
+// loading, whether a name was asked for, and the main menu's first frame.
 struct RoadRun {
     unsigned mTitleMs = 0; // after the application began
     int mTitleUpdate = 0;
@@ -190,25 +191,40 @@ struct RoadRun {
     int mTotal = 0;
     int mPresents = 0; // the device's, up to the title's first frame
     int mRefreshHz = 0;
+    long long mLongestLoadingPassUs = 0;
+    int mLoadingPasses = 0;
+    bool mNameEntry = false;
+    unsigned mMainMenuMs = 0; // after the application began
+    int mMainMenuFromSpawnMs = 0;
 };
 
-// Runs the road, each screen clicked away once drawn; the frames go to the folder unless it is
-// empty. The program must end cleanly.
+// "smoke: <screen> drawn %u ms after start, update %d, monotonic %lld us" at or after at.
+void ParseDrawn(const std::string& err, const char* screen, size_t* at, unsigned* ms, int* update,
+                long long* monotonicUs) {
+    const std::string line = std::string("smoke: ") + screen + " drawn ";
+    *at = err.find(line, *at);
+    ASSERT_NE(*at, std::string::npos) << screen << "\n" << err;
+    ASSERT_EQ(std::sscanf(err.c_str() + *at + line.size(), "%u ms after start, update %d, monotonic %lld us",
+                          ms, update, monotonicUs),
+              3)
+        << err.substr(*at, 120);
+}
+
+// Runs the road to the main menu, each screen clicked away once drawn and a name typed when
+// one is asked for; the frames go to the folder unless it is empty. The program must end
+// cleanly.
 void RunRoad(const std::string& home, const std::string& shots, RoadRun& road) {
     Process run = Start(home, {}, {"BRINDLEWICK_SMOKE_TEST=" + shots, "BRINDLEWICK_SMOKE_UPDATES=3000"});
     ASSERT_EQ(Wait(run, 90), 0) << ReadTestFile(run.mErrorFile);
     const std::string err = ReadTestFile(run.mErrorFile);
     size_t at = 0;
-    for (const char* screen :
-         {"smoke: logo drawn ", "smoke: splash drawn ", "smoke: splash2 drawn ", "smoke: title drawn "}) {
-        at = err.find(screen, at);
-        ASSERT_NE(at, std::string::npos) << screen << "\n" << err;
-    }
+    unsigned ms = 0;
+    int update = 0;
+    long long us = 0;
+    for (const char* screen : {"logo", "splash", "splash2"})
+        ASSERT_NO_FATAL_FAILURE(ParseDrawn(err, screen, &at, &ms, &update, &us));
     long long titleUs = 0;
-    ASSERT_EQ(std::sscanf(err.c_str() + at,
-                          "smoke: title drawn %u ms after start, update %d, monotonic %lld us",
-                          &road.mTitleMs, &road.mTitleUpdate, &titleUs),
-              3);
+    ASSERT_NO_FATAL_FAILURE(ParseDrawn(err, "title", &at, &road.mTitleMs, &road.mTitleUpdate, &titleUs));
     road.mFromSpawnMs = static_cast<int>((titleUs - run.mSpawnUs) / 1000);
     const size_t presents = err.find("smoke: title after ");
     ASSERT_NE(presents, std::string::npos) << err;
@@ -218,12 +234,44 @@ void RunRoad(const std::string& home, const std::string& shots, RoadRun& road) {
     const size_t loading = err.find("smoke: loading ");
     ASSERT_NE(loading, std::string::npos) << err;
     ASSERT_EQ(std::sscanf(err.c_str() + loading, "smoke: loading %d of %d", &road.mDone, &road.mTotal), 2);
+    const size_t pass = err.find("smoke: longest pass while loading ");
+    ASSERT_NE(pass, std::string::npos) << err;
+    ASSERT_EQ(std::sscanf(err.c_str() + pass, "smoke: longest pass while loading %lld us of %d",
+                          &road.mLongestLoadingPassUs, &road.mLoadingPasses),
+              2);
+    road.mNameEntry = err.find("smoke: name entry") != std::string::npos;
+    long long menuUs = 0;
+    ASSERT_NO_FATAL_FAILURE(ParseDrawn(err, "main menu", &at, &road.mMainMenuMs, &update, &menuUs));
+    road.mMainMenuFromSpawnMs = static_cast<int>((menuUs - run.mSpawnUs) / 1000);
     EXPECT_NE(Settings(home).find("dword InProgress 0\n"), std::string::npos) << Settings(home);
 }
 
+std::string Profiles(const std::string& home) {
+    return ReadTestFile(home + "/data/Velmor/Brindlewick/profiles.xml");
+}
+
+// Profiles for a home whose settings are fresh: the settings then say which data version the
+// folder holds, or the data folder would be reset at the start.
+void PutProfiles(const std::string& home, const std::string& profiles) {
+    ASSERT_TRUE(WriteTestFile(home + "/data/Velmor/Brindlewick/profiles.xml", profiles));
+    ASSERT_TRUE(
+        WriteTestFile(home + "/config/Velmor/Brindlewick/settings.reg", "BWREG 1\ndword DataVersion 1\n"));
+}
+
+// How many pixels of two frames of one size differ.
+int Differing(const ImageData& a, const ImageData& b) {
+    const int count = a.Width() * a.Height();
+    int differing = 0;
+    for (int i = 0; i < count; ++i)
+        differing += a.Bits()[i] != b.Bits()[i];
+    return differing;
+}
+
 // The whole start-up road on the sample content, each screen clicked away once drawn: logo,
-// both splashes, then the title screen with its loading bar complete; a clean exit after.
-TEST(Program, StartUpRoadReachesTheTitleScreenWithTheLoadingBarComplete) {
+// both splashes, the title screen, which once loading is done asks a first player for a name,
+// typed as keys, and then the main menu; a clean exit after, which saves the new profile. A
+// second start goes from the title screen straight to the main menu.
+TEST(Program, StartUpRoadReachesTheMainMenuThroughNameEntryAndStraightAtTheSecondStart) {
     std::string home = MakeTestFolder("program-start-up");
     const std::string shots = home + "/shots";
     std::filesystem::create_directories(shots);
@@ -231,26 +279,38 @@ TEST(Program, StartUpRoadReachesTheTitleScreenWithTheLoadingBarComplete) {
     ASSERT_NO_FATAL_FAILURE(RunRoad(home, shots, road));
     EXPECT_GT(road.mTotal, 0);
     EXPECT_EQ(road.mDone, road.mTotal);
+    EXPECT_TRUE(road.mNameEntry);
+    const std::string profiles = Profiles(home);
+    EXPECT_EQ(profiles.rfind("<profiles selected=\"0\"", 0), 0u) << profiles;
+    EXPECT_NE(profiles.find("<profile name=\"Smoke Run\">"), std::string::npos) << profiles;
 
     std::unique_ptr<ImageData> splash = ReadPngImage(shots + "/splash.png");
     std::unique_ptr<ImageData> title = ReadPngImage(shots + "/title.png");
-    ASSERT_TRUE(splash && title);
+    std::unique_ptr<ImageData> menu = ReadPngImage(shots + "/main_menu.png");
+    ASSERT_TRUE(splash && title && menu);
     ASSERT_TRUE(std::filesystem::exists(shots + "/logo.png"));
     ASSERT_EQ(splash->Width(), title->Width());
     ASSERT_EQ(splash->Height(), title->Height());
+    ASSERT_EQ(menu->Width(), title->Width());
+    ASSERT_EQ(menu->Height(), title->Height());
     const int count = splash->Width() * splash->Height();
-    int differing = 0;
-    for (int i = 0; i < count; ++i)
-        differing += splash->Bits()[i] != title->Bits()[i];
-    EXPECT_GT(differing, count / 2);
+    EXPECT_GT(Differing(*splash, *title), count / 2);
+    EXPECT_GT(Differing(*title, *menu), count / 10);
 
-    // For the record of start-up time, a second run that captures nothing: from the spawn call
-    // (the process's loading and linking included) and from the application's construction to
-    // the title screen's first frame, on a fresh settings folder. The logo and the splashes are
-    // clicked away once drawn, so their own times are not in it; the main thread's yields to
-    // the loading thread are.
+    RoadRun again;
+    ASSERT_NO_FATAL_FAILURE(RunRoad(home, "", again));
+    EXPECT_FALSE(again.mNameEntry);
+
+    // For the record of start-up time, a run that captures nothing: from the spawn call (the
+    // process's loading and linking included) and from the application's construction to the
+    // title screen's and the main menu's first frames, on a fresh settings folder with the
+    // profile of the first run. The logo and the splashes are clicked away once drawn, so
+    // their own times are not in it; the main thread's yields to the loading thread are.
+    const std::string timedHome = MakeTestFolder("program-start-up-timed");
+    ASSERT_NO_FATAL_FAILURE(PutProfiles(timedHome, Profiles(home)));
     RoadRun timed;
-    ASSERT_NO_FATAL_FAILURE(RunRoad(MakeTestFolder("program-start-up-timed"), "", timed));
+    ASSERT_NO_FATAL_FAILURE(RunRoad(timedHome, "", timed));
+    EXPECT_FALSE(timed.mNameEntry);
     // Each frame is shown a refresh after the one before: of the time after the application
     // began, what the refreshes between the first frame and the title's do not account for is
     // the start-up's own.
@@ -262,8 +322,26 @@ TEST(Program, StartUpRoadReachesTheTitleScreenWithTheLoadingBarComplete) {
     RecordProperty("TitleScreenFirstFrameAfterAppStartMs", static_cast<int>(timed.mTitleMs));
     RecordProperty("TitleScreenFramesBefore", timed.mPresents - 1);
     RecordProperty("TitleScreenBeyondRefreshesMs", beyondMs);
+    RecordProperty("MainMenuFirstFrameMs", timed.mMainMenuFromSpawnMs);
+    RecordProperty("LongestLoadingPassUs", static_cast<int>(timed.mLongestLoadingPassUs));
     std::printf("title screen drawn %d ms after the program was started, %u ms after the application "
                 "began (update %d); frame %d, so %d ms of refreshes after the first, %d ms beyond them\n",
                 timed.mFromSpawnMs, timed.mTitleMs, timed.mTitleUpdate, timed.mPresents, refreshesMs,
                 beyondMs);
+    std::printf("main menu drawn %d ms after the program was started, %u ms after the application began; "
+                "longest main-loop pass while loading %lld us of %d passes\n",
+                timed.mMainMenuFromSpawnMs, timed.mMainMenuMs, timed.mLongestLoadingPassUs,
+                timed.mLoadingPasses);
+}
+
+TEST(Program, AScreenSaverRunLeavesTheProfilesAsTheyWere) {
+    std::string home = MakeTestFolder("program-saver-profiles");
+    // Valid but not as the game writes it: any save would change the bytes.
+    const std::string file = "<profiles selected=\"-1\" screensaver=\"harbour\">\n"
+                             "  <profile name=\"Bob\"><state expert=\"1\"/></profile>\n"
+                             "</profiles>\n";
+    ASSERT_NO_FATAL_FAILURE(PutProfiles(home, file));
+    Process run = Start(home, {"-screensaver"}, {"BRINDLEWICK_CLOSE_AFTER_MS=1500"});
+    EXPECT_EQ(Wait(run), 0) << ReadTestFile(run.mErrorFile);
+    EXPECT_EQ(Profiles(home), file);
 }

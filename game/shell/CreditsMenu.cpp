@@ -1,0 +1,15 @@
+#include "game/shell/CreditsMenu.h"
+
+#include "base/Utilities.h"
+#include "engine/GameApp.h"
+#include "engine/Localization.h"
+#include "game/shell/PlayerState.h"
+#include "game/shell/ProfileManager.h"
+
+CreditsMenu::CreditsMenu() : AmbientSceneMenu("credits") {
+    ProfileManager::Save();
+    const PlayTime time = gCurrentPlayerState ? gCurrentPlayerState->mPlayTime : PlayTime();
+    // The text is data: it may ask for other values than the two integers given.
+    SetVariable("time", FormatChecked(GetLocalizedString("elapsed_time"), {time.mHours, time.mMinutes}));
+    SetVariable("version", gGameApp ? gGameApp->mProductVersion : std::string());
+}
