@@ -484,7 +484,7 @@ void RoutePlayer::TakeShot() {
     mShotTaken = true;
     const RouteStep& step = Current();
     if (mOptions.mTour.empty() || !Reporting()) return;
-    const std::string file = FormatString("%03zu-%s.png", mShots.size() + 1, step.mName.c_str());
+    const std::string file = FormatString("%03d-%s.png", ++mState->mShots, step.mName.c_str());
     if (Capture(mOptions.mTour + "/" + file)) mShots.push_back({file, step.mName, step.mChapter, step.mLine});
 }
 

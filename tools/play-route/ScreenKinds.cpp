@@ -1,9 +1,14 @@
 #include "tools/play-route/ScreenKinds.h"
 
+#include "engine/ConfirmMenu.h"
 #include "engine/DistributorScreen.h"
 #include "engine/GameApp.h"
 #include "engine/LogoScreen.h"
 #include "engine/TitleScreen.h"
+#include "engine/Transition.h"
+#include "game/shell/ChooseDifficultyMenu.h"
+#include "game/shell/CreditsMenu.h"
+#include "game/shell/MainMenu.h"
 #include "graphics/Image.h"
 
 namespace {
@@ -22,6 +27,12 @@ template <bool First> bool ShowsSplash(GameApp* app) {
 
 const std::vector<ScreenKind>& ScreenKinds() {
     static const std::vector<ScreenKind> sKinds = {
+        {"confirm", Shows<ConfirmMenu>},
+        // One screen giving way to the next.
+        {"transition", Shows<Transition>},
+        {"chooser", Shows<ChooseDifficultyMenu>},
+        {"credits", Shows<CreditsMenu>},
+        {"main-menu", Shows<MainMenu>},
         {"title", Shows<TitleScreen>},
         {"splash", ShowsSplash<true>},
         {"splash2", ShowsSplash<false>},
