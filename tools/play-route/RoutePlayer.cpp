@@ -165,27 +165,31 @@ void RoutePlayer::AfterFrame(GameApp* app) {
 }
 
 void RoutePlayer::AfterRun(GameApp*) {
-    if (!mEnded) {
-        if (mPosition < mPlan.mSteps.size()) {
-            const RouteStep& step = Current();
-            const bool closing =
-                step.mWord == RouteStep::Word::kRestart || step.mWord == RouteStep::Word::kQuit;
-            if (closing && mPhase > 0) {
-                Report(step);
-                ++mPosition;
-                mState->mStepsPlayed++;
-                const bool last = step.mWord == RouteStep::Word::kQuit || mPosition >= mPlan.mSteps.size();
-                mState->mNext = static_cast<int>(mPosition);
-                mEnded = true;
-                mState->mOutcome = last ? SessionState::kFinished : SessionState::kRestart;
-            } else {
-                std::printf("FAILED at line %d (chapter %s): %s\n  the game ended before the step was done\n",
-                            step.mLine, step.mChapter.empty() ? "-" : step.mChapter.c_str(),
-                            step.mText.c_str());
-                std::fflush(stdout);
-                mEnded = true;
-                mState->mOutcome = SessionState::kFailed;
-            }
+    if (!mEnded && mPosition < mPlan.mSteps.size()) {
+        const RouteStep& step = Current();
+        const bool closing =
+            (step.mWord == RouteStep::Word::kRestart || step.mWord == RouteStep::Word::kQuit) && mPhase > 0;
+        // The last click or key of a step may end the game (a quit confirmed): it was made.
+        if (closing || Delivered(step)) {
+            Report(step);
+            ++mPosition;
+            mState->mStepsPlayed++;
+            mState->mNext = static_cast<int>(mPosition);
+        }
+        mEnded = true;
+        if (closing && step.mWord == RouteStep::Word::kRestart && mPosition < mPlan.mSteps.size()) {
+            mState->mOutcome = SessionState::kRestart;
+        } else if (closing || mPosition >= mPlan.mSteps.size()) {
+            mState->mOutcome = SessionState::kFinished;
+        } else {
+            const RouteStep& left = Current();
+            std::printf(
+                "FAILED at line %d (chapter %s, update %d): %s\n  the game ended by itself before the "
+                "step was done\n",
+                left.mLine, left.mChapter.empty() ? "-" : left.mChapter.c_str(), mState->mUpdates.load(),
+                left.mText.c_str());
+            std::fflush(stdout);
+            mState->mOutcome = SessionState::kFailed;
         }
     }
     std::ofstream out(mResultsFile, std::ios::binary | std::ios::app);
@@ -306,6 +310,21 @@ RoutePlayer::Poll RoutePlayer::PollStep(const RouteStep& step) {
         return Poll::kPending;
     }
     return Poll::kPending;
+}
+
+bool RoutePlayer::Delivered(const RouteStep& step) const {
+    switch (step.mWord) {
+    case RouteStep::Word::kClick:
+        return mPhase >= 3;
+    case RouteStep::Word::kKey:
+        return mPhase >= 2;
+    case RouteStep::Word::kDrag:
+        return mPhase > 3 + kDragMoves;
+    case RouteStep::Word::kType:
+        return mTyped >= step.mTyped.size();
+    default:
+        return false;
+    }
 }
 
 RoutePlayer::Poll RoutePlayer::Aim(const RouteStep& step, const RouteTarget& target, int* windowX,

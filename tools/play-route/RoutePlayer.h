@@ -60,6 +60,8 @@ private:
     // the wait is over.
     Poll Aim(const RouteStep& step, const RouteTarget& target, int* windowX, int* windowY);
     bool OverLimits(const RouteStep& step) const;
+    // All of the step's input has gone to the game.
+    bool Delivered(const RouteStep& step) const;
     int StepUpdates() const;
     void Report(const RouteStep& step);
     // Says what went wrong, keeps the picture of the screen and ends the game.

@@ -125,23 +125,32 @@ TEST(PlayRouteTool, BrokenRoutesFailWithinTheirBoundsNamingTheStep) {
          "chapter a\nwait screen logo\nclick button play\n",
          1,
          {"FAILED at line 3 (chapter a, update ", "): click button play\n",
-          "  no button 'play' to click after 50 updates\n", "  the screen: logo\n",
+          "  no button 'play' to click after 100 updates\n", "  the screen: logo\n",
           "  the buttons there: none\n", "/failed.png\n"}},
         {"wait-never-holds",
          "chapter a\nwait screen logo\nwait screen splash2\n",
          1,
          {"FAILED at line 3 (chapter a, update ", "): wait screen splash2\n",
-          "  waited for screen splash2, but after 50 updates the screen is logo\n"}},
+          "  waited for screen splash2, but after 100 updates the screen is logo\n"}},
+        // A quit confirmed in the menu ends the game: the step after it cannot be played.
+        {"the-game-ends-first",
+         "chapter a\nwait screen logo\nclick at 640 360\nwait screen splash\nclick at 640 360\n"
+         "wait screen splash2\nclick at 640 360\nwait screen title\ntype Pat\nkey Return\n"
+         "wait screen main-menu\nclick button quit\nwait screen confirm\nclick button ok\nwait screen "
+         "main-menu\n",
+         1,
+         {"FAILED at line 15 (chapter a, update ", "): wait screen main-menu\n",
+          "  the game ended by itself before the step was done\n"}},
         {"chapter-in-another-scene",
          "chapter harbour-day harbour\nwait screen logo\n",
          1,
          {"FAILED at line 1 (chapter harbour-day, update ", "): chapter harbour-day harbour\n",
-          "  the chapter starts in the scene 'harbour', but after 50 updates the game shows no scene\n"}},
+          "  the chapter starts in the scene 'harbour', but after 100 updates the game shows no scene\n"}},
     };
     for (const Case& c : cases) {
         const std::string route = RouteFile(c.name, c.route);
         const std::string tour = MakeTestFolder(std::string("route-tour-") + c.name);
-        const RunResult run = Play(route, {"--wait-updates", "50", "--tour", tour});
+        const RunResult run = Play(route, {"--wait-updates", "100", "--tour", tour});
         EXPECT_EQ(run.status, c.status) << c.name << "\n" << run.out << run.err;
         const std::string report = run.status == 2 ? run.err : run.out;
         size_t at = 0;
@@ -149,7 +158,8 @@ TEST(PlayRouteTool, BrokenRoutesFailWithinTheirBoundsNamingTheStep) {
             at = report.find(line, at);
             ASSERT_NE(at, std::string::npos) << c.name << ": " << line << "\n" << report;
         }
-        if (c.status == 1) {
+        // The game that ended by itself has no screen left to picture.
+        if (c.status == 1 && std::string(c.name) != "the-game-ends-first") {
             EXPECT_TRUE(std::filesystem::exists(tour + "/failed.png")) << c.name;
         }
     }
@@ -243,6 +253,19 @@ TEST(PlayRouteTool, RestartsKeepTheFoldersAndChaptersCanBePlayedAlone) {
     EXPECT_EQ(steps.back().first, 5);
     // Nothing is left to play after the restart: the game is not started again.
     EXPECT_NE(first.out.find("in 1 session,"), std::string::npos) << first.out;
+
+    // A chapter in a scene, on a home that holds a game: the road into the game is what comes
+    // after the restart; on a fresh home, everything before the chapter.
+    const std::string inScene = RouteFile("in-scene", text.substr(0, text.find("quit\n")) +
+                                                          "chapter three harbour\nwait screen logo\n");
+    const RunResult onTheSave = Play(inScene, {"--home", home, "--from", "three", "--wait-updates", "30"});
+    EXPECT_EQ(onTheSave.status, 1) << onTheSave.out;
+    EXPECT_NE(onTheSave.out.find("FAILED at line 10 (chapter three, update "), std::string::npos)
+        << onTheSave.out;
+    EXPECT_NE(onTheSave.out.find(" of 6 steps played in 1 session"), std::string::npos) << onTheSave.out;
+    const RunResult fresh = Play(inScene, {"--from", "three", "--wait-updates", "30"});
+    EXPECT_EQ(fresh.status, 1) << fresh.out;
+    EXPECT_NE(fresh.out.find(" of 11 steps played in 2 sessions"), std::string::npos) << fresh.out;
 }
 
 TEST(PlayRouteTool, ACrashIsReportedWithItsSignalAndStepNeverAsAPass) {
