@@ -250,7 +250,8 @@ bool Route::Parse(const std::string& text, std::string* error) {
     }
     std::set<std::string> chapters;
     std::string chapter;
-    size_t start = 0;
+    // The byte-order mark some editors begin a UTF-8 file with.
+    size_t start = text.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;
     int number = 0;
     while (start < text.size()) {
         size_t end = text.find('\n', start);
