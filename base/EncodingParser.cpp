@@ -98,6 +98,11 @@ void EncodingParser::SetError(const std::string& text) {
     mErrorText = text;
 }
 
+void EncodingParser::SetErrorAtLine(const std::string& text, int line) {
+    SetError(text);
+    mLineNumber = line;
+}
+
 bool EncodingParser::ReadByte(unsigned char* b) {
     return PakFile::Read(b, 1, 1, mFile) == 1;
 }

@@ -34,6 +34,8 @@ public:
     void PutChar(char16_t c);
 
     void SetError(const std::string& text);
+    // The error of a construct that began on an earlier line: that line is the one reported.
+    void SetErrorAtLine(const std::string& text, int line);
     bool HasFailed() const { return mFailed; }
     std::string GetErrorText() const { return mErrorText; }
     int GetCurrentLineNum() const { return mLineNumber; }

@@ -146,6 +146,7 @@ struct XMLParser::ElementScan {
     XMLElement* mElement;
     bool mPendingSpace = false;
     bool mInQuote = false;
+    int mQuoteLine = 0; // where the open quote began
     bool mHadClosingQuote = false;
     bool mInAttributes = false;
     bool mInValue = false;
@@ -168,7 +169,11 @@ bool XMLParser::NextElement(XMLElement* element) {
                     mReachedEnd = true;
                     return false;
                 }
-                SetError("Unexpected End of File");
+                // A quote left open swallowed the rest of the file: where it opened is the fault.
+                if (scan.mInQuote)
+                    SetErrorAtLine("Unexpected End of File", scan.mQuoteLine);
+                else
+                    SetError("Unexpected End of File");
                 return false;
             }
             step = ScanChar(scan, c);
@@ -219,6 +224,7 @@ XMLParser::ScanStep XMLParser::ScanChar(ElementScan& scan, char16_t c) {
     const bool inTag = type == XMLElement::kStart || type == XMLElement::kEnd;
     if (c == '"') {
         scan.mInQuote = !scan.mInQuote;
+        if (scan.mInQuote) scan.mQuoteLine = GetCurrentLineNum();
         if (!scan.mInQuote) scan.mHadClosingQuote = true;
         if (inTag) return ScanStep::kNext; // a tag drops its quotes; text keeps them
     } else if (!scan.mInQuote) {

@@ -102,9 +102,13 @@ public:
         kFirstHostWaitState = 12,
     };
 
-    // Commands one Run, with the runs it starts at once, may execute before the script is
-    // taken for stuck in a loop that never waits, and ended.
+    // Commands one Run may execute itself before its script is taken for stuck in a loop
+    // that never waits, and ended. The runs it starts at once ("play", "overlay") have
+    // budgets of their own; together, a pass may execute kCascadeBudget commands, nested at
+    // most kMaxNestedRuns deep, before every run still in it is ended.
     static constexpr int kCommandBudget = 10000;
+    static constexpr int kCascadeBudget = 100000;
+    static constexpr int kMaxNestedRuns = 64;
     static constexpr size_t kMaxListItems = 256;
 
     struct Position {

@@ -72,8 +72,9 @@ R Stop(Animator& a, const ScriptCommand&, Widget*) {
 // Calls and bulk variables ------------------------------------------------------------------
 
 R Call(Animator& a, const ScriptCommand& command, Widget*) {
-    Script& script = GetScript(a.GetAttribute("animation"));
+    // The variables first: the name may be one of them, as the asset walk reads it.
     DefineAll(a, command, "animation");
+    Script& script = GetScript(a.GetAttribute("animation"));
     a.mCallStack.push_back(Animator::Position{a.mCommands, a.mPc + 1});
     a.mCommands = &script.mCommands;
     a.mPc = 0;

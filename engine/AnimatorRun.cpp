@@ -13,15 +13,18 @@
 #include "sound/MusicInterface.h"
 #include "sound/SoundManager.h"
 
+#include <string>
+
 namespace {
 
 // A script that plays or overlays another starts it at once, inside its own run; one that
-// starts itself so would nest without end.
-constexpr int kMaxNestedRuns = 64;
+// starts itself so would nest without end, and one that starts itself twice would branch
+// out to two to the depth's power runs. The runs nested in one outermost run are one pass.
 thread_local int gNestedRuns = 0;
-// The runs nested in one outermost run share its command budget: a script that starts itself
-// twice would otherwise branch out to two to the depth limit's power runs.
-thread_local int gSharedBudget = 0;
+thread_local int gPassCommands = 0;     // executed by every run of the pass
+thread_local bool gPassEnded = false;   // the pass ran out of commands: its runs end
+thread_local bool gPassTooDeep = false; // a run of the pass was started too deep
+thread_local std::string gPassScript;   // the outermost run's script, for the log
 
 class NestedRun {
 public:
@@ -30,6 +33,10 @@ public:
     NestedRun(const NestedRun&) = delete;
     NestedRun& operator=(const NestedRun&) = delete;
 };
+
+const char* ScriptName(const Script* script) {
+    return script != nullptr ? script->mName.c_str() : "";
+}
 
 int CountOf(const std::vector<ScriptCommand>* commands) {
     return commands != nullptr ? static_cast<int>(commands->size()) : 0;
@@ -58,16 +65,25 @@ bool TryFamily(const ScriptWordTable& family, Animator& animator, const ScriptCo
 
 bool Animator::Run(bool resume) {
     if (gNestedRuns >= kMaxNestedRuns) {
-        DebugLogLine(FormatString("Script \"%s\" was started inside %d running scripts and was ended",
-                                  mScript != nullptr ? mScript->mName.c_str() : "", kMaxNestedRuns));
+        // Once a pass: a script that starts itself twice meets the depth again and again.
+        if (!gPassTooDeep)
+            DebugLogLine(FormatString("Script \"%s\" was started inside %d running scripts and was ended",
+                                      ScriptName(mScript), kMaxNestedRuns));
+        gPassTooDeep = true;
         Finish();
         return false;
     }
-    if (gNestedRuns == 0) gSharedBudget = kCommandBudget;
+    if (gNestedRuns == 0) {
+        gPassCommands = 0;
+        gPassEnded = false;
+        gPassTooDeep = false;
+        gPassScript = ScriptName(mScript);
+    }
     const NestedRun nested;
     DropDeadBorrowedObjects();
     mWaitState = kRunning;
-    int& budget = gSharedBudget;
+    // Only this run's own commands: those of the runs it starts count against their own.
+    int budget = kCommandBudget;
     for (;;) {
         // Step past the current command, into its children when it has some.
         if (resume && mPc >= 0 && mPc < CountOf(mCommands)) {
@@ -114,7 +130,18 @@ bool Animator::Run(bool resume) {
 
         if (--budget < 0) {
             DebugLogLine(FormatString("Script \"%s\" ran %d commands without waiting and was ended",
-                                      mScript != nullptr ? mScript->mName.c_str() : "", kCommandBudget));
+                                      ScriptName(mScript), kCommandBudget));
+            Finish();
+            return false;
+        }
+        if (!gPassEnded && ++gPassCommands > kCascadeBudget) {
+            // Logged once: every run still in the pass ends at its next command.
+            gPassEnded = true;
+            DebugLogLine(FormatString("The scripts started by \"%s\" ran %d commands in one pass without "
+                                      "waiting and were ended, \"%s\" the first",
+                                      gPassScript.c_str(), kCascadeBudget, ScriptName(mScript)));
+        }
+        if (gPassEnded) {
             Finish();
             return false;
         }

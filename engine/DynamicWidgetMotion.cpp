@@ -222,7 +222,9 @@ void DynamicWidget::MoveAlongCurve(int maxDy, int minDy, int targetX, int target
     } else {
         const long long apex =
             minDy > 0 ? std::max(low + maxDy, high + minDy) : std::min(high + maxDy, low + minDy);
-        const float h = static_cast<float>(apex - low) / static_cast<float>(high - low);
+        // The apex's height along the y tween, which runs from the start to the target: so the
+        // arc bows toward the apex whichever end is lower.
+        const float h = static_cast<float>(apex - y0) / static_cast<float>(targetY - y0);
         // The parabola through (0, 0) and (1, 1) whose vertex has height h, by refining the
         // vertex position m.
         float m = h / (2.0f * h - 1.0f);

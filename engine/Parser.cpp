@@ -87,6 +87,12 @@ bool Parser::GetAttributeBoolDefault(const std::string& name, bool defaultValue)
     return HasAttribute(name) ? GetBoolAttribute(name) : defaultValue;
 }
 
+double Parser::GetAttributeDouble(const std::string& name) const {
+    double value = 0.0;
+    ParseDouble(GetAttribute(name), &value);
+    return value;
+}
+
 float Parser::GetAttributeFloat(const std::string& name) const {
-    return StrToFloat(GetAttribute(name));
+    return static_cast<float>(GetAttributeDouble(name));
 }

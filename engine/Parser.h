@@ -39,6 +39,8 @@ public:
     // True exactly for "true" and "1"; "TRUE" and "yes" read as false.
     bool GetBoolAttribute(const std::string& name) const;
     bool GetAttributeBoolDefault(const std::string& name, bool defaultValue) const;
+    // The decimal number; the single-precision reader narrows the same number.
+    double GetAttributeDouble(const std::string& name) const;
     float GetAttributeFloat(const std::string& name) const;
 
     XMLElement mElement;    // the current item

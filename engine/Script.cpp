@@ -1,6 +1,7 @@
 #include "engine/Script.h"
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <mutex>
 
@@ -43,11 +44,25 @@ public:
 // Variables that change at every turn of a cycle are stopped by the depth.
 constexpr size_t kMaxWalkDepth = 64;
 
+// The lowest place on the walk path at which the guard cut the walk below it (a script met
+// again there), or -1 when the depth cut it: a walk is whole when every cut inside it met a
+// script at or below its own place, whose names that walk collects anyway. Only a whole walk
+// is kept as a script's own table.
+constexpr int kNoCut = std::numeric_limits<int>::max();
+thread_local int tLowestCut = kNoCut;
+
 bool IsOnWalkPath(const Script* script, const ScriptVariables& variables) {
-    if (tWalkPath.size() >= kMaxWalkDepth) return true;
-    return std::any_of(tWalkPath.begin(), tWalkPath.end(), [&](const WalkStep& step) {
-        return step.mScript == script && *step.mVariables == variables;
-    });
+    if (tWalkPath.size() >= kMaxWalkDepth) {
+        tLowestCut = -1;
+        return true;
+    }
+    for (size_t i = 0; i < tWalkPath.size(); ++i) {
+        if (tWalkPath[i].mScript == script && *tWalkPath[i].mVariables == variables) {
+            tLowestCut = std::min(tLowestCut, static_cast<int>(i));
+            return true;
+        }
+    }
+    return false;
 }
 
 const std::string& Resolve(const ScriptVariables& variables, const std::string& text) {
@@ -187,15 +202,26 @@ void CollectScriptAssets(Script& script, AssetTables& out, const ScriptVariables
         std::lock_guard<std::mutex> lock(gAssetsLock);
         if (script.mAssets.mCollected) own = script.mAssets;
     }
+    bool whole = true;
     if (!own.mCollected && !IsOnWalkPath(&script, kNone)) {
         // Walked outside the lock: the walk collects the scripts it reaches in turn.
-        WalkGuard guard(&script, &kNone);
-        ScriptVariables none;
-        CollectScriptAssetsFromCommands(script.mCommands, own, none);
-        std::lock_guard<std::mutex> lock(gAssetsLock);
-        if (!script.mAssets.mCollected) script.mAssets = own;
+        const int place = static_cast<int>(tWalkPath.size());
+        const int outerCut = tLowestCut;
+        tLowestCut = kNoCut;
+        {
+            WalkGuard guard(&script, &kNone);
+            ScriptVariables none;
+            CollectScriptAssetsFromCommands(script.mCommands, own, none);
+        }
+        whole = tLowestCut >= place;
+        tLowestCut = std::min(outerCut, tLowestCut);
+        if (whole) {
+            std::lock_guard<std::mutex> lock(gAssetsLock);
+            if (!script.mAssets.mCollected) script.mAssets = own;
+        }
     }
-    if (&out != &script.mAssets) AddAssetTables(out, own);
+    // A table cut short is handed on, but not kept: a walk from elsewhere collects it whole.
+    if (&out != &script.mAssets || !whole) AddAssetTables(out, own);
 }
 
 void CollectScriptAssetsByName(const std::string& name, AssetTables& out, const ScriptVariables& variables) {

@@ -243,6 +243,7 @@ int D3DInterface::Init(HWND window, bool windowed, bool stretchToFill) {
     if (!MeasureDisplay(window, windowed)) return fail(RESULT_DIRECTX_CREATE_FAIL);
     ChooseDisplayMode(windowed);
     if (!CreateDevice(window, windowed)) return fail(RESULT_DIRECTX_CREATE_FAIL);
+    if (!windowed && !FitDisplayToWindow(window)) return fail(RESULT_DIRECTX_CREATE_FAIL);
 
     const D3DMATRIX identity = IdentityMatrix();
     CheckD3DError("SetTransform", mDevice->SetTransform(D3DTS_WORLD, &identity));
@@ -308,6 +309,7 @@ bool D3DInterface::MeasureDisplay(HWND window, bool windowed) {
     mDisplayWidth = mDrawBufferWidth;
     mDisplayHeight = mDrawBufferHeight;
     mDisplayAspect = mDrawBufferAspect;
+    mDisplayIsWindow = false;
 
     return true;
 }
@@ -375,6 +377,28 @@ bool D3DInterface::CreateDevice(HWND window, bool windowed) {
         return false;
     }
     return true;
+}
+
+// A full-screen device has asked for the display; an X server without a window manager
+// leaves the window as it was. The picture then goes into the window the system gave: the
+// back buffer becomes the window's size. (A window larger than the mode is the desktop
+// without a mode of its own size: the mode's frames are scaled into it as they are.)
+bool D3DInterface::FitDisplayToWindow(HWND window) {
+    mDisplayIsWindow = false;
+    unsigned int width = 0;
+    unsigned int height = 0;
+    ClientSize(window, &width, &height);
+    if (width == 0 || height == 0 || (width >= mDisplayWidth && height >= mDisplayHeight)) return true;
+    mDisplayWidth = width;
+    mDisplayHeight = height;
+    mDisplayAspect.SetReduced(static_cast<int>(width), static_cast<int>(height));
+    mDisplayIsWindow = true;
+    // Made while the first device still holds the window in full screen, at the size it got.
+    IDirect3DDevice9* displaySized = mDevice;
+    mDevice = nullptr;
+    const bool made = CreateDevice(window, false);
+    displaySized->Release();
+    return made;
 }
 
 void D3DInterface::SetupDeviceStates() {
@@ -457,10 +481,12 @@ void D3DInterface::SetupDrawRect(bool stretchToFill) {
                    static_cast<unsigned long>(mDisplayHeight), mDisplayAspect.mNumerator,
                    mDisplayAspect.mDenominator);
         if (!stretchToFill && mDrawBufferHeight > 0 && mDrawBufferWidth > 0) {
+            // The desktop's proportions are the screen's; a window's pixels show as they are.
+            const Fraction& shown = mDisplayIsWindow ? mDisplayAspect : mDesktopAspect;
             const std::int64_t a = mDrawBufferAspect.mNumerator;
             const std::int64_t b = mDrawBufferAspect.mDenominator;
-            const std::int64_t c = mDesktopAspect.mNumerator;
-            const std::int64_t d = mDesktopAspect.mDenominator;
+            const std::int64_t c = shown.mNumerator;
+            const std::int64_t d = shown.mDenominator;
             const std::int64_t f = b != 0 ? a * d / b : 0;
             const std::int64_t g = d != 0 ? c * b / d : 0;
             const std::int64_t displayWidth = mDisplayWidth;

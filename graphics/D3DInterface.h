@@ -163,6 +163,9 @@ public:
     unsigned int mDisplayWidth = 0; // the back buffer's size
     unsigned int mDisplayHeight = 0;
     Fraction mDisplayAspect;
+    // Full screen in a window the system did not make the display's size: the back buffer is
+    // the window's, and the picture is fitted to the window's proportions.
+    bool mDisplayIsWindow = false;
     Rect mSourceRect; // (0, 0, logical width, logical height)
     Rect mDestRect;   // where the source lands in the back buffer
     bool mScaled = false;
@@ -199,6 +202,7 @@ private:
     bool MeasureDisplay(HWND window, bool windowed); // false: no client area yet
     void ChooseDisplayMode(bool windowed);           // the refresh rate, and the full-screen mode
     bool CreateDevice(HWND window, bool windowed);
+    bool FitDisplayToWindow(HWND window);
     void SetupDeviceStates();
     void SetupTextureLimits();
     bool CreateScreenImages(); // the back buffer's, the intermediate and the screen image

@@ -68,9 +68,7 @@ void HiddenObjectStats::StartElement(const std::string& name) {
         mObject->mAnimation = GetAttribute("animation");
         mObject->mX = GetAttributeInt("x");
         mObject->mY = GetAttributeInt("y");
-        double angle = 0.0;
-        ParseDouble(GetAttribute("angle"), &angle);
-        mObject->mAngle = angle;
+        mObject->mAngle = GetAttributeDouble("angle");
         mObject->mFlipped = GetBoolAttribute("flipped");
         mObject->mLocked = GetBoolAttribute("locked");
         mObject->mVisible = GetAttributeBoolDefault("visible", true);

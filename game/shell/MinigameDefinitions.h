@@ -40,3 +40,7 @@ const MinigameSceneRecord* FindMinigameScene(const std::string& name);
 MinigameScript* FindMinigameScript(const std::string& name);
 void ClearMinigameScenes();
 void ClearMinigameScripts();
+
+// The type keys a minigame's "minigame" attribute may hold, one per puzzle class.
+const std::vector<std::string>& MinigameTypeKeys();
+bool IsMinigameType(const std::string& key);

@@ -2,6 +2,8 @@
 
 #include "game/shell/GameLoadingSteps.h"
 
+#include <algorithm>
+
 std::vector<MinigameSceneRecord> gMinigameDefinitions;
 std::map<std::string, MinigameScript> gMinigameScripts;
 
@@ -20,6 +22,22 @@ void ClearMinigameScenes() {
 
 void ClearMinigameScripts() {
     gMinigameScripts.clear();
+}
+
+const std::vector<std::string>& MinigameTypeKeys() {
+    static const std::vector<std::string> keys = {
+        "inv-puzzle",     "interpreter",   "keyslider",   "lantern-puzzle",  "tile-puzzle",
+        "note-puzzle",    "marble-puzzle", "dial-puzzle", "equation-puzzle", "pressure-puzzle",
+        "network-puzzle", "block-puzzle",  "cellar-door", "throne-door",     "circuitboard",
+        "tornado",        "monkey-code",   "map-puzzle",  "bucket-puzzle",   "rune-puzzle",
+        "light-puzzle",   "scene-portal",
+    };
+    return keys;
+}
+
+bool IsMinigameType(const std::string& key) {
+    const std::vector<std::string>& keys = MinigameTypeKeys();
+    return std::find(keys.begin(), keys.end(), key) != keys.end();
 }
 
 MinigameStats::MinigameStats(bool countOnly) : mCountOnly(countOnly) {

@@ -20,11 +20,20 @@ ProfileHost gDefaultHost;
 ProfileHost* gHost = &gDefaultHost;
 // The file whose reading failed; a copy of it is kept before the first save replaces it.
 std::filesystem::path gDamagedFile;
+// The host was told that no copy could be kept, so no save of this run can be made.
+bool gToldSavingImpossible = false;
 
-void ReportSaveFailure(const std::string& what) {
-    const std::string line = "Profiles not saved: " + what;
+void LogLine(const std::string& line) {
     WriteDebugLog(line, true);
     DebugPrint("%s\r\n", line.c_str());
+}
+
+void ReportSaveFailure(const std::string& what) {
+    LogLine("Profiles not saved: " + what);
+}
+
+bool IsUsableSaveFolder(const std::filesystem::path& folder) {
+    return !folder.empty() && folder.is_absolute();
 }
 
 // Eight hexadecimal digits, either case, as an unsigned word; a word with any other
@@ -77,7 +86,7 @@ std::filesystem::path ProfileHost::GetSaveFolder() {
 }
 
 void ProfileHost::OnSavingImpossible() {
-    ReportSaveFailure("the damaged profile file cannot be kept aside");
+    LogLine("Profiles cannot be saved in this run: the damaged file could not be kept aside");
 }
 
 void ProfileManager::SetHost(ProfileHost* host) {
@@ -102,12 +111,14 @@ void ProfileManager::Read(const std::filesystem::path& file) {
     gProfileTable.mScreensaverMusic = true;
     mRequireComplete = true;
     ParseFile(file.string());
-    if (!mReportedError.empty()) gDamagedFile = file;
+    gToldSavingImpossible = false;
+    gDamagedFile = mReportedError.empty() ? std::filesystem::path() : file;
     if (gProfileTable.mSelected < 0 || gProfileTable.mSelected >= kSlotCount) gProfileTable.mSelected = -1;
     SelectProfile(gProfileTable.mSelected);
 }
 
 void ProfileManager::StartElement(const std::string& name) {
+    if (!mIgnoredUniverse.empty()) return;
     if (name == "profiles") {
         gProfileTable.mSelected = GetAttributeInt("selected");
         gProfileTable.mScreensaverScene = GetAttribute("screensaver");
@@ -146,7 +157,11 @@ void ProfileManager::StartElement(const std::string& name) {
                         ? &mSlot->mState.mUniverses[mUniverseCounter]
                         : nullptr;
         mHog = nullptr;
-        if (!mUniverse) return;
+        if (!mUniverse) {
+            // Nothing inside it counts, not even the cards and achievements of its state.
+            mIgnoredUniverse = mElement.mSection.empty() ? name : mElement.mSection + "/" + name;
+            return;
+        }
         mUniverse->mScene = GetAttribute("scene");
         mUniverse->mConstructing = GetAttribute("constructing");
         mUniverse->mHintsUsed = GetAttributeInt("hints-used");
@@ -192,13 +207,24 @@ void ProfileManager::StartElement(const std::string& name) {
     }
 }
 
+void ProfileManager::EndElement(const std::string& name) {
+    if (name == "universe" && mElement.mSection == mIgnoredUniverse) mIgnoredUniverse.clear();
+}
+
 std::filesystem::path ProfileManager::ProfilesPath() {
     return gHost->GetSaveFolder() / "profiles.xml";
 }
 
 std::filesystem::path ProfileManager::ProfileFolder(int index) {
     if (index < 0 || index >= kSlotCount) return {};
-    const std::filesystem::path folder = gHost->GetSaveFolder() / std::to_string(index);
+    const std::filesystem::path saveFolder = gHost->GetSaveFolder();
+    // A relative folder would be made wherever the working folder happens to be.
+    if (!IsUsableSaveFolder(saveFolder)) {
+        LogLine("Profile folder not made: the save folder \"" + saveFolder.string() +
+                "\" is not an absolute path");
+        return {};
+    }
+    const std::filesystem::path folder = saveFolder / std::to_string(index);
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     return folder;
@@ -220,7 +246,7 @@ void ProfileManager::DeleteProfileFolder(int index) {
     // Only below an absolute save folder: a relative one would resolve against whatever the
     // working folder is.
     const std::filesystem::path saveFolder = gHost->GetSaveFolder();
-    if (saveFolder.empty() || !saveFolder.is_absolute() || index < 0 || index >= kSlotCount) return;
+    if (!IsUsableSaveFolder(saveFolder) || index < 0 || index >= kSlotCount) return;
     const std::filesystem::path folder = saveFolder / std::to_string(index);
     std::error_code error;
     // A link is never followed, and a folder that is not there is not made to be deleted.
@@ -347,7 +373,7 @@ bool ProfileManager::Save() {
     gHost->WriteSettings();
 
     const std::filesystem::path folder = gHost->GetSaveFolder();
-    if (folder.empty() || !folder.is_absolute()) {
+    if (!IsUsableSaveFolder(folder)) {
         ReportSaveFailure("the save folder \"" + folder.string() + "\" is not an absolute path");
         return false;
     }
@@ -356,6 +382,10 @@ bool ProfileManager::Save() {
     const std::filesystem::path file = folder / "profiles.xml";
     if (!KeepDamagedCopy()) {
         ReportSaveFailure("no copy could be kept of the damaged " + gDamagedFile.string());
+        if (!gToldSavingImpossible) {
+            gToldSavingImpossible = true;
+            gHost->OnSavingImpossible();
+        }
         return false;
     }
     return WriteProfilesFile(file, FormatProfiles());

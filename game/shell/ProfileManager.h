@@ -47,8 +47,9 @@ public:
     virtual void SetPlayerName(const std::string& name);
     // The per-user data folder; only an absolute one is ever written to or deleted in.
     virtual std::filesystem::path GetSaveFolder();
-    // Called once when a damaged "profiles.xml" cannot be kept as ".bad": nothing can be saved
-    // without losing it. One log line here.
+    // Asked once per run when a damaged profiles file cannot be kept aside, so that no save
+    // of this run can replace it: the player is to be told that progress is not saved. The
+    // default writes one log line.
     virtual void OnSavingImpossible();
 
     std::string mPlayerName;
@@ -64,12 +65,14 @@ public:
     explicit ProfileManager(const std::filesystem::path& file);
 
     void StartElement(const std::string& name) override;
+    void EndElement(const std::string& name) override;
 
     static void SetHost(ProfileHost* host); // null restores the default
     static ProfileHost* GetHost();
 
     static std::filesystem::path ProfilesPath();
-    // "<save folder>/<index>", created; empty for an index outside 0..7.
+    // "<save folder>/<index>", created; empty for an index outside 0..7, and (with a log
+    // line) when the save folder is not an absolute path.
     static std::filesystem::path ProfileFolder(int index);
     // The selected slot's state; null when the selection names no slot.
     static PlayerState* CurrentPlayerState();
@@ -102,4 +105,6 @@ private:
     ProfileSlot* mSlot = nullptr;
     Universe* mUniverse = nullptr;
     ::HogProgress* mHog = nullptr;
+    // The section of a universe beyond the second while it is read: all of it is ignored.
+    std::string mIgnoredUniverse;
 };

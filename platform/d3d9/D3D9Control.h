@@ -37,10 +37,11 @@ void D3D9SetAdapters(std::vector<D3D9Adapter> adapters);
 // (or no handle) presents into memory only.
 void D3D9SetWindowResolver(SDL_Window* (*resolver)(HWND window));
 
-// The size a window really has on the screen, in pixels: the window system's answer (on
-// X11), which differs from SDL's when a full-screen request was not granted; the window
-// then shows the bottom-left part of that size of what SDL draws. Replaced here for
-// tests (null: back to it). A query that answers false leaves SDL's size.
+// The size a window really has on the screen, in pixels, as the presenter sees it: the
+// window layer's GetWindowSystemSize, which differs from SDL's when a full-screen request was
+// not granted; the window then shows a part of that size of what SDL draws (the top left of
+// the software renderer's, the bottom left of OpenGL's). Replaced here for tests (null: back
+// to it). A query that answers false leaves SDL's size.
 void D3D9SetDrawableSizeQuery(bool (*query)(SDL_Window* window, int* width, int* height));
 
 // Threads that share one large draw, each taking a band of rows. 0: one per processor

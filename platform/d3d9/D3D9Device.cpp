@@ -5,6 +5,7 @@
 #include "platform/d3d9/D3D9Settings.h"
 #include "platform/d3d9/D3D9Surface.h"
 #include "platform/d3d9/D3D9Texture.h"
+#include "platform/win32/WinUser.h"
 
 #include <algorithm>
 #include <chrono>
@@ -132,7 +133,13 @@ HRESULT D3D9Device::Create(D3D9Object* object, UINT adapter, HWND focusWindow, D
             return m.Width == p->BackBufferWidth && m.Height == p->BackBufferHeight &&
                    (p->FullScreen_RefreshRateInHz == 0 || m.RefreshRate == p->FullScreen_RefreshRateInHz);
         });
-        if (!known) return D3DERR_INVALIDCALL;
+        // Full screen never changes the display mode; a window the system did not make the
+        // display's size may have a back buffer of its own size instead.
+        RECT client{};
+        const bool windowSized = window && GetClientRect(window, &client) &&
+                                 static_cast<UINT>(client.right) == p->BackBufferWidth &&
+                                 static_cast<UINT>(client.bottom) == p->BackBufferHeight;
+        if (!known && !windowSized) return D3DERR_INVALIDCALL;
     }
     if (p->BackBufferFormat != D3DFMT_X8R8G8B8 && p->BackBufferFormat != D3DFMT_A8R8G8B8)
         return D3DERR_INVALIDCALL;

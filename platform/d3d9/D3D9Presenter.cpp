@@ -60,6 +60,18 @@ void D3D9Presenter::Configure(HWND window, bool fullScreen, bool vsync, unsigned
     mFullScreen = fullScreen;
     mVsync = vsync;
     mRefreshRate = refreshRate ? refreshRate : 60;
+    // At once, not with the first frame: whoever made the device can then see the size the
+    // window system gave the window.
+    if (SDL_Window* sdl = CurrentWindow()) EnsureFullScreen(sdl);
+}
+
+void D3D9Presenter::EnsureFullScreen(SDL_Window* window) {
+    if (!mFullScreen) return;
+    // Full screen covers the desktop as it is; the display mode is never changed. Asked
+    // again when another device of the window took it out of full screen as it went.
+    if (!(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN))
+        SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    mFullScreenSet = true;
 }
 
 // The window. When the window layer no longer maps the handle to the same window, the
@@ -99,11 +111,7 @@ void D3D9Presenter::Stage(const std::uint32_t* pixels, int width, int height) {
     mStaged = true;
     SDL_Window* window = CurrentWindow();
     if (!window) return; // presented into memory: the back buffer is the frame
-    if (mFullScreen && !mFullScreenSet) {
-        // Full screen covers the desktop as it is; the display mode is never changed.
-        SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
-        mFullScreenSet = true;
-    }
+    EnsureFullScreen(window);
     if (!mRenderer) {
         const int driver = RendererFor(window);
         mRenderer = SDL_CreateRenderer(window, driver, mVsync ? SDL_RENDERER_PRESENTVSYNC : 0);
@@ -111,9 +119,9 @@ void D3D9Presenter::Stage(const std::uint32_t* pixels, int width, int height) {
         if (!mRenderer) return;
         SDL_RendererInfo info;
         const bool known = SDL_GetRendererInfo(mRenderer, &info) == 0;
+        mRendererSoftware = known && (info.flags & SDL_RENDERER_SOFTWARE);
         // SDL's software renderer reports vsync without waiting for the display.
-        mRendererWaits =
-            known && (info.flags & SDL_RENDERER_PRESENTVSYNC) && !(info.flags & SDL_RENDERER_SOFTWARE);
+        mRendererWaits = known && (info.flags & SDL_RENDERER_PRESENTVSYNC) && !mRendererSoftware;
     }
     if (mTexture) {
         int w = 0, h = 0;
@@ -168,12 +176,13 @@ void D3D9Presenter::Show() {
         if (outW != mFrameWidth || outH != mFrameHeight) SDL_RenderClear(mRenderer);
         SDL_RenderCopy(mRenderer, mTexture, nullptr, nullptr);
     } else {
-        // SDL draws a picture of the size it believes in, and the window shows the part of
-        // it at its bottom left (as X11 does, with SDL's renderers of software and OpenGL).
+        // SDL draws a picture of the size it believes in, and the window shows a part of it:
+        // the top left of the software renderer's, which X11 copies from the window's first
+        // row, and the bottom left of an OpenGL one's, whose rows count from the bottom.
         UseLogicalSize(false);
         SDL_RenderClear(mRenderer);
         SDL_Rect to = Fit(mFrameWidth, mFrameHeight, realW, realH);
-        to.y += outH - realH;
+        if (!mRendererSoftware) to.y += outH - realH;
         SDL_RenderCopy(mRenderer, mTexture, nullptr, &to);
     }
     SDL_RenderPresent(mRenderer);

@@ -4,9 +4,10 @@
 // The device must go before its window: the renderer it made on the window is destroyed
 // with the device (a window that vanished earlier leaves it to SDL).
 //
-// Each frame is fitted into the window's real size, whole and centred, with black bands
-// where the proportions differ; when SDL's idea of the size is wrong, into the part of
-// SDL's picture the window really shows (its bottom left).
+// A full-screen device asks for full screen when it is configured. Each frame is fitted
+// into the window's real size, whole and centred, with black bands where the proportions
+// differ; when SDL's idea of the size is wrong, into the part of SDL's picture the window
+// really shows (the top left of the software renderer's, the bottom left of OpenGL's).
 //
 // With vsync, frames wait for the display in a queue, as Direct3D 9's do: each is shown at
 // the first refresh after the one that showed the frame before it (at once when the display
@@ -54,6 +55,7 @@ private:
     void Forget();
     void Pace();
     void UseLogicalSize(bool use);
+    void EnsureFullScreen(SDL_Window* window);
 
     std::mutex mMutex;
     HWND mWindowHandle = nullptr;
@@ -67,6 +69,7 @@ private:
     SDL_Renderer* mRenderer = nullptr; // owned
     SDL_Texture* mTexture = nullptr;   // owned by the renderer
     bool mRendererWaits = false;       // the renderer itself waits for the refresh
+    bool mRendererSoftware = false;    // SDL's software renderer, drawing into the window surface
     bool mLogical = false;             // SDL's logical size is the frame's
     int mFrameWidth = 0;
     int mFrameHeight = 0;

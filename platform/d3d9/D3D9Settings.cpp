@@ -130,7 +130,7 @@ SDL_Window* ResolveWindow(HWND window) {
 
 bool DrawableSize(SDL_Window* window, int* width, int* height) {
     bool (*query)(SDL_Window*, int*, int*) = gDrawableSize;
-    return query ? query(window, width, height) : WindowSystemSize(window, width, height);
+    return query ? query(window, width, height) : GetWindowSystemSize(window, width, height);
 }
 
 int RenderThreads() {

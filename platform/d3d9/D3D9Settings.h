@@ -12,10 +12,9 @@ namespace D3D9Settings {
 // The adapters for a new Direct3D object: the model set by tests, else SDL's displays.
 std::vector<D3D9Adapter> Adapters();
 SDL_Window* ResolveWindow(HWND window);
-// The window's real size (D3D9SetDrawableSizeQuery); false: SDL's size holds.
+// The window's real size (D3D9SetDrawableSizeQuery, else the window layer's
+// GetWindowSystemSize); false: SDL's size holds.
 bool DrawableSize(SDL_Window* window, int* width, int* height);
-// What the window system says of the window's size (false: it says nothing).
-bool WindowSystemSize(SDL_Window* window, int* width, int* height);
 int RenderThreads(); // resolved: at least 1
 D3D9ShaderLoader ShaderLoader();
 } // namespace D3D9Settings

@@ -341,6 +341,13 @@ HWND GetParent(HWND window);
 SDL_Window* GetSdlWindow(HWND window);
 HWND WindowFromSdlWindowId(unsigned int windowId);
 
+// The size the window system says a window really has on the screen (on X11), which differs
+// from SDL's when a full-screen request was not granted (an X server without a window
+// manager); false when it says nothing. The client area of a full-screen window is this size.
+bool GetWindowSystemSize(SDL_Window* window, int* width, int* height);
+// Replaces the window system's answer, for tests (null: back to it).
+void SetWindowSystemSizeQuery(bool (*query)(SDL_Window* window, int* width, int* height));
+
 // Messages and the queue.
 BOOL PeekMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax, UINT removeFlags);
 BOOL GetMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax);

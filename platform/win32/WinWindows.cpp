@@ -148,13 +148,20 @@ bool HasFrame(DWORD style) {
 }
 
 // Reads the SDL window's client position and size into the object. The position is
-// written under the lock: ScreenToClient reads it from the cursor thread.
+// written under the lock: ScreenToClient reads it from the cursor thread. A full-screen
+// window has the size the window system gave it, which SDL may not know.
 void Refresh(WindowObject* object) {
     if (!object->mSdl) return;
     int x, y, width, height;
     SDL_GetWindowPosition(object->mSdl, &x, &y);
     SDL_GetWindowSize(object->mSdl, &width, &height);
     Uint32 flags = SDL_GetWindowFlags(object->mSdl);
+    int realWidth = 0, realHeight = 0;
+    if ((flags & SDL_WINDOW_FULLSCREEN) && GetWindowSystemSize(object->mSdl, &realWidth, &realHeight) &&
+        realWidth > 0 && realHeight > 0) {
+        width = realWidth;
+        height = realHeight;
+    }
     std::lock_guard<std::recursive_mutex> lock(gLock);
     object->mX = x, object->mY = y, object->mWidth = width, object->mHeight = height;
     object->mMinimized = (flags & SDL_WINDOW_MINIMIZED) != 0;

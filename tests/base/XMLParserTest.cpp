@@ -77,6 +77,9 @@ TEST(XMLParser, ItemTable) {
         {"<a>text", "S[]a\nerror Unexpected End of File on line 1"},
         {"<!-- open", "error Unexpected End of File on line 1"},
         {"<?pi", "error Unexpected End of File on line 1"},
+        // A quote left open runs to the end: the line where it opened is the one reported.
+        {"<a>\n<b x=\"1\n/>\n</a>\n", "S[]a\nerror Unexpected End of File on line 2"},
+        {"<a>\nsay \"hi\n</a>\n<b/>\n", "S[]a\nerror Unexpected End of File on line 2"},
         // Input that ends inside open elements is no error, but is reported as cut short.
         {"<a><b></b>\n", "S[]a\nS[a]b\nE[a/b]b\ntruncated"},
         {"", "end"},

@@ -99,16 +99,22 @@ TEST_F(AnimatorTest, LoopsCountBreakAndContinue) {
 TEST_F(AnimatorTest, CallRunsNowWithTheCallersVariablesAndLoadAfterQueues) {
     Library("<animation name='main'><call animation='sub' speed='3'/><define back='speed'/>"
             "<call animation='unknown'/><define after-unknown='1'/>"
+            "<define next='first'/><call animation='next' next='second'/>"
             "<load-after animation='later'/><tick/></animation>"
             "<animation name='sub'><define seen='speed'/><tick><define sub-child='1'/></tick></animation>"
+            "<animation name='first'><define chosen='first'/></animation>"
+            "<animation name='second'><define chosen='second'/></animation>"
             "<animation name='later'><define later='ticks'/></animation>");
     HostWidget* host = Start("main");
     EXPECT_EQ(Var("seen"), "3");
     EXPECT_EQ(Var("back"), "3"); // the variable stays
     EXPECT_EQ(Var("after-unknown"), "1");
+    // The call's own variables are set before its script is named, as the asset walk reads it.
+    EXPECT_EQ(Var("chosen"), "second");
     // "later" ran after everything before it: both ticks were done.
     EXPECT_EQ(Var("later"), "2");
-    EXPECT_EQ(host->Seen(), "call define tick define define call define load-after tick define");
+    EXPECT_EQ(host->Seen(),
+              "call define tick define define call define define call define load-after tick define");
     EXPECT_EQ(host->mFinished, 1);
 }
 
@@ -352,6 +358,41 @@ TEST_F(AnimatorTest, ALoopThatNeverWaitsIsEndedWithALogLine) {
     const std::string log = ReadTestFile(logPath);
     EXPECT_NE(log.find("Script \"s\" ran 10000 commands without waiting and was ended"), std::string::npos)
         << log;
+    Update(3); // and everything goes on
+}
+
+// Each run counts its own commands: a script that starts hundreds of small ones in one pass
+// is no loop, while one that never waits is ended under its own name.
+TEST_F(AnimatorTest, EachRunCountsItsOwnCommands) {
+    OpenDebugLog(true, "ScriptTest");
+    const std::string logPath = GetDebugLogPath();
+    std::filesystem::remove(logPath);
+    std::string small;
+    for (int i = 0; i < 38; ++i)
+        small += "<define v='1'/>";
+    Library("<animation name='main'><loop count='300'><play animation='small'/><tick/></loop>"
+            "<play animation='spinner'/><define done='1'/><persist/></animation>"
+            "<animation name='small'>" +
+            small +
+            "<define last='1'/><persist/></animation>"
+            "<animation name='spinner'><loop><unknown-word/></loop><define never='1'/></animation>");
+    HostWidget* host = Start("main");
+    EXPECT_EQ(Var("ticks"), "300");
+    EXPECT_EQ(Var("done"), "1");
+    EXPECT_FALSE(host->IsFinished());
+    int finishedSmall = 0;
+    for (Widget* child : host->mChildren) {
+        const auto* played = dynamic_cast<AnimationWidget*>(child);
+        if (played != nullptr && played->mVariables.count("last") != 0) ++finishedSmall;
+    }
+    EXPECT_EQ(finishedSmall, 300);
+    CloseDebugLog();
+    const std::string log = ReadTestFile(logPath);
+    EXPECT_NE(log.find("Script \"spinner\" ran 10000 commands without waiting and was ended"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("Script \"main\""), std::string::npos) << log;
+    EXPECT_EQ(log.find("\"small\""), std::string::npos) << log;
     Update(3); // and everything goes on
 }
 

@@ -43,7 +43,8 @@ TEST(Board, PlayTimeCarriesCentisecondsIntoMinutesAndHours) {
     app.Steps(6000); // a minute of updates
     EXPECT_EQ(board->mTime, (PlayTime{0, 1, 1, 0}));
     board->mHasTime = false;
-    app.Step(); // nothing to advance
+    app.Step(); // nothing to advance, and the clock it had stays as it was
+    EXPECT_EQ(board->mTime, (PlayTime{0, 1, 1, 0}));
 }
 
 TEST(Board, LeavingTheTreeLogsTheTotalPlayTime) {

@@ -5,6 +5,7 @@
 #include "framework/WidgetManager.h"
 #include "graphics/Graphics.h"
 #include "graphics/ScratchPool.h"
+#include "graphics/ShaderProgram.h"
 #include "tests/graphics/GraphicsTestSupport.h"
 #include "tests/graphics/RendererFixture.h"
 
@@ -383,3 +384,53 @@ TEST_F(DynamicWidgetDrawTest, TheManagerHitsATurnedWidgetWhereItShows) {
 }
 
 } // namespace
+
+// A child that turns itself inside a parent whose transform turns its children is turned by
+// the sum of both: a quarter turn of each shows the child upside down, and a quarter turn
+// back shows it upright, both at the parent's centre (one row lower, as everything drawn
+// through the context's transform).
+TEST_F(DynamicWidgetDrawTest, ATurnedChildOfATurnedParentIsTurnedByBoth) {
+    constexpr std::uint32_t kGreen = 0xFF00FF00u;
+    std::vector<std::uint32_t> halves(8 * 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 8; ++x)
+            halves[static_cast<size_t>(y * 8 + x)] = x < 4 ? kBlue : kGreen;
+    for (const float childAngle : {90.0f, -90.0f}) {
+        SCOPED_TRACE(childAngle);
+        Restart();
+        DynamicWidget* parent = Root(20, 20, MakeImage(20, 10, kRed));
+        DynamicWidget* child = Child(parent, 6, 3, MakeImage(8, 4, halves));
+        parent->RotateBy(90.0f, 0.0f);
+        parent->SetUseTransform(true);
+        child->RotateBy(childAngle, 0.0f);
+        Draw(parent);
+        const bool upsideDown = childAngle > 0.0f;
+        ExpectScreen([&](int x, int y) {
+            if (Box(26, 24, 4, 4)(x, y)) return upsideDown ? kGreen : kBlue;
+            if (Box(30, 24, 4, 4)(x, y)) return upsideDown ? kBlue : kGreen;
+            return Box(25, 16, 10, 20)(x, y) ? kRed : kGrey;
+        });
+    }
+}
+
+// A widget's shader program draws with its bound values as they are at each draw: the clock
+// the widget keeps, and a float of its owner's.
+TEST_F(DynamicWidgetDrawTest, AShaderProgramDrawsWithTheClockAndTheBoundValuesOfEachDraw) {
+    const std::string source =
+        "float Clock; float Level;\n"
+        "float4 PS(float4 c : COLOR0) : COLOR { return float4(Level, Clock * 0.01, 0, 1); }\n";
+    float level = 0.0f;
+    DynamicWidget* widget = Root(10, 10, MakeImage(8, 8, kBlue));
+    widget->SetShaderProgram(new ShaderProgram(source, source));
+    widget->mShaderConstants["Level"] = &level;
+    const auto picture = [](std::uint32_t inside) {
+        return [inside](int x, int y) { return Box(10, 10, 8, 8)(x, y) ? inside : kGrey; };
+    };
+    Draw(widget);
+    ExpectScreen(picture(0xFF000000u));
+
+    widget->UpdateSmoothSelf(100.0f);
+    level = 1.0f;
+    Draw(widget);
+    ExpectScreen(picture(0xFFFFFF00u));
+}

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -370,21 +371,29 @@ TEST_F(DynamicWidgetTest, ScaleDecayReachesItsTargetAndShiftsByThePivotOffset) {
 }
 
 TEST_F(DynamicWidgetTest, ArcsRiseToTheirApexAndAFlatArcMovesOnlyAcross) {
-    DynamicWidget widget(0, 50, nullptr, 1.0f);
-    widget.MoveAlongCurve(-10, -20, 60, 100, 30);
-    ASSERT_EQ(widget.mAbsoluteTweens.size(), 2u);
-    float top = 50.0f;
-    for (int i = 0; i < 30; ++i) {
-        widget.UpdateSmoothSelf(1.0f);
-        top = std::min(top, widget.mY);
-        EXPECT_NEAR(widget.mX, 2.0f * static_cast<float>(i + 1), 1e-3f);
+    // Down from 50 to 100 and up from 100 to 50: both bow up to the apex min(100 - 10,
+    // 50 - 20), and neither goes below its lower end on the way.
+    for (const auto& [fromY, toY] : {std::pair{50, 100}, std::pair{100, 50}}) {
+        SCOPED_TRACE(fromY);
+        DynamicWidget arc(0, fromY, nullptr, 1.0f);
+        arc.MoveAlongCurve(-10, -20, 60, toY, 30);
+        ASSERT_EQ(arc.mAbsoluteTweens.size(), 2u);
+        float top = static_cast<float>(fromY);
+        float bottom = top;
+        for (int i = 0; i < 30; ++i) {
+            arc.UpdateSmoothSelf(1.0f);
+            top = std::min(top, arc.mY);
+            bottom = std::max(bottom, arc.mY);
+            EXPECT_NEAR(arc.mX, 2.0f * static_cast<float>(i + 1), 1e-3f);
+        }
+        EXPECT_FALSE(arc.IsMoving());
+        EXPECT_FLOAT_EQ(arc.mY, static_cast<float>(toY));
+        EXPECT_NEAR(top, 30.0f, 0.5f);
+        EXPECT_LE(bottom, 100.0f + 1e-3f);
     }
-    EXPECT_FALSE(widget.IsMoving());
-    EXPECT_FLOAT_EQ(widget.mY, 100.0f);
-    // The apex: min(100 - 10, 50 - 20).
-    EXPECT_NEAR(top, 30.0f, 0.5f);
 
     // The same height at both ends: nothing to span, and no NaN.
+    DynamicWidget widget(60, 100, nullptr, 1.0f);
     widget.MoveAlongCurve(-10, -20, 0, 100, 10);
     StepsUntilStill(&widget);
     EXPECT_FLOAT_EQ(widget.mX, 0.0f);

@@ -28,6 +28,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -52,7 +53,31 @@ void Click(TestGameApp& app, int clicks) {
     app.mWidgetManager->MouseUp(640, 360, clicks);
 }
 
+// The voice interface, silent, with the calls muting makes logged.
+class LoggingVoices : public MusicInterface {
+public:
+    explicit LoggingVoices(std::vector<std::string>* calls) : mCalls(calls) {}
+    void SetVolume(double volume) override { mCalls->push_back(FormatString("volume %.2f", volume)); }
+    void PauseAllMusic() override { mCalls->push_back("pause"); }
+    void ResumeAllMusic() override { mCalls->push_back("resume"); }
+
+    std::vector<std::string>* mCalls;
+};
+
 } // namespace
+
+TEST(GameApp, MutingSilencesAndPausesTheVoicesAndUnmutingBringsThemBack) {
+    std::vector<std::string> calls;
+    TestGameApp app;
+    app.mVoiceInterface = new LoggingVoices(&calls); // the application's from now on
+    app.SetVoiceVolume(0.6);
+    app.Mute(false);
+    app.SetVoiceVolume(0.7); // kept, but the voices stay silent while muted
+    app.Unmute(false);
+    EXPECT_EQ(calls, (std::vector<std::string>{"volume 0.60", "volume 0.00", "pause", "volume 0.00",
+                                               "volume 0.70", "resume"}));
+    EXPECT_EQ(app.GetVoiceVolume(), 0.7);
+}
 
 TEST(GameApp, VoiceVolumeIsKeptInHundredthsBesideTheBasesSettings) {
     TestGameApp app;

@@ -3,6 +3,7 @@
 // over such a picture, and a dialog's cross-fade with its owner.
 
 #include "engine/AnimationStats.h"
+#include "engine/Assets.h"
 #include "engine/Constants.h"
 #include "engine/DynamicWidget.h"
 #include "engine/Menu.h"
@@ -170,6 +171,14 @@ TEST_F(MenuPicturesDrawTest, ADialogCrossFadesFromItsOwnersPictureToItsOwn) {
     // The panel covers the dialog's left half; its right half is transparent.
     auto* dialog = new PanelDialog(owner, MakeImage(kWidth / 2, kHeight, kRed));
     const int dialogId = dialog->mId;
+    // Without a "Dialog" picture the dialog covers the screen with nothing of its own: its
+    // panel is all of it that shows.
+    ASSERT_EQ(GetImageByName("Dialog"), nullptr);
+    EXPECT_EQ(dialog->mImage, nullptr);
+    EXPECT_EQ(dialog->mX, 0.0f);
+    EXPECT_EQ(dialog->mY, 0.0f);
+    EXPECT_EQ(dialog->mWidth, kWidth);
+    EXPECT_EQ(dialog->mHeight, kHeight);
     App().ShowMenu(dialog);
     ASSERT_EQ(dialog->mState, DialogMenu::kOpening);
     const auto panel = [](int x, int) { return x < kWidth / 2; };

@@ -1,5 +1,6 @@
 // The words that add objects, play scripts beside and over them, re-parent, measure and sample
 // them: scripts through the runner, and what the tree holds afterwards.
+#include "engine/DebugLog.h"
 #include "engine/NumericalTextWidget.h"
 #include "engine/OverlayAnimation.h"
 #include "engine/ValueReferences.h"
@@ -8,12 +9,20 @@
 #include "tests/engine/ScriptTestSupport.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <sstream>
 
 namespace {
 
 constexpr std::uint32_t kOpaque = 0xFF3060C0u;
+
+int Occurrences(const std::string& text, const std::string& part) {
+    int count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
 
 class ScriptObjectWordsTest : public ScriptFixture {
 protected:
@@ -108,6 +117,36 @@ TEST_F(ScriptObjectWordsTest, AddedObjectsStandWhereTheirAttributesPutThem) {
     EXPECT_EQ(counter->mText, "Score 30");
     EXPECT_EQ(counter->mJustification, 1);
     WithdrawValueReference(std::stoi(ref));
+}
+
+// A framed text box whose top right corner has no picture: the other eight parts are drawn
+// where they belong (corners as they are, edges and middle stretched), the right edge runs
+// up into the missing corner's place, and the box keeps its size.
+TEST_F(ScriptObjectWordsTest, ATextBoxWithoutOneOfItsNinePicturesDrawsTheOtherEight) {
+    constexpr std::uint32_t kRightEdge = 0xFFFFFF00u;
+    const struct {
+        const char* part;
+        std::uint32_t colour; // of its picture; 0: it has none
+        int x, y;             // a pixel of its place in the 28 x 28 box
+        std::uint32_t shown;
+    } parts[] = {
+        {"lt", 0xFFFF0000u, 1, 1, 0xFFFF0000u},
+        {"ct", 0xFF00FF00u, 10, 1, 0xFF00FF00u},
+        {"rt", 0u, 25, 1, kRightEdge},
+        {"lc", 0xFF0000FFu, 1, 10, 0xFF0000FFu},
+        {"cc", 0xFFFFFFFFu, 10, 10, 0xFFFFFFFFu},
+        {"rc", kRightEdge, 25, 10, kRightEdge},
+        {"lb", 0xFF00FFFFu, 1, 25, 0xFF00FFFFu},
+        {"cb", 0xFFFF00FFu, 10, 25, 0xFFFF00FFu},
+        {"rb", 0xFF808080u, 25, 25, 0xFF808080u},
+    };
+    for (const auto& p : parts)
+        if (p.colour != 0) ImageAsset(std::string("frame_") + p.part, 4, 4, p.colour);
+    Run("<add id='o' text='hi' lookup='false' font='fixed' textbox='frame' x='0' y='0'/><persist/>");
+    // The text is 20 wide and 20 high, inside 4 on every side.
+    EXPECT_EQ(Geometry(Object("o")), "0,0 28x28");
+    for (const auto& p : parts)
+        EXPECT_EQ(PixelOf(Object("o"), p.x, p.y), p.shown) << p.part;
 }
 
 TEST_F(ScriptObjectWordsTest, RectanglesAreFilledWithTheirColour) {
@@ -217,9 +256,12 @@ TEST_F(ScriptObjectWordsTest, AnOverlayGetsItsAttributesAsVariablesAndGoesWhenDo
 
 // A script that overlays or plays itself starts the new copy at once, inside its own start:
 // the copies end at a bounded depth instead of running the stack out, and then go. Starting
-// itself twice would branch out beyond any depth limit: the whole nest shares one command
-// budget, which ends it and the script that began it.
+// itself twice would branch out beyond any depth limit: the pass of runs has a bound of its
+// own, which ends them all and the script that began them, with one line in the log.
 TEST_F(ScriptObjectWordsTest, AScriptThatStartsItselfAtOnceEndsAtABoundedDepth) {
+    OpenDebugLog(true, "ScriptObjectWordsTest");
+    const std::string logPath = GetDebugLogPath();
+    std::filesystem::remove(logPath);
     // The scripts' widgets anywhere in the tree, the host's own included.
     const std::function<size_t(const WidgetContainer*)> animations = [&](const WidgetContainer* in) {
         size_t count = 0;
@@ -243,6 +285,13 @@ TEST_F(ScriptObjectWordsTest, AScriptThatStartsItselfAtOnceEndsAtABoundedDepth) 
             mRunner = std::make_unique<ScriptRunner>();
         }
     }
+    CloseDebugLog();
+    const std::string log = ReadTestFile(logPath);
+    EXPECT_EQ(Occurrences(log, "The scripts started by \"s\" ran 100000 commands in one pass without waiting "
+                               "and were ended, \"again\" the first"),
+              2)
+        << log;
+    EXPECT_EQ(Occurrences(log, "was started inside 64 running scripts"), 4) << log;
 }
 
 TEST_F(ScriptObjectWordsTest, AttachKeepsTheScreenPositionAndAnalyzeReportsIt) {

@@ -1,15 +1,37 @@
-// The sound, signal and button words, through the runner with its silent output pumped in step
-// with the updates (one update plays 441 frames).
+// The sound, music, signal and button words and the buttons' events, through the runner with
+// its silent output pumped in step with the updates (one update plays 441 frames).
+#include "base/Utilities.h"
 #include "engine/Assets.h"
 #include "framework/ButtonWidget.h"
 #include "platform/audio/AudioOutput.h"
+#include "sound/MusicInterface.h"
 #include "sound/SoundManager.h"
 #include "tests/engine/ScriptTestSupport.h"
 
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
+
+// The application's music interface, silent, with its calls logged.
+class LoggingMusic : public MusicInterface {
+public:
+    bool LoadMusic(int, const std::string&) override { return true; }
+    void FadeIn(int id, int offset, double speed, bool noLoop) override {
+        mCalls.push_back(FormatString("fade-in %d %d %g %s", id, offset, speed, noLoop ? "once" : "loop"));
+    }
+    void FadeOut(int id, bool stopWhenFaded, double speed) override {
+        mCalls.push_back(FormatString("fade-out %d %s %g", id, stopWhenFaded ? "stop" : "keep", speed));
+    }
+    void FadeOutAll(bool stopWhenFaded, double speed) override {
+        mCalls.push_back(FormatString("fade-out-all %s %g", stopWhenFaded ? "stop" : "keep", speed));
+    }
+    void PauseAllMusic() override { mCalls.push_back("pause-all"); }
+    void ResumeAllMusic() override { mCalls.push_back("resume-all"); }
+
+    std::vector<std::string> mCalls;
+};
 
 class ScriptSoundWordsTest : public ScriptFixture {
 protected:
@@ -130,6 +152,76 @@ TEST_F(ScriptSoundWordsTest, PressAndDepressWaitForTheScriptsButtonInsteadOfItsA
     EXPECT_EQ(Var("timed"), "-");
     Update(2);
     EXPECT_EQ(Var("timed"), "1");
+}
+
+TEST_F(ScriptSoundWordsTest, MusicWordsFadeWithTheirDefaultsAndPauseAndResumeTheMusic) {
+    auto* music = new LoggingMusic; // the application's from now on
+    delete gKivoApp->mMusicInterface;
+    gKivoApp->mMusicInterface = music;
+    mAssets += "<music name=\"theme\" path=\"music\"/><music name=\"storm\" path=\"music\"/>";
+    Run("<play-music name='theme'/><play-music name='storm' sole='false' fade='0' loop='false'/>"
+        "<stop-music name='theme' fade='0.5'/><stop-music/><pause-music/><resume-music/><persist/>");
+    const std::string theme = std::to_string(GetMusicId("theme"));
+    const std::string storm = std::to_string(GetMusicId("storm"));
+    ASSERT_NE(theme, storm);
+    // Sole by default: the others fade out first; a fade of 0 starts at full volume at once.
+    EXPECT_EQ(music->mCalls, (std::vector<std::string>{
+                                 "fade-out-all stop 0.004",
+                                 "fade-in " + theme + " -1 0.004 loop",
+                                 "fade-in " + storm + " -1 1 once",
+                                 "fade-out " + theme + " stop 0.5",
+                                 "fade-out-all stop 0.004",
+                                 "pause-all",
+                                 "resume-all",
+                             }));
+}
+
+// A button's hover and leave scripts, its three kinds of action, and "do" from a script the
+// host's script played.
+TEST_F(ScriptSoundWordsTest, ButtonEventsRunTheirScriptsAndActionsAndDoReachesTheHostThroughAParent) {
+    HostWidget* host =
+        Run("<add button='h' image='btn' x='50' y='0' hover='in' leave='out'/>"
+            "<add button='e' image='btn' x='150' y='0' leave='out'/>"
+            "<add button='l' image='btn' x='250' y='0' launch='launched'/>"
+            "<add button='c' image='btn' x='350' y='0' call='called'/>"
+            "<add button='a' image='btn' x='450' y='0' action='go' parameter='far' object='7'/>"
+            "<play animation='child'/><persist/>",
+            "<animation name='in'><define entered='button-id'/></animation>"
+            "<animation name='out'><tick/></animation>"
+            "<animation name='launched'><define launched='1'/><persist/></animation>"
+            "<animation name='called'><define called='launched'/></animation>"
+            "<animation name='child'><do action='from-child' parameter='near' "
+            "object='3'/><persist/></animation>");
+    EXPECT_EQ(host->mActions, std::vector<std::string>{"from-child near 3"});
+    const auto click = [this](int x) {
+        Manager()->MouseMove(x, 10);
+        Manager()->MouseDown(x, 10, 1);
+        Manager()->MouseUp(x, 10, 1);
+    };
+
+    // Entering runs the leave script, then the hover script, which knows the button by name.
+    Manager()->MouseMove(50, 10);
+    EXPECT_EQ(Var("ticks"), "1");
+    EXPECT_EQ(Var("entered"), "h");
+    Manager()->MouseMove(100, 100);
+    EXPECT_EQ(Var("ticks"), "2");
+    // Without a hover script entering runs nothing, not even the leave script; leaving does.
+    Manager()->MouseMove(150, 10);
+    EXPECT_EQ(Var("ticks"), "2");
+    Manager()->MouseMove(150, 100);
+    EXPECT_EQ(Var("ticks"), "3");
+    EXPECT_EQ(Var("entered"), "h");
+
+    click(250);
+    EXPECT_EQ(Var("launched"), "1");
+    EXPECT_EQ(host->mScript->mName, "launched");
+    // A call runs now and goes back to the command it interrupted.
+    click(350);
+    EXPECT_EQ(Var("called"), "1");
+    EXPECT_FALSE(host->IsFinished());
+    EXPECT_EQ(host->mWaitState, Animator::kWaitTimer);
+    click(450);
+    EXPECT_EQ(host->mActions, (std::vector<std::string>{"from-child near 3", "go far 7"}));
 }
 
 TEST_F(ScriptSoundWordsTest, ButtonWordsMoveMeasureAndReparentTheScriptsButtons) {

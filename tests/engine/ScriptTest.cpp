@@ -102,6 +102,37 @@ TEST_F(ScriptCache, AScriptThatReachesItselfWithVariablesEnds) {
     EXPECT_EQ(out.mSounds, (Names{"n", "again"}));
 }
 
+// A walk cut short by the guard (a cycle met again above it, or the depth) is handed on, but
+// not kept as the table of the script it cut: that script, collected itself, gets every name.
+TEST_F(ScriptCache, ATableCutShortByTheGuardIsNotKept) {
+    Define("a", {Command("sound", {{"name", "a_snd"}}), Command("call", {{"animation", "b"}})});
+    Define("b", {Command("sound", {{"name", "b_snd"}}), Command("call", {{"animation", "a"}})});
+    AssetTables fromA;
+    CollectScriptAssetsByName("a", fromA);
+    EXPECT_EQ(fromA.mSounds, (Names{"a_snd", "b_snd"}));
+    EXPECT_TRUE(FindScript("a")->mAssets.mCollected);
+    EXPECT_FALSE(FindScript("b")->mAssets.mCollected);
+    AssetTables fromB;
+    CollectScriptAssetsByName("b", fromB);
+    EXPECT_EQ(fromB.mSounds, (Names{"a_snd", "b_snd"}));
+    EXPECT_TRUE(FindScript("b")->mAssets.mCollected);
+
+    // A chain deeper than the walk goes: whatever the depth cut is kept by none.
+    for (int i = 0; i < 66; ++i)
+        Define("s" + std::to_string(i), {Command("sound", {{"name", "snd" + std::to_string(i)}}),
+                                         Command("call", {{"animation", "s" + std::to_string(i + 1)}})});
+    AssetTables deep;
+    CollectScriptAssetsByName("s0", deep);
+    EXPECT_EQ(deep.mSounds.count("snd63"), 1u);
+    EXPECT_EQ(deep.mSounds.count("snd64"), 0u);
+    EXPECT_FALSE(FindScript("s2")->mAssets.mCollected);
+    AssetTables shorter;
+    CollectScriptAssetsByName("s2", shorter);
+    EXPECT_EQ(shorter.mSounds.size(), 64u);
+    EXPECT_EQ(shorter.mSounds.count("snd65"), 1u);
+    EXPECT_TRUE(FindScript("s2")->mAssets.mCollected);
+}
+
 TEST_F(ScriptCache, OnlyDeferredImagesAreListed) {
     const std::string folder = MakeTestFolder("script-images");
     ASSERT_TRUE(WriteTestFile(folder + "/properties/assets.xml",

@@ -22,9 +22,10 @@
 #include <string>
 #include <vector>
 
-// Logs every command its hook sees (by word). Words it takes: "tick" (2: handled, and counts
-// into the variable "ticks"), "halt" (1: the script stops on it); every other word goes on to
-// the built-in words. onCommand may answer first (any answer but -1 counts).
+// Logs every command its hook sees (by word), and every button action it is handed. Words it
+// takes: "tick" (2: handled, and counts into the variable "ticks"), "halt" (1: the script
+// stops on it); every other word goes on to the built-in words. onCommand may answer first
+// (any answer but -1 counts).
 class HostWidget : public AnimationWidget {
 public:
     explicit HostWidget(const std::string& script) : AnimationWidget(script, 0, 0, 0) {}
@@ -47,6 +48,10 @@ public:
         AnimationWidget::OnScriptFinished();
     }
     void OnEmptyScript() override { ++mEmpty; }
+    // The actions of its buttons and of "do", its own scripts' and its children's.
+    void HandleButtonAction(const std::string& action, const std::string& parameter, int object) override {
+        mActions.push_back(action + " " + parameter + " " + std::to_string(object));
+    }
 
     std::string Seen() const {
         std::string text;
@@ -56,6 +61,7 @@ public:
     }
 
     std::vector<std::string> mSeen;
+    std::vector<std::string> mActions;
     std::function<int(const ScriptCommand&)> onCommand;
     int mTicks = 0;
     int mFinished = 0;

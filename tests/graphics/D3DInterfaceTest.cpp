@@ -178,6 +178,70 @@ TEST_F(D3DInterfaceTest, FullScreenTakesTheDesktopsMode) {
     EXPECT_TRUE(mRenderer->Present());
 }
 
+// Full screen where the system left the window smaller than the desktop, as an X server
+// without a window manager does: the back buffer is the window's, and the picture is fitted
+// into it, letterboxed, with the mouse mapped the same way.
+TEST_F(D3DInterfaceTest, FullScreenFitsThePictureIntoTheWindowTheSystemGave) {
+    static const bool registered = [] {
+        WNDCLASSA windowClass{};
+        windowClass.lpfnWndProc = DefWindowProcA;
+        windowClass.lpszClassName = "FullScreenTestWindow";
+        return RegisterClassA(&windowClass) != 0;
+    }();
+    ASSERT_TRUE(registered);
+    const UINT desktopWidth = static_cast<UINT>(GetSystemMetrics(SM_CXSCREEN));
+    const UINT desktopHeight = static_cast<UINT>(GetSystemMetrics(SM_CYSCREEN));
+    D3D9Adapter adapter = D3D9DefaultAdapter();
+    adapter.currentMode = D3DDISPLAYMODE{desktopWidth, desktopHeight, 60, D3DFMT_X8R8G8B8};
+    adapter.modes = {adapter.currentMode};
+    D3D9SetAdapters({adapter});
+    // The window's own full-screen request, on the offscreen driver; the system keeps the
+    // window at 640 x 400, smaller than the desktop and of other proportions than the picture.
+    D3D9SetWindowResolver(nullptr);
+    SetWindowSystemSizeQuery([](SDL_Window*, int* width, int* height) {
+        *width = 640;
+        *height = 400;
+        return true;
+    });
+    mApp->mWidth = 1280;
+    mApp->mHeight = 720;
+    mWindow = CreateWindowExA(WS_EX_TOPMOST, "FullScreenTestWindow", "test", WS_POPUP | WS_VISIBLE, 0, 0, 640,
+                              400, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(mWindow, nullptr);
+    mRenderer = new D3DInterface(mApp);
+    mApp->mRenderer = mRenderer;
+    ASSERT_EQ(mRenderer->Init(mWindow, false, false), RESULT_OK);
+    SetWindowSystemSizeQuery(nullptr);
+    ASSERT_GT(desktopWidth, 640u);
+    EXPECT_EQ(mRenderer->mDisplayWidth, 640u);
+    EXPECT_EQ(mRenderer->mDisplayHeight, 400u);
+    EXPECT_EQ(mRenderer->mDestRect, Rect(0, 20, 640, 360));
+    EXPECT_EQ(mApp->mMouseDest, Rect(0, 20, 640, 360));
+
+    mRenderer->GetScreenImage()->FillRect(Rect(0, 0, 1280, 720), Color(0x20, 0x80, 0xC0), nullptr);
+    ASSERT_TRUE(mRenderer->Present());
+    IDirect3DSurface9* copy = nullptr;
+    ASSERT_EQ(mRenderer->mDevice->CreateOffscreenPlainSurface(640, 400, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM,
+                                                              &copy, nullptr),
+              D3D_OK);
+    ASSERT_EQ(mRenderer->mDevice->GetRenderTargetData(mRenderer->mBackBufferImage->mSurface, copy), D3D_OK);
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    for (int y = 0; y < 400; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(
+            static_cast<const std::uint8_t*>(locked.pBits) + y * locked.Pitch);
+        const std::uint32_t expected = y >= 20 && y < 380 ? 0x2080C0u : 0u;
+        for (int x = 0; x < 640; ++x)
+            if ((row[x] & 0xFFFFFFu) != expected) {
+                ADD_FAILURE() << x << ", " << y << ": " << std::hex << row[x];
+                y = 400;
+                break;
+            }
+    }
+    copy->UnlockRect();
+    copy->Release();
+}
+
 TEST_F(D3DInterfaceTest, PresentNeedsAnInitialisedRenderer) {
     D3DInterface renderer(mApp);
     EXPECT_FALSE(renderer.Present());

@@ -1,10 +1,13 @@
 // game-data FOLDER: loads a content folder's game data the way the game does (the script
 // library, then "game.xml", "hiddenobject.xml", "minigames.xml", "minigame-scripts.xml",
 // "scenes.xml" and the localized texts) and prints every table and the loading bar's share.
+// Then it judges the content as the game does not (GameDataCheck): a data file missing or
+// cut inside an element, a "count" that differs from the scenes read, a name that leads
+// nowhere; each problem is one line on standard error.
 // game-data --profiles FILE: reads a profiles file and writes what it read to standard
 // output exactly as a save would write it.
-// A file that cannot be read as XML is reported with its line on standard error, and the
-// exit status is then 1; what was read before the fault is still printed.
+// A file that cannot be read as XML is reported with its line on standard error. The exit
+// status is 1 when anything was reported; what was read is still printed.
 
 #include "engine/AnimationStats.h"
 #include "engine/Localization.h"
@@ -17,8 +20,8 @@
 #include "game/shell/MyLocalization.h"
 #include "game/shell/ProfileManager.h"
 #include "game/shell/SceneStats.h"
+#include "tools/game-data/GameDataCheck.h"
 
-#include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <sstream>
@@ -35,25 +38,8 @@ void Check(const Parser& reader) {
     ++gFailures;
 }
 
-// A text in double quotes, with its quotes, backslashes and control bytes escaped, so that
-// every table line stays one line.
 std::string Quote(const std::string& text) {
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c == '\n') {
-            out += "\\n";
-        } else if (c < 0x20 || c == 0x7F) {
-            char hex[8];
-            std::snprintf(hex, sizeof(hex), "\\x%02X", c);
-            out += hex;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out + "\"";
+    return GameDataCheck::Quote(text);
 }
 
 std::string NameList(const std::set<std::string>& names) {
@@ -236,10 +222,22 @@ int LoadContent(const std::string& folder) {
     Check(SceneStats(false));
     Check(MyLocalization());
     PrintTables(std::cout, total, steps);
+
+    GameDataCheck check;
+    check.CheckFiles();
+    check.CheckReferences();
+    for (const std::string& problem : check.Problems())
+        std::cerr << problem << "\n";
+    gFailures += static_cast<int>(check.Problems().size());
     return gFailures ? 1 : 0;
 }
 
 int DumpProfiles(const std::string& file) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(file, error)) {
+        std::cerr << file << ": the file is missing\n";
+        return 1;
+    }
     ProfileManager reader{std::filesystem::path(file)};
     std::cout << ProfileManager::FormatProfiles();
     Check(reader);

@@ -1,6 +1,9 @@
 #include "game/shell/HiddenObjectStats.h"
 
+#include "game/shell/SceneStats.h"
 #include "tests/game/shell/GameDataFixture.h"
+
+#include <iterator>
 
 TEST(HiddenObjectStats, PicturesInstancesIndexedPerPictureAndObjectsWithValues) {
     GameDataFixture data("hog-pictures", {{"hiddenobject.xml", R"(<scenes count="2">
@@ -87,4 +90,27 @@ TEST(HiddenObjectStats, CountOnlyReadsTheRootCount) {
                          {{"hiddenobject.xml", R"(<scenes count="3"><scene background="x"/></scenes>)"}});
     EXPECT_EQ(HiddenObjectStats(true).mCount, 3);
     EXPECT_TRUE(gHiddenObjectDefinitions.empty());
+}
+
+// A hidden object's angle and a scene object-state's angle are one reading of the same text
+// (the one kept as a double, the other narrowed to a float).
+TEST(HiddenObjectStats, AnAngleReadsAsASceneObjectStatesAngleDoes) {
+    const char* const texts[] = {"15.25", "-7.5", "90", "0.1", "1e3", "12abc", "0x10", "", "-"};
+    std::string pictures = "<scenes><scene background=\"b\">";
+    std::string scenes = "<scenes><scene name=\"s\"><object name=\"o\">";
+    for (const char* text : texts) {
+        pictures += std::string("<object name=\"o\" angle=\"") + text + "\"/>";
+        scenes += std::string("<object-state name=\"s\" angle=\"") + text + "\"/>";
+    }
+    GameDataFixture data("hog-angles", {{"hiddenobject.xml", pictures + "</scene></scenes>"},
+                                        {"scenes.xml", scenes + "</object></scene></scenes>"}});
+    HiddenObjectStats hiddenObjects(false);
+    SceneStats sceneStats(false);
+    const std::vector<HiddenObjectRecord>& objects = gHiddenObjectDefinitions.at(0).mObjects;
+    const std::vector<ObjectState>& states = gSceneDefinitions.at(0).mEntities.at(0).mObjectStates;
+    ASSERT_EQ(objects.size(), std::size(texts));
+    ASSERT_EQ(states.size(), std::size(texts));
+    for (size_t i = 0; i < std::size(texts); ++i)
+        EXPECT_EQ(static_cast<float>(objects[i].mAngle), states[i].mAngle) << texts[i];
+    EXPECT_EQ(objects[0].mAngle, 15.25);
 }

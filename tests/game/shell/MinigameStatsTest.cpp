@@ -4,6 +4,9 @@
 #include "game/shell/MinigameScriptStats.h"
 #include "tests/game/shell/GameDataFixture.h"
 
+#include <functional>
+#include <pthread.h>
+
 namespace {
 
 using Names = std::set<std::string>;
@@ -13,6 +16,21 @@ int gCollectorCalls = 0;
 void CollectPuzzle(const std::vector<ScriptCommand>& commands, size_t index, AssetTables& out) {
     ++gCollectorCalls;
     out.mImages.insert("puzzle_" + commands.at(index).mAttributes.at("name"));
+}
+
+// Runs the work on a thread with a stack of 256 KB, and waits for it.
+void RunOnSmallStack(const std::function<void()>& work) {
+    pthread_attr_t attributes;
+    ASSERT_EQ(pthread_attr_init(&attributes), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attributes, 256 * 1024), 0);
+    pthread_t thread;
+    const auto run = [](void* arg) -> void* {
+        (*static_cast<const std::function<void()>*>(arg))();
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attributes, run, const_cast<std::function<void()>*>(&work)), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attributes);
 }
 
 } // namespace
@@ -144,4 +162,39 @@ TEST(MinigameResources, ACycleOfFollowUpsEndsAndEachScriptIsCollectedOnce) {
     EXPECT_EQ(gMinigameScripts.count("missing"), 0u);
     EXPECT_EQ(gCollectorCalls, 2);
     RegisterMinigameResourceCollector("test-puzzle", nullptr);
+}
+
+// A chain of follow-ups as long as data can make it is walked without running the stack
+// out (the walk runs on a small stack, which a walk that recursed once per minigame would
+// overflow long before the chain's end); its last minigame leads back into it, and the
+// whole cycle ends with one set.
+TEST(MinigameResources, AVeryLongChainIsCollectedAndACycleAtItsEndSharesOneSet) {
+    ClearGameTables();
+    constexpr int kLength = 10000;
+    for (int i = 0; i < kLength; ++i) {
+        const std::string name = "m" + std::to_string(i);
+        MinigameSceneRecord& record = gMinigameDefinitions.emplace_back();
+        record.mName = name;
+        record.mMinigame = "test-puzzle";
+        record.mNextMinigame = i + 1 < kLength ? "m" + std::to_string(i + 1) : "m1";
+        record.mPreload.mImages = {i == 0 ? "first_bg" : i + 1 == kLength ? "last_bg" : "shared_bg"};
+        MinigameScript& script = gMinigameScripts[name];
+        script.mName = name;
+        ScriptCommand& first = script.mCommands.emplace_back();
+        first.mWord = "minigame";
+        first.mAttributes["name"] = i == 0 ? "first" : "other";
+    }
+    RegisterMinigameResourceCollector("test-puzzle", &CollectPuzzle);
+    gCollectorCalls = 0;
+
+    AssetTables target;
+    RunOnSmallStack([&] { CollectMinigameResources(*FindMinigameScript("m0"), target); });
+    EXPECT_EQ(gCollectorCalls, kLength);
+    EXPECT_EQ(target.mImages, (Names{"first_bg", "shared_bg", "last_bg", "puzzle_first", "puzzle_other"}));
+    for (const char* member : {"m1", "m5000", "m9999"})
+        EXPECT_EQ(FindMinigameScript(member)->mAssets.mImages,
+                  (Names{"shared_bg", "last_bg", "puzzle_other"}))
+            << member;
+    RegisterMinigameResourceCollector("test-puzzle", nullptr);
+    ClearGameTables();
 }

@@ -190,8 +190,11 @@ TEST(ProfileManager, ReadingLimitsOwnersAndSelection) {
             text += "<universe scene=\"u" + std::to_string(u) +
                     "\"><listed name=\"no hog yet\"/>"
                     "<inventory name=\"rope\" count=\"1\"/><inventory name=\"key\" count=\"1\"/>"
-                    "<inventory name=\"rope\" count=\"5\"/><hog name=\"h\"/><listed name=\"x\"/></universe>";
-        text += "</state></profile>";
+                    "<inventory name=\"rope\" count=\"5\"/><hog name=\"h\"/><listed name=\"x\"/>"
+                    "<card name=\"in u" +
+                    std::to_string(u) + "\"/><achievement name=\"in u" + std::to_string(u) + "\"/>" +
+                    (u == 2 ? "<universe/><state expert=\"7\"/>" : "") + "</universe>";
+        text += "<card name=\"after\"/></state></profile>";
     }
     text += "<card name=\"after\"/></profiles>";
     ASSERT_TRUE(WriteTestFile(host.ProfilesFile(), text));
@@ -208,7 +211,9 @@ TEST(ProfileManager, ReadingLimitsOwnersAndSelection) {
     const PlayerState& state = gProfileTable.mSlots[7].mState;
     EXPECT_EQ(state.mExpert, 1);
     EXPECT_EQ(state.mWalkthroughPage, 0);
-    EXPECT_EQ(state.mCards, std::set<std::string>{"c"});
+    // A third universe and everything inside it are ignored; the state goes on after it.
+    EXPECT_EQ(state.mCards, (std::set<std::string>{"c", "in u0", "in u1", "after"}));
+    EXPECT_EQ(state.mAchievements, (std::set<std::string>{"in u0", "in u1"}));
     for (const Universe& universe : state.mUniverses) {
         EXPECT_NE(universe.mScene, "u2");
         EXPECT_EQ(universe.mInventoryOrder, (std::vector<std::string>{"rope", "key"}));
@@ -320,6 +325,32 @@ TEST(ProfileManager, ADamagedFileIsReportedOnceAndKeptBeforeTheFirstSave) {
     EXPECT_EQ(ReadTestFile(host.ProfilesFile() + ".bad.3"), cut);
 }
 
+// With no room for a copy of a damaged file, no save may replace it: each fails, and the
+// host is asked once to tell the player.
+TEST(ProfileManager, ADamagedFileThatCannotBeKeptIsNeverReplacedAndTheHostIsToldOnce) {
+    ProfileTestHost host("profiles-unkept");
+    const std::string damaged = "<profiles selected=\"0\"><profile name=\"a\">";
+    ASSERT_TRUE(WriteTestFile(host.ProfilesFile(), damaged));
+    for (int n = 1; n <= 99; ++n)
+        ASSERT_TRUE(
+            WriteTestFile(host.ProfilesFile() + (n == 1 ? ".bad" : ".bad." + std::to_string(n)), "old"));
+    {
+        KivoAppBase app;
+        testing::internal::CaptureStderr();
+        ProfileManager reader;
+        testing::internal::GetCapturedStderr();
+    }
+    EXPECT_FALSE(ProfileManager::Save());
+    EXPECT_FALSE(ProfileManager::Save());
+    EXPECT_EQ(host.mSavingImpossible, 1);
+    EXPECT_EQ(ReadTestFile(host.ProfilesFile()), damaged);
+
+    // A sound file read later is saved over again.
+    ASSERT_TRUE(WriteTestFile(host.ProfilesFile(), "<profiles/>"));
+    ReadBack(host);
+    EXPECT_TRUE(ProfileManager::Save());
+}
+
 TEST(ProfileManager, RenamingKeepsOrResetsProgressAndTheCurrentPointersStayValid) {
     ProfileTestHost host("profiles-rename");
     ProfileManager reader;
@@ -395,4 +426,11 @@ TEST(ProfileManager, SlotFoldersStayInsideTheSaveFolder) {
     host.mFolder = "save";
     ProfileManager::RenameProfile(5, "Rel");
     EXPECT_TRUE(fs::exists("save/5"));
+    // Nor is a slot folder made there, or in the working folder for an empty save folder.
+    for (const char* folder : {"save", ""}) {
+        host.mFolder = folder;
+        EXPECT_TRUE(ProfileManager::ProfileFolder(6).empty()) << folder;
+    }
+    EXPECT_FALSE(fs::exists("save/6"));
+    EXPECT_FALSE(fs::exists("6"));
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 // A profile host for tests: the save folder is a fresh test folder, the screen-saver flag is
-// the test's, and settings writes are counted. Installed while it lives; the profile table
-// and the current pointers start and end empty.
+// the test's, and settings writes and the notices that saving is impossible are counted. Installed while it
+// lives; the profile table and the current pointers start and end empty.
 
 #include "game/shell/ProfileManager.h"
 #include "tests/support/TestEnv.h"
@@ -22,6 +22,7 @@ public:
     bool IsScreenSaver() override { return mScreenSaver; }
     void WriteSettings() override { ++mSettingsWrites; }
     std::filesystem::path GetSaveFolder() override { return mFolder; }
+    void OnSavingImpossible() override { ++mSavingImpossible; }
 
     static void Reset() {
         ProfileManager::ClearProfiles();
@@ -32,4 +33,5 @@ public:
     std::filesystem::path mFolder;
     bool mScreenSaver = false;
     int mSettingsWrites = 0;
+    int mSavingImpossible = 0;
 };

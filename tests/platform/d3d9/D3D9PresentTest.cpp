@@ -144,8 +144,9 @@ TEST_F(D3D9Presenting, FramesWaitForTheDisplayInAQueueOfThree) {
 
 TEST_F(D3D9Presenting, FramesAreFittedIntoTheSizeTheWindowReallyGot) {
     // SDL believes the window is 48 x 32; it got 40 x 24 (a full-screen request nobody
-    // granted) and shows the bottom left of what SDL draws. The frame, green in a red
-    // border 4 pixels wide, is shown whole and centred in that part: 36 x 24 from (2, 8).
+    // granted) and shows the top left of what SDL's software renderer draws. The frame,
+    // green in a red border 4 pixels wide, is shown whole and centred in that part: 36 x 24
+    // from (2, 0).
     OpenWindow(48, 32);
     D3D9SetDrawableSizeQuery([](SDL_Window*, int* w, int* h) {
         *w = 40;
@@ -159,9 +160,9 @@ TEST_F(D3D9Presenting, FramesAreFittedIntoTheSizeTheWindowReallyGot) {
     const struct {
         int x, y;
         std::uint32_t color;
-    } expected[] = {{0, 20, 0x000000u},  {1, 20, 0x000000u},  {2, 20, 0xFF0000u},  {20, 8, 0xFF0000u},
-                    {20, 20, 0x00FF00u}, {20, 31, 0xFF0000u}, {37, 20, 0xFF0000u}, {38, 20, 0x000000u},
-                    {20, 7, 0x000000u},  {44, 4, 0x000000u}};
+    } expected[] = {{0, 12, 0x000000u},  {1, 12, 0x000000u},  {2, 12, 0xFF0000u},  {20, 0, 0xFF0000u},
+                    {20, 12, 0x00FF00u}, {20, 23, 0xFF0000u}, {37, 12, 0xFF0000u}, {38, 12, 0x000000u},
+                    {20, 24, 0x000000u}, {44, 4, 0x000000u}};
     for (const auto& e : expected)
         EXPECT_EQ(Shown(e.x, e.y), e.color) << e.x << ", " << e.y;
     // Once SDL's size is the window's again, the frame fills it.

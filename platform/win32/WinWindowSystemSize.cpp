@@ -2,15 +2,18 @@
 // for: an X server without a window manager never grants a full-screen request, and SDL
 // goes on reporting the screen's size for a window that kept its old one.
 
-#include "platform/d3d9/D3D9Settings.h"
+#include "platform/win32/WinUser.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <atomic>
 #include <dlfcn.h>
 
-namespace D3D9Settings {
+namespace {
 
-bool WindowSystemSize(SDL_Window* window, int* width, int* height) {
+std::atomic<bool (*)(SDL_Window*, int*, int*)> gQuery{nullptr};
+
+bool AskX11(SDL_Window* window, int* width, int* height) {
 #if defined(SDL_VIDEO_DRIVER_X11)
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
@@ -37,4 +40,13 @@ bool WindowSystemSize(SDL_Window* window, int* width, int* height) {
 #endif
 }
 
-} // namespace D3D9Settings
+} // namespace
+
+bool GetWindowSystemSize(SDL_Window* window, int* width, int* height) {
+    bool (*query)(SDL_Window*, int*, int*) = gQuery;
+    return query ? query(window, width, height) : AskX11(window, width, height);
+}
+
+void SetWindowSystemSizeQuery(bool (*query)(SDL_Window* window, int* width, int* height)) {
+    gQuery = query;
+}
