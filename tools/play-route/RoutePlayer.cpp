@@ -28,8 +28,8 @@
 
 namespace {
 
-// Updates between the hand's moves: a press and its release are one update apart, as the
-// loop handles all input of a pass before its update.
+// The hand's moves of a drag, one an update. A click's move, press and release each have an
+// update of their own too: the loop hands all input of a pass to the game before its update.
 constexpr int kDragMoves = 10;
 // A picture waits this many updates for a frame to be drawn; then the last one is taken.
 constexpr int kShotUpdates = 100;

@@ -22,12 +22,14 @@ namespace {
 #endif
 #endif
 
-// The sanitizers' build plays the sample route's first chapter only: the whole route is the
-// normal build's.
+// The sanitizers' build plays the sample route's first chapter once, and no other route of
+// the game, to keep within its time: the whole route, and the rest, are the normal build's.
 #ifdef BW_ROUTE_SANITIZED
 const std::vector<std::string> kSampleRange = {"--to", "start-up"};
+constexpr bool kSanitized = true;
 #else
 const std::vector<std::string> kSampleRange = {};
+constexpr bool kSanitized = false;
 #endif
 
 RunResult Play(const std::string& route, std::vector<std::string> args) {
@@ -102,12 +104,14 @@ TEST(PlayRouteTool, TheSampleRoutePlaysToItsEndAndTwoRunsOfOneSeedTakeTheSameUpd
     EXPECT_EQ(times.rfind("screen\tframes\tmedian_ms\tworst_ms\n", 0), 0u) << times;
     EXPECT_NE(times.find("\nlogo\t"), std::string::npos) << times;
 
+    if (kSanitized) return;
     const RunResult second = Play(route, kSampleRange);
     ASSERT_EQ(second.status, 0) << second.out << second.err;
     EXPECT_EQ(StepUpdates(second.out), steps) << first.out << second.out;
 }
 
 TEST(PlayRouteTool, BrokenRoutesFailWithinTheirBoundsNamingTheStep) {
+    if (kSanitized) GTEST_SKIP() << "played by the normal build";
     struct Case {
         const char* name;
         const char* route;
@@ -204,6 +208,7 @@ TEST(PlayRouteTool, WhatIsNoRouteIsRefusedBeforeTheGameStarts) {
 // with bands above and below: a game point maps to a window point inside the picture, and a
 // click above the game lands on a band, where nothing is.
 TEST(PlayRouteTool, ClicksTakeTheWindowsRoadThroughTheLetterbox) {
+    if (kSanitized) GTEST_SKIP() << "played by the normal build";
     const std::string route =
         RouteFile("letterbox", "chapter band\n"
                                "wait screen logo\n"
@@ -218,6 +223,7 @@ TEST(PlayRouteTool, ClicksTakeTheWindowsRoadThroughTheLetterbox) {
 }
 
 TEST(PlayRouteTool, RestartsKeepTheFoldersAndChaptersCanBePlayedAlone) {
+    if (kSanitized) GTEST_SKIP() << "played by the normal build";
     const std::string text = "chapter one\n"
                              "wait screen logo\n"
                              "click at 640 360\n"
