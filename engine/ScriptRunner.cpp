@@ -102,7 +102,9 @@ void ScriptRunner::UseHeadlessEnvironment() {
     SetIfUnset("BRINDLEWICK_DEBUG_OUTPUT", "1");
 }
 
-ScriptRunner::ScriptRunner() {
+ScriptRunner::ScriptRunner() : ScriptRunner(std::make_unique<KivoAppBase>()) {}
+
+ScriptRunner::ScriptRunner(std::unique_ptr<KivoAppBase> app) : mApp(std::move(app)) {
     std::error_code error;
     mStartFolder = std::filesystem::current_path(error).string();
     AudioOutput::Shared().SelectBackEnd(AudioOutput::BackEnd::Null);
@@ -110,7 +112,6 @@ ScriptRunner::ScriptRunner() {
     // Frames stay in memory: nothing shows them.
     D3D9SetWindowResolver(NoWindow);
     mRootWatch = std::make_unique<RootWatch>(&mRoot);
-    mApp = std::make_unique<KivoAppBase>();
     mApp->mWidth = kScreenWidth;
     mApp->mHeight = kScreenHeight;
     mApp->mWidgetManager->SetMouseScaling(Rect{0, 0, kScreenWidth, kScreenHeight},

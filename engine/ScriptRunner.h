@@ -24,6 +24,9 @@ class RunnerScriptServices;
 class ScriptRunner {
 public:
     ScriptRunner();
+    // On an application of the caller's (a test's, with hooks of its own), which the runner
+    // then owns and sets up as it would its own.
+    explicit ScriptRunner(std::unique_ptr<KivoAppBase> app);
     ~ScriptRunner();
     ScriptRunner(const ScriptRunner&) = delete;
     ScriptRunner& operator=(const ScriptRunner&) = delete;
@@ -49,6 +52,8 @@ public:
     // The root script's state, its variables and every named object's position, size,
     // opacity, angle, scale and frame, one a line.
     std::string Describe() const;
+
+    KivoAppBase* App() const { return mApp.get(); }
 
     AnimationWidget* mRoot = nullptr; // in the widget manager, which owns it
     int mUpdates = 0;                 // since the last start

@@ -1,10 +1,14 @@
 #pragma once
 
-// The in-game host as the rest of the shell reaches it: the menu that hosts play, made when the
-// player enters the game (the main menu's "play", the difficulty chooser's "close") or the
-// screen saver starts, its own music pause, and whether one is in the widget tree. The host
-// installs itself here; until then a stand-in serves every request by logging one line and
-// making nothing, so the front end stays where it is. Main thread only.
+// The in-game host as the rest of the game reaches it. The shell makes it when the player
+// enters the game (the main menu's "play", the difficulty chooser's "close") or the screen
+// saver starts, and pauses its music; the scenes ask it for a change of scene, the opening of
+// a hidden-object screen or a minigame, and the music of what is shown. The host installs
+// itself while it exists; until then a stand-in serves every request by writing one line to
+// the debug log and doing nothing, so the front end stays where it is and a scene action that
+// changes screens is only its changes to the saved game. Main thread only.
+
+#include <string>
 
 class Menu;
 
@@ -23,7 +27,17 @@ public:
     virtual void PauseMusic() = 0;
     virtual void ResumeMusic() = 0;
 
-    // Not owned; null puts the stand-in back.
-    static void Set(InGameHost* host);
-    static InGameHost& Get();
+    // The scene of that name behind the transition script (empty: the host's own).
+    virtual void LoadScene(const std::string& scene, const std::string& transition) = 0;
+    // Mode 1 a hidden-object screen, 2 a minigame screen; (x, y) is where it opens from.
+    virtual void OpenHiddenObjectOrMinigame(int mode, const std::string& name, float x, float y) = 0;
+    // The same as a popup over the scene.
+    virtual void OpenPopupMinigame(int mode, const std::string& name, float x, float y) = 0;
+    // The track's script; nothing when that track already plays.
+    virtual void PlayMusic(const std::string& track) = 0;
 };
+
+// Null puts the stand-in back. Not owned.
+void SetInGameHost(InGameHost* host);
+// The installed host, else the stand-in: never null.
+InGameHost* GetInGameHost();

@@ -23,7 +23,7 @@ PlayTime* MyBoard::GetPlayTime() {
 }
 
 bool MyBoard::EnterGame(bool closeMenus) {
-    Menu* host = InGameHost::Get().MakeSceneMenu();
+    Menu* host = GetInGameHost()->MakeSceneMenu();
     if (!host) return false;
     if (closeMenus && gGameApp) {
         gGameApp->QueueMenusForClosing();

@@ -125,12 +125,12 @@ void MyGameApp::CreateBoard() {
 
 void MyGameApp::PauseMusic() {
     GameApp::PauseMusic();
-    InGameHost::Get().PauseMusic();
+    GetInGameHost()->PauseMusic();
 }
 
 void MyGameApp::ResumeMusic() {
     GameApp::ResumeMusic();
-    InGameHost::Get().ResumeMusic();
+    GetInGameHost()->ResumeMusic();
 }
 
 ButtonWidget* MyGameApp::CreateButton(int x, int y, const std::string& label) {
@@ -186,7 +186,7 @@ void MyGameApp::HandleTypedCode(const std::string& code) {
 void MyGameApp::RereadSceneData() {
     // Hosts, scenes, screens and minigames keep pointers into the four tables, and so does
     // every menu's backdrop scene.
-    if (InGameHost::Get().Exists() || AmbientSceneMenu::LiveBackdrops() > 0) {
+    if (GetInGameHost()->Exists() || AmbientSceneMenu::LiveBackdrops() > 0) {
         DebugLogLine("The scene data is not read again while a scene is shown");
         return;
     }

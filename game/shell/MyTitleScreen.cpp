@@ -69,7 +69,7 @@ void MyTitleScreen::OnLoadingDone() {
             gCurrentUniverse->mScene = gProfileTable.mScreensaverScene;
         }
         // Without a host the screen saver goes on showing the title.
-        Menu* host = InGameHost::Get().MakeSceneMenu();
+        Menu* host = GetInGameHost()->MakeSceneMenu();
         if (!host) return;
         Remove();
         host->Show();

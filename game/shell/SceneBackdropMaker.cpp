@@ -1,26 +1,30 @@
 #include "game/shell/SceneBackdropMaker.h"
 
 #include "engine/DebugLog.h"
+#include "game/scenes/Scene.h"
 #include "game/shell/SceneDefinitions.h"
 
 namespace {
 
-class StandInMaker : public SceneBackdropMaker {
+// The scene model's backdrop form of a scene; tests install makers of their own.
+class SceneModelBackdrops : public SceneBackdropMaker {
 public:
     Widget* MakeBackdrop(const SceneRecord* record) override {
-        DebugLogLine("No scene backdrops are installed: the menu shows none for \"" +
-                     (record ? record->mName : std::string()) + "\"");
-        return nullptr;
+        if (!record) {
+            DebugLogLine("A menu asked for the backdrop of a scene without a definition");
+            return nullptr;
+        }
+        return Scene::CreateBackdrop(*record);
     }
 };
 
-StandInMaker gStandIn;
-SceneBackdropMaker* gMaker = &gStandIn;
+SceneModelBackdrops gSceneModel;
+SceneBackdropMaker* gMaker = &gSceneModel;
 
 } // namespace
 
 void SceneBackdropMaker::Set(SceneBackdropMaker* maker) {
-    gMaker = maker ? maker : &gStandIn;
+    gMaker = maker ? maker : &gSceneModel;
 }
 
 SceneBackdropMaker& SceneBackdropMaker::Get() {

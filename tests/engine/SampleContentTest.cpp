@@ -21,6 +21,7 @@
 #include "tests/support/TestEnv.h"
 
 #include <algorithm>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
@@ -183,8 +184,19 @@ TEST_F(SampleContentTest, TheStartUpScreensImagesLoadInTheFirstPassWithTheirShap
         {"custom_text", 32, 32, 1},
         {"custom_no", 32, 32, 1},
     };
+    std::vector<std::string> firstPass;
+    {
+        InFolder in(kData);
+        firstPass = Assets::FirstPassImageFiles();
+    }
     for (const auto& expected : images) {
         SCOPED_TRACE(expected.name);
+        // Needed before the loading thread has run: none waits for the second pass.
+        EXPECT_TRUE(std::any_of(firstPass.begin(), firstPass.end(), [&](const std::string& file) {
+            return file.size() >= std::strlen(expected.name) &&
+                   file.compare(file.size() - std::strlen(expected.name), std::string::npos, expected.name) ==
+                       0;
+        }));
         const std::optional<Image*> image = Assets::FindImage(expected.name);
         ASSERT_TRUE(image && *image);
         EXPECT_EQ((*image)->mName, expected.name);
@@ -194,17 +206,6 @@ TEST_F(SampleContentTest, TheStartUpScreensImagesLoadInTheFirstPassWithTheirShap
         }
         EXPECT_EQ((*image)->mColumns, expected.columns);
     }
-    // Everything is needed before the loading thread has run: none of them waits for the second
-    // pass, which loads the game's own assets.
-    std::vector<std::string> firstPass;
-    {
-        InFolder in(kData);
-        firstPass = Assets::FirstPassImageFiles();
-    }
-    for (const auto& expected : images)
-        EXPECT_NE(std::find(firstPass.begin(), firstPass.end(), std::string("images/") + expected.name),
-                  firstPass.end())
-            << expected.name;
 }
 
 TEST_F(SampleContentTest, TheSplashImagesAreScreenSizedFilesOfTheirOwn) {
@@ -365,9 +366,11 @@ TEST_F(SampleContentTest, TheLibraryHoldsTheEnginesScriptsAndTheDialogsButtonAct
 }
 
 TEST_F(SampleContentTest, ScriptsUseTheLanguagesWordsCurvesAndPropertiesAndNameWhatTheTablesHold) {
-    // Names the hosts give the scripts: their own objects and the variables they set.
-    const std::set<std::string> hostObjects = {"menu", "screenshot", "self"};
-    const std::set<std::string> hostVariables = {"title", "text", "ok-text", "cancel-text", "text-font"};
+    // Names the hosts give the scripts: their own objects and the variables they set (the
+    // scenes' entities, their looks and the pictures their actions name among them).
+    const std::set<std::string> hostObjects = {"menu", "screenshot", "self", "item", "scene", "old", "new"};
+    const std::set<std::string> hostVariables = {"title",     "text",      "ok-text", "cancel-text",
+                                                 "text-font", "character", "action"};
     std::map<std::string, std::set<std::string>> objects; // by script: the ids it added
     for (const Command& c : Scripts().mCommands) {
         SCOPED_TRACE(c.script + ": " + c.word);
@@ -391,9 +394,10 @@ TEST_F(SampleContentTest, ScriptsUseTheLanguagesWordsCurvesAndPropertiesAndNameW
         if (!font.empty() && !hostVariables.count(font)) {
             EXPECT_NE(FindFont(font), nullptr) << font;
         }
+        // An image of a scene's own may be one its scene-state loads (deferred until then).
         const std::string image = attribute("image");
-        if (!image.empty()) {
-            EXPECT_NE(GetImageByName(image), nullptr) << image;
+        if (!image.empty() && !hostVariables.count(image)) {
+            EXPECT_TRUE(GetImageByName(image) != nullptr || Assets::IsDeferredImage(image)) << image;
         }
         const bool button = c.word == "add" && c.attributes.count("button");
         if (button && attribute("type") != "menu") {

@@ -102,8 +102,8 @@ public:
 
 class FakeInGameHost : public InGameHost {
 public:
-    FakeInGameHost() { InGameHost::Set(this); }
-    ~FakeInGameHost() override { InGameHost::Set(nullptr); }
+    FakeInGameHost() { SetInGameHost(this); }
+    ~FakeInGameHost() override { SetInGameHost(nullptr); }
 
     Menu* MakeSceneMenu() override {
         if (!mCanMake) return nullptr;
@@ -113,6 +113,10 @@ public:
     bool Exists() override { return mExists; }
     void PauseMusic() override { ++mPauses; }
     void ResumeMusic() override { ++mResumes; }
+    void LoadScene(const std::string&, const std::string&) override {}
+    void OpenHiddenObjectOrMinigame(int, const std::string&, float, float) override {}
+    void OpenPopupMinigame(int, const std::string&, float, float) override {}
+    void PlayMusic(const std::string&) override {}
 
     bool mCanMake = true;
     bool mExists = false;

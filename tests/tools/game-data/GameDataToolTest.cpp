@@ -114,10 +114,12 @@ TEST(GameDataTool, ProfilesAreWrittenBackAsASaveWouldWriteThem) {
 namespace {
 
 // A copy of the sample content's data files (not its pictures and sounds) in a fresh folder.
+// A copy of the game data the fault table was written against: a frozen copy of the sample
+// content, so the sample game can grow without moving the table's lines.
 std::string CopySampleData(const std::string& test) {
     namespace fs = std::filesystem;
     const std::string folder = MakeTestFolder(test);
-    const fs::path sample = fs::path(BW_SOURCE_DIR) / "content" / "data";
+    const fs::path sample = fs::path(BW_SOURCE_DIR) / "tests" / "tools" / "game-data" / "fixture";
     fs::copy(sample / "properties", fs::path(folder) / "properties");
     fs::copy_file(sample / "localization-extras.xml", fs::path(folder) / "localization-extras.xml");
     return folder;

@@ -1,0 +1,189 @@
+// A scene's cost per frame at 60 Hz on one thread: a full-screen background and 40 scene
+// objects of 96 x 96 pixels with soft edges, 10 of them in shining states whose scripts keep
+// placing glints on the object's visible pixels, as one frame of the main loop runs them: the
+// fixed updates the frame owes (100 a second), one smooth update, then the draw into the
+// screen image and its present. The counters split the time between the updates and the draw.
+//
+// scene40: the whole frame.
+
+#include "engine/ScriptRunner.h"
+#include "framework/KivoAppBase.h"
+#include "framework/WidgetManager.h"
+#include "game/scenes/Scene.h"
+#include "game/shell/SceneStats.h"
+#include "graphics/D3DInterface.h"
+#include "graphics/ImageData.h"
+#include "graphics/ImageFiles.h"
+#include "platform/d3d9/D3D9Control.h"
+
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kEntities = 40;
+constexpr int kShining = 10;
+constexpr float kStepsPerFrame = 100.0f / 60.0f;
+
+const char* const kLibrary = R"(<animations>
+<animation name="shine2">
+  <loop>
+    <loop count="sparkles">
+      <get-point id="item" x="sx" y="sy" found="ok"/>
+      <play animation="glint" x="sx" y="sy" if="ok"/>
+      <pause time="6"/>
+    </loop>
+    <pause time="30"/>
+  </loop>
+</animation>
+<animation name="glint">
+  <add id="g" image="glint" x="0" y="0" align="center" valign="center"/>
+  <change id="g" property="opacity" end="0" time="40"/>
+  <wait/>
+</animation>
+</animations>)";
+
+bool WriteImage(const std::string& path, int width, int height, std::uint32_t (*pixel)(int, int, int, int)) {
+    ImageData data;
+    if (!data.Create(width, height)) return false;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            data.Bits()[y * width + x] = pixel(x, y, width, height);
+    return WritePngImage(path, data);
+}
+
+// Straight alpha, as the files hold it: a gradient, and discs fading at their rims.
+std::uint32_t Backdrop(int x, int y, int width, int height) {
+    const auto r = static_cast<std::uint32_t>(40 + 80 * x / width);
+    const auto b = static_cast<std::uint32_t>(90 + 100 * y / height);
+    return 0xFF000000u | r << 16 | 0x4000u | b;
+}
+std::uint32_t Alpha(int x, int y, int width) {
+    const float radius = static_cast<float>(width) / 2.0f;
+    const float d =
+        std::hypot(static_cast<float>(x) + 0.5f - radius, static_cast<float>(y) + 0.5f - radius) / radius;
+    const float a = d >= 1.0f ? 0.0f : 1.0f - d * d * d;
+    return static_cast<std::uint32_t>(a * 255.0f) << 24;
+}
+std::uint32_t Disc(int x, int y, int width, int) {
+    return Alpha(x, y, width) | 0xC08040u;
+}
+std::uint32_t Glint(int x, int y, int width, int) {
+    return Alpha(x, y, width) | 0xFFFFF0u;
+}
+
+class SceneBench {
+public:
+    SceneBench() {
+        D3D9SetRenderThreads(1);
+        const char* tmp = std::getenv("TMPDIR");
+        mFolder =
+            std::string(tmp && *tmp ? tmp : "/tmp") + "/brindlewick-bench-scenes-" + std::to_string(getpid());
+        std::filesystem::create_directories(mFolder + "/properties");
+        std::filesystem::create_directories(mFolder + "/images");
+        mOk = WriteImage(mFolder + "/images/backdrop.png", 1280, 720, Backdrop) &&
+              WriteImage(mFolder + "/images/thing.png", 96, 96, Disc) &&
+              WriteImage(mFolder + "/images/glint.png", 9, 9, Glint);
+        Write("properties/animations.xml", kLibrary);
+        Write("properties/assets.xml",
+              "<assets><persistent><image name=\"backdrop\" path=\"images\"/>"
+              "<image name=\"thing\" path=\"images\"/><image name=\"glint\" path=\"images\"/>"
+              "</persistent></assets>");
+        Write("properties/constants.xml",
+              "<constants><int tag=\"opacity_threshold\" value=\"32\"/></constants>");
+        std::string scene =
+            "<scenes count=\"1\"><scene name=\"bench\"><scene-state name=\"a\" background=\"backdrop\"/>";
+        for (int i = 0; i < kEntities; ++i) {
+            const int x = 40 + (i % 8) * 150;
+            const int y = 60 + (i / 8) * 130;
+            scene += "<object name=\"o" + std::to_string(i) +
+                     "\"><object-state name=\"a\" image=\"thing\" x=\"" + std::to_string(x) + "\" y=\"" +
+                     std::to_string(y) + "\"" + (i < kShining ? " shiny=\"2\"" : "") +
+                     "><interaction action=\"x\" action-type=\"42\"/></object-state></object>";
+        }
+        Write("properties/scenes.xml", scene + "</scene></scenes>");
+        mRunner = std::make_unique<ScriptRunner>();
+        mOk = mOk && mRunner->Load(mFolder, nullptr) && mRunner->App()->mRenderer != nullptr;
+        if (!mOk) return;
+        { SceneStats scenes(false); }
+        gCurrentUniverse = &mUniverse;
+        mManager = mRunner->App()->mWidgetManager;
+        mManager->mScreenImage = mRunner->App()->mRenderer->GetScreenImage();
+        AnimationWidget* host = mRunner->Start(new AnimationWidget("", 0, 0, 0));
+        host->Resize(0, 0, 1280, 720);
+        host->AddWidget(new Scene(*FindSceneDefinition("bench")));
+    }
+    ~SceneBench() {
+        if (mRunner) mRunner->Start(nullptr);
+        mRunner.reset();
+        gCurrentUniverse = nullptr;
+        ClearScenes();
+        std::error_code error;
+        std::filesystem::remove_all(mFolder, error);
+        D3D9SetRenderThreads(0);
+    }
+
+    void Write(const std::string& name, const std::string& text) {
+        std::ofstream out(mFolder + "/" + name, std::ios::binary | std::ios::trunc);
+        out << text;
+    }
+
+    // One frame of the main loop; the seconds spent updating and drawing are added up.
+    void Frame() {
+        const auto start = std::chrono::steady_clock::now();
+        mOwedSteps += kStepsPerFrame;
+        while (mOwedSteps >= 1.0f) {
+            mManager->UpdateFrame();
+            mOwedSteps -= 1.0f;
+        }
+        mManager->UpdateFrameSmooth(kStepsPerFrame);
+        mRunner->App()->FlushDeferredDeletes();
+        const auto updated = std::chrono::steady_clock::now();
+        mManager->MarkDirty();
+        mManager->DrawScreen();
+        mRunner->App()->mRenderer->Present(); // the frame's pixels are made by now at the latest
+        const auto drawn = std::chrono::steady_clock::now();
+        mUpdateSeconds += std::chrono::duration<double>(updated - start).count();
+        mDrawSeconds += std::chrono::duration<double>(drawn - updated).count();
+    }
+
+    std::string mFolder;
+    std::unique_ptr<ScriptRunner> mRunner;
+    WidgetManager* mManager = nullptr;
+    Universe mUniverse;
+    bool mOk = false;
+    float mOwedSteps = 0.0f;
+    double mUpdateSeconds = 0.0;
+    double mDrawSeconds = 0.0;
+};
+
+void Scene40(benchmark::State& state) {
+    SceneBench bench;
+    if (!bench.mOk) {
+        state.SkipWithError("the scene or the renderer did not start");
+        return;
+    }
+    // Past the first frames, which make the textures, and into the shines' steady state.
+    for (int i = 0; i < 120; ++i)
+        bench.Frame();
+    bench.mUpdateSeconds = bench.mDrawSeconds = 0.0;
+    for (auto _ : state)
+        bench.Frame();
+    const double frames = static_cast<double>(state.iterations());
+    state.counters["update_ms"] = bench.mUpdateSeconds * 1000.0 / frames;
+    state.counters["draw_ms"] = bench.mDrawSeconds * 1000.0 / frames;
+}
+
+BENCHMARK(Scene40)->Name("scene40")->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,52 @@
+#include "game/scenes/GameInventory.h"
+
+#include "base/Utilities.h"
+#include "engine/DebugLog.h"
+#include "game/shell/GameStats.h"
+#include "game/shell/Universe.h"
+
+#include <algorithm>
+
+namespace {
+
+class NoInventory : public GameInventory {
+public:
+    AnimationWidget* GiveItems(const std::vector<std::string>& items, float, float, bool) override {
+        Universe* universe = gCurrentUniverse;
+        if (universe == nullptr) {
+            DebugLogLine("no inventory and no universe: a gift of items is lost");
+            return nullptr;
+        }
+        for (const std::string& item : items) {
+            // An empty piece of a list ("a, ,b") names no item.
+            if (item.empty()) continue;
+            const ItemDefinition* definition = FindItemDefinition(item);
+            universe->mInventory[item] += definition != nullptr ? definition->mUses : 1;
+            std::vector<std::string>& order = universe->mInventoryOrder;
+            if (std::find(order.begin(), order.end(), item) == order.end()) order.push_back(item);
+        }
+        return nullptr;
+    }
+    AnimationWidget* StartConstruct(const std::string& item, float, float) override {
+        DebugLogLine(FormatString("no inventory: the construction of \"%s\" not started", item.c_str()));
+        return nullptr;
+    }
+    void RemoveItem(const std::string& item) override {
+        if (gCurrentUniverse != nullptr) gCurrentUniverse->TakeInventoryUse(item);
+    }
+    bool IsHoldingItem(const std::string&) override { return false; }
+    void ReleaseHeldItem() override {}
+};
+
+NoInventory gStandIn;
+GameInventory* gInstalled = nullptr;
+
+} // namespace
+
+void SetGameInventory(GameInventory* inventory) {
+    gInstalled = inventory;
+}
+
+GameInventory* GetGameInventory() {
+    return gInstalled != nullptr ? gInstalled : &gStandIn;
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+// What the scenes ask of the inventory: gifts of items and constructions started by scene
+// actions, and, for the effects of interactions, one use of an item and the item the player
+// holds. The inventory installs itself while it exists. Until then the stand-in does what the
+// saved game alone can: gifts go into the current universe at once (the giver is gone for
+// good once its action ends, so they must not be lost), a use takes one from the universe's
+// count, and nothing is held; a construction is only logged. Main thread only.
+
+#include <string>
+#include <vector>
+
+class AnimationWidget;
+
+class GameInventory {
+public:
+    virtual ~GameInventory() = default;
+
+    // Gives the items (names in order, repeats counting again) from the point (x, y): the
+    // overlay that flies them in, already in the tree, or null when they were added at once.
+    virtual AnimationWidget* GiveItems(const std::vector<std::string>& items, float x, float y,
+                                       bool fromHiddenObjectScreen) = 0;
+    // Starts building the item from the point: the overlay that does it (in the tree), or null.
+    virtual AnimationWidget* StartConstruct(const std::string& item, float x, float y) = 0;
+    // One use of the item is spent (the effect "use").
+    virtual void RemoveItem(const std::string& item) = 0;
+    virtual bool IsHoldingItem(const std::string& item) = 0;
+    virtual void ReleaseHeldItem() = 0;
+};
+
+// Null puts the stand-in back. Not owned.
+void SetGameInventory(GameInventory* inventory);
+// The installed inventory, else the stand-in: never null.
+GameInventory* GetGameInventory();

@@ -1,0 +1,23 @@
+#pragma once
+
+// What the effects of interactions ask of the party panel: members joining and leaving, the
+// panel shown or hidden, and the party member the player holds. The panel installs itself
+// while it exists. Until then the stand-in keeps the membership in the current universe (1 in
+// the party, 2 gone from it), as the universe alone would, and holds no one. Main thread only.
+
+#include <string>
+
+class GameParty {
+public:
+    virtual ~GameParty() = default;
+    virtual void AddPartyMember(const std::string& name) = 0;
+    virtual void RemovePartyMember(const std::string& name) = 0;
+    virtual void SetPanelVisible(bool visible) = 0;
+    virtual bool IsHoldingCharacter(const std::string& name) = 0;
+    virtual void ReleaseHeldCharacter() = 0;
+};
+
+// Null puts the stand-in back. Not owned.
+void SetGameParty(GameParty* party);
+// The installed panel, else the stand-in: never null.
+GameParty* GetGameParty();

@@ -1,0 +1,235 @@
+// Random "scenes.xml" files on a headless scene: the first scene the reader accepts is built on
+// a fresh universe over a fixed script library (cursors, dialogs, shines, transitions, waits,
+// the badge) and fixed pictures, then a fixed list of clicks and item drops is played with a
+// bounded number of updates between them, and the scene is finally removed while whatever it
+// started still runs. Whatever the types, cursors, states, offsets, points and numbers,
+// nothing may crash or hang.
+#include "engine/OverlayAnimation.h"
+#include "engine/Script.h"
+#include "engine/ScriptRunner.h"
+#include "framework/KivoAppBase.h"
+#include "framework/WidgetManager.h"
+#include "game/scenes/ActionAnimationFactory.h"
+#include "game/scenes/GameHud.h"
+#include "game/scenes/GameInventory.h"
+#include "game/scenes/GameParty.h"
+#include "game/scenes/MinigameFactory.h"
+#include "game/scenes/RainFactory.h"
+#include "game/scenes/Scene.h"
+#include "game/scenes/SceneItem.h"
+#include "game/shell/GameStats.h"
+#include "game/shell/InGameHost.h"
+#include "game/shell/MinigameDefinitions.h"
+#include "game/shell/MinigameStats.h"
+#include "game/shell/SceneStats.h"
+#include "graphics/ImageData.h"
+#include "graphics/ImageFiles.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kUpdatesBetween = 3;
+constexpr int kUpdatesAfter = 30;
+
+// Every script ends within a few updates unless it waits for good, as the game's do.
+const char* const kLibrary = R"(<animations>
+<animation name="scene_cursor0"><persist/></animation>
+<animation name="scene_cursor1"><pause time="2"/></animation>
+<animation name="dialog_cursor"><persist/></animation>
+<animation name="character_dialog"><pause time="4"/></animation>
+<animation name="character_topdialog"><signal message="complete"/><pause time="3"/></animation>
+<animation name="character_bottomdialog"><pause time="2"/></animation>
+<animation name="tooltip_dialog"><pause time="1"/></animation>
+<animation name="achievement_item"><set id="item" property="x" value="10"/><pause time="3"/></animation>
+<animation name="act"><signal message="hide-hud"/><pause time="5"/></animation>
+<animation name="gift"><pause time="3"/></animation>
+<animation name="shine1"><add id="spark" image="dot"/><persist/></animation>
+<animation name="shine2"><loop count="3"><add id="s" image="dot"/></loop><pause time="2"/></animation>
+<animation name="object_transition1"><change id="old" property="opacity" end="0" time="3"/><wait/></animation>
+<animation name="object_transition2"><signal message="get-new-objects"/><signal message="complete"/><pause time="2"/></animation>
+<animation name="fade"><pause time="2"/></animation>
+<animation name="flash"><change id="screenshot" property="opacity" end="0" time="3"/><wait/></animation>
+<animation name="wait_for_transition"><persist/></animation>
+<animation name="scene_clear"><persist/></animation>
+<animation name="scene_clear_gone"><pause time="1"/></animation>
+<animation name="rainy"><signal message="rain-close"/><signal message="hide-scene-clear"/><persist/></animation>
+<animation name="names"><scene-object id="a"/><scene-trigger id="t"/><persist/></animation>
+</animations>)";
+
+class QuietHost : public InGameHost {
+public:
+    Menu* MakeSceneMenu() override { return nullptr; }
+    bool Exists() override { return false; }
+    void PauseMusic() override {}
+    void ResumeMusic() override {}
+    void LoadScene(const std::string&, const std::string&) override {}
+    void OpenHiddenObjectOrMinigame(int, const std::string&, float, float) override {}
+    void OpenPopupMinigame(int, const std::string&, float, float) override {}
+    void PlayMusic(const std::string&) override {}
+};
+class QuietHud : public GameHud {
+public:
+    void HandleScriptEvent(const std::string&) override {}
+    void OnSceneEntered(const std::string&) override {}
+};
+class Overlays : public ActionAnimationFactory {
+public:
+    AnimationWidget* CreateActionAnimation(const std::string& script) override {
+        return new OverlayAnimation(script);
+    }
+};
+class Inventory : public GameInventory {
+public:
+    AnimationWidget* GiveItems(const std::vector<std::string>&, float, float, bool) override { return Add(); }
+    AnimationWidget* StartConstruct(const std::string&, float, float) override { return Add(); }
+    void RemoveItem(const std::string&) override {}
+    bool IsHoldingItem(const std::string&) override { return false; }
+    void ReleaseHeldItem() override {}
+    AnimationWidget* Add() {
+        if (mParent == nullptr) return nullptr;
+        auto* overlay = new OverlayAnimation("gift");
+        mParent->AddWidget(overlay);
+        return overlay;
+    }
+    WidgetContainer* mParent = nullptr;
+};
+// The minigame of a scene-state is a plain scene of its entities.
+class Minigames : public MinigameFactory {
+public:
+    GenericScene* CreateMinigame(const MinigameSceneRecord& definition) override {
+        auto* minigame = new GenericScene();
+        minigame->Resize(0, 0, 640, 360);
+        minigame->BuildEntities(definition.mEntities, false);
+        return minigame;
+    }
+};
+class Rain : public RainFactory {
+public:
+    Widget* CreateRain(int, float y) override {
+        return new DynamicWidget(0, static_cast<int>(y), nullptr, 1.0f);
+    }
+};
+
+void WriteImage(const std::string& path, int width, int height, std::uint32_t argb) {
+    ImageData data;
+    if (!data.Create(width, height)) return;
+    std::fill(data.Bits(), data.Bits() + width * height, argb);
+    WritePngImage(path, data);
+}
+
+struct Harness {
+    Harness() {
+        ScriptRunner::UseHeadlessEnvironment();
+        start = std::filesystem::current_path().string();
+        const char* tmp = std::getenv("TMPDIR");
+        folder =
+            std::string(tmp && *tmp ? tmp : "/tmp") + "/brindlewick-scene-fuzz-" + std::to_string(getpid());
+        std::filesystem::create_directories(folder + "/properties");
+        std::filesystem::create_directories(folder + "/images");
+        WriteImage(folder + "/images/wall.png", 1280, 720, 0xFF303030u);
+        WriteImage(folder + "/images/box.png", 120, 90, 0xFFC08040u);
+        WriteImage(folder + "/images/dot.png", 3, 3, 0xFFFFFFFFu);
+        Write("properties/animations.xml", kLibrary);
+        Write("properties/assets.xml", "<assets><persistent><image name=\"wall\" path=\"images\"/>"
+                                       "<image name=\"box\" path=\"images\" cols=\"2\"/>"
+                                       "<image name=\"dot\" path=\"images\"/></persistent></assets>");
+        Write("properties/constants.xml",
+              "<constants><int tag=\"opacity_threshold\" value=\"32\"/></constants>");
+        Write("properties/game.xml",
+              "<game><character name=\"wren\"/><inventory name=\"rope\" uses=\"3\"/></game>");
+        // One embeddable minigame with an entity of its own.
+        Write("properties/minigames.xml",
+              "<scenes count=\"1\"><scene name=\"m\" minigame=\"interpreter\"><trigger name=\"lever\">"
+              "<point x=\"0\" y=\"0\"/><point x=\"200\" y=\"0\"/><point x=\"0\" y=\"200\"/>"
+              "<trigger-state name=\"up\"><interaction action=\"x\" action-type=\"7\">"
+              "<effect name=\"lever\" state=\"next\"/></interaction></trigger-state>"
+              "<trigger-state name=\"down\"/></trigger></scene></scenes>");
+        runner = new ScriptRunner();
+        ok = runner->Load(folder, nullptr);
+        GameStats gameStats;
+        MinigameStats minigameStats(false);
+        SetInGameHost(&host);
+        SetGameHud(&hud);
+        SetActionAnimationFactory(&overlays);
+        SetGameInventory(&inventory);
+        SetMinigameFactory(&minigames);
+        SetRainFactory(&rain);
+    }
+    void Write(const std::string& name, const std::string& text) {
+        std::ofstream out(folder + "/" + name, std::ios::binary | std::ios::trunc);
+        out << text;
+    }
+    std::string start;
+    std::string folder;
+    ScriptRunner* runner; // lives as long as the process: libFuzzer may end it at any time
+    bool ok = false;
+    QuietHost host;
+    QuietHud hud;
+    Overlays overlays;
+    Inventory inventory;
+    Minigames minigames;
+    Rain rain;
+};
+
+// Clicks (count 1, a double click and a right click among them) and drops over the screen.
+struct Step {
+    int x, y, clicks;
+    const char* drop; // an item dropped there instead of a click, or null
+};
+const Step kSteps[] = {
+    {40, 40, 1, nullptr},     {200, 150, 1, nullptr},  {640, 360, 1, nullptr},  {640, 360, 2, nullptr},
+    {100, 600, 1, nullptr},   {1000, 100, 1, nullptr}, {300, 300, -1, nullptr}, {40, 40, 0, "rope"},
+    {640, 360, 0, "thistle"}, {200, 150, 0, "*"},      {1200, 650, 1, nullptr}, {40, 40, 1, nullptr},
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static Harness harness;
+    if (!harness.ok) return 0;
+    harness.Write("properties/scenes.xml", std::string(reinterpret_cast<const char*>(data), size));
+    std::filesystem::current_path(harness.folder);
+    ClearScenes();
+    {
+        // A malformed file shows its error on standard error and keeps what came before it.
+        SceneStats scenes(false);
+    }
+    if (!gSceneDefinitions.empty()) {
+        Universe universe;
+        gCurrentUniverse = &universe;
+        AnimationWidget* host = harness.runner->Start(new AnimationWidget("", 0, 0, 0));
+        host->Resize(0, 0, 1280, 720);
+        harness.inventory.mParent = host;
+        host->AddWidget(new Scene(gSceneDefinitions.front()));
+        WidgetManager* manager = gKivoApp->mWidgetManager;
+        for (const Step& step : kSteps) {
+            manager->MouseMove(step.x, step.y);
+            if (step.drop != nullptr) {
+                auto* item = dynamic_cast<SceneItem*>(manager->GetWidgetAt(
+                    static_cast<float>(step.x), static_cast<float>(step.y), nullptr, nullptr));
+                bool use = false, hold = false;
+                if (item != nullptr) item->UseInventoryItem(step.drop, &use, &hold);
+            } else {
+                manager->MouseDown(step.x, step.y, step.clicks);
+                manager->MouseUp(step.x, step.y, step.clicks);
+            }
+            harness.runner->Update(kUpdatesBetween);
+        }
+        // The effects of a refresh, then the scene goes while its actions may still run.
+        universe.ApplyEffects({{gSceneDefinitions.front().mName, "next"}}, true);
+        harness.runner->Update(kUpdatesAfter);
+        harness.inventory.mParent = nullptr;
+        harness.runner->Start(nullptr);
+        gCurrentUniverse = nullptr;
+    }
+    ClearScenes();
+    // The corpus and the artifacts are named relative to where the fuzzer started.
+    std::filesystem::current_path(harness.start);
+    return 0;
+}
