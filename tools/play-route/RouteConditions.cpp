@@ -34,6 +34,15 @@ std::string CheckName(const std::vector<std::string>&) {
     return "";
 }
 
+bool SceneShows(GameApp* app, const std::vector<std::string>& words, int) {
+    return CurrentSceneName(app) == words[0];
+}
+
+std::string SceneInstead(GameApp* app, const std::vector<std::string>&) {
+    const std::string scene = CurrentSceneName(app);
+    return scene.empty() ? "the game shows no scene" : "the game shows the scene '" + scene + "'";
+}
+
 bool ButtonThere(GameApp* app, const std::vector<std::string>& words, int) {
     const std::vector<std::string> names = FindTargetKind("button")->mList(app);
     return std::find(names.begin(), names.end(), words[0]) != names.end();
@@ -65,6 +74,7 @@ std::string UpdatesInstead(GameApp*, const std::vector<std::string>&) {
 const std::vector<RouteCondition>& RouteConditions() {
     static const std::vector<RouteCondition> sConditions = {
         {"screen", 1, false, CheckScreen, ScreenShows, ScreenInstead, false},
+        {"scene", 1, false, CheckName, SceneShows, SceneInstead, false},
         {"button", 1, false, CheckName, ButtonThere, ButtonsInstead, false},
         {"updates", 1, true, CheckCount, UpdatesPassed, UpdatesInstead, true},
     };

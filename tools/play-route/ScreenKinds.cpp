@@ -6,6 +6,7 @@
 #include "engine/LogoScreen.h"
 #include "engine/TitleScreen.h"
 #include "engine/Transition.h"
+#include "game/scenes/Scene.h"
 #include "game/shell/ChooseDifficultyMenu.h"
 #include "game/shell/CreditsMenu.h"
 #include "game/shell/MainMenu.h"
@@ -33,6 +34,8 @@ const std::vector<ScreenKind>& ScreenKinds() {
         {"chooser", Shows<ChooseDifficultyMenu>},
         {"credits", Shows<CreditsMenu>},
         {"main-menu", Shows<MainMenu>},
+        // A scene of play (a menu's backdrop is never the current scene).
+        {"scene", [](GameApp*) { return Scene::GetCurrentScene() != nullptr; }},
         {"title", Shows<TitleScreen>},
         {"splash", ShowsSplash<true>},
         {"splash2", ShowsSplash<false>},
@@ -65,5 +68,6 @@ const void* CurrentScreen(GameApp* app) {
 }
 
 std::string CurrentSceneName(GameApp*) {
-    return ""; // the game has no scenes yet
+    const Scene* scene = Scene::GetCurrentScene();
+    return scene ? scene->GetDefinition().mName : "";
 }

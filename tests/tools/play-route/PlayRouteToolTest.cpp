@@ -185,7 +185,7 @@ TEST(PlayRouteTool, WhatIsNoRouteIsRefusedBeforeTheGameStarts) {
          "unknown-target.route:1: expected 'click' takes a target: button with a name, or 'at' with a game "
          "point; "
          "not 'entity'"},
-        {"unknown-screen", "wait screen scene\n",
+        {"unknown-screen", "wait screen map\n",
          "unknown-screen.route:1: expected 'wait screen' takes a screen kind"},
         {"unknown-key", "key Enter\n", "unknown-key.route:1: expected 'key' takes a key"},
         {"after-quit", "quit\nwait screen title\n",
