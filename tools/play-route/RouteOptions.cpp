@@ -110,6 +110,9 @@ bool ReadRouteOptions(int argc, char** argv, RouteOptions* options, std::string*
         return false;
     }
     if (options->mGame.empty()) options->mGame = BuiltGameFolder();
+    std::error_code error;
+    const std::string here = std::filesystem::current_path(error).string();
+    options->mFailed = (options->mTour.empty() ? here : options->mTour) + "/failed.png";
     // The game reads its folder from its command line, where these have a meaning of their own.
     if (options->mGame.find_first_of("\":=") != std::string::npos) {
         *message = "the game folder's path may not hold '\"', ':' or '=': " + options->mGame + "\n";

@@ -11,10 +11,11 @@ struct RouteOptions {
     std::string mGame; // the game folder: main.pak and what the game loads
     std::string mHome; // settings and saves; empty: a fresh temporary folder
     unsigned mSeed = 1;
-    std::string mFrom;  // the chapter to start at
-    std::string mTo;    // the last chapter to play
-    std::string mTour;  // folder of the screenshot tour
-    std::string mTimes; // file of the frame times
+    std::string mFrom;   // the chapter to start at
+    std::string mTo;     // the last chapter to play
+    std::string mTour;   // folder of the screenshot tour
+    std::string mTimes;  // file of the frame times
+    std::string mFailed; // the picture of a failed step: in the tour's folder, else the current one
     int mWaitUpdates = 6000;
     int mWaitSeconds = 60;
     std::vector<std::string> mGameSwitches;

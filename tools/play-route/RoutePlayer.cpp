@@ -455,7 +455,7 @@ void RoutePlayer::Fail(const RouteStep& step, const std::string& problem) {
             break;
         }
     }
-    const std::string picture = (mOptions.mTour.empty() ? std::string(".") : mOptions.mTour) + "/failed.png";
+    const std::string& picture = mOptions.mFailed;
     text += Capture(picture) ? "  its picture: " + picture + "\n" : "  no picture of the screen\n";
     std::fputs(text.c_str(), stdout);
     std::fflush(stdout);

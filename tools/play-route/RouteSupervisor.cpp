@@ -61,6 +61,9 @@ bool HoldsAGame(const std::string& home) {
 int PlaySession(const Route& route, const RoutePlan& plan, const RouteOptions& options, SessionState* state,
                 size_t position, const std::string& home, const std::string& results,
                 const std::vector<std::string>& arguments) {
+    // What the game writes into its current folder before it goes to its own (a crash's
+    // report) stays in the home.
+    if (chdir(home.c_str()) != 0) std::perror("play-route: the home folder");
     setenv("HOME", home.c_str(), 1);
     setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
     setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);

@@ -264,12 +264,15 @@ TEST(PlayRouteTool, RestartsKeepTheFoldersAndChaptersCanBePlayedAlone) {
     // after the restart; on a fresh home, everything before the chapter.
     const std::string inScene = RouteFile("in-scene", text.substr(0, text.find("quit\n")) +
                                                           "chapter three harbour\nwait screen logo\n");
-    const RunResult onTheSave = Play(inScene, {"--home", home, "--from", "three", "--wait-updates", "30"});
+    // Their pictures of the failure go to a tour's folder, not into the tests' current one.
+    const std::string pictures = MakeTestFolder("route-in-scene-pictures");
+    const RunResult onTheSave =
+        Play(inScene, {"--home", home, "--from", "three", "--wait-updates", "30", "--tour", pictures});
     EXPECT_EQ(onTheSave.status, 1) << onTheSave.out;
     EXPECT_NE(onTheSave.out.find("FAILED at line 10 (chapter three, update "), std::string::npos)
         << onTheSave.out;
     EXPECT_NE(onTheSave.out.find(" of 6 steps played in 1 session"), std::string::npos) << onTheSave.out;
-    const RunResult fresh = Play(inScene, {"--from", "three", "--wait-updates", "30"});
+    const RunResult fresh = Play(inScene, {"--from", "three", "--wait-updates", "30", "--tour", pictures});
     EXPECT_EQ(fresh.status, 1) << fresh.out;
     EXPECT_NE(fresh.out.find(" of 11 steps played in 2 sessions"), std::string::npos) << fresh.out;
 }
