@@ -5,6 +5,10 @@
 #include "framework/ButtonWidget.h"
 #include "framework/Widget.h"
 #include "framework/WidgetManager.h"
+#include "game/scenes/CurrentMinigame.h"
+#include "game/scenes/Scene.h"
+#include "game/scenes/SceneObject.h"
+#include "game/scenes/Trigger.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -95,12 +99,77 @@ std::vector<std::string> ScriptObjectNames(GameApp* app) {
     return {names.begin(), names.end()};
 }
 
+// The entities of the scene and the minigame shown, in their creation order.
+std::vector<SceneItem*> Entities() {
+    std::vector<SceneItem*> items;
+    for (GenericScene* scene : {static_cast<GenericScene*>(Scene::GetCurrentScene()), GetCurrentMinigame()}) {
+        if (!scene || !SceneItem::IsInLiveTree(scene)) continue;
+        items.insert(items.end(), scene->GetObjects().begin(), scene->GetObjects().end());
+        items.insert(items.end(), scene->GetTriggers().begin(), scene->GetTriggers().end());
+    }
+    return items;
+}
+
+// A point of the entity's own (its image's or its polygon's) that a click reaches, in game
+// coordinates: its centre when that is one, else the first of a grid over its box.
+TargetSpot FindEntity(GameApp* app, const std::string& name) {
+    constexpr int kGrid = 8;
+    TargetSpot first;
+    for (SceneItem* item : Entities()) {
+        if (item->GetName() != name || !item->mVisible || !item->mMouseVisible) continue;
+        WidgetManager* manager = app->mWidgetManager;
+        // Whether a click at the point of the entity reaches it, and what it reaches instead.
+        const auto reaches = [&](float x, float y, WidgetPoint* at, Widget** other) {
+            *at = item->LocalToAbsolute(x, y);
+            *other = manager->GetWidgetAt(at->x, at->y, nullptr, nullptr);
+            return *other && IsWithin(*other, item) && item->IsPointVisible(x, y);
+        };
+        const WidgetPoint centre = item->GetCenter();
+        TargetSpot spot;
+        spot.mFound = true;
+        WidgetPoint at;
+        Widget* covering = nullptr;
+        bool clickable = reaches(centre.x, centre.y, &at, &covering);
+        spot.mX = at.x;
+        spot.mY = at.y;
+        const Rect box = item->GetLocalRect();
+        for (int gy = 0; !clickable && gy < kGrid; ++gy)
+            for (int gx = 0; !clickable && gx < kGrid; ++gx) {
+                const float x =
+                    static_cast<float>(box.x) + (static_cast<float>(gx) + 0.5f) * box.width / kGrid;
+                const float y =
+                    static_cast<float>(box.y) + (static_cast<float>(gy) + 0.5f) * box.height / kGrid;
+                if (!item->IsPointVisible(x, y)) continue;
+                WidgetPoint point;
+                Widget* other = nullptr;
+                if (!reaches(x, y, &point, &other)) continue;
+                spot.mX = point.x;
+                spot.mY = point.y;
+                clickable = true;
+            }
+        spot.mClickable = clickable;
+        if (clickable) return spot;
+        spot.mCovered = covering && !IsWithin(covering, item) ? ClassName(covering) : "nothing";
+        if (!first.mFound) first = spot;
+    }
+    return first;
+}
+
+std::vector<std::string> EntityNames(GameApp*) {
+    std::set<std::string> names;
+    for (const SceneItem* item : Entities())
+        if (item->mVisible && item->mMouseVisible) names.insert(item->GetName());
+    return {names.begin(), names.end()};
+}
+
 } // namespace
 
 const std::vector<TargetKind>& TargetKinds() {
-    // A script object's name: its buttons, links and rows.
+    // A script object's name: its buttons, links and rows. An entity: an object or trigger of
+    // the scene or minigame shown, by its name in the game data.
     static const std::vector<TargetKind> sKinds = {
-        {"button", FindScriptObject, ScriptObjectNames},
+        {"button", "buttons", FindScriptObject, ScriptObjectNames},
+        {"entity", "entities", FindEntity, EntityNames},
     };
     return sKinds;
 }
