@@ -52,7 +52,8 @@ SceneMenu* LiveHost() {
 class HostService : public InGameHost {
 public:
     Menu* MakeSceneMenu() override {
-        if (gSceneMenu != nullptr) {
+        // One that has left the tree and waits for its deletion gives way.
+        if (LiveHost() != nullptr) {
             DebugLogLine("An in-game host exists already: no second one is made");
             return nullptr;
         }
