@@ -117,7 +117,7 @@ void RaiseThreadPriority() {
 SceneMenu::SceneMenu() : Menu(nullptr, false, false) {
     gSceneMenu = this;
     if (Widget* hud = GetHudMaker()->MakeHud()) {
-        mHud.Set(hud);
+        mHud = hud;
         AddWidget(hud);
     }
 }

@@ -95,7 +95,8 @@ public:
     void OnAnimationSignal(int id, const std::string& message) override;
 
     Scene* GetScene() const { return mScene.Get(); }
-    Widget* GetHud() const { return mHud.Get(); }
+    // Null once it is no longer a child (it should stay one for the host's whole life).
+    Widget* GetHud() const { return HasChild(mHud) ? mHud : nullptr; }
     // The transition of the running load until the load is handed to it.
     LoadingTransition* GetTransition() const { return mTransition.Get(); }
     AnimationWidget* GetMusic() const { return mMusic.Get(); }
@@ -117,7 +118,7 @@ private:
     static void SceneLoaderThread(SceneMenu* host);
     static void ResourceLoaderThread(SceneMenu* host);
 
-    WeakWidget<Widget> mHud;
+    Widget* mHud = nullptr; // a child; compared, read only while it is one
     WeakWidget<Scene> mScene;
     WeakWidget<LoadingTransition> mTransition;
 

@@ -6,6 +6,7 @@
 #include "game/shell/SceneMenu.h"
 
 #include "engine/Assets.h"
+#include "engine/PassiveWidget.h"
 #include "engine/ScriptRunner.h"
 #include "framework/WidgetManager.h"
 #include "game/effects/LoadingTransition.h"
@@ -58,8 +59,9 @@ public:
 // is whatever the maker made last.
 class FakeHud : public GameHud, public HudMaker {
 public:
+    // A plain widget, as the HUD is.
     Widget* MakeHud() override {
-        auto* hud = new DynamicWidget(0, 0, nullptr, 1.0f);
+        auto* hud = new PassiveWidget(0, 0, nullptr, false);
         hud->mZOrder = 5;
         return hud;
     }
@@ -120,8 +122,8 @@ public:
     int mFinished = 0;
 };
 
-// Three rooms of six full-width pictures each, loaded by the scene loader; "harbour" has two
-// looks of its own with a picture each.
+// Three rooms whose small pictures the scene loader loads; "harbour" has two looks of its own
+// with a picture each.
 const char* const kScenes = R"(<scenes count='3'>
 <scene name='harbour'>
   <scene-state name='day' background='harbour_day' music='theme_a'/>
@@ -171,7 +173,7 @@ protected:
         std::string assets = "<assets><game><dynamic path='images/rooms'/>";
         for (const char* image :
              {"harbour_day", "harbour_dusk", "cottage_bg", "cellar_bg", "boat", "shelf"}) {
-            WriteImage(mFolder + "/images/rooms/" + image + ".png", 320, 180, 0xFF336699u);
+            WriteImage(mFolder + "/images/rooms/" + image + ".png", 64, 36, 0xFF336699u);
             assets += std::string("<image name='") + image + "' path='images/rooms'/>";
         }
         ASSERT_TRUE(Write("properties/assets.xml", assets + "</game></assets>"));
