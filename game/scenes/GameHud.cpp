@@ -20,6 +20,18 @@ GameHud* gInstalled = nullptr;
 
 } // namespace
 
+bool GameHud::IsHintRecharging() {
+    return false;
+}
+
+void GameHud::StartHintRecharge() {
+    DebugLogLine("no HUD: the hint button does not recharge");
+}
+
+void GameHud::PushInventory(int priority) {
+    DebugLogLine(FormatString("no HUD: the inventory is not shown at priority %d", priority));
+}
+
 void SetGameHud(GameHud* hud) {
     gInstalled = hud;
 }
