@@ -35,6 +35,45 @@ long long TruncateWide(double value) {
     return static_cast<long long>(std::clamp(value, -1e12, 1e12));
 }
 
+// The parent's hit test (WidgetContainer::HitTest, whose steps this follows) tried from its
+// top child down to the item: the widget it would answer when that lies at or above the item,
+// else null, and below the item the real test goes on. The hint search asks this once for
+// nearly every sampled pixel, and the children beneath the item are most of a picture.
+Widget* HitTestDownTo(WidgetContainer* parent, const Widget* item, float x, float y, int flags) {
+    flags = (flags | parent->mFlagsAddMask) & ~parent->mFlagsRemoveMask;
+    bool passedModal = false;
+    for (auto it = parent->mChildren.rbegin(); it != parent->mChildren.rend(); ++it) {
+        Widget* child = *it;
+        WidgetManager* manager = child->mManager;
+        if (manager == nullptr) {
+            if (child == item) return nullptr;
+            continue;
+        }
+        int childFlags = (flags | child->mFlagsAddMask) & ~child->mFlagsRemoveMask;
+        if (passedModal)
+            childFlags = (childFlags | manager->mBelowModalAddMask) & ~manager->mBelowModalRemoveMask;
+        if (child->mVisible) {
+            const WidgetPoint local = child->GlobalToLocal(x, y);
+            const int ix = static_cast<int>(local.x);
+            const int iy = static_cast<int>(local.y);
+            const bool clippedOut =
+                child->mClip && !(ix >= 0 && ix < child->mWidth && iy >= 0 && iy < child->mHeight);
+            if (!clippedOut) {
+                if (!child->mChildren.empty()) {
+                    if (Widget* hit = child->HitTest(local.x, local.y, childFlags, nullptr, nullptr))
+                        return hit;
+                }
+                if ((childFlags & kWidgetFlagMouse) && child->mMouseVisible &&
+                    child->IsPointVisible(local.x, local.y))
+                    return child;
+            }
+        }
+        if (child == item) return nullptr;
+        if (child == manager->mModalWidget) passedModal = true;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 HiddenObjectItem::HiddenObjectItem(const HiddenObjectRecord& record, int instanceIndex, int sceneWidth,
@@ -201,6 +240,7 @@ WidgetPoint HiddenObjectItem::FindHintTarget() {
     const int flags = mManager->GetWidgetFlags();
 
     std::vector<std::pair<int, int>> accepted;
+    accepted.reserve(static_cast<size_t>((x1 - x0) / 2 + 1) * static_cast<size_t>((y1 - y0) / 2 + 1) / 2);
     long long sumX = 0, sumY = 0;
     Widget* last = nullptr; // what the last full hit test found
     for (long long x = x0; x <= x1; x += 2) {
@@ -215,14 +255,17 @@ WidgetPoint HiddenObjectItem::FindHintTarget() {
                 continue;
             const int alpha = static_cast<int>(bits[py * image->mWidth + px] >> 24);
             if (alpha <= threshold) continue;
-            const float screenX = static_cast<float>(originX + x);
-            const float screenY = static_cast<float>(originY + y);
+            const float parentX = mX + static_cast<float>(x);
+            const float parentY = mY + static_cast<float>(y);
             if (last != nullptr && last != this) {
-                const WidgetPoint local = last->AbsoluteToLocal(screenX, screenY);
+                const WidgetPoint local = last->mParent == mParent
+                                              ? last->GlobalToLocal(parentX, parentY)
+                                              : last->AbsoluteToLocal(static_cast<float>(originX + x),
+                                                                      static_cast<float>(originY + y));
                 if (last->IsPointVisible(local.x, local.y)) continue;
             }
-            last = mParent->HitTest(mX + static_cast<float>(x), mY + static_cast<float>(y), flags, nullptr,
-                                    nullptr);
+            last = HitTestDownTo(mParent, this, parentX, parentY, flags);
+            if (last == nullptr) last = mParent->HitTest(parentX, parentY, flags, nullptr, nullptr);
             if (last != this) continue;
             accepted.emplace_back(static_cast<int>(x), static_cast<int>(y));
             sumX += x;
