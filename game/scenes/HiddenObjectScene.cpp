@@ -226,12 +226,15 @@ bool HiddenObjectScene::IsPartOfPicture(const Widget* widget) const {
 
 void HiddenObjectScene::BeforeMouseDown(int) {
     mItemHit = false;
-    mPressTarget = nullptr;
+    mPressOnPicture = true;
     if (mManager == nullptr) return;
-    mPressTarget = mManager->mCaptureWidget != nullptr
-                       ? mManager->mCaptureWidget
-                       : mManager->GetWidgetAt(static_cast<float>(mManager->mLastMouseX),
-                                               static_cast<float>(mManager->mLastMouseY), nullptr, nullptr);
+    // Where the press goes, taken before it is routed: what it does may change the tree.
+    const Widget* target =
+        mManager->mCaptureWidget != nullptr
+            ? mManager->mCaptureWidget
+            : mManager->GetWidgetAt(static_cast<float>(mManager->mLastMouseX),
+                                    static_cast<float>(mManager->mLastMouseY), nullptr, nullptr);
+    mPressOnPicture = target == nullptr || IsPartOfPicture(target);
 }
 
 void HiddenObjectScene::AfterMouseDown(int) {
@@ -239,7 +242,7 @@ void HiddenObjectScene::AfterMouseDown(int) {
     const int x = SceneItem::TruncateToInt(static_cast<float>(mManager->mLastMouseX) - mOriginX);
     const int y = SceneItem::TruncateToInt(static_cast<float>(mManager->mLastMouseY) - mOriginY);
     if (!Contains(x, y)) return;
-    if (mPressTarget != nullptr && !IsPartOfPicture(mPressTarget)) return;
+    if (!mPressOnPicture) return;
     mMissTimes.push_back(MissTime());
     if (mMissTimes.size() > static_cast<size_t>(kMisses)) mMissTimes.pop_front();
     if (mMissTimes.size() == static_cast<size_t>(kMisses) &&

@@ -110,7 +110,7 @@ private:
     std::string mName;
     std::vector<HiddenObjectItem*> mItems; // owned as children
     bool mItemHit = false;
-    const Widget* mPressTarget = nullptr; // the widget a press is routed to; compared only
+    bool mPressOnPicture = true; // the press went to the picture's screen, or to nothing
     float mOpenX;
     float mOpenY;
     float mOriginX = 0.0f; // the picture's place on the screen, taken when it is added

@@ -81,6 +81,22 @@ TEST_F(BlurredBackgrounds, TheFirstOpenShowsTheSceneSharpThenBlurredAndTheLastCl
     EXPECT_EQ(Manager()->GetWidgetAt(640, 360, nullptr, nullptr), nullptr);
 }
 
+TEST_F(BlurredBackgrounds, TheBlurHasTheSizeOfTheSceneItCaptured) {
+    Scene* scene = Enter("s");
+    scene->Resize(0, 0, 640, 360);
+    OpenBlurredBackground();
+    BlurredBackground* background = BlurredBackground::GetOpen();
+    EXPECT_EQ(background->mWidth, 640);
+    EXPECT_EQ(background->GetCapture()->mWidth, 640);
+    EXPECT_EQ(background->GetCapture()->mHeight, 360);
+    ASSERT_TRUE(WaitForBlur(background));
+    Update(1);
+    ASSERT_NE(background->GetBlurred(), nullptr);
+    EXPECT_EQ(background->GetBlurred()->mImage->mWidth, 640);
+    EXPECT_EQ(background->GetBlurred()->mImage->mHeight, 360);
+    EXPECT_EQ(background->GetBlurred()->mImage->GetBits()[359 * 640 + 639], 0xFF393939u);
+}
+
 TEST_F(BlurredBackgrounds, ABlurThatComesAfterTheCloseIsDroppedAndTheFadeGoesOn) {
     Scene* scene = Enter("s");
     OpenBlurredBackground();

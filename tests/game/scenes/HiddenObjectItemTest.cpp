@@ -21,6 +21,7 @@ const char* const kPicture = R"(
 <object name='turned' image='red' x='200' y='300' angle='45'><object-instance value='2'/></object>
 <object name='ring' image='ring' x='800' y='300'><object-instance value='2'/></object>
 <object name='plain' image='red' x='1000' y='500'><object-instance value='2'/></object>
+<object name='lost' image='nosuch' x='10' y='10' angle='30'><object-instance value='2'/></object>
 )";
 
 class HiddenObjectItems : public HogFixture {
@@ -83,6 +84,19 @@ TEST_F(HiddenObjectItems, TheHintPointsAtTheVisiblePixelNearestTheMiddleOfWhatCa
     plain->mAbsClip.x2 = 1040.0f;
     EXPECT_EQ(plain->FindHintTarget().x, 1018.0f);
     EXPECT_EQ(plain->FindHintTarget().y, 548.0f);
+}
+
+TEST_F(HiddenObjectItems, AnObjectWithoutItsImageIsEmptyTakesNoClicksAndHintsAtItsPlace) {
+    Open("search", true);
+    HiddenObjectItem* lost = Item("lost");
+    ASSERT_NE(lost, nullptr);
+    EXPECT_EQ(lost->mWidth, 0);
+    EXPECT_EQ(lost->mHeight, 0);
+    EXPECT_FALSE(lost->IsPointVisible(0, 0));
+    EXPECT_EQ(lost->FindHintTarget().x, 10.0f);
+    EXPECT_EQ(lost->FindHintTarget().y, 10.0f);
+    mHogScene->HintItem("lost");
+    EXPECT_NE(lost->GetHint(), nullptr);
 }
 
 TEST_F(HiddenObjectItems, AHugeScaleOrClipKeepsTheSearchOnTheScreen) {
