@@ -106,12 +106,13 @@ Canvas Room() {
                     Solid(kBrassDark));
     c.FillShape([](double x, double y) { return SdRoundBox(x, y, 240, 526, 182, 6, 3); }, Solid(kWoodLight));
     // Crates on the right, one on another.
-    for (const auto& [cx, cy, hw, hh] :
+    for (const std::array<double, 4>& crate :
          {std::array<double, 4>{1110, 560, 130, 66}, std::array<double, 4>{1160, 500, 70, 10}}) {
-        c.FillShape([=](double x, double y) { return SdRoundBox(x, y, cx, cy, hw, hh, 2); },
-                    Boards(Hex(0x8A6A44), Hex(0x4E3A24), 22, cy - hh));
-        c.FillShape([=](double x, double y) { return std::fabs(SdRoundBox(x, y, cx, cy, hw, hh, 2)) - 2; },
-                    Solid(Hex(0x3A2A1A)));
+        const auto box = [crate](double x, double y) {
+            return SdRoundBox(x, y, crate[0], crate[1], crate[2], crate[3], 2);
+        };
+        c.FillShape(box, Boards(Hex(0x8A6A44), Hex(0x4E3A24), 22, crate[1] - crate[3]));
+        c.FillShape([box](double x, double y) { return std::fabs(box(x, y)) - 2; }, Solid(Hex(0x3A2A1A)));
     }
     // The shelf on the right wall.
     c.FillShape([](double x, double y) { return SdRoundBox(x, y, 1120, 306, 130, 6, 1); }, Solid(kWoodLight));
