@@ -197,7 +197,7 @@ TEST_F(HiddenObjectScenes, ThreeMissesWithinASecondLockTheMouseUntilTheLockAnima
     EXPECT_EQ(scene->GetLockWidget(), nullptr);
     EXPECT_EQ(mApp->GetCursor(), 0);
     EXPECT_EQ(message->mScript->mName, "disabled_mouse_message_done");
-    Update(3);
+    Update(12);
     EXPECT_EQ(scene->GetLockMessage(), nullptr);
     EXPECT_TRUE(HostChildren("disabled_mouse_message_done").empty());
     // The times are kept: one more quick miss locks again.
@@ -249,7 +249,7 @@ TEST_F(HiddenObjectScenes, APictureRemovedDuringTheLockGivesTheCursorBackAndEnds
     EXPECT_EQ(HiddenObjectScene::GetCurrent(), nullptr);
     EXPECT_EQ(mApp->GetCursor(), 0);
     EXPECT_EQ(message->mScript->mName, "disabled_mouse_message_done");
-    Update(4);
+    Update(12);
     EXPECT_TRUE(HostChildren("disabled_mouse_message_done").empty());
     // Clicks after it reach no listener of the picture.
     ClickAt(750, 150, 3);

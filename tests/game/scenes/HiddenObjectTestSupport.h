@@ -88,7 +88,7 @@ const char* const kHogLibrary = R"(
 <animation name='hog_hint'><add id='item' image='dot' x='target-x' y='target-y'/><pause time='40'/></animation>
 <animation name='disable_mouse'><pause time='20'/></animation>
 <animation name='disabled_mouse_message'><persist/></animation>
-<animation name='disabled_mouse_message_done'><pause time='2'/></animation>
+<animation name='disabled_mouse_message_done'><pause time='10'/></animation>
 <animation name='hog_need_activation_item'><persist/></animation>
 <animation name='hog_got_activation_item'><pause time='2'/></animation>
 <animation name='list_item'><add id='up' image='row'/><pause time='1'/></animation>
