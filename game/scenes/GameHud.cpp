@@ -13,6 +13,20 @@ public:
     void OnSceneEntered(const std::string& scene) override {
         DebugLogLine(FormatString("no HUD: scene \"%s\" entered", scene.c_str()));
     }
+    void EnableSkipButton(bool on) override {
+        DebugLogLine(FormatString("no HUD: skip button not %s", on ? "enabled" : "disabled"));
+    }
+    void ShowSkipButton() override { DebugLogLine("no HUD: skip button not shown"); }
+    void HideSkipButton() override { DebugLogLine("no HUD: skip button not hidden"); }
+    void PushInventory(int priority) override {
+        DebugLogLine(FormatString("no HUD panel: inventory not shown at priority %d", priority));
+    }
+    void RemovePanelContent(int priority) override {
+        DebugLogLine(FormatString("no HUD panel: nothing of priority %d removed", priority));
+    }
+    void SetHudVisible(bool visible) override {
+        DebugLogLine(FormatString("no HUD: not %s", visible ? "shown" : "hidden"));
+    }
 };
 
 NoHud gStandIn;

@@ -1,8 +1,12 @@
 #pragma once
 
-// What the scenes tell the HUD: the script signals of their entities and scripts ("hide-hud",
-// "show-hud", ...) and the name of each scene entered. The HUD installs itself while it
-// exists; until then the stand-in writes one line to the debug log per call. Main thread only.
+// What the scenes and minigames tell the HUD: the script signals of their entities and scripts
+// ("hide-hud", "show-hud", ...), the name of each scene entered, the minigame skip button
+// (enabled or not, and shown by a count: every minigame that shows counts once up and once
+// down), the HUD panel's content by priority (a minigame not started yet puts the inventory
+// there at 1, so items can be used on its entities), and the whole HUD hidden while a cut-scene
+// plays. The HUD installs itself while it exists; until then the stand-in writes one line to
+// the debug log per call and changes nothing. Main thread only.
 
 #include <string>
 
@@ -11,6 +15,17 @@ public:
     virtual ~GameHud() = default;
     virtual void HandleScriptEvent(const std::string& text) = 0;
     virtual void OnSceneEntered(const std::string& scene) = 0;
+
+    // On: the minigame shown may be skipped (the button counts down before it takes presses).
+    virtual void EnableSkipButton(bool on) = 0;
+    // The show count up or down; the button shows while it is above 0 and it is enabled.
+    virtual void ShowSkipButton() = 0;
+    virtual void HideSkipButton() = 0;
+    // The inventory into the HUD panel at the priority; the priority's content out of it (an
+    // absent one is ignored).
+    virtual void PushInventory(int priority) = 0;
+    virtual void RemovePanelContent(int priority) = 0;
+    virtual void SetHudVisible(bool visible) = 0;
 };
 
 // Null puts the stand-in back. Not owned.
