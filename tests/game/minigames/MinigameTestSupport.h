@@ -24,12 +24,14 @@
 #include "game/scenes/GameHud.h"
 #include "game/scenes/GameMinigameScreen.h"
 #include "game/scenes/MinigameFactory.h"
+#include "game/scenes/Scene.h"
 #include "game/scenes/SceneItem.h"
 #include "game/scenes/SceneObject.h"
 #include "game/scenes/Trigger.h"
 #include "game/shell/GameStats.h"
 #include "game/shell/InGameHost.h"
 #include "game/shell/MinigameDefinitions.h"
+#include "game/shell/MinigameResources.h"
 #include "game/shell/MinigameScriptStats.h"
 #include "game/shell/MinigameStats.h"
 #include "game/shell/PlayerState.h"
@@ -39,6 +41,7 @@
 #include "graphics/ImageFiles.h"
 #include "tests/support/TestEnv.h"
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -63,8 +66,12 @@ public:
     void LoadScene(const std::string& scene, const std::string& transition) override {
         mCalls.push_back("load " + scene + " " + transition);
     }
-    void OpenHiddenObjectOrMinigame(int, const std::string&, float, float) override {}
-    void OpenPopupMinigame(int, const std::string&, float, float) override {}
+    void OpenHiddenObjectOrMinigame(int mode, const std::string& name, float, float) override {
+        mCalls.push_back("screen " + std::to_string(mode) + " " + name);
+    }
+    void OpenPopupMinigame(int mode, const std::string& name, float, float) override {
+        mCalls.push_back("popup " + std::to_string(mode) + " " + name);
+    }
     void PlayMusic(const std::string& track) override { mCalls.push_back("music " + track); }
     std::vector<std::string> mCalls;
 };
@@ -198,8 +205,111 @@ const char* const kLibrary = R"(
 <animation name='walk'><add id='step' image='dot'/><pause time='2'/></animation>
 )";
 
-class MinigameFixture : public ::testing::Test {
+// The seams, the player and the helpers every minigame test shares; a fixture supplies the
+// runner and its application.
+class MinigameHarness : public ::testing::Test {
 protected:
+    virtual ScriptRunner* Runner() = 0;
+    virtual TestApp* App() = 0;
+
+    // A fresh player and universe, and the fakes in the seams.
+    void InstallSeams() {
+        mPlayer = PlayerState();
+        mPlayer.SelectUniverse(0);
+        gCurrentPlayerState = &mPlayer;
+        SetInGameHost(&mHost);
+        SetGameHud(&mHud);
+        SetActionAnimationFactory(&mActions);
+        SetGameMinigameScreen(&mScreens);
+        RegisterMinigames();
+    }
+    void RemoveSeams() {
+        SetInGameHost(nullptr);
+        SetGameHud(nullptr);
+        SetActionAnimationFactory(nullptr);
+        SetGameMinigameScreen(nullptr);
+        SetCurrentMinigame(nullptr);
+        gCurrentUniverse = nullptr;
+        gCurrentPlayerState = nullptr;
+    }
+
+    AnimationWidget* Host() {
+        if (mHostWidget == nullptr) {
+            mHostWidget = Runner()->Start(new AnimationWidget("", 0, 0, 0));
+            mHostWidget->Resize(0, 0, 1280, 720);
+        }
+        return mHostWidget;
+    }
+    // The minigame of that name in a popup over the host.
+    Minigame* Popup(const std::string& name) { return mScreens.Open(Host(), name); }
+    // The minigame of that name straight in the host (as a scene embeds one), at (0, 0).
+    Minigame* Embedded(const std::string& name) {
+        const MinigameSceneRecord* record = FindMinigameScene(name);
+        EXPECT_NE(record, nullptr) << name;
+        Minigame* minigame = record != nullptr ? GetMinigameFactory()->CreateMinigame(*record) : nullptr;
+        if (minigame != nullptr) Host()->AddWidget(minigame);
+        return minigame;
+    }
+
+    void Update(int count = 1) { Runner()->Update(count); }
+    // Updates until the minigame is complete, at most limit; how many it took, else -1.
+    int UpdatesUntilComplete(Minigame* minigame, int limit = 1000) {
+        for (int i = 1; i <= limit; ++i) {
+            Update();
+            if (minigame->GetState() == kMinigameComplete) return i;
+        }
+        return -1;
+    }
+    WidgetManager* Manager() { return App()->mWidgetManager; }
+    void Click(int x, int y) {
+        Manager()->MouseMove(x, y);
+        Manager()->MouseDown(x, y, 1);
+        Manager()->MouseUp(x, y, 1);
+    }
+    // An item dropped on the scene entity under the point, as the inventory drops it.
+    bool Drop(int x, int y, const std::string& item) {
+        auto* entity = dynamic_cast<SceneItem*>(
+            Manager()->GetWidgetAt(static_cast<float>(x), static_cast<float>(y), nullptr, nullptr));
+        bool use = false, hold = false;
+        return entity != nullptr && entity->UseInventoryItem(item, &use, &hold);
+    }
+    bool MouseBlocked() { return (Manager()->mFlagsRemoveMask & kWidgetFlagMouse) != 0; }
+    Universe& World() { return mPlayer.mUniverses[0]; }
+    EntityStateEntry Entry(const std::string& name) {
+        const auto found = World().mEntityStates.find(name);
+        return found == World().mEntityStates.end() ? EntityStateEntry{"-", 0} : found->second;
+    }
+    template <typename Item> static Item* Named(const std::vector<Item*>& items, const std::string& name) {
+        for (Item* item : items)
+            if (item->GetName() == name) return item;
+        return nullptr;
+    }
+    // The children of a container that run this script.
+    static std::vector<AnimationWidget*> Running(const WidgetContainer* parent, const std::string& script) {
+        std::vector<AnimationWidget*> found;
+        if (parent == nullptr) return found;
+        for (Widget* child : parent->mChildren) {
+            auto* animation = dynamic_cast<AnimationWidget*>(child);
+            if (animation != nullptr && animation->mScript != nullptr && animation->mScript->mName == script)
+                found.push_back(animation);
+        }
+        return found;
+    }
+
+    AnimationWidget* mHostWidget = nullptr; // in the widget manager, which owns it
+    PlayerState mPlayer;
+    FakeHost mHost;
+    FakeHud mHud;
+    FakeActions mActions;
+    FakeScreens mScreens;
+};
+
+// A content folder of each test's own, written by Content, on a runner of the test's own.
+class MinigameFixture : public MinigameHarness {
+protected:
+    ScriptRunner* Runner() override { return mRunner.get(); }
+    TestApp* App() override { return mApp; }
+
     void SetUp() override {
         static int counter = 0;
         mFolder = MakeTestFolder("minigames" + std::to_string(++counter));
@@ -207,14 +317,7 @@ protected:
         auto app = std::make_unique<TestApp>();
         mApp = app.get();
         mRunner = std::make_unique<ScriptRunner>(std::move(app));
-        mPlayer.SelectUniverse(0);
-        gCurrentPlayerState = &mPlayer;
-        gCurrentUniverse = &mPlayer.mUniverses[0];
-        SetInGameHost(&mHost);
-        SetGameHud(&mHud);
-        SetActionAnimationFactory(&mActions);
-        SetGameMinigameScreen(&mScreens);
-        RegisterMinigames();
+        InstallSeams();
         MinigameTypes::Instance().Register(kProbeType, &MinigameTypes::Build<Probe>);
         Probe::sReportDuringSetup = false;
         Probe::sSolvedWhenRestored = false;
@@ -223,13 +326,7 @@ protected:
     void TearDown() override {
         mRunner.reset();
         MinigameTypes::Instance().Register(kProbeType, nullptr);
-        SetInGameHost(nullptr);
-        SetGameHud(nullptr);
-        SetActionAnimationFactory(nullptr);
-        SetGameMinigameScreen(nullptr);
-        SetCurrentMinigame(nullptr);
-        gCurrentUniverse = nullptr;
-        gCurrentPlayerState = nullptr;
+        RemoveSeams();
         ClearTables();
     }
     static void ClearTables() {
@@ -266,62 +363,6 @@ protected:
         SceneStats sceneStats(false);
     }
 
-    WidgetContainer* Host() {
-        if (mHostWidget == nullptr) {
-            mHostWidget = mRunner->Start(new AnimationWidget("", 0, 0, 0));
-            mHostWidget->Resize(0, 0, 1280, 720);
-        }
-        return mHostWidget;
-    }
-    // The minigame of that name in a popup over the host.
-    Minigame* Popup(const std::string& name) { return mScreens.Open(Host(), name); }
-    // The minigame of that name straight in the host (as a scene embeds one), at (0, 0).
-    Minigame* Embedded(const std::string& name) {
-        const MinigameSceneRecord* record = FindMinigameScene(name);
-        EXPECT_NE(record, nullptr) << name;
-        Minigame* minigame = record != nullptr ? GetMinigameFactory()->CreateMinigame(*record) : nullptr;
-        if (minigame != nullptr) Host()->AddWidget(minigame);
-        return minigame;
-    }
-
-    void Update(int count = 1) { mRunner->Update(count); }
-    // Updates until the minigame is complete, at most limit; how many it took.
-    int UpdatesUntilComplete(Minigame* minigame, int limit = 1000) {
-        for (int i = 1; i <= limit; ++i) {
-            Update();
-            if (minigame->GetState() == kMinigameComplete) return i;
-        }
-        return -1;
-    }
-    WidgetManager* Manager() const { return mApp->mWidgetManager; }
-    void Click(int x, int y) {
-        Manager()->MouseMove(x, y);
-        Manager()->MouseDown(x, y, 1);
-        Manager()->MouseUp(x, y, 1);
-    }
-    bool MouseBlocked() const { return (Manager()->mFlagsRemoveMask & kWidgetFlagMouse) != 0; }
-    Universe& World() { return mPlayer.mUniverses[0]; }
-    EntityStateEntry Entry(const std::string& name) {
-        const auto found = World().mEntityStates.find(name);
-        return found == World().mEntityStates.end() ? EntityStateEntry{"-", 0} : found->second;
-    }
-    template <typename Item> static Item* Named(const std::vector<Item*>& items, const std::string& name) {
-        for (Item* item : items)
-            if (item->GetName() == name) return item;
-        return nullptr;
-    }
-    // The children of a container that run this script.
-    static std::vector<AnimationWidget*> Running(const WidgetContainer* parent, const std::string& script) {
-        std::vector<AnimationWidget*> found;
-        if (parent == nullptr) return found;
-        for (Widget* child : parent->mChildren) {
-            auto* animation = dynamic_cast<AnimationWidget*>(child);
-            if (animation != nullptr && animation->mScript != nullptr && animation->mScript->mName == script)
-                found.push_back(animation);
-        }
-        return found;
-    }
-
     void AddImage(const std::string& name, int width, int height, std::uint32_t argb) {
         static const std::string cache = MakeTestFolder("minigame-images");
         const std::string file = cache + "/" + name + "-" + std::to_string(width) + "x" +
@@ -348,12 +389,64 @@ protected:
     std::string mGameAssets; // a "game" group of the test's own, written after "persistent"
     TestApp* mApp = nullptr; // the runner's
     std::unique_ptr<ScriptRunner> mRunner;
-    AnimationWidget* mHostWidget = nullptr; // in the widget manager, which owns it
-    PlayerState mPlayer;
-    FakeHost mHost;
-    FakeHud mHud;
-    FakeActions mActions;
-    FakeScreens mScreens;
+};
+
+// The sample game's content (content/data) on one runner for the whole suite; each test starts
+// on a fresh player.
+class SampleMinigameFixture : public MinigameHarness {
+protected:
+    static void SetUpTestSuite() {
+        ClearGameTables();
+        auto app = std::make_unique<TestApp>();
+        sApp = app.get();
+        sRunner = new ScriptRunner(std::move(app));
+        testing::internal::CaptureStderr();
+        sLoaded = sRunner->Load(std::string(BW_SOURCE_DIR) + "/content/data", nullptr);
+        GameStats game;
+        MinigameStats minigames(false);
+        MinigameScriptStats minigameScripts;
+        SceneStats scenes(false);
+        sMessages = testing::internal::GetCapturedStderr();
+    }
+    static void TearDownTestSuite() {
+        delete sRunner;
+        sRunner = nullptr;
+        sApp = nullptr;
+        ClearGameTables();
+    }
+    static void ClearGameTables() {
+        gCharacterNames.clear();
+        gItemDefinitions.clear();
+        ClearScenes();
+        ClearMinigameScenes();
+        ClearMinigameScripts();
+    }
+    ScriptRunner* Runner() override { return sRunner; }
+    TestApp* App() override { return sApp; }
+    void SetUp() override {
+        ASSERT_TRUE(sLoaded);
+        InstallSeams();
+    }
+    void TearDown() override {
+        sRunner->Start(nullptr);
+        sRunner->Update();
+        mHostWidget = nullptr;
+        RemoveSeams();
+    }
+    // What a popup's loader would load for the minigame: its resources, its chain's with them.
+    static void LoadResources(const std::string& name) {
+        MinigameScript* script = FindMinigameScript(name);
+        ASSERT_NE(script, nullptr) << name;
+        AssetTables tables;
+        CollectMinigameResources(*script, tables);
+        const std::atomic<bool> abort{false};
+        Assets::LoadAssetsAdditive(tables, abort);
+    }
+
+    inline static TestApp* sApp = nullptr;
+    inline static ScriptRunner* sRunner = nullptr;
+    inline static bool sLoaded = false;
+    inline static std::string sMessages;
 };
 
 // A trigger over the minigame's top-left 100 x 100 whose click sets the entity to the state.

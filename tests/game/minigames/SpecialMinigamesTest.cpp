@@ -17,14 +17,6 @@ using minigametest::MinigameFixture;
 constexpr int kPopupX = 440;
 constexpr int kPopupY = 210;
 
-// An item dropped on the scene entity under the point, as the inventory drops it.
-bool Drop(WidgetManager* manager, int x, int y, const std::string& item) {
-    auto* entity = dynamic_cast<SceneItem*>(
-        manager->GetWidgetAt(static_cast<float>(x), static_cast<float>(y), nullptr, nullptr));
-    bool use = false, hold = false;
-    return entity != nullptr && entity->UseInventoryItem(item, &use, &hold);
-}
-
 } // namespace
 
 TEST_F(MinigameFixture, AnInventoryPuzzleCompletesOnceItsItemsHaveStartedItAndIsNeverSkippable) {
@@ -35,9 +27,9 @@ TEST_F(MinigameFixture, AnInventoryPuzzleCompletesOnceItsItemsHaveStartedItAndIs
             "<minigame name='chest' pause='4'/>");
     Minigame* chest = Popup("chest");
     EXPECT_EQ(chest->GetState(), kMinigameIdle);
-    EXPECT_FALSE(Drop(Manager(), kPopupX + 50, kPopupY + 50, "rope"));
+    EXPECT_FALSE(Drop(kPopupX + 50, kPopupY + 50, "rope"));
     EXPECT_EQ(chest->GetState(), kMinigameIdle);
-    EXPECT_TRUE(Drop(Manager(), kPopupX + 50, kPopupY + 50, "key"));
+    EXPECT_TRUE(Drop(kPopupX + 50, kPopupY + 50, "key"));
     EXPECT_EQ(chest->GetState(), kMinigamePlaying);
     EXPECT_TRUE(chest->IsSolvePending());
     EXPECT_EQ(UpdatesUntilComplete(chest), 4);

@@ -149,8 +149,12 @@ TEST_F(SceneFixture, TheClearedBadgeShowsOnceGoesDuringDialogsAndComesBackAfter)
     Click(50, 50);
     EXPECT_EQ(scene->GetClearBadge(), nullptr);
     EXPECT_EQ(badge->mScript->mName, "scene_clear_gone");
+    // By its id: the badge that comes back may take the old one's memory.
+    const int gone = badge->mId;
     Update(8);
-    EXPECT_EQ(std::count(scene->mChildren.begin(), scene->mChildren.end(), badge), 0);
+    EXPECT_EQ(std::count_if(scene->mChildren.begin(), scene->mChildren.end(),
+                            [gone](const Widget* child) { return child->mId == gone; }),
+              0);
     ASSERT_NE(scene->GetClearBadge(), nullptr); // back when the dialog ended
     EXPECT_EQ(scene->GetClearBadge()->mScript->mName, "scene_clear");
 }
