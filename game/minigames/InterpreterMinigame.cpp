@@ -55,7 +55,7 @@ int InterpreterMinigame::HandleScriptCommand(const ScriptCommand& command) {
 
 void InterpreterMinigame::OnAnimationSignal(int, const std::string&) {}
 
-void InterpreterMinigame::Finish() {
+void InterpreterMinigame::FinishMinigame() {
     if (mState == kMinigameComplete) return;
     // Its cross-fade would leave with it, and the new minigame would stay masked.
     if (!mNextMinigame.empty()) {
@@ -65,7 +65,7 @@ void InterpreterMinigame::Finish() {
                          GetName().c_str(), mNextMinigame.c_str()));
         mNextMinigame.clear();
     }
-    Minigame::Finish();
+    Minigame::FinishMinigame();
     if (mNextScene == "credits") {
         EndGame();
         return;

@@ -23,7 +23,7 @@ public:
 
     void AddedToManager(WidgetManager* manager) override;
     void RemovedFromManager(WidgetManager* manager) override;
-    void Finish() override;
+    void FinishMinigame() override;
     // The script itself decides when it is done.
     void Setup() override {}
     bool IsSkippable() override;

@@ -159,7 +159,7 @@ void Minigame::OnScriptFinished() {
 void Minigame::OnSolved() {
     if (mState == kMinigameComplete) return;
     if (mSolvePending && mPauseTicks <= 0) {
-        Finish();
+        FinishMinigame();
         return;
     }
     // Outside the tree there is nothing to block, and nothing would give it back.
@@ -178,7 +178,7 @@ void Minigame::ReleaseMouseBlock() {
     if (mManager != nullptr) mManager->mFlagsRemoveMask &= ~kWidgetFlagMouse;
 }
 
-void Minigame::Finish() {
+void Minigame::FinishMinigame() {
     if (mState == kMinigameComplete) {
         DebugLogLine(
             FormatString("minigame \"%s\" is complete already: not finished again", GetName().c_str()));

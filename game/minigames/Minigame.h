@@ -7,9 +7,10 @@
 //
 // - The life cycle: idle (shown, the inventory in the HUD panel so items can be used on the
 //   entities) until the minigame's own entity state in the universe is "start", at entry or
-//   at a later refresh; then playing (Start runs the puzzle's Setup); then complete (Finish).
+//   at a later refresh; then playing (Start runs the puzzle's Setup); then complete
+//   (FinishMinigame).
 // - The solved path: a report blocks the mouse of the whole application, the "pause" of the
-//   first command counts down in updates (at least one), then Finish: the progress is
+//   first command counts down in updates (at least one), then FinishMinigame: the progress is
 //   emptied, the record's effects go to the open minigame screen (applied when its close has
 //   played) or apply at once, the HUD panel's inventory goes, and a follow-up minigame takes
 //   this one's place in the same screen behind the script "minigame_crossfade", masked until
@@ -45,8 +46,10 @@
 // 6. A move changes the model first and then starts the animation that reports back, since a
 //    script may signal at once; the signals arrive in OnAnimationSignal, whose override calls
 //    Minigame::OnAnimationSignal first (the cross-fade's "loaded" is the base's).
-// 7. Solved is OnScriptFinished(). An override of Finish (a door that opens first) ends in
-//    Minigame::Finish; IsSkippable says when the HUD may offer the skip, and a puzzle whose
+// 7. Solved is OnScriptFinished(). The completion is FinishMinigame, not Finish, which is the
+//    script host's end of a script (the engine's, for "stop" or a script that never waits); an
+//    override of FinishMinigame (a door that opens first) ends in Minigame::FinishMinigame;
+//    IsSkippable says when the HUD may offer the skip, and a puzzle whose
 //    answer changes tells the HUD (GetGameHud()->EnableSkipButton).
 // 8. Turning puzzles read the widget manager's mLastPressedButton (1 left, -1 right, 0 middle).
 //
@@ -99,7 +102,7 @@ public:
 
     // Completes the minigame (the solved path, the HUD's skip, a subclass); nothing once it is
     // complete.
-    virtual void Finish();
+    virtual void FinishMinigame();
     // An item dropped at (x, y) of the minigame's own coordinates; true when it took it.
     virtual bool UseItem(const std::string& item, int x, int y);
     // On to the next command of the script; false when the script has run out.
@@ -146,6 +149,11 @@ protected:
     std::string mNextMinigame;
 
 private:
+    // The script host's own end of the script: its end is then reported as any end of the script
+    // is (OnScriptFinished), which counts only once the minigame has started. Kept apart from
+    // the minigame's completion, and out of reach: a puzzle completes with FinishMinigame.
+    void Finish() final { GenericScene::Finish(); }
+
     // The follow-up built into the screen behind the cross-fade; false when none came.
     bool CrossfadeToNext(Widget* screen);
     // "loaded", or the cross-fade's end without it: the new minigame shows, this one goes.

@@ -12,7 +12,7 @@ void ScenePortal::Setup() {
     mTransition = GetAttribute("transition");
 }
 
-void ScenePortal::Finish() {
+void ScenePortal::FinishMinigame() {
     if (mState == kMinigameComplete) return;
     // Its cross-fade would leave with it, and the new minigame would stay masked.
     if (!mNextMinigame.empty()) {
@@ -21,7 +21,7 @@ void ScenePortal::Finish() {
                          GetName().c_str(), mNextMinigame.c_str()));
         mNextMinigame.clear();
     }
-    Minigame::Finish();
+    Minigame::FinishMinigame();
     // The effects may have taken it out already (an embedded portal whose scene-state changed).
     if (mParent != nullptr) Remove();
     GetInGameHost()->LoadScene(mNextScene, mTransition);

@@ -15,7 +15,7 @@ public:
 
     // Solved at once; reads where it leads.
     void Setup() override;
-    void Finish() override;
+    void FinishMinigame() override;
 
     const std::string& GetNextScene() const { return mNextScene; }
     const std::string& GetTransition() const { return mTransition; }

@@ -55,7 +55,7 @@ protected:
                 Drop(x, y, items[static_cast<size_t>(Random(static_cast<int>(items.size())))]);
                 break;
             case 3:
-                if (Random(3) == 0 && minigame->IsSkippable()) minigame->Finish();
+                if (Random(3) == 0 && minigame->IsSkippable()) minigame->FinishMinigame();
                 break;
             default:
                 if (minigame->GetState() == kMinigamePlaying && Random(3) == 0) minigame->OnScriptFinished();

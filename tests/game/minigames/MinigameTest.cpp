@@ -169,7 +169,7 @@ TEST_F(MinigameFixture, LeavingStoresTheBoardWhilePlayingWhatItReadWhileIdleAndN
         SCOPED_TRACE(c.name);
         World().mMinigames[c.name] = c.saved;
         Minigame* minigame = Embedded(c.name);
-        if (std::string(c.name) == "complete") minigame->Finish();
+        if (std::string(c.name) == "complete") minigame->FinishMinigame();
         minigame->Remove();
         Update();
         EXPECT_EQ(World().mMinigames[c.name], c.stored);
@@ -181,7 +181,7 @@ TEST_F(MinigameFixture, EffectsGoToTheOpenScreenWhichAppliesThemWhenItHasClosedA
             "<minigame name='m'/>");
     Minigame* popup = Popup("m");
     mHud.mPanel.clear();
-    popup->Finish();
+    popup->FinishMinigame();
     EXPECT_EQ(popup->GetState(), kMinigameComplete);
     ASSERT_EQ(mScreens.mCloses.size(), 1u);
     EXPECT_EQ(mScreens.mCloses[0], &popup->GetDefinition().mEffects);
@@ -189,7 +189,7 @@ TEST_F(MinigameFixture, EffectsGoToTheOpenScreenWhichAppliesThemWhenItHasClosedA
     EXPECT_FALSE(mHud.mEnabled);
     EXPECT_EQ(mHud.mPanel, std::vector<std::string>{"remove 1"});
     // A second finish (a skip after the solve) changes nothing.
-    popup->Finish();
+    popup->FinishMinigame();
     EXPECT_EQ(mScreens.mCloses.size(), 1u);
     mScreens.EndClose();
     Update();
@@ -198,8 +198,8 @@ TEST_F(MinigameFixture, EffectsGoToTheOpenScreenWhichAppliesThemWhenItHasClosedA
 
     // Without a screen they apply at once, once.
     Minigame* embedded = Embedded("m");
-    embedded->Finish();
-    embedded->Finish();
+    embedded->FinishMinigame();
+    embedded->FinishMinigame();
     EXPECT_EQ(Entry("door").mOffset, 2);
     EXPECT_EQ(mScreens.mCloses.size(), 1u);
 }
@@ -319,7 +319,7 @@ TEST_F(MinigameFixture, ACrossfadeThatEndsWithoutLoadedStillShowsTheNextMinigame
             "<scene name='second' minigame='tornado'/>",
             "<minigame name='first'/>", "<animation name='minigame_crossfade'><pause time='3'/></animation>");
     Minigame* first = Popup("first");
-    first->Finish();
+    first->FinishMinigame();
     Minigame* second = GetCurrentMinigame();
     ASSERT_NE(second, first);
     EXPECT_EQ(second->mFlagsRemoveMask, -1);
@@ -347,7 +347,7 @@ TEST_F(MinigameFixture, ANextMinigameThatCannotComeLeavesNoScreenStuck) {
         SCOPED_TRACE(name);
         mScreens.mCloses.clear();
         Minigame* minigame = Popup(name);
-        minigame->Finish();
+        minigame->FinishMinigame();
         EXPECT_EQ(GetCurrentMinigame(), minigame);
         EXPECT_EQ(minigame->mFlagsRemoveMask, 0);
         EXPECT_EQ(mScreens.mCloses, std::vector<const std::vector<EntityEffect>*>{nullptr});

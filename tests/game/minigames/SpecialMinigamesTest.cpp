@@ -108,18 +108,24 @@ TEST_F(MinigameFixture, AnInterpreterRunsItsScriptAndOnceStartedItsEndLeadsToThe
 }
 
 TEST_F(MinigameFixture, AnInterpreterWhoseScriptEndsBeforeItStartsIsNeverCounted) {
-    Content("<scene name='early' minigame='interpreter' next-minigame='other'/><scene name='other' "
-            "minigame='inv-puzzle'/>",
-            "<minigame name='early' next-scene='cellar'><scene-music name='m'/></minigame>");
-    Minigame* early = Popup("early");
-    EXPECT_TRUE(early->IsFinished());
-    World().mEntityStates["early"] = {"start", 0};
-    early->RefreshState();
-    EXPECT_EQ(early->GetState(), kMinigamePlaying);
-    Update(30);
-    EXPECT_EQ(early->GetState(), kMinigamePlaying);
+    // Run out, or ended by the script's own "stop".
+    Content("<scene name='early' minigame='interpreter' next-minigame='other'/>"
+            "<scene name='stopped' minigame='interpreter'/><scene name='other' minigame='inv-puzzle'/>",
+            "<minigame name='early' next-scene='cellar'><scene-music name='m'/></minigame>"
+            "<minigame name='stopped' next-scene='harbour'><stop/><click/></minigame>");
+    for (const char* name : {"stopped", "early"}) {
+        SCOPED_TRACE(name);
+        Minigame* minigame = Popup(name);
+        EXPECT_TRUE(minigame->IsFinished());
+        World().mEntityStates[name] = {"start", 0};
+        minigame->RefreshState();
+        EXPECT_EQ(minigame->GetState(), kMinigamePlaying);
+        Update(30);
+        EXPECT_EQ(minigame->GetState(), kMinigamePlaying);
+        EXPECT_FALSE(minigame->IsSolvePending());
+    }
     // Finished by other means it still leaves for its scene, not for a next minigame.
-    early->Finish();
+    GetCurrentMinigame()->FinishMinigame();
     EXPECT_EQ(mHost.mCalls.back(), "load cellar ");
     EXPECT_EQ(GetCurrentMinigame(), nullptr);
     EXPECT_EQ(mScreens.mCloses.size(), 1u);
