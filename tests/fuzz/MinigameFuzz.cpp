@@ -220,9 +220,11 @@ const Step kSteps[] = {
     {-20, -20, 700, 400, 1, nullptr}, {300, 150, 300, 150, 1, nullptr}, {220, 50, 220, 50, 1, nullptr},
 };
 
-void Play(Harness& harness, Minigame* minigame, WidgetManager* manager) {
+// On the current minigame: the one shown may leave, or give way to its follow-up, at any step.
+void Play(Harness& harness, WidgetManager* manager) {
     for (const Step& step : kSteps) {
-        if (GetCurrentMinigame() == nullptr) return;
+        Minigame* minigame = GetCurrentMinigame();
+        if (minigame == nullptr) return;
         const WidgetPoint at = minigame->GetAbsolutePosition();
         const int x = static_cast<int>(at.x) + step.x, y = static_cast<int>(at.y) + step.y;
         if (step.drop != nullptr) {
@@ -288,7 +290,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 host->AddWidget(minigame);
             }
             if (minigame != nullptr && visit == 0) {
-                Play(harness, minigame, manager);
+                Play(harness, manager);
                 // Solved, then left while its pause, its cross-fade or its close may still run.
                 if (Minigame* current = GetCurrentMinigame()) current->OnScriptFinished();
                 harness.runner->Update(kUpdatesAfter);

@@ -268,6 +268,7 @@ TEST_F(MinigameFixture, ANextMinigameComesMaskedBehindTheCrossfadeAndTakesInputA
             "<minigame name='first' pause='2'/><minigame name='second'/>");
     World().mEntityStates["first"] = {"start", 0};
     Minigame* first = Popup("first");
+    const WeakWidget<Minigame> firstAlive = Watch(first);
     EXPECT_EQ(UpdatesUntilComplete(first), 2);
     // The effects applied at once; the screen stays.
     EXPECT_EQ(Entry("first").mState, "done");
@@ -295,20 +296,21 @@ TEST_F(MinigameFixture, ANextMinigameComesMaskedBehindTheCrossfadeAndTakesInputA
     EXPECT_EQ(Entry("touched").mState, "-");
     EXPECT_EQ(first->mParent, mScreens.Container());
     Update(3);
-    EXPECT_EQ(first->mParent, nullptr);
+    EXPECT_EQ(firstAlive.Get(), nullptr);
     EXPECT_EQ(second->mFlagsRemoveMask, 0);
     EXPECT_FALSE(MouseBlocked());
     Click(kPopupX + 50, kPopupY + 50);
     EXPECT_EQ(Entry("touched").mState, "yes");
 
     // The second leads back to the first, now idle.
+    const WeakWidget<Minigame> secondAlive = Watch(second);
     second->OnScriptFinished();
     EXPECT_EQ(UpdatesUntilComplete(second), 1);
     Minigame* again = GetCurrentMinigame();
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->GetName(), "first");
     Update(10);
-    EXPECT_EQ(second->mParent, nullptr);
+    EXPECT_EQ(secondAlive.Get(), nullptr);
     EXPECT_EQ(again->GetState(), kMinigameIdle);
     EXPECT_EQ(again->mFlagsRemoveMask, 0);
     EXPECT_TRUE(mScreens.mCloses.empty());
@@ -319,12 +321,13 @@ TEST_F(MinigameFixture, ACrossfadeThatEndsWithoutLoadedStillShowsTheNextMinigame
             "<scene name='second' minigame='tornado'/>",
             "<minigame name='first'/>", "<animation name='minigame_crossfade'><pause time='3'/></animation>");
     Minigame* first = Popup("first");
+    const WeakWidget<Minigame> firstAlive = Watch(first);
     first->FinishMinigame();
     Minigame* second = GetCurrentMinigame();
     ASSERT_NE(second, first);
     EXPECT_EQ(second->mFlagsRemoveMask, -1);
     Update(3);
-    EXPECT_EQ(first->mParent, nullptr);
+    EXPECT_EQ(firstAlive.Get(), nullptr);
     EXPECT_EQ(second->mFlagsRemoveMask, 0);
 }
 

@@ -252,13 +252,21 @@ protected:
     }
 
     void Update(int count = 1) { Runner()->Update(count); }
-    // Updates until the minigame is complete, at most limit; how many it took, else -1.
+    // Updates until the minigame is complete, or gone (a portal leaves as it completes, and is
+    // deleted with the update), at most limit; how many it took, else -1.
     int UpdatesUntilComplete(Minigame* minigame, int limit = 1000) {
+        const WeakWidget<Minigame> watched = Watch(minigame);
         for (int i = 1; i <= limit; ++i) {
             Update();
-            if (minigame->GetState() == kMinigameComplete) return i;
+            if (watched.Get() == nullptr || watched.Get()->GetState() == kMinigameComplete) return i;
         }
         return -1;
+    }
+    // Reads null once the minigame is deleted.
+    static WeakWidget<Minigame> Watch(Minigame* minigame) {
+        WeakWidget<Minigame> watched;
+        watched.Set(minigame);
+        return watched;
     }
     WidgetManager* Manager() { return App()->mWidgetManager; }
     void Click(int x, int y) {

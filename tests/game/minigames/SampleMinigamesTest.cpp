@@ -122,6 +122,7 @@ TEST_F(SampleMinigames, TheSeaChestsClaspOpensWithTheOilCan) {
 
 TEST_F(SampleMinigames, TheSpyglassCaseAndTubeLeadIntoEachOtherAndEndOnTheCaseIdle) {
     Minigame* spyglassCase = Open("spyglass_case");
+    const WeakWidget<Minigame> caseAlive = Watch(spyglassCase);
     Picture("spyglass_case");
     EXPECT_TRUE(Drop(kLeft + 450, kTop + 300, "magnifier"));
     EXPECT_EQ(UpdatesUntilComplete(spyglassCase), 60);
@@ -132,17 +133,18 @@ TEST_F(SampleMinigames, TheSpyglassCaseAndTubeLeadIntoEachOtherAndEndOnTheCaseId
     Update(22);
     Picture("spyglass_crossfade");
     Update(30);
-    EXPECT_EQ(spyglassCase->mParent, nullptr);
+    EXPECT_EQ(caseAlive.Get(), nullptr);
     EXPECT_EQ(tube->mFlagsRemoveMask, 0);
     EXPECT_EQ(tube->GetState(), kMinigameIdle);
     Picture("spyglass_tube");
+    const WeakWidget<Minigame> tubeAlive = Watch(tube);
     EXPECT_TRUE(Drop(kLeft + 705, kTop + 265, "lens"));
     EXPECT_EQ(UpdatesUntilComplete(tube), 60);
     Minigame* again = GetCurrentMinigame();
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->GetName(), "spyglass_case");
     Update(60);
-    EXPECT_EQ(tube->mParent, nullptr);
+    EXPECT_EQ(tubeAlive.Get(), nullptr);
     EXPECT_EQ(again->GetState(), kMinigameIdle);
     EXPECT_EQ(again->mFlagsRemoveMask, 0);
     EXPECT_FALSE(MouseBlocked());

@@ -55,9 +55,10 @@ TEST_F(MinigameFixture, AScenePortalLeavesForItsSceneOnceCompleteAndShowsNoNextM
     EXPECT_EQ(portal->GetNextScene(), "attic");
     EXPECT_EQ(portal->GetTransition(), "climb");
     EXPECT_TRUE(mHost.mCalls.empty());
+    const WeakWidget<Minigame> alive = Watch(portal);
     EXPECT_EQ(UpdatesUntilComplete(portal), 2);
     // Gone from its screen, whose close applies the effects; the host loads the scene.
-    EXPECT_EQ(portal->mParent, nullptr);
+    EXPECT_EQ(alive.Get(), nullptr);
     EXPECT_EQ(mHost.mCalls, std::vector<std::string>{"load attic climb"});
     EXPECT_EQ(GetCurrentMinigame(), nullptr);
     ASSERT_EQ(mScreens.mCloses.size(), 1u);
@@ -96,11 +97,11 @@ TEST_F(MinigameFixture, AnInterpreterRunsItsScriptAndOnceStartedItsEndLeadsToThe
     Update(4);
     EXPECT_TRUE(cut->IsFinished());
     EXPECT_EQ(cut->GetPauseTicks(), 3);
+    const WeakWidget<Minigame> alive = Watch(cut);
     EXPECT_EQ(UpdatesUntilComplete(cut), 3);
-    EXPECT_EQ(cut->mParent, nullptr);
+    EXPECT_EQ(alive.Get(), nullptr);
     EXPECT_EQ(mHost.mCalls.back(), "load harbour fade");
     EXPECT_TRUE(mHud.mVisible);
-    EXPECT_EQ(cut->GetOverlay(), nullptr);
     for (Widget* child : mScreens.Container()->mChildren)
         EXPECT_NE(child->mZOrder, OverlayAnimation::kOnTop);
     mScreens.EndClose();
@@ -153,6 +154,8 @@ TEST_F(MinigameFixture, TheEndingBeatsThePlayThroughKeepsTheBestTimeAndShowsTheC
         auto* host = new Menu(nullptr, false, false);
         host->Resize(0, 0, 1280, 720);
         mApp->ShowMenu(host);
+        WeakWidget<Menu> hostAlive;
+        hostAlive.Set(host);
         auto* ending = dynamic_cast<InterpreterMinigame*>(
             GetMinigameFactory()->CreateMinigame(*FindMinigameScene("ending")));
         ASSERT_NE(ending, nullptr);
@@ -162,7 +165,7 @@ TEST_F(MinigameFixture, TheEndingBeatsThePlayThroughKeepsTheBestTimeAndShowsTheC
         EXPECT_TRUE(universe.mBeat);
         EXPECT_EQ(mPlayer.mBeat, c.profileBeat);
         EXPECT_EQ(mPlayer.mBestTime, c.bestAfter);
-        EXPECT_EQ(host->mManager, nullptr);
+        EXPECT_EQ(hostAlive.Get(), nullptr);
         int credits = 0;
         for (Widget* dialog : mApp->mDialogList)
             credits += dynamic_cast<CreditsMenu*>(dialog) != nullptr ? 1 : 0;
