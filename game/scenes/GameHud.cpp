@@ -13,24 +13,28 @@ public:
     void OnSceneEntered(const std::string& scene) override {
         DebugLogLine(FormatString("no HUD: scene \"%s\" entered", scene.c_str()));
     }
+    void EnableSkipButton(bool on) override {
+        DebugLogLine(FormatString("no HUD: skip button not %s", on ? "enabled" : "disabled"));
+    }
+    void ShowSkipButton() override { DebugLogLine("no HUD: skip button not shown"); }
+    void HideSkipButton() override { DebugLogLine("no HUD: skip button not hidden"); }
+    void PushInventory(int priority) override {
+        DebugLogLine(FormatString("no HUD panel: inventory not shown at priority %d", priority));
+    }
+    void RemovePanelContent(int priority) override {
+        DebugLogLine(FormatString("no HUD panel: nothing of priority %d removed", priority));
+    }
+    void SetHudVisible(bool visible) override {
+        DebugLogLine(FormatString("no HUD: not %s", visible ? "shown" : "hidden"));
+    }
+    bool IsHintRecharging() override { return false; }
+    void StartHintRecharge() override { DebugLogLine("no HUD: the hint button does not recharge"); }
 };
 
 NoHud gStandIn;
 GameHud* gInstalled = nullptr;
 
 } // namespace
-
-bool GameHud::IsHintRecharging() {
-    return false;
-}
-
-void GameHud::StartHintRecharge() {
-    DebugLogLine("no HUD: the hint button does not recharge");
-}
-
-void GameHud::PushInventory(int priority) {
-    DebugLogLine(FormatString("no HUD: the inventory is not shown at priority %d", priority));
-}
 
 void SetGameHud(GameHud* hud) {
     gInstalled = hud;

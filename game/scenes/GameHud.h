@@ -1,11 +1,13 @@
 #pragma once
 
-// What the scenes tell the HUD: the script signals of their entities and scripts ("hide-hud",
-// "show-hud", ...) and the name of each scene entered; and what a hidden-object picture asks of
-// it: whether the hint button recharges, its recharge started by a hint, and the inventory
-// shown in the HUD panel while the picture waits for its activation item. The HUD installs
-// itself while it exists; until then the stand-in writes one line to the debug log per call
-// and answers that nothing recharges. Main thread only.
+// What the scenes and minigames tell the HUD: the script signals of their entities and scripts
+// ("hide-hud", "show-hud", ...), the name of each scene entered, the minigame skip button
+// (enabled or not, and shown by a count: every minigame that shows counts once up and once
+// down), the HUD panel's content by priority (a minigame not started yet puts the inventory
+// there at 1, so items can be used on its entities), and the whole HUD hidden while a cut-scene
+// plays; and the hint button's recharge, which hidden-object pictures ask about and start. The
+// HUD installs itself while it exists; until then the stand-in writes one line to
+// the debug log per call and changes nothing. Main thread only.
 
 #include <string>
 
@@ -15,11 +17,19 @@ public:
     virtual void HandleScriptEvent(const std::string& text) = 0;
     virtual void OnSceneEntered(const std::string& scene) = 0;
 
-    // The hint button. A HUD that does not override these behaves as the stand-in.
-    virtual bool IsHintRecharging();
-    virtual void StartHintRecharge();
-    // The HUD panel shows the inventory at that priority (1: pushed for a screen).
-    virtual void PushInventory(int priority);
+    // On: the minigame shown may be skipped (the button counts down before it takes presses).
+    virtual void EnableSkipButton(bool on) = 0;
+    // The show count up or down; the button shows while it is above 0 and it is enabled.
+    virtual void ShowSkipButton() = 0;
+    virtual void HideSkipButton() = 0;
+    // The inventory into the HUD panel at the priority; the priority's content out of it (an
+    // absent one is ignored).
+    virtual void PushInventory(int priority) = 0;
+    virtual void RemovePanelContent(int priority) = 0;
+    virtual void SetHudVisible(bool visible) = 0;
+    // The hint button: whether it recharges, and its recharge started by a hint.
+    virtual bool IsHintRecharging() = 0;
+    virtual void StartHintRecharge() = 0;
 };
 
 // Null puts the stand-in back. Not owned.

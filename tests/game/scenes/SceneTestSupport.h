@@ -80,6 +80,14 @@ class FakeHud : public GameHud {
 public:
     void HandleScriptEvent(const std::string& text) override { mEvents.push_back(text); }
     void OnSceneEntered(const std::string& scene) override { mEntered.push_back(scene); }
+    void EnableSkipButton(bool) override {}
+    void ShowSkipButton() override {}
+    void HideSkipButton() override {}
+    void PushInventory(int) override {}
+    void RemovePanelContent(int) override {}
+    void SetHudVisible(bool) override {}
+    bool IsHintRecharging() override { return false; }
+    void StartHintRecharge() override {}
     std::vector<std::string> mEvents;
     std::vector<std::string> mEntered;
 };
@@ -123,11 +131,18 @@ public:
     WidgetContainer* mParent = nullptr; // where the overlays go
 };
 
+// A minigame that only shows its entities: its script builds nothing.
+class PlainMinigame : public Minigame {
+public:
+    explicit PlainMinigame(const MinigameSceneRecord& definition) : Minigame(definition) {}
+    void Setup() override {}
+};
+
 class FakeMinigames : public MinigameFactory {
 public:
-    GenericScene* CreateMinigame(const MinigameSceneRecord& definition) override {
+    Minigame* CreateMinigame(const MinigameSceneRecord& definition) override {
         mMade.push_back(definition.mName);
-        return new GenericScene();
+        return new PlainMinigame(definition);
     }
     std::vector<std::string> mMade;
 };
