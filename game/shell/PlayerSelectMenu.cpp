@@ -13,6 +13,7 @@ namespace {
 
 constexpr int kButtonsY = 510;
 constexpr int kButtonsDx = 90; // the back and delete buttons from the centre
+constexpr float kButtonsGap = 20.0f;
 constexpr int kFirstRowY = 140;
 constexpr int kRowDy = 42;
 constexpr int kOkGap = 46; // from the rows' right edge to the OK buttons' centre
@@ -21,6 +22,16 @@ std::string SlotName(int index) {
     const auto& slots = gProfileTable.mSlots;
     return index >= 0 && static_cast<size_t>(index) < slots.size() ? slots[static_cast<size_t>(index)].mName
                                                                    : std::string();
+}
+
+// Buttons wider than their distance would overlap: they move apart, each by the same amount,
+// to stand a small gap from each other around the same centre.
+void SpreadApart(Widget* left, Widget* right) {
+    if (!left || !right) return;
+    const float overlap = left->mX + static_cast<float>(left->mWidth) + kButtonsGap - right->mX;
+    if (overlap <= 0.0f) return;
+    left->Move(left->mX - overlap / 2.0f, left->mY);
+    right->Move(right->mX + overlap / 2.0f, right->mY);
 }
 
 void ShowIfThere(Widget* widget, bool visible) {
@@ -43,6 +54,7 @@ void PlayerSelectMenu::AddedToManager(WidgetManager* manager) {
     const int width = mWidth > 0 ? mWidth : gKivoApp ? gKivoApp->mWidth : 1280;
     mDeleteButton = AddAppButton(width / 2 + kButtonsDx, kButtonsY, "player_select_delete");
     mBackButton = AddAppButton(width / 2 - kButtonsDx, kButtonsY, "player_select_cancel");
+    SpreadApart(mBackButton, mDeleteButton);
     for (int i = 0; i < kRows; ++i) {
         const int y = kFirstRowY + kRowDy * i;
         auto* row = new ProfileNameWidget(width / 2, y, SlotName(i), this);

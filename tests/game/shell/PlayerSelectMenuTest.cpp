@@ -110,6 +110,14 @@ TEST_F(PlayerSelectMenuTest, TheRowsShowTheSlotsAndTheSelectedOneLooksPressed) {
     EXPECT_EQ(mApp->mPlayerName, "Cy");
 }
 
+TEST_F(PlayerSelectMenuTest, BackAndDeleteWiderThanTheirDistanceStandApartAroundTheCentre) {
+    StoreTestImages(mApp->mFolder, {{"ProfileButtonUp", 400, 38}, {"ButtonUp", 260, 76}});
+    Profiles("<profile name='Ann'/>", 0);
+    PlayerSelectMenu* menu = Open();
+    EXPECT_TRUE(menu->mBackButton->GetRect().Equals(FRect(370, 510, 260, 76)));
+    EXPECT_TRUE(menu->mDeleteButton->GetRect().Equals(FRect(650, 510, 260, 76)));
+}
+
 TEST_F(PlayerSelectMenuTest, AnEmptyRowIsNamedInPlaceAndEnterMakesItTheNewProfile) {
     Profiles("<profile name='Ann'/>", 0);
     gProfileTable.mSlots[0].mState.mExpert = 1;
