@@ -149,8 +149,12 @@ TEST_F(SceneFixture, TheClearedBadgeShowsOnceGoesDuringDialogsAndComesBackAfter)
     Click(50, 50);
     EXPECT_EQ(scene->GetClearBadge(), nullptr);
     EXPECT_EQ(badge->mScript->mName, "scene_clear_gone");
+    // By its id: the badge is deleted, and the new one may take its address.
+    const int goneId = badge->mId;
     Update(8);
-    EXPECT_EQ(std::count(scene->mChildren.begin(), scene->mChildren.end(), badge), 0);
+    EXPECT_EQ(std::count_if(scene->mChildren.begin(), scene->mChildren.end(),
+                            [goneId](const Widget* child) { return child->mId == goneId; }),
+              0);
     ASSERT_NE(scene->GetClearBadge(), nullptr); // back when the dialog ended
     EXPECT_EQ(scene->GetClearBadge()->mScript->mName, "scene_clear");
 }
