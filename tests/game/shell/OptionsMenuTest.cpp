@@ -270,7 +270,9 @@ TEST_F(OptionsMenuTest, WhereNoWindowIsPossibleUncheckingFullScreenTellsSoAndChe
 
 TEST_F(OptionsMenuTest, ControlsMadeTwiceOfNoKnownTypeOrNotAtAllAreSkippedAndOnlyTheMadeOnesHaveLabels) {
     std::vector<std::string> drawn;
-    gFonts["menu"] = new RecordingFont(&drawn); // replaces the wide font; the application's exit deletes it
+    // In the wide font's place; the application's exit deletes it.
+    delete gFonts["menu"];
+    gFonts["menu"] = new RecordingFont(&drawn);
     mApp->mWindowed = true;
     mApp->mMusicVolume = 0.5;
 
