@@ -32,6 +32,11 @@ bool IsRegisteredMessage(UINT message);
 // The tick of the last keyboard or mouse input (GetLastInputInfo).
 void RecordInput(DWORD tick);
 
+// The window the pointer of synthetic input (SyntheticInput.h) is in, or null: SDL keeps no
+// mouse focus for events it did not make itself, so WindowFromPoint asks this as well.
+void SetSyntheticPointerWindow(HWND window);
+HWND SyntheticPointerWindow();
+
 // The built-in system libraries ("user32.dll", "version.dll", "shell32.dll",
 // "shfolder.dll"), registered before the first LoadLibraryA looks for a module.
 void RegisterSystemModules();

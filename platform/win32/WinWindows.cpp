@@ -90,6 +90,7 @@ HWND gActiveWindow = nullptr;
 HWND gFocusWindow = nullptr;
 HWND gCaptureWindow = nullptr;
 std::atomic<int64_t> gCursorScreen{0}; // x in the high half, y in the low half
+std::atomic<HWND> gSyntheticPointerWindow{nullptr};
 
 std::string Lower(const char* text) {
     std::string s = text ? text : "";
@@ -540,6 +541,7 @@ BOOL DestroyWindow(HWND window) {
     WindowObject* object = Find(window);
     if (!object || object->mDestroying) return FALSE;
     object->mDestroying = true;
+    if (win32::SyntheticPointerWindow() == window) win32::SetSyntheticPointerWindow(nullptr);
     // Children go first, as on Windows.
     std::vector<HWND> children;
     {
@@ -862,12 +864,24 @@ BOOL ScreenToClient(HWND window, POINT* point) {
     return TRUE;
 }
 
+namespace win32 {
+
+// Here rather than with the synthetic input, so that a program without it links none of it.
+void SetSyntheticPointerWindow(HWND window) {
+    gSyntheticPointerWindow = window;
+}
+
+HWND SyntheticPointerWindow() {
+    return gSyntheticPointerWindow;
+}
+
+} // namespace win32
+
 HWND WindowFromPoint(POINT point) {
     // Only the window the mouse is in can be under the cursor: other programs' windows are
     // out of reach, so elsewhere there is no window of ours.
     SDL_Window* focus = win32::SdlVideoRunning() ? SDL_GetMouseFocus() : nullptr;
-    if (!focus) return nullptr;
-    HWND window = WindowFromSdlWindowId(SDL_GetWindowID(focus));
+    HWND window = focus ? WindowFromSdlWindowId(SDL_GetWindowID(focus)) : win32::SyntheticPointerWindow();
     WindowObject* object = Find(window);
     if (!object) return nullptr;
     if (point.x < object->mX || point.y < object->mY || point.x >= object->mX + object->mWidth ||

@@ -1,0 +1,288 @@
+// The route player on the real game: the sample route to its end, broken routes with the
+// reports they must give, clicks through the letterbox, crashes, restarts and chapter ranges.
+#include "graphics/ImageData.h"
+#include "graphics/ImageFiles.h"
+#include "tests/support/RunTool.h"
+#include "tests/support/TestEnv.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <iostream>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define BW_ROUTE_SANITIZED 1
+#endif
+#endif
+
+// The sanitizers' build plays the sample route's first chapter once, and no other route of
+// the game, to keep within its time: the whole route, and the rest, are the normal build's.
+#ifdef BW_ROUTE_SANITIZED
+const std::vector<std::string> kSampleRange = {"--to", "start-up"};
+constexpr bool kSanitized = true;
+#else
+const std::vector<std::string> kSampleRange = {};
+constexpr bool kSanitized = false;
+#endif
+
+RunResult Play(const std::string& route, std::vector<std::string> args) {
+    args.insert(args.begin(), route);
+    return RunTool(std::string(BW_TOOLS_DIR) + "/play-route", args);
+}
+
+std::string RouteFile(const std::string& name, const std::string& text) {
+    const std::string path = MakeTestFolder("route-" + name) + "/" + name + ".route";
+    EXPECT_TRUE(WriteTestFile(path, text));
+    return path;
+}
+
+// The step lines of a report: line number and update, in order.
+std::vector<std::pair<int, int>> StepUpdates(const std::string& out) {
+    static const std::regex kLine(R"(line +(\d+) +\S+ +update +(\d+) +\d+ ms  .*)");
+    std::vector<std::pair<int, int>> steps;
+    std::istringstream in(out);
+    std::string line;
+    std::smatch match;
+    while (std::getline(in, line))
+        if (std::regex_match(line, match, kLine))
+            steps.emplace_back(std::stoi(match[1]), std::stoi(match[2]));
+    return steps;
+}
+
+size_t CountSteps(const std::string& routeText) {
+    size_t steps = 0, start = 0;
+    while (start < routeText.size()) {
+        size_t end = routeText.find('\n', start);
+        if (end == std::string::npos) end = routeText.size();
+        const std::string line = routeText.substr(start, end - start);
+        const size_t first = line.find_first_not_of(" \t");
+        if (first != std::string::npos && line[first] != '#') ++steps;
+        start = end + 1;
+    }
+    return steps;
+}
+
+} // namespace
+
+TEST(PlayRouteTool, TheSampleRoutePlaysToItsEndAndTwoRunsOfOneSeedTakeTheSameUpdates) {
+    const std::string route = std::string(BW_SOURCE_DIR) + "/content/routes/sample.route";
+    const std::string folder = MakeTestFolder("route-sample");
+    std::vector<std::string> args = kSampleRange;
+    args.insert(args.end(), {"--tour", folder + "/tour", "--times", folder + "/times.tsv"});
+    const RunResult first = Play(route, args);
+    ASSERT_EQ(first.status, 0) << first.out << first.err;
+    EXPECT_NE(first.out.find("route played to its end: "), std::string::npos) << first.out;
+    const std::vector<std::pair<int, int>> steps = StepUpdates(first.out);
+    if (kSampleRange.empty()) {
+        EXPECT_EQ(steps.size(), CountSteps(ReadTestFile(route))) << first.out;
+    }
+    ASSERT_FALSE(steps.empty()) << first.out;
+    // The sample route's real time, for the record.
+    const size_t summary = first.out.rfind("route played");
+    if (summary != std::string::npos) std::cout << first.out.substr(summary);
+
+    // The tour: every shot in order on the page, each a picture of the game's whole screen.
+    const std::string page = ReadTestFile(folder + "/tour/index.html");
+    size_t at = 0;
+    for (const char* shot : {"001-logo.png", "002-splash.png", "003-splash2.png", "004-title.png"}) {
+        at = page.find(shot, at);
+        ASSERT_NE(at, std::string::npos) << shot << "\n" << page;
+        std::unique_ptr<ImageData> picture = ReadPngImage(folder + "/tour/" + shot);
+        ASSERT_TRUE(picture) << shot;
+        EXPECT_EQ(picture->Width(), 1280);
+        EXPECT_EQ(picture->Height(), 720);
+    }
+    EXPECT_NE(page.find("<h2>start-up</h2>"), std::string::npos) << page;
+    const std::string times = ReadTestFile(folder + "/times.tsv");
+    EXPECT_EQ(times.rfind("screen\tframes\tmedian_ms\tworst_ms\n", 0), 0u) << times;
+    EXPECT_NE(times.find("\nlogo\t"), std::string::npos) << times;
+
+    if (kSanitized) return;
+    const RunResult second = Play(route, kSampleRange);
+    ASSERT_EQ(second.status, 0) << second.out << second.err;
+    EXPECT_EQ(StepUpdates(second.out), steps) << first.out << second.out;
+}
+
+TEST(PlayRouteTool, BrokenRoutesFailWithinTheirBoundsNamingTheStep) {
+    if (kSanitized) GTEST_SKIP() << "played by the normal build";
+    struct Case {
+        const char* name;
+        const char* route;
+        int status;
+        std::vector<std::string> lines; // what the report must say, in order
+    };
+    const std::vector<Case> cases = {
+        {"unknown-word",
+         "chapter a\nclik button play\n",
+         2,
+         {"unknown-word.route:2: expected a step (chapter, click, drag, type, key, wait, expect, shot, "
+          "restart or "
+          "quit), not 'clik'"}},
+        {"missing-target",
+         "chapter a\nwait screen logo\nclick button play\n",
+         1,
+         {"FAILED at line 3 (chapter a, update ", "): click button play\n",
+          "  no button 'play' to click after 100 updates\n", "  the screen: logo\n",
+          "  the buttons there: none\n", "/failed.png\n"}},
+        {"wait-never-holds",
+         "chapter a\nwait screen logo\nwait screen splash2\n",
+         1,
+         {"FAILED at line 3 (chapter a, update ", "): wait screen splash2\n",
+          "  waited for screen splash2, but after 100 updates the screen is logo\n"}},
+        // A quit confirmed in the menu ends the game: the step after it cannot be played.
+        {"the-game-ends-first",
+         "chapter a\nwait screen logo\nclick at 640 360\nwait screen splash\nclick at 640 360\n"
+         "wait screen splash2\nclick at 640 360\nwait screen title\ntype Pat\nkey Return\n"
+         "wait screen main-menu\nclick button quit\nwait screen confirm\nclick button ok\nwait screen "
+         "main-menu\n",
+         1,
+         {"FAILED at line 15 (chapter a, update ", "): wait screen main-menu\n",
+          "  the game ended by itself before the step was done\n"}},
+        {"chapter-in-another-scene",
+         "chapter harbour-day harbour\nwait screen logo\n",
+         1,
+         {"FAILED at line 1 (chapter harbour-day, update ", "): chapter harbour-day harbour\n",
+          "  the chapter starts in the scene 'harbour', but after 100 updates the game shows no scene\n"}},
+    };
+    for (const Case& c : cases) {
+        const std::string route = RouteFile(c.name, c.route);
+        const std::string tour = MakeTestFolder(std::string("route-tour-") + c.name);
+        const RunResult run = Play(route, {"--wait-updates", "100", "--tour", tour});
+        EXPECT_EQ(run.status, c.status) << c.name << "\n" << run.out << run.err;
+        const std::string report = run.status == 2 ? run.err : run.out;
+        size_t at = 0;
+        for (const std::string& line : c.lines) {
+            at = report.find(line, at);
+            ASSERT_NE(at, std::string::npos) << c.name << ": " << line << "\n" << report;
+        }
+        // The game that ended by itself has no screen left to picture.
+        if (c.status == 1 && std::string(c.name) != "the-game-ends-first") {
+            EXPECT_TRUE(std::filesystem::exists(tour + "/failed.png")) << c.name;
+        }
+    }
+}
+
+TEST(PlayRouteTool, WhatIsNoRouteIsRefusedBeforeTheGameStarts) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"binary", std::string("chapter a\n\x01\x02\xff", 14), "binary.route: not a route: not UTF-8 text"},
+        {"empty", "", "empty.route: not a route: it has no steps"},
+        {"comments", "# nothing\n\n", "comments.route: not a route: it has no steps"},
+        {"long-line", "chapter a\nwait " + std::string(1 << 20, 'x') + "\n",
+         "long-line.route:2: expected at most 4096 bytes on a line"},
+        {"unknown-target", "click entity door\n",
+         "unknown-target.route:1: expected 'click' takes a target: button with a name, or 'at' with a game "
+         "point; "
+         "not 'entity'"},
+        {"unknown-screen", "wait screen map\n",
+         "unknown-screen.route:1: expected 'wait screen' takes a screen kind"},
+        {"unknown-key", "key Enter\n", "unknown-key.route:1: expected 'key' takes a key"},
+        {"after-quit", "quit\nwait screen title\n",
+         "after-quit.route:2: expected the end of the route after 'quit' (line 1)"},
+        {"chapter-twice", "chapter a\nchapter a\n", "chapter-twice.route:2: expected a new chapter's name"},
+    };
+    for (const Case& c : cases) {
+        const RunResult run = Play(RouteFile(c.name, c.text), {});
+        EXPECT_EQ(run.status, 2) << c.name << "\n" << run.out << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << c.name << "\n" << run.err;
+        EXPECT_EQ(run.out, "") << c.name;
+    }
+    const RunResult unknownChapter = Play(RouteFile("chapters", "chapter a\nchapter b\n"), {"--from", "c"});
+    EXPECT_EQ(unknownChapter.status, 2);
+    EXPECT_NE(unknownChapter.err.find("the route has no chapter 'c'; its chapters: a, b"), std::string::npos)
+        << unknownChapter.err;
+}
+
+// The window of the headless display (SDL's offscreen one, 4:3) shows the game full screen
+// with bands above and below: a game point maps to a window point inside the picture, and a
+// click above the game lands on a band, where nothing is.
+TEST(PlayRouteTool, ClicksTakeTheWindowsRoadThroughTheLetterbox) {
+    if (kSanitized) GTEST_SKIP() << "played by the normal build";
+    const std::string route =
+        RouteFile("letterbox", "chapter band\n"
+                               "wait screen logo\n"
+                               "click at 640 -40\n"
+                               "wait updates 30\n"
+                               "expect screen logo\n"
+                               // Taken as a window point, this one is on the lower band.
+                               "click at 640 710\n"
+                               "wait screen splash\n");
+    const RunResult run = Play(route, {"--wait-updates", "100"});
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+}
+
+TEST(PlayRouteTool, RestartsKeepTheFoldersAndChaptersCanBePlayedAlone) {
+    if (kSanitized) GTEST_SKIP() << "played by the normal build";
+    const std::string text = "chapter one\n"
+                             "wait screen logo\n"
+                             "click at 640 360\n"
+                             "wait screen splash\n"
+                             "restart\n"
+                             "chapter two\n"
+                             "wait screen logo\n"
+                             "drag at 200 200 onto at 900 500\n"
+                             "wait screen splash\n"
+                             "quit\n";
+    const std::string route = RouteFile("restart", text);
+    const std::string home = MakeTestFolder("route-restart-home");
+    const RunResult run = Play(route, {"--home", home});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("10 of 10 steps played in 2 sessions"), std::string::npos) << run.out;
+    // The first session's settings were there for the second, and are kept.
+    EXPECT_NE(ReadTestFile(home + "/config/Velmor/Brindlewick/settings.reg").find("dword InProgress 0\n"),
+              std::string::npos);
+    std::vector<std::pair<int, int>> steps = StepUpdates(run.out);
+    ASSERT_EQ(steps.size(), 10u);
+    EXPECT_EQ(steps[5], std::make_pair(6, 1)) << run.out; // a new game's first update
+
+    const RunResult second = Play(route, {"--from", "two"});
+    ASSERT_EQ(second.status, 0) << second.out << second.err;
+    steps = StepUpdates(second.out);
+    ASSERT_EQ(steps.size(), 5u) << second.out;
+    EXPECT_EQ(steps.front().first, 6);
+
+    const RunResult first = Play(route, {"--to", "one"});
+    ASSERT_EQ(first.status, 0) << first.out << first.err;
+    steps = StepUpdates(first.out);
+    ASSERT_EQ(steps.size(), 5u) << first.out;
+    EXPECT_EQ(steps.back().first, 5);
+    // Nothing is left to play after the restart: the game is not started again.
+    EXPECT_NE(first.out.find("in 1 session,"), std::string::npos) << first.out;
+
+    // A chapter in a scene, on a home that holds a game: the road into the game is what comes
+    // after the restart; on a fresh home, everything before the chapter.
+    const std::string inScene = RouteFile("in-scene", text.substr(0, text.find("quit\n")) +
+                                                          "chapter three harbour\nwait screen logo\n");
+    // Their pictures of the failure go to a tour's folder, not into the tests' current one.
+    const std::string pictures = MakeTestFolder("route-in-scene-pictures");
+    const RunResult onTheSave =
+        Play(inScene, {"--home", home, "--from", "three", "--wait-updates", "30", "--tour", pictures});
+    EXPECT_EQ(onTheSave.status, 1) << onTheSave.out;
+    EXPECT_NE(onTheSave.out.find("FAILED at line 10 (chapter three, update "), std::string::npos)
+        << onTheSave.out;
+    EXPECT_NE(onTheSave.out.find(" of 6 steps played in 1 session"), std::string::npos) << onTheSave.out;
+    const RunResult fresh = Play(inScene, {"--from", "three", "--wait-updates", "30", "--tour", pictures});
+    EXPECT_EQ(fresh.status, 1) << fresh.out;
+    EXPECT_NE(fresh.out.find(" of 11 steps played in 2 sessions"), std::string::npos) << fresh.out;
+}
+
+TEST(PlayRouteTool, ACrashIsReportedWithItsSignalAndStepNeverAsAPass) {
+    // The game's own test switch crashes it while it starts.
+    const RunResult run = Play(RouteFile("crash", "chapter a\nwait screen logo\n"), {"-crash"});
+    EXPECT_EQ(run.status, 3) << run.out << run.err;
+    EXPECT_NE(run.out.find("CRASHED at line 1 (chapter a, update 0): chapter a\n  the game ended by signal "),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("route not played to its end"), std::string::npos) << run.out;
+}

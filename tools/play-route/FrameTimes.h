@@ -1,0 +1,32 @@
+#pragma once
+
+// The frames a route's game drew, by screen kind: how many, and the median and worst time of
+// the update and draw work behind each, in real milliseconds. Frames that loaded something
+// (while a loader worked, or that brought a new screen) count apart, as "loads".
+
+#include <map>
+#include <string>
+#include <vector>
+
+class FrameTimes {
+public:
+    static constexpr const char* kLoads = "loads";
+
+    void Add(const std::string& kind, double milliseconds);
+
+    // A table for people: kind, frames, median, worst.
+    std::string Table() const;
+    // The same as tab-separated values with a header line.
+    std::string Tsv() const;
+
+private:
+    struct Row {
+        std::string mKind;
+        size_t mFrames;
+        double mMedian;
+        double mWorst;
+    };
+    std::vector<Row> Rows() const;
+
+    std::map<std::string, std::vector<double>> mSamples;
+};

@@ -1,0 +1,95 @@
+#include "tools/play-route/RouteConditions.h"
+
+#include "tools/play-route/ScreenKinds.h"
+#include "tools/play-route/TargetKinds.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kMostUpdates = 10000000;
+
+std::string Listed(const std::vector<std::string>& names) {
+    if (names.empty()) return "none";
+    std::string text;
+    for (const std::string& name : names)
+        text += (text.empty() ? "" : ", ") + name;
+    return text;
+}
+
+std::string CheckScreen(const std::vector<std::string>& words) {
+    if (FindScreenKind(words[0])) return "";
+    return "a screen kind (" + ScreenKindNames() + "), not '" + words[0] + "'";
+}
+
+bool ScreenShows(GameApp* app, const std::vector<std::string>& words, int) {
+    return CurrentScreenKind(app) == words[0];
+}
+
+std::string ScreenInstead(GameApp* app, const std::vector<std::string>&) {
+    return "the screen is " + CurrentScreenKind(app);
+}
+
+std::string CheckName(const std::vector<std::string>&) {
+    return "";
+}
+
+bool SceneShows(GameApp* app, const std::vector<std::string>& words, int) {
+    return CurrentSceneName(app) == words[0];
+}
+
+std::string SceneInstead(GameApp* app, const std::vector<std::string>&) {
+    const std::string scene = CurrentSceneName(app);
+    return scene.empty() ? "the game shows no scene" : "the game shows the scene '" + scene + "'";
+}
+
+bool ButtonThere(GameApp* app, const std::vector<std::string>& words, int) {
+    const std::vector<std::string> names = FindTargetKind("button")->mList(app);
+    return std::find(names.begin(), names.end(), words[0]) != names.end();
+}
+
+std::string ButtonsInstead(GameApp* app, const std::vector<std::string>&) {
+    return "the buttons there are: " + Listed(FindTargetKind("button")->mList(app));
+}
+
+std::string CheckCount(const std::vector<std::string>& words) {
+    const std::string& word = words[0];
+    if (!word.empty() && word.size() <= 8 && std::all_of(word.begin(), word.end(), ::isdigit)) {
+        const int count = std::stoi(word);
+        if (count > 0 && count <= kMostUpdates) return "";
+    }
+    return "a number of updates from 1 to 10000000, not '" + word + "'";
+}
+
+bool UpdatesPassed(GameApp*, const std::vector<std::string>& words, int updates) {
+    return updates >= std::stoi(words[0]);
+}
+
+std::string UpdatesInstead(GameApp*, const std::vector<std::string>&) {
+    return "";
+}
+
+} // namespace
+
+const std::vector<RouteCondition>& RouteConditions() {
+    static const std::vector<RouteCondition> sConditions = {
+        {"screen", 1, false, CheckScreen, ScreenShows, ScreenInstead, false},
+        {"scene", 1, false, CheckName, SceneShows, SceneInstead, false},
+        {"button", 1, false, CheckName, ButtonThere, ButtonsInstead, false},
+        {"updates", 1, true, CheckCount, UpdatesPassed, UpdatesInstead, true},
+    };
+    return sConditions;
+}
+
+const RouteCondition* FindRouteCondition(const std::string& name) {
+    for (const RouteCondition& condition : RouteConditions())
+        if (name == condition.mName) return &condition;
+    return nullptr;
+}
+
+std::string RouteConditionNames() {
+    std::string names;
+    for (const RouteCondition& condition : RouteConditions())
+        names += (names.empty() ? "" : ", ") + std::string(condition.mName);
+    return names;
+}

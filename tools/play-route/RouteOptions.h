@@ -1,0 +1,26 @@
+#pragma once
+
+// The route player's command line: the route, its own options (all "--"), and the switches
+// it hands on to the game (those with one "-"), which the game checks as it always does.
+
+#include <string>
+#include <vector>
+
+struct RouteOptions {
+    std::string mRoute;
+    std::string mGame; // the game folder: main.pak and what the game loads
+    std::string mHome; // settings and saves; empty: a fresh temporary folder
+    unsigned mSeed = 1;
+    std::string mFrom;   // the chapter to start at
+    std::string mTo;     // the last chapter to play
+    std::string mTour;   // folder of the screenshot tour
+    std::string mTimes;  // file of the frame times
+    std::string mFailed; // the picture of a failed step: in the tour's folder, else the current one
+    int mWaitUpdates = 6000;
+    int mWaitSeconds = 60;
+    std::vector<std::string> mGameSwitches;
+};
+
+// False with a message for the user (the usage when asked for, or what was wrong).
+bool ReadRouteOptions(int argc, char** argv, RouteOptions* options, std::string* message);
+std::string RouteUsage();

@@ -1,0 +1,519 @@
+#include "tools/play-route/RoutePlayer.h"
+
+#include "base/MTRand.h"
+#include "base/Utilities.h"
+#include "engine/GameApp.h"
+#include "framework/WidgetManager.h"
+#include "graphics/D3DInterface.h"
+#include "graphics/Image.h"
+#include "graphics/ImageData.h"
+#include "graphics/ImageFiles.h"
+#include "platform/audio/AudioOutput.h"
+#include "platform/d3d9/D3D9Control.h"
+#include "platform/win32/SyntheticInput.h"
+#include "platform/win32/WinUser.h"
+#include "tools/play-route/Route.h"
+#include "tools/play-route/RouteConditions.h"
+#include "tools/play-route/ScreenKinds.h"
+#include "tools/play-route/SessionState.h"
+#include "tools/play-route/TargetKinds.h"
+#include "tools/play-route/VirtualClock.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+// The hand's moves of a drag, one an update. A click's move, press and release each have an
+// update of their own too: the loop hands all input of a pass to the game before its update.
+constexpr int kDragMoves = 10;
+// A picture waits this many updates for a frame to be drawn; then the last one is taken.
+constexpr int kShotUpdates = 100;
+constexpr UINT kDisplayRefresh = 200;
+// The framework's update period, until the application says its own.
+constexpr int kUpdatePeriod = 10;
+
+SDL_Window* NoWindow(HWND) {
+    return nullptr;
+}
+
+long long MonotonicMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+double Ms(std::chrono::steady_clock::duration duration) {
+    return std::chrono::duration<double, std::milli>(duration).count();
+}
+
+std::string Listed(const std::vector<std::string>& names) {
+    if (names.empty()) return "none";
+    std::string text;
+    for (const std::string& name : names)
+        text += (text.empty() ? "" : ", ") + name;
+    return text;
+}
+
+// The key that makes a typed character, or 0 for text alone.
+int KeyOf(char c, bool* shift) {
+    *shift = c >= 'A' && c <= 'Z';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 'A';
+    if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return c;
+    if (c == ' ') return VK_SPACE;
+    return 0;
+}
+
+} // namespace
+
+RoutePlayer::RoutePlayer(const Route& route, const RoutePlan& plan, const RouteOptions& options,
+                         SessionState* state, size_t first, std::string resultsFile)
+    : mRoute(route), mPlan(plan), mOptions(options), mState(state), mResultsFile(std::move(resultsFile)),
+      mPosition(first) {
+    // Before the application exists, so that everything it reads of the time is the clock's.
+    // It starts at the seed: the program seeds its random generators with the tick count.
+    mClock = std::make_unique<VirtualClock>(options.mSeed, kUpdatePeriod);
+    // Once the game has run, its last waits (for its threads) really wait too.
+    mClock->mHold = [this] { return mRunEnded || LoaderWorks(); };
+    mClock->mWhileHeld = [this] {
+        // A failed route shows no more life: a game that cannot end is stopped.
+        if (mEnded || !mApp) return;
+        Alive();
+        if (mPosition < mPlan.mSteps.size() && OverLimits(Current()))
+            Fail(Current(), "the game was still loading " + Waited());
+    };
+    mClock->Install();
+    SeedRandom(options.mSeed);
+    std::srand(options.mSeed);
+}
+
+RoutePlayer::~RoutePlayer() {
+    D3D9SetWindowResolver(nullptr);
+    D3D9SetAdapters({});
+}
+
+void RoutePlayer::BeforeInit(GameApp* app) {
+    mApp = app;
+    mClock->SetUpdatePeriod(app->mUpdatePeriod);
+    AudioOutput::Shared().SelectBackEnd(AudioOutput::BackEnd::Null);
+    // Frames stay in memory and wait for no display. The display the game sees is the
+    // system's, with a refresh beyond the loop's highest rate: the loop then runs at that rate,
+    // one update a frame, and never counts on a present waiting for the display.
+    D3D9SetWindowResolver(NoWindow);
+    D3D9Adapter adapter = D3D9DefaultAdapter();
+    adapter.currentMode.Width = static_cast<UINT>(GetSystemMetrics(SM_CXSCREEN));
+    adapter.currentMode.Height = static_cast<UINT>(GetSystemMetrics(SM_CYSCREEN));
+    adapter.currentMode.RefreshRate = kDisplayRefresh;
+    adapter.modes = {adapter.currentMode};
+    D3D9SetAdapters({adapter});
+    mAudio.resize(
+        static_cast<size_t>(AudioOutput::kRate * app->mUpdatePeriod / 1000 * AudioOutput::kChannels));
+    mFrameStart = Clock::now();
+    Begin();
+}
+
+const RouteStep& RoutePlayer::Current() const {
+    return mRoute.mSteps[static_cast<size_t>(mPlan.mSteps[mPosition])];
+}
+
+bool RoutePlayer::LoaderWorks() const {
+    if (!mApp) return false;
+    return (mApp->mLoadingThreadStarted && !mApp->mLoadingThreadDone) ||
+           (mApp->mLoaded && mApp->mLoadingYield);
+}
+
+void RoutePlayer::Alive() {
+    mState->mAlive = MonotonicMs();
+}
+
+void RoutePlayer::RenderAudio() {
+    AudioOutput::Shared().Render(mAudio.data(), static_cast<int>(mAudio.size() / AudioOutput::kChannels));
+}
+
+void RoutePlayer::AfterUpdate(GameApp* app) {
+    // All of it is the player's own work, the sound card's mixing included (a thread of its
+    // own does that in the game).
+    const Clock::time_point from = Clock::now();
+    mClock->Updated();
+    // A frame of the loop's sync rate may be longer than an update: a sleep must reach its end.
+    if (app->mSyncRate > 0) mClock->SetMostAhead(2 * ((1000 + app->mSyncRate - 1) / app->mSyncRate));
+    RenderAudio();
+    mState->mUpdates = app->mUpdateCount;
+    Alive();
+    if (LoaderWorks()) mLoadedDuringFrame = true;
+    if (!mEnded) Play();
+    mOwnTime += Clock::now() - from;
+}
+
+void RoutePlayer::AfterFrame(GameApp* app) {
+    const Clock::time_point from = Clock::now();
+    if (mShotWanted) TakeShot();
+    const Clock::time_point now = Clock::now();
+    mOwnTime += now - from;
+    const double ms = Ms(now - mFrameStart - mOwnTime - mClock->TakeHeldTime());
+    const void* screen = CurrentScreen(app);
+    const bool load = mLoadedDuringFrame || LoaderWorks() || screen != mLastScreen;
+    if (Reporting() && !mEnded) mFrames.emplace_back(load ? FrameTimes::kLoads : CurrentScreenKind(app), ms);
+    mLastScreen = screen;
+    mLoadedDuringFrame = false;
+    mOwnTime = {};
+    mFrameStart = Clock::now();
+}
+
+void RoutePlayer::AfterRun(GameApp*) {
+    if (!mEnded && mPosition < mPlan.mSteps.size()) {
+        const RouteStep& step = Current();
+        const bool closing =
+            (step.mWord == RouteStep::Word::kRestart || step.mWord == RouteStep::Word::kQuit) && mPhase > 0;
+        // The last click or key of a step may end the game (a quit confirmed): it was made.
+        if (closing || Delivered(step)) {
+            Report(step);
+            ++mPosition;
+            mState->mStepsPlayed++;
+            mState->mNext = static_cast<int>(mPosition);
+        }
+        mEnded = true;
+        if (closing && step.mWord == RouteStep::Word::kRestart && mPosition < mPlan.mSteps.size()) {
+            mState->mOutcome = SessionState::kRestart;
+        } else if (closing || mPosition >= mPlan.mSteps.size()) {
+            mState->mOutcome = SessionState::kFinished;
+        } else {
+            const RouteStep& left = Current();
+            std::printf(
+                "FAILED at line %d (chapter %s, update %d): %s\n  the game ended by itself before the "
+                "step was done\n",
+                left.mLine, left.mChapter.empty() ? "-" : left.mChapter.c_str(), mState->mUpdates.load(),
+                left.mText.c_str());
+            std::fflush(stdout);
+            mState->mOutcome = SessionState::kFailed;
+        }
+    }
+    std::ofstream out(mResultsFile, std::ios::binary | std::ios::app);
+    for (const Tour::Shot& shot : mShots)
+        out << "shot\t" << shot.mFile << '\t' << shot.mName << '\t' << shot.mLine << '\t' << shot.mChapter
+            << '\n';
+    for (const auto& [kind, ms] : mFrames)
+        out << "frame\t" << kind << '\t' << FormatString("%.4f", ms) << '\n';
+    mRunEnded = true;
+    mApp = nullptr; // deleted next
+}
+
+void RoutePlayer::ReadResults(const std::string& file, Tour* tour, FrameTimes* times) {
+    std::ifstream in(file, std::ios::binary);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::vector<std::string> fields;
+        std::stringstream split(line);
+        std::string field;
+        while (std::getline(split, field, '\t'))
+            fields.push_back(field);
+        if (fields.size() >= 4 && fields[0] == "shot") {
+            tour->Add(
+                {fields[1], fields[2], fields.size() > 4 ? fields[4] : "", std::atoi(fields[3].c_str())});
+        } else if (fields.size() == 3 && fields[0] == "frame") {
+            times->Add(fields[1], std::atof(fields[2].c_str()));
+        }
+    }
+}
+
+void RoutePlayer::Begin() {
+    mPhase = 0;
+    mTyped = 0;
+    mShotWanted = mShotTaken = false;
+    mStartUpdate = mApp ? mApp->mUpdateCount : 0;
+    mStartReal = Clock::now();
+    mState->mPosition = static_cast<int>(mPosition);
+}
+
+int RoutePlayer::StepUpdates() const {
+    return mApp->mUpdateCount - mStartUpdate;
+}
+
+bool RoutePlayer::OverLimits(const RouteStep& step) const {
+    if (Clock::now() - mStartReal > std::chrono::seconds(mOptions.mWaitSeconds)) return true;
+    if (step.mWord == RouteStep::Word::kWait) {
+        const RouteCondition* condition = FindRouteCondition(step.mCondition);
+        if (condition && condition->mOwnLength) return false;
+    }
+    return mApp && StepUpdates() >= mOptions.mWaitUpdates;
+}
+
+void RoutePlayer::Play() {
+    while (!mEnded) {
+        if (mPosition >= mPlan.mSteps.size()) {
+            End(SessionState::kFinished);
+            return;
+        }
+        const RouteStep& step = Current();
+        const Poll result = PollStep(step);
+        if (result != Poll::kDone) return;
+        Report(step);
+        ++mPosition;
+        mState->mStepsPlayed++;
+        Begin();
+    }
+}
+
+RoutePlayer::Poll RoutePlayer::PollStep(const RouteStep& step) {
+    using Word = RouteStep::Word;
+    switch (step.mWord) {
+    case Word::kChapter: {
+        if (step.mScene.empty()) return Poll::kDone;
+        const std::string scene = CurrentSceneName(mApp);
+        if (scene == step.mScene) return Poll::kDone;
+        if (!OverLimits(step)) return Poll::kPending;
+        Fail(step, "the chapter starts in the scene '" + step.mScene + "', but " + Waited() +
+                       " the game shows " + (scene.empty() ? "no scene" : "the scene '" + scene + "'"));
+        return Poll::kFailed;
+    }
+    case Word::kClick:
+        return Click(step);
+    case Word::kDrag:
+        return Drag(step);
+    case Word::kType:
+        return Type(step);
+    case Word::kKey:
+        if (mPhase == 2) return Poll::kDone;
+        SyntheticKey(mApp->mMainWindow, step.mKey, mPhase == 0, false);
+        ++mPhase;
+        return Poll::kPending;
+    case Word::kWait:
+        return Condition(step, true);
+    case Word::kExpect:
+        return Condition(step, false);
+    case Word::kShot:
+        if (mShotTaken) return Poll::kDone;
+        if (mPhase == 0) {
+            // A frame of the screen as it is now.
+            mApp->mWidgetManager->MarkDirty();
+            mShotWanted = true;
+            mPhase = 1;
+        } else if (StepUpdates() >= kShotUpdates) {
+            TakeShot(); // nothing was drawn: the last frame is the screen
+            return Poll::kDone;
+        }
+        return Poll::kPending;
+    case Word::kRestart:
+    case Word::kQuit:
+        // Done when the game has ended (AfterRun).
+        if (mPhase == 0) {
+            SyntheticClose(mApp->mMainWindow);
+            mPhase = 1;
+        } else if (OverLimits(step)) {
+            Fail(step, "the game still runs " + Waited() + " after its window was closed");
+            return Poll::kFailed;
+        }
+        return Poll::kPending;
+    }
+    return Poll::kPending;
+}
+
+bool RoutePlayer::Delivered(const RouteStep& step) const {
+    switch (step.mWord) {
+    case RouteStep::Word::kClick:
+        return mPhase >= 3;
+    case RouteStep::Word::kKey:
+        return mPhase >= 2;
+    case RouteStep::Word::kDrag:
+        return mPhase > 3 + kDragMoves;
+    case RouteStep::Word::kType:
+        return mTyped >= step.mTyped.size();
+    default:
+        return false;
+    }
+}
+
+RoutePlayer::Poll RoutePlayer::Aim(const RouteStep& step, const RouteTarget& target, int* windowX,
+                                   int* windowY) {
+    if (target.IsPoint()) {
+        WindowPoint(static_cast<float>(target.mX), static_cast<float>(target.mY), windowX, windowY);
+        return Poll::kDone;
+    }
+    const TargetKind* kind = FindTargetKind(target.mKind);
+    const TargetSpot spot = kind->mFind(mApp, target.mName);
+    if (spot.mFound && spot.mClickable) {
+        WindowPoint(spot.mX, spot.mY, windowX, windowY);
+        return Poll::kDone;
+    }
+    if (!OverLimits(step)) return Poll::kPending;
+    const std::string what = std::string(kind->mName) + " '" + target.mName + "'";
+    if (spot.mFound)
+        Fail(step, FormatString("the %s is there, but %s a click at its centre (%.0f, %.0f) reaches %s",
+                                what.c_str(), Waited().c_str(), spot.mX, spot.mY, spot.mCovered.c_str()));
+    else
+        Fail(step, "no " + what + " to click " + Waited());
+    return Poll::kFailed;
+}
+
+RoutePlayer::Poll RoutePlayer::Click(const RouteStep& step) {
+    switch (mPhase) {
+    case 0: {
+        const Poll aimed = Aim(step, step.mTarget, &mWindowX, &mWindowY);
+        if (aimed != Poll::kDone) return aimed;
+        SyntheticMouseMove(mApp->mMainWindow, mWindowX, mWindowY);
+        break;
+    }
+    case 1:
+        SyntheticMouseButton(mApp->mMainWindow, mWindowX, mWindowY, true);
+        break;
+    case 2:
+        SyntheticMouseButton(mApp->mMainWindow, mWindowX, mWindowY, false);
+        break;
+    default:
+        return Poll::kDone;
+    }
+    ++mPhase;
+    return Poll::kPending;
+}
+
+RoutePlayer::Poll RoutePlayer::Drag(const RouteStep& step) {
+    if (mPhase == 0) {
+        const Poll aimed = Aim(step, step.mTarget, &mWindowX, &mWindowY);
+        if (aimed != Poll::kDone) return aimed;
+        SyntheticMouseMove(mApp->mMainWindow, mWindowX, mWindowY);
+    } else if (mPhase == 1) {
+        SyntheticMouseButton(mApp->mMainWindow, mWindowX, mWindowY, true);
+    } else if (mPhase == 2) {
+        // Held: what it goes onto may show only now.
+        const Poll aimed = Aim(step, step.mOnto, &mToX, &mToY);
+        if (aimed != Poll::kDone) return aimed;
+    } else if (mPhase < 3 + kDragMoves) {
+        const int move = mPhase - 2;
+        SyntheticMouseMove(mApp->mMainWindow, mWindowX + (mToX - mWindowX) * move / kDragMoves,
+                           mWindowY + (mToY - mWindowY) * move / kDragMoves);
+    } else if (mPhase == 3 + kDragMoves) {
+        SyntheticMouseButton(mApp->mMainWindow, mToX, mToY, false);
+    } else {
+        return Poll::kDone;
+    }
+    ++mPhase;
+    return Poll::kPending;
+}
+
+RoutePlayer::Poll RoutePlayer::Type(const RouteStep& step) {
+    if (mTyped >= step.mTyped.size()) return Poll::kDone;
+    const char c = step.mTyped[mTyped];
+    bool shift = false;
+    const int key = KeyOf(c, &shift);
+    if (mPhase == 0) {
+        if (key) SyntheticKey(mApp->mMainWindow, key, true, shift);
+        SyntheticText(mApp->mMainWindow, std::string(1, c));
+        mPhase = 1;
+    } else {
+        if (key) SyntheticKey(mApp->mMainWindow, key, false, shift);
+        mPhase = 0;
+        ++mTyped;
+    }
+    return Poll::kPending;
+}
+
+RoutePlayer::Poll RoutePlayer::Condition(const RouteStep& step, bool wait) {
+    const RouteCondition* condition = FindRouteCondition(step.mCondition);
+    if (condition->mHolds(mApp, step.mArguments, StepUpdates())) return Poll::kDone;
+    if (wait && !OverLimits(step)) return Poll::kPending;
+    std::string asked = step.mCondition;
+    for (const std::string& word : step.mArguments)
+        asked += " " + word;
+    const std::string instead = condition->mInstead(mApp, step.mArguments);
+    Fail(step, (wait ? "waited for " + asked + ", but " + Waited() : "expected " + asked + ", but") +
+                   (instead.empty() ? std::string(" it is not so") : " " + instead));
+    return Poll::kFailed;
+}
+
+void RoutePlayer::Report(const RouteStep& step) {
+    if (!Reporting()) return;
+    const long long ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - mStartReal).count();
+    std::printf("line %4d  %-16s update %7d  %6lld ms  %s\n", step.mLine,
+                step.mChapter.empty() ? "-" : step.mChapter.c_str(), mApp ? mApp->mUpdateCount : 0, ms,
+                step.mText.c_str());
+    std::fflush(stdout);
+}
+
+std::string RoutePlayer::Waited() const {
+    if (Clock::now() - mStartReal > std::chrono::seconds(mOptions.mWaitSeconds))
+        return "after " + std::to_string(mOptions.mWaitSeconds) + " s";
+    return "after " + std::to_string(StepUpdates()) + " updates";
+}
+
+void RoutePlayer::Fail(const RouteStep& step, const std::string& problem) {
+    if (mEnded) return;
+    std::string text = FormatString("FAILED at line %d (chapter %s, update %d): %s\n", step.mLine,
+                                    step.mChapter.empty() ? "-" : step.mChapter.c_str(), mApp->mUpdateCount,
+                                    step.mText.c_str());
+    text += "  " + problem + "\n";
+    text += "  the screen: " + CurrentScreenKind(mApp) + "\n";
+    if (step.mWord == RouteStep::Word::kClick || step.mWord == RouteStep::Word::kDrag) {
+        for (const RouteTarget* target : {&step.mTarget, &step.mOnto}) {
+            if (target->mKind.empty() || target->IsPoint()) continue;
+            const TargetKind* kind = FindTargetKind(target->mKind);
+            text += std::string("  the ") + kind->mName + "s there: " + Listed(kind->mList(mApp)) + "\n";
+            break;
+        }
+    }
+    const std::string& picture = mOptions.mFailed;
+    text += Capture(picture) ? "  its picture: " + picture + "\n" : "  no picture of the screen\n";
+    std::fputs(text.c_str(), stdout);
+    std::fflush(stdout);
+    End(SessionState::kFailed);
+}
+
+void RoutePlayer::End(int outcome) {
+    mEnded = true;
+    mState->mOutcome = outcome;
+    mState->mNext = static_cast<int>(mPosition);
+    mApp->Shutdown();
+}
+
+void RoutePlayer::WindowPoint(float gameX, float gameY, int* windowX, int* windowY) const {
+    // The point the letterbox maps to the game point: the inverse of the widget manager's
+    // mapping of window points into the game (RemapMouse), checked against it, as that rounds.
+    const WidgetManager* manager = mApp->mWidgetManager;
+    const Rect& game = manager->mMouseGameRect;
+    const Rect& window = manager->mMouseWindowRect;
+    const int x = static_cast<int>(std::floor(gameX));
+    const int y = static_cast<int>(std::floor(gameY));
+    if (window.width <= 0 || window.height <= 0 || game.width <= 0 || game.height <= 0) {
+        *windowX = x;
+        *windowY = y;
+        return;
+    }
+    auto along = [](int value, int gameFrom, int gameSize, int windowFrom, int windowSize) {
+        auto remap = [&](int w) {
+            return static_cast<int>(static_cast<int64_t>(w - windowFrom) * gameSize / windowSize + gameFrom);
+        };
+        const int guess =
+            windowFrom +
+            static_cast<int>(std::ceil(static_cast<double>(value - gameFrom) * windowSize / gameSize));
+        int best = guess;
+        for (int w = guess - 2; w <= guess + 2; ++w)
+            if (std::abs(remap(w) - value) < std::abs(remap(best) - value)) best = w;
+        return best;
+    };
+    *windowX = along(x, game.x, game.width, window.x, window.width);
+    *windowY = along(y, game.y, game.height, window.y, window.height);
+}
+
+void RoutePlayer::TakeShot() {
+    mShotWanted = false;
+    mShotTaken = true;
+    const RouteStep& step = Current();
+    if (mOptions.mTour.empty() || !Reporting()) return;
+    const std::string file = FormatString("%03d-%s.png", ++mState->mShots, step.mName.c_str());
+    if (Capture(mOptions.mTour + "/" + file)) mShots.push_back({file, step.mName, step.mChapter, step.mLine});
+}
+
+bool RoutePlayer::Capture(const std::string& path) const {
+    if (!mApp || !mApp->mRenderer) return false;
+    std::unique_ptr<Image> shot(mApp->mRenderer->CaptureScreen());
+    const std::uint32_t* bits = shot ? shot->GetBits() : nullptr;
+    ImageData data;
+    if (!bits || !data.Create(shot->mWidth, shot->mHeight)) return false;
+    std::memcpy(data.Bits(), bits,
+                static_cast<size_t>(shot->mWidth) * static_cast<size_t>(shot->mHeight) * 4);
+    return WritePngImage(path, data);
+}

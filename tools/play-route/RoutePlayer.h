@@ -1,0 +1,108 @@
+#pragma once
+
+// One session of the game under a route: the driver that plays the route's steps on the live
+// game from the application's update and frame hooks, one step after the other, and says on
+// standard output how each went. It gives the game the virtual clock, silent audio pumped one
+// update's worth per update, frames that wait for no display, and seeded random generators;
+// mouse and keys reach the game as SDL events for its window (SyntheticInput.h).
+//
+// Made on the main thread before the application; the hooks come on the main thread.
+
+#include "game/shell/GameDriver.h"
+#include "tools/play-route/FrameTimes.h"
+#include "tools/play-route/RouteOptions.h"
+#include "tools/play-route/RoutePlan.h"
+#include "tools/play-route/Tour.h"
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class Route;
+struct RouteStep;
+struct RouteTarget;
+struct SessionState;
+class VirtualClock;
+
+class RoutePlayer : public GameDriver {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    // Plays the plan from position first; the results (pictures taken, frame times) go to
+    // resultsFile as the session ends.
+    RoutePlayer(const Route& route, const RoutePlan& plan, const RouteOptions& options, SessionState* state,
+                size_t first, std::string resultsFile);
+    ~RoutePlayer() override;
+
+    void BeforeInit(GameApp* app) override;
+    void AfterUpdate(GameApp* app) override;
+    void AfterFrame(GameApp* app) override;
+    void AfterRun(GameApp* app) override;
+
+    // The results file's lines, read back by the route player's process.
+    static void ReadResults(const std::string& file, Tour* tour, FrameTimes* times);
+
+private:
+    enum class Poll { kPending, kDone, kFailed };
+
+    const RouteStep& Current() const;
+    bool Reporting() const { return mPosition >= mPlan.mReportFrom; }
+    void Play();
+    void Begin();
+    Poll PollStep(const RouteStep& step);
+    Poll Click(const RouteStep& step);
+    Poll Drag(const RouteStep& step);
+    Poll Type(const RouteStep& step);
+    Poll Condition(const RouteStep& step, bool wait);
+    // Finds a target; kPending while it is not there or cannot be clicked yet, kFailed once
+    // the wait is over.
+    Poll Aim(const RouteStep& step, const RouteTarget& target, int* windowX, int* windowY);
+    bool OverLimits(const RouteStep& step) const;
+    // All of the step's input has gone to the game.
+    bool Delivered(const RouteStep& step) const;
+    int StepUpdates() const;
+    void Report(const RouteStep& step);
+    // Says what went wrong, keeps the picture of the screen and ends the game.
+    void Fail(const RouteStep& step, const std::string& problem);
+    // How long the step has waited, for a report: "after 6000 updates", "after 60 s".
+    std::string Waited() const;
+    void End(int outcome);
+    bool LoaderWorks() const;
+    void Alive();
+    void WindowPoint(float gameX, float gameY, int* windowX, int* windowY) const;
+    void TakeShot();
+    bool Capture(const std::string& path) const;
+    void RenderAudio();
+
+    const Route& mRoute;
+    const RoutePlan& mPlan;
+    const RouteOptions& mOptions;
+    SessionState* mState; // shared with the route player's process
+    std::string mResultsFile;
+    std::unique_ptr<VirtualClock> mClock;
+    GameApp* mApp = nullptr; // not owned
+    size_t mPosition;        // in the plan
+    bool mEnded = false;     // no step is played any more
+    bool mRunEnded = false;  // the application's main loop is over
+
+    // The step being played.
+    int mPhase = 0;
+    int mStartUpdate = 0;
+    Clock::time_point mStartReal;
+    int mWindowX = 0, mWindowY = 0; // where the hand is
+    int mToX = 0, mToY = 0;         // where a drag goes
+    size_t mTyped = 0;
+    bool mShotWanted = false;
+    bool mShotTaken = false;
+
+    // Frame times: the work of the game alone, without the player's own or the held waits.
+    Clock::time_point mFrameStart;
+    Clock::duration mOwnTime{};
+    const void* mLastScreen = nullptr; // compared only
+    bool mLoadedDuringFrame = false;
+    std::vector<std::pair<std::string, double>> mFrames;
+    std::vector<Tour::Shot> mShots;
+    std::vector<int16_t> mAudio;
+};

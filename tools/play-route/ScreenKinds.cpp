@@ -1,0 +1,73 @@
+#include "tools/play-route/ScreenKinds.h"
+
+#include "engine/ConfirmMenu.h"
+#include "engine/DistributorScreen.h"
+#include "engine/GameApp.h"
+#include "engine/LogoScreen.h"
+#include "engine/TitleScreen.h"
+#include "engine/Transition.h"
+#include "game/scenes/Scene.h"
+#include "game/shell/ChooseDifficultyMenu.h"
+#include "game/shell/CreditsMenu.h"
+#include "game/shell/MainMenu.h"
+#include "graphics/Image.h"
+
+namespace {
+
+template <class Screen> bool Shows(GameApp* app) {
+    return dynamic_cast<Screen*>(app->mActiveModalMenu) != nullptr;
+}
+
+// The start-up road's two splash screens, told apart by their pictures.
+template <bool First> bool ShowsSplash(GameApp* app) {
+    auto* splash = dynamic_cast<DistributorScreen*>(app->mActiveModalMenu);
+    return splash && (splash->mSplash && splash->mSplash->mFileName == "splash") == First;
+}
+
+} // namespace
+
+const std::vector<ScreenKind>& ScreenKinds() {
+    static const std::vector<ScreenKind> sKinds = {
+        {"confirm", Shows<ConfirmMenu>},
+        // One screen giving way to the next.
+        {"transition", Shows<Transition>},
+        {"chooser", Shows<ChooseDifficultyMenu>},
+        {"credits", Shows<CreditsMenu>},
+        {"main-menu", Shows<MainMenu>},
+        // A scene of play (a menu's backdrop is never the current scene).
+        {"scene", [](GameApp*) { return Scene::GetCurrentScene() != nullptr; }},
+        {"title", Shows<TitleScreen>},
+        {"splash", ShowsSplash<true>},
+        {"splash2", ShowsSplash<false>},
+        {"logo", Shows<LogoScreen>},
+    };
+    return sKinds;
+}
+
+const ScreenKind* FindScreenKind(const std::string& name) {
+    for (const ScreenKind& kind : ScreenKinds())
+        if (name == kind.mName) return &kind;
+    return nullptr;
+}
+
+std::string ScreenKindNames() {
+    std::string names;
+    for (const ScreenKind& kind : ScreenKinds())
+        names += (names.empty() ? "" : ", ") + std::string(kind.mName);
+    return names;
+}
+
+std::string CurrentScreenKind(GameApp* app) {
+    for (const ScreenKind& kind : ScreenKinds())
+        if (kind.mShowing(app)) return kind.mName;
+    return "none";
+}
+
+const void* CurrentScreen(GameApp* app) {
+    return app->mActiveModalMenu;
+}
+
+std::string CurrentSceneName(GameApp*) {
+    const Scene* scene = Scene::GetCurrentScene();
+    return scene ? scene->GetDefinition().mName : "";
+}

@@ -1,0 +1,119 @@
+#include "tools/play-route/TargetKinds.h"
+
+#include "engine/Animator.h"
+#include "engine/GameApp.h"
+#include "framework/ButtonWidget.h"
+#include "framework/Widget.h"
+#include "framework/WidgetManager.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cxxabi.h>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <typeinfo>
+
+namespace {
+
+// Calls visit for every visible widget of the tree, the topmost first: the last child before
+// the one below it, a widget's children before the widget itself (they lie on it).
+void VisitFromTheTop(WidgetContainer* container, const std::function<void(Widget*)>& visit) {
+    for (auto it = container->mChildren.rbegin(); it != container->mChildren.rend(); ++it) {
+        Widget* widget = *it;
+        if (!widget->mVisible) continue;
+        VisitFromTheTop(widget, visit);
+        visit(widget);
+    }
+}
+
+std::string ClassName(const Widget* widget) {
+    const char* raw = typeid(*widget).name();
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(raw, nullptr, nullptr, &status),
+                                                std::free);
+    return status == 0 && name ? name.get() : raw;
+}
+
+bool IsWithin(const Widget* widget, const WidgetContainer* ancestor) {
+    for (const WidgetContainer* at = widget; at; at = at->mParent)
+        if (at == ancestor) return true;
+    return false;
+}
+
+// Every script's buttons and named objects on the screen, by name, the topmost first. A
+// script's tables may name widgets that are gone or elsewhere: only those the walk reached
+// are taken, and only as they stand in the tree now.
+std::vector<std::pair<std::string, Widget*>> ScriptObjects(GameApp* app) {
+    std::vector<Widget*> order;
+    VisitFromTheTop(app->mWidgetManager, [&](Widget* widget) { order.push_back(widget); });
+    const std::set<const Widget*> live(order.begin(), order.end());
+    std::vector<std::pair<std::string, Widget*>> named;
+    std::map<const Widget*, std::vector<std::string>> namesOf;
+    for (Widget* widget : order) {
+        auto* script = dynamic_cast<Animator*>(widget);
+        if (!script) continue;
+        for (const auto& [name, event] : script->mButtonsByName)
+            if (live.count(event.mButton)) namesOf[event.mButton].push_back(name);
+        // Every script knows its own widget as "self": not a name the content gives.
+        for (const auto& [name, object] : script->mObjects)
+            if (name != "self" && live.count(object)) namesOf[object].push_back(name);
+    }
+    for (Widget* widget : order) {
+        auto names = namesOf.find(widget);
+        if (names == namesOf.end()) continue;
+        for (const std::string& name : names->second)
+            named.emplace_back(name, widget);
+    }
+    return named;
+}
+
+TargetSpot FindScriptObject(GameApp* app, const std::string& name) {
+    TargetSpot first;
+    for (const auto& [objectName, widget] : ScriptObjects(app)) {
+        if (objectName != name) continue;
+        const WidgetPoint centre = widget->LocalToAbsolute(static_cast<float>(widget->mWidth) / 2,
+                                                           static_cast<float>(widget->mHeight) / 2);
+        TargetSpot spot;
+        spot.mFound = true;
+        spot.mX = centre.x;
+        spot.mY = centre.y;
+        Widget* hit = app->mWidgetManager->GetWidgetAt(centre.x, centre.y, nullptr, nullptr);
+        spot.mClickable = hit && IsWithin(hit, widget);
+        if (spot.mClickable) return spot;
+        spot.mCovered = hit ? ClassName(hit) : "nothing";
+        if (!first.mFound) first = spot;
+    }
+    return first;
+}
+
+std::vector<std::string> ScriptObjectNames(GameApp* app) {
+    std::set<std::string> names;
+    for (const auto& entry : ScriptObjects(app))
+        names.insert(entry.first);
+    return {names.begin(), names.end()};
+}
+
+} // namespace
+
+const std::vector<TargetKind>& TargetKinds() {
+    // A script object's name: its buttons, links and rows.
+    static const std::vector<TargetKind> sKinds = {
+        {"button", FindScriptObject, ScriptObjectNames},
+    };
+    return sKinds;
+}
+
+const TargetKind* FindTargetKind(const std::string& name) {
+    for (const TargetKind& kind : TargetKinds())
+        if (name == kind.mName) return &kind;
+    return nullptr;
+}
+
+std::string TargetKindNames() {
+    std::string names;
+    for (const TargetKind& kind : TargetKinds())
+        names += (names.empty() ? "" : ", ") + std::string(kind.mName);
+    return names;
+}
