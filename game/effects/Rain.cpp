@@ -122,10 +122,24 @@ void Rain::Draw(Graphics* g) {
     Rect source[kCelCount];
     for (int cel = 0; cel < kCelCount; ++cel)
         source[cel] = mImage->GetCelRect(std::min(cel, cels - 1));
+    // A drop wholly outside the clip draws nothing: it is left out of the batch. Under a
+    // transform of the context its place on the screen is not known here, so all are drawn.
+    const bool cull = !g->mDrawState.mHasTransform;
+    const FRect& clip = g->mClipRect;
+    const float reach =
+        0.5f * std::hypot(static_cast<float>(source[0].width), static_cast<float>(source[0].height));
     Transform2D transform;
     for (const RainDrop& drop : mDrops) {
         float x = std::fmod(drop.x, kWrap);
         if (x < 0.0f) x += kWrap;
+        if (cull) {
+            const float r = reach * std::fabs(drop.scale);
+            const float cx = x + g->mTransX;
+            const float cy = drop.y + g->mTransY;
+            if (cx + r < clip.x || cx - r > clip.x + clip.width || cy + r < clip.y ||
+                cy - r > clip.y + clip.height)
+                continue;
+        }
         transform.Reset();
         transform.Scale(drop.scale, drop.scale);
         transform.Rotate(sTilt);

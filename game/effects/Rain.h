@@ -20,7 +20,7 @@ public:
     ~Rain() override;
 
     void UpdateSmoothSelf(float step) override;
-    // Every drop through one transform into one batch.
+    // Every drop that reaches the clip, each through its own transform, in one batch.
     void Draw(Graphics* g) override;
 
     // A new drop above yBound, its depth in zMin .. zMax - 1; one starts at -400 when yBound

@@ -213,7 +213,7 @@ TEST_F(RainTest, ADropPastTheFallLimitStartsAgainAboveTheLayer) {
     }
 }
 
-TEST_F(RainTest, EveryDropIsDrawnThroughItsTransformInOneBatchOfTheLayersImage) {
+TEST_F(RainTest, EveryDropInViewIsDrawnThroughItsTransformInOneBatchOfTheLayersImage) {
     Image image;
     image.mWidth = 30;
     image.mHeight = 40;
@@ -222,10 +222,18 @@ TEST_F(RainTest, EveryDropIsDrawnThroughItsTransformInOneBatchOfTheLayersImage) 
     Rain rain(0, 0.0f);
     rain.mImage = &image;
     ASSERT_EQ(rain.mDrops.size(), 80u);
+    for (RainDrop& drop : rain.mDrops)
+        drop.y = 300.0f;
     // Drifted past either end of the screen's width: drawn back inside it.
     rain.mDrops[0].x = 1280000.0f + 1300.5f;
     rain.mDrops[1].x = -10.0f;
     rain.mDrops[2].cel = 2;
+    // With the layer 20 higher, and a cel reaching 20.6 from its centre at scale 1: wholly above
+    // the screen, just reaching into it from below, and wholly below it.
+    rain.mDrops[3].y = -50.0f;
+    rain.mDrops[4].y = 760.0f;
+    rain.mDrops[4].scale = 1.0f;
+    rain.mDrops[5].y = 770.0f;
     Rain::sTilt = 0.25f;
 
     RecordingImage screen(1280, 720);
@@ -240,11 +248,13 @@ TEST_F(RainTest, EveryDropIsDrawnThroughItsTransformInOneBatchOfTheLayersImage) 
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].slot, "DrawTriangles");
     EXPECT_EQ(calls[0].image, &image);
-    ASSERT_EQ(calls[0].quads.size(), rain.mDrops.size());
+    ASSERT_EQ(calls[0].quads.size(), rain.mDrops.size() - 2);
+    size_t quadIndex = 0;
     for (size_t i = 0; i < rain.mDrops.size(); ++i) {
+        if (i == 3 || i == 5) continue;
         SCOPED_TRACE(i);
         const RainDrop& drop = rain.mDrops[i];
-        const BatchQuad& quad = calls[0].quads[i];
+        const BatchQuad& quad = calls[0].quads[quadIndex++];
         float x = std::fmod(drop.x, 1280.0f);
         if (x < 0.0f) x += 1280.0f;
         if (i == 0) {
@@ -273,6 +283,15 @@ TEST_F(RainTest, EveryDropIsDrawnThroughItsTransformInOneBatchOfTheLayersImage) 
     const std::vector<SlotCall> single = screen.TakeCalls();
     ASSERT_EQ(single.size(), 1u);
     EXPECT_TRUE(single[0].quads[2].mSource.Equals(FRect(0.0f, 0.0f, 30.0f, 40.0f)));
+
+    // Under a transform of the context, where the drops land is not known: all are drawn.
+    Matrix4 turn;
+    turn.LoadIdentity();
+    g.SetTransform(turn);
+    rain.Draw(&g);
+    const std::vector<SlotCall> transformed = screen.TakeCalls();
+    ASSERT_EQ(transformed.size(), 1u);
+    EXPECT_EQ(transformed[0].quads.size(), rain.mDrops.size());
 }
 
 TEST_F(RainTest, TheRainFactoryMakesLayersOfTheDepthAtTheWidgetsPlace) {
