@@ -78,8 +78,11 @@ TEST_F(SceneFixture, ANewSceneStateShowsAtOnceBehindACaptureOfTheOldOneThatItsTr
     // The old picture with its entities.
     EXPECT_EQ(capture->mImage->GetBits()[500 * 1280 + 500], 0xFF204060u);
     EXPECT_EQ(capture->mImage->GetBits()[5 * 1280 + 5], 0xFFFF0000u);
+    // Followed by id: once deleted, its memory may hold a new widget.
+    WeakWidget<DynamicWidget> captured;
+    captured.Set(capture);
     Update(8);
-    EXPECT_EQ(std::count(scene->mChildren.begin(), scene->mChildren.end(), capture), 0);
+    EXPECT_EQ(captured.Get(), nullptr);
 
     // Into a state without a transition: no capture.
     mUniverse.ApplyEffects({{"s", "night"}}, true);
@@ -149,14 +152,17 @@ TEST_F(SceneFixture, TheClearedBadgeShowsOnceGoesDuringDialogsAndComesBackAfter)
     Click(50, 50);
     EXPECT_EQ(scene->GetClearBadge(), nullptr);
     EXPECT_EQ(badge->mScript->mName, "scene_clear_gone");
-    // By its id: the badge is deleted, and the new one may take its address.
-    const int goneId = badge->mId;
+    // The old badge is deleted once its script ends, and the allocator may hand its memory to
+    // the badge that comes back: it is followed by its id, never by its address.
+    WeakWidget<AnimationWidget> gone;
+    gone.Set(badge);
     Update(8);
-    EXPECT_EQ(std::count_if(scene->mChildren.begin(), scene->mChildren.end(),
-                            [goneId](const Widget* child) { return child->mId == goneId; }),
-              0);
-    ASSERT_NE(scene->GetClearBadge(), nullptr); // back when the dialog ended
-    EXPECT_EQ(scene->GetClearBadge()->mScript->mName, "scene_clear");
+    EXPECT_EQ(gone.Get(), nullptr);
+    AnimationWidget* back = scene->GetClearBadge(); // back when the dialog ended
+    ASSERT_NE(back, nullptr);
+    EXPECT_FALSE(gone.Is(back->mId));
+    EXPECT_EQ(back->mScript->mName, "scene_clear");
+    EXPECT_EQ(std::count(scene->mChildren.begin(), scene->mChildren.end(), back), 1);
 }
 
 TEST_F(SceneFixture, ABackdropLeavesThePlayThroughAloneAndReadsAnEmptyOneWithoutAProfile) {
