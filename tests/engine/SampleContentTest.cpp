@@ -311,8 +311,9 @@ const std::set<std::string> kWords = {
     "greater-than", "greater-than-or-equal-to", "str-equal-to", "str-not-equal-to", "str-less-than",
     "str-less-than-or-equal-to", "str-greater-than", "str-greater-than-or-equal-to", "and", "or", "xor",
     "not", "append", "substring", "strlen", "format", "lookup",
-    // the words the game's script hosts take: the front-end menus', a found hidden object's
-    "scene", "choose-difficulty", "checkbox", "selected", "done"};
+    // the words the game's script hosts take: the front-end menus', the options dialog's, a
+    // found hidden object's
+    "scene", "choose-difficulty", "checkbox", "slider", "selected", "done"};
 
 const std::set<std::string> kProperties = {
     "x",           "y",           "z",           "angle",       "scale-x",
