@@ -1,9 +1,31 @@
-// The hidden-object game's costs. Run: build/bench/bench_hidden_object
+// The hidden-object game's costs, on one thread. Run: build/bench/bench_hidden_object
+//
+// hint400: one hint search on a 400 x 400 object turned by 30 degrees whose right half lies
+//   under another object, among 30 more objects of the picture.
+// blur: the popup backdrop's blur of a full screen; blur_memcpy copies the same screen once,
+//   its yardstick.
+
+#include "engine/ScriptRunner.h"
+#include "framework/KivoAppBase.h"
 #include "game/effects/BlurScreenImage.h"
+#include "game/scenes/HiddenObjectItem.h"
+#include "game/scenes/HiddenObjectScene.h"
+#include "game/shell/HiddenObjectStats.h"
+#include "game/shell/Universe.h"
+#include "graphics/ImageData.h"
+#include "graphics/ImageFiles.h"
+#include "platform/d3d9/D3D9Control.h"
 
 #include <benchmark/benchmark.h>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -39,6 +61,112 @@ void blur_memcpy(benchmark::State& state) {
     }
 }
 BENCHMARK(blur_memcpy)->Unit(benchmark::kMillisecond);
+
+bool WriteImage(const std::string& path, int width, int height, std::uint32_t (*pixel)(int, int, int, int)) {
+    ImageData data;
+    if (!data.Create(width, height)) return false;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            data.Bits()[y * width + x] = pixel(x, y, width, height);
+    return WritePngImage(path, data);
+}
+
+std::uint32_t Opaque(int x, int y, int, int) {
+    return 0xFF000000u | static_cast<std::uint32_t>(x & 0xFF) << 16 | static_cast<std::uint32_t>(y & 0xFF);
+}
+// A rounded shape with soft edges, as the pictures' objects are.
+std::uint32_t Blob(int x, int y, int width, int height) {
+    const double dx = (x + 0.5 - width / 2.0) / (width / 2.0);
+    const double dy = (y + 0.5 - height / 2.0) / (height / 2.0);
+    const double d = std::pow(std::pow(std::fabs(dx), 4) + std::pow(std::fabs(dy), 4), 0.25);
+    const double a = d >= 1.0 ? 0.0 : std::fmin(1.0, (1.0 - d) * 8.0);
+    return static_cast<std::uint32_t>(a * 255.0) << 24 | 0x8A6240u;
+}
+
+class HintBench {
+public:
+    HintBench() {
+        D3D9SetRenderThreads(1);
+        const char* tmp = std::getenv("TMPDIR");
+        mFolder =
+            std::string(tmp && *tmp ? tmp : "/tmp") + "/brindlewick-bench-hog-" + std::to_string(getpid());
+        std::filesystem::create_directories(mFolder + "/properties");
+        std::filesystem::create_directories(mFolder + "/images");
+        mOk = WriteImage(mFolder + "/images/attic.png", 1280, 720, Opaque) &&
+              WriteImage(mFolder + "/images/big.png", 400, 400, Blob) &&
+              WriteImage(mFolder + "/images/cover.png", 240, 440, Blob) &&
+              WriteImage(mFolder + "/images/small.png", 90, 70, Blob);
+        Write("properties/animations.xml", "<animations/>");
+        Write("properties/assets.xml",
+              "<assets><persistent><image name=\"attic\" path=\"images\"/>"
+              "<image name=\"big\" path=\"images\"/><image name=\"cover\" path=\"images\"/>"
+              "<image name=\"small\" path=\"images\"/></persistent></assets>");
+        Write("properties/constants.xml",
+              "<constants><int tag=\"opacity_threshold\" value=\"32\"/></constants>");
+        // The cover first, so it is drawn and hit above the turned object; its left edge at the
+        // object's middle.
+        std::string picture = "<scenes count=\"1\"><scene background=\"attic\">"
+                              "<scene-instance name=\"bench\" list-based=\"true\"/>"
+                              "<object name=\"cover\" image=\"cover\" x=\"640\" y=\"140\">"
+                              "<object-instance value=\"0\"/></object>"
+                              "<object name=\"big\" image=\"big\" x=\"440\" y=\"160\" angle=\"30\">"
+                              "<object-instance value=\"2\"/></object>";
+        for (int i = 0; i < 30; ++i)
+            picture += "<object name=\"o" + std::to_string(i) + "\" image=\"small\" x=\"" +
+                       std::to_string(20 + (i % 10) * 125) + "\" y=\"" + std::to_string(20 + (i / 10) * 280) +
+                       "\"><object-instance value=\"1\"/></object>";
+        Write("properties/hiddenobject.xml", picture + "</scene></scenes>");
+        mRunner = std::make_unique<ScriptRunner>();
+        mOk = mOk && mRunner->Load(mFolder, nullptr);
+        if (!mOk) return;
+        { HiddenObjectStats hiddenObjects(false); }
+        gCurrentUniverse = &mUniverse;
+        AnimationWidget* host = mRunner->Start(new AnimationWidget("", 0, 0, 0));
+        host->Resize(0, 0, 1280, 720);
+        mUniverse.HogProgress("bench").mListed = {"big"};
+        auto* scene = new HiddenObjectScene(*FindHiddenObjectScene("bench"), 0, 0);
+        host->AddWidget(scene);
+        for (HiddenObjectItem* item : scene->GetItems())
+            if (item->GetName() == "big") mItem = item;
+        mOk = mItem != nullptr;
+    }
+    ~HintBench() {
+        if (mRunner) mRunner->Start(nullptr);
+        mRunner.reset();
+        gCurrentUniverse = nullptr;
+        ClearHiddenObjectScenes();
+        std::error_code error;
+        std::filesystem::remove_all(mFolder, error);
+        D3D9SetRenderThreads(0);
+    }
+    void Write(const std::string& name, const std::string& text) {
+        std::ofstream out(mFolder + "/" + name, std::ios::binary | std::ios::trunc);
+        out << text;
+    }
+
+    std::string mFolder;
+    std::unique_ptr<ScriptRunner> mRunner;
+    Universe mUniverse;
+    HiddenObjectItem* mItem = nullptr;
+    bool mOk = false;
+};
+
+void Hint400(benchmark::State& state) {
+    HintBench bench;
+    if (!bench.mOk) {
+        state.SkipWithError("the picture did not load");
+        return;
+    }
+    WidgetPoint target{};
+    for (auto _ : state) {
+        target = bench.mItem->FindHintTarget();
+        benchmark::DoNotOptimize(target);
+    }
+    // Left of the cover, on the turned object.
+    state.counters["target_x"] = target.x;
+    state.counters["target_y"] = target.y;
+}
+BENCHMARK(Hint400)->Name("hint400")->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -9,7 +9,6 @@
 #include "game/scenes/GameInventory.h"
 #include "game/scenes/GameParty.h"
 #include "game/scenes/GameScreens.h"
-#include "game/scenes/MinigameControl.h"
 #include "game/scenes/Scene.h"
 #include "game/scenes/SceneObject.h"
 #include "game/scenes/Trigger.h"
@@ -80,7 +79,8 @@ void ActionAnimation::ReleaseForced(Widget* current, Held& held) {
 }
 
 void ActionAnimation::SetEntitiesForced(const std::string& name, bool triggers, bool force) {
-    for (GenericScene* scene : {static_cast<GenericScene*>(Scene::GetCurrentScene()), GetCurrentMinigame()}) {
+    GenericScene* const scenes[] = {Scene::GetCurrentScene(), GetCurrentMinigame()};
+    for (GenericScene* scene : scenes) {
         if (scene == nullptr) continue;
         if (triggers)
             ForceNamed(scene->GetTriggers(), name, force);
@@ -141,7 +141,7 @@ int ActionAnimation::HandleScriptCommand(const ScriptCommand& command) {
         return 2;
     }
     if (word == "show-hudpanel") {
-        hud->PushPanelInventory(GameHud::kScriptInventoryPriority);
+        hud->PushInventory(GameHud::kScriptInventoryPriority);
         return 2;
     }
     if (word == "unshow-hudpanel") {
@@ -251,8 +251,8 @@ bool ActionAnimation::WaitIsOver() {
     case kWaitHiddenObjectScene:
         return GetGameScreens()->HasHiddenObjectScene();
     case kWaitMinigameDone: {
-        GenericScene* minigame = GetCurrentMinigame();
-        return minigame == nullptr || GetMinigameControl()->IsComplete(*minigame);
+        Minigame* minigame = GetCurrentMinigame();
+        return minigame == nullptr || minigame->GetState() == kMinigameComplete;
     }
     case kWaitCharacterPickedUp:
         return GetGameParty()->IsHoldingCharacter(mCharacterName);

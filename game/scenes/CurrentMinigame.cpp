@@ -1,13 +1,13 @@
 #include "game/scenes/CurrentMinigame.h"
 
 namespace {
-GenericScene* gCurrentMinigame = nullptr;
+Minigame* gCurrentMinigame = nullptr;
 }
 
-void SetCurrentMinigame(GenericScene* minigame) {
+void SetCurrentMinigame(Minigame* minigame) {
     gCurrentMinigame = minigame;
 }
 
-GenericScene* GetCurrentMinigame() {
+Minigame* GetCurrentMinigame() {
     return gCurrentMinigame;
 }

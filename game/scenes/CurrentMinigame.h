@@ -1,13 +1,14 @@
 #pragma once
 
-// The current minigame: the one puzzle that is playing, whose entities' actions refresh it and
-// whose triggers and objects action scripts switch. The minigame sets itself when it joins the
-// widget tree and clears itself when it leaves (only while it is still the one named); none
-// until the minigames exist. Main thread only.
+// The current minigame: the one the rest of the game reaches (the actions of its own entities
+// refresh it, action scripts switch its triggers and objects and wait for its end, the
+// inventory drops items on it, the HUD skips it). Every minigame makes itself current when it
+// is built, so the most recently built one is named, and clears itself when it leaves the
+// widget tree or is deleted, only while it is still the one named. Main thread only.
 
-class GenericScene;
+#include "game/minigames/Minigame.h"
 
-// Not owned.
-void SetCurrentMinigame(GenericScene* minigame);
+// Not owned; null clears.
+void SetCurrentMinigame(Minigame* minigame);
 // Null while no minigame is current.
-GenericScene* GetCurrentMinigame();
+Minigame* GetCurrentMinigame();

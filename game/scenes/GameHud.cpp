@@ -13,17 +13,27 @@ public:
     void OnSceneEntered(const std::string& scene) override {
         DebugLogLine(FormatString("no HUD: scene \"%s\" entered", scene.c_str()));
     }
+    void EnableSkipButton(bool on) override {
+        DebugLogLine(FormatString("no HUD: skip button not %s", on ? "enabled" : "disabled"));
+    }
+    void ShowSkipButton() override { DebugLogLine("no HUD: skip button not shown"); }
+    void HideSkipButton() override { DebugLogLine("no HUD: skip button not hidden"); }
+    void PushInventory(int priority) override {
+        DebugLogLine(FormatString("no HUD panel: inventory not shown at priority %d", priority));
+    }
+    void RemovePanelContent(int priority) override {
+        DebugLogLine(FormatString("no HUD panel: nothing of priority %d removed", priority));
+    }
+    void SetHudVisible(bool visible) override {
+        DebugLogLine(FormatString("no HUD: not %s", visible ? "shown" : "hidden"));
+    }
+    bool IsHintRecharging() override { return false; }
+    void StartHintRecharge() override { DebugLogLine("no HUD: the hint button does not recharge"); }
+    void FinishHintRecharge() override { DebugLogLine("no HUD: no hint button to charge"); }
     Widget* GetHudWidget() override { return nullptr; }
     Widget* GetPanelWidget() override { return nullptr; }
     Widget* GetMapButton() override { return nullptr; }
     Widget* GetBackButton() override { return nullptr; }
-    void PushPanelInventory(int priority) override {
-        DebugLogLine(FormatString("no HUD: the inventory not shown at priority %d", priority));
-    }
-    void RemovePanelContent(int priority) override {
-        DebugLogLine(FormatString("no HUD: no panel content at priority %d to take away", priority));
-    }
-    void FinishHintRecharge() override { DebugLogLine("no HUD: no hint button to charge"); }
 };
 
 NoHud gStandIn;

@@ -1,11 +1,15 @@
 #pragma once
 
-// What the scenes, the in-game host and the action overlays ask of the HUD: the script signals
-// of their entities and scripts ("hide-hud", "show-hud", ...), the name of each scene entered,
-// the HUD's widgets that action scripts switch off and on for mouse input (the HUD itself,
-// its panel, the Map and Back buttons), the inventory shown in the panel for a script, and the
-// hint button's recharge ended by a debug code. The HUD installs itself while it exists; until
-// then the stand-in has no widgets and writes one line to the debug log per request. Main
+// What the scenes, minigames, the in-game host and the action overlays tell and ask of the
+// HUD: the script signals of their entities and scripts ("hide-hud", "show-hud", ...), the name
+// of each scene entered, the minigame skip button (enabled or not, and shown by a count: every
+// minigame that shows counts once up and once down), the HUD panel's content by priority (a
+// minigame not started yet puts the inventory there at 1, so items can be used on its
+// entities; an action script at 5), and the whole HUD hidden while a cut-scene plays; the hint
+// button's recharge, which hidden-object pictures ask about and start and a debug code ends;
+// and the HUD's widgets that action scripts switch off and on for mouse input (the HUD itself,
+// its panel, the Map and Back buttons). The HUD installs itself while it exists; until then the
+// stand-in has no widgets, writes one line to the debug log per call and changes nothing. Main
 // thread only.
 
 #include <string>
@@ -21,16 +25,26 @@ public:
     virtual void HandleScriptEvent(const std::string& text) = 0;
     virtual void OnSceneEntered(const std::string& scene) = 0;
 
+    // On: the minigame shown may be skipped (the button counts down before it takes presses).
+    virtual void EnableSkipButton(bool on) = 0;
+    // The show count up or down; the button shows while it is above 0 and it is enabled.
+    virtual void ShowSkipButton() = 0;
+    virtual void HideSkipButton() = 0;
+    // The inventory into the HUD panel at the priority; the priority's content out of it (an
+    // absent one is ignored).
+    virtual void PushInventory(int priority) = 0;
+    virtual void RemovePanelContent(int priority) = 0;
+    virtual void SetHudVisible(bool visible) = 0;
+    // The hint button: whether it recharges, its recharge started by a hint, and ended at once.
+    virtual bool IsHintRecharging() = 0;
+    virtual void StartHintRecharge() = 0;
+    virtual void FinishHintRecharge() = 0;
+
     // The HUD's widgets; null for none. Looked up at every use: they may go at any time.
     virtual Widget* GetHudWidget() = 0;
     virtual Widget* GetPanelWidget() = 0;
     virtual Widget* GetMapButton() = 0;
     virtual Widget* GetBackButton() = 0;
-    // The inventory shown in the panel at that priority, and taken away again.
-    virtual void PushPanelInventory(int priority) = 0;
-    virtual void RemovePanelContent(int priority) = 0;
-    // The hint button is charged at once.
-    virtual void FinishHintRecharge() = 0;
 };
 
 // Null puts the stand-in back. Not owned.

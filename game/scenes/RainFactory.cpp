@@ -1,19 +1,15 @@
 #include "game/scenes/RainFactory.h"
 
-#include "base/Utilities.h"
-#include "engine/DebugLog.h"
+#include "game/effects/Rain.h"
 
 namespace {
 
-class NoRain : public RainFactory {
+class RainLayers : public RainFactory {
 public:
-    Widget* CreateRain(int depth, float) override {
-        DebugLogLine(FormatString("no rain effect: layer %d not made", depth));
-        return nullptr;
-    }
+    Widget* CreateRain(int depth, float y) override { return new Rain(depth, y); }
 };
 
-NoRain gStandIn;
+RainLayers gRainLayers;
 RainFactory* gInstalled = nullptr;
 
 } // namespace
@@ -23,5 +19,5 @@ void SetRainFactory(RainFactory* factory) {
 }
 
 RainFactory* GetRainFactory() {
-    return gInstalled != nullptr ? gInstalled : &gStandIn;
+    return gInstalled != nullptr ? gInstalled : &gRainLayers;
 }

@@ -1,8 +1,8 @@
 #pragma once
 
-// Where a scene object's animation gets its rain layers ("rain-close", "rain-medium",
-// "rain-far"): the rain effect installs a factory. Until then the stand-in writes one line to
-// the debug log and makes none. Main thread only.
+// Where a scene object's animation (the signals "rain-close", "rain-medium", "rain-far") and a
+// hidden-object picture's script words get their rain layers: by default the rain effect
+// (Rain). Tests install factories of their own. Main thread only.
 
 class Widget;
 
@@ -14,7 +14,7 @@ public:
     virtual Widget* CreateRain(int depth, float y) = 0;
 };
 
-// Null puts the stand-in back. Not owned.
+// Null puts the rain effect's factory back. Not owned.
 void SetRainFactory(RainFactory* factory);
-// The installed factory, else the stand-in: never null.
+// The installed factory, else the rain effect's: never null.
 RainFactory* GetRainFactory();

@@ -3,6 +3,7 @@
 #include "engine/Assets.h"
 #include "framework/KivoAppBase.h"
 #include "framework/WidgetManager.h"
+#include "game/minigames/Minigame.h"
 #include "game/scenes/GameEffectTargets.h"
 #include "game/scenes/GameHud.h"
 #include "game/scenes/MinigameFactory.h"
@@ -134,18 +135,22 @@ void Scene::ShowState(const SceneStateRecord& target) {
     mDrawMode = kCopyDrawMode;
     ResumeMusic();
     // The embedded minigame belongs to the state it was made for.
-    if (GenericScene* old = mEmbeddedMinigame.Get()) {
+    if (Minigame* old = mEmbeddedMinigame.Get()) {
         mEmbeddedMinigame.Reset();
         if (old->mParent == this) old->Remove();
     }
     if (!target.mMinigame.empty()) {
         if (const MinigameSceneRecord* record = FindMinigameScene(target.mMinigame)) {
-            if (GenericScene* minigame = GetMinigameFactory()->CreateMinigame(*record)) {
+            if (Minigame* minigame = GetMinigameFactory()->CreateMinigame(*record)) {
                 mEmbeddedMinigame.Set(minigame);
                 AddWidget(minigame);
             }
         }
     }
+}
+
+Minigame* Scene::GetEmbeddedMinigame() const {
+    return mEmbeddedMinigame.Get();
 }
 
 void Scene::SetInteractive(bool on) {

@@ -29,6 +29,8 @@
 #include "game/scenes/WeakWidget.h"
 #include "game/shell/Universe.h"
 
+class Minigame;
+
 class Scene : public GenericScene {
 public:
     // The play form. The record belongs to the definitions, which outlive the scene.
@@ -60,7 +62,7 @@ public:
     const SceneStateRecord* GetCurrentState() const { return mCurrentState; }
     const SceneRecord& GetDefinition() const { return *mDefinition; }
     bool IsBackdrop() const { return mBackdrop; }
-    GenericScene* GetEmbeddedMinigame() const { return mEmbeddedMinigame.Get(); }
+    Minigame* GetEmbeddedMinigame() const;
 
 private:
     Scene(const SceneRecord& definition, bool backdrop);
@@ -71,7 +73,7 @@ private:
     const SceneStateRecord* mCurrentState = nullptr;
     int mInteractiveCount = 1;
     WeakWidget<AnimationWidget> mClearBadge;
-    WeakWidget<GenericScene> mEmbeddedMinigame;
+    WeakWidget<Minigame> mEmbeddedMinigame;
     bool mBackdrop;
     Universe mOwnUniverse; // read when no universe is current
 };

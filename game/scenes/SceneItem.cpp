@@ -409,7 +409,7 @@ void SceneItem::ApplyActionChanges() {
         universe->ApplyEffects(interaction->mEffects, interaction->mActionType != 0);
     }
     if (!mInScene && !(gKivoApp != nullptr && gKivoApp->mShuttingDown)) {
-        if (GenericScene* minigame = GetCurrentMinigame()) minigame->RefreshState();
+        if (Minigame* minigame = GetCurrentMinigame()) minigame->RefreshState();
     }
 }
 

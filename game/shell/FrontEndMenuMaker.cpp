@@ -1,28 +1,23 @@
 #include "game/shell/FrontEndMenuMaker.h"
 
-#include "engine/DebugLog.h"
+#include "game/shell/OptionsMenu.h"
+#include "game/shell/PlayerSelectMenu.h"
 
 namespace {
 
-class StandInMaker : public FrontEndMenuMaker {
+class GameMenus : public FrontEndMenuMaker {
 public:
-    Menu* MakeOptionsMenu() override {
-        DebugLogLine("No options menu is installed");
-        return nullptr;
-    }
-    Menu* MakePlayerSelectMenu() override {
-        DebugLogLine("No player-select menu is installed");
-        return nullptr;
-    }
+    Menu* MakeOptionsMenu() override { return new OptionsMenu(); }
+    Menu* MakePlayerSelectMenu() override { return new PlayerSelectMenu(); }
 };
 
-StandInMaker gStandIn;
-FrontEndMenuMaker* gMaker = &gStandIn;
+GameMenus gGameMenus;
+FrontEndMenuMaker* gMaker = &gGameMenus;
 
 } // namespace
 
 void FrontEndMenuMaker::Set(FrontEndMenuMaker* maker) {
-    gMaker = maker ? maker : &gStandIn;
+    gMaker = maker ? maker : &gGameMenus;
 }
 
 FrontEndMenuMaker& FrontEndMenuMaker::Get() {

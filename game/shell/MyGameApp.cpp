@@ -7,6 +7,7 @@
 #include "engine/Localization.h"
 #include "framework/ButtonWidget.h"
 #include "framework/WidgetManager.h"
+#include "game/minigames/MinigameTypes.h"
 #include "game/shell/AmbientSceneMenu.h"
 #include "game/shell/GameDriver.h"
 #include "game/shell/GameLoadingSteps.h"
@@ -54,6 +55,8 @@ MyGameApp::MyGameApp(GameDriver* driver)
     mWidgetManager->mIgnoreRightAndMiddle = true;
     mMusicVolume = 0.4;
     ProfileManager::SetHost(mProfileHost.get());
+    // The minigame classes and their resource collectors, before the loading thread reads them.
+    RegisterMinigames();
     SetGameLoadingStepHook([] {
         if (gGameApp) gGameApp->StepLoadingProgress();
     });

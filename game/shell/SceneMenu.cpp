@@ -11,7 +11,6 @@
 #include "game/scenes/GameHud.h"
 #include "game/scenes/GameScreens.h"
 #include "game/scenes/HudMaker.h"
-#include "game/scenes/MinigameControl.h"
 #include "game/scenes/Scene.h"
 #include "game/scenes/SceneItem.h"
 #include "game/shell/HiddenObjectStats.h"
@@ -453,9 +452,10 @@ void SceneMenu::KeyChar(char c) {
     } else if (mTypedKeys == kItemListCode) {
         GetGameScreens()->ShowItemListOverlay();
     } else if (mTypedKeys == kSkipMinigameCode) {
-        GenericScene* minigame = GetCurrentMinigame();
-        MinigameControl* control = GetMinigameControl();
-        if (minigame != nullptr && control->GetType(*minigame) != "inv-puzzle") control->Finish(*minigame);
+        // The inventory puzzle is the game's own way on, never skipped.
+        Minigame* minigame = GetCurrentMinigame();
+        if (minigame != nullptr && minigame->GetDefinition().mMinigame != "inv-puzzle")
+            minigame->FinishMinigame();
     } else if (mTypedKeys == kRechargeHintCode) {
         GetGameHud()->FinishHintRecharge();
     }

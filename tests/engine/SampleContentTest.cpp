@@ -311,8 +311,9 @@ const std::set<std::string> kWords = {
     "greater-than", "greater-than-or-equal-to", "str-equal-to", "str-not-equal-to", "str-less-than",
     "str-less-than-or-equal-to", "str-greater-than", "str-greater-than-or-equal-to", "and", "or", "xor",
     "not", "append", "substring", "strlen", "format", "lookup",
-    // the words the game's script hosts take: the front-end menus'
-    "scene", "choose-difficulty", "checkbox",
+    // the words the game's script hosts take: the front-end menus', the options dialog's, a
+    // found hidden object's
+    "scene", "choose-difficulty", "checkbox", "slider", "selected", "done",
     // the loading transitions' and the action overlays'
     "finish-loading", "effect", "put-behind-hud", "disable-hud", "enable-hud", "disable-hudpanel",
     "enable-hudpanel", "wait-for-map-open", "wait-for-map-close", "disable-scene", "enable-scene",
@@ -375,8 +376,14 @@ TEST_F(SampleContentTest, TheLibraryHoldsTheEnginesScriptsAndTheDialogsButtonAct
 TEST_F(SampleContentTest, ScriptsUseTheLanguagesWordsCurvesAndPropertiesAndNameWhatTheTablesHold) {
     // Names the hosts give the scripts: their own objects and the variables they set (the
     // scenes' entities, their looks and the pictures their actions name among them).
-    const std::set<std::string> hostObjects = {"menu", "screenshot", "self",     "item", "scene",
-                                               "old",  "new",        "minigame", "popup"};
+    const std::set<std::string> hostObjects = {"menu", "screenshot", "self", "item", "scene", "old", "new",
+                                               // the blurred background's pictures, and what a
+                                               // hidden-object row's or notice's first script
+                                               // added for its later ones
+                                               "bg", "fg", "up", "label", "panel", "line",
+                                               // a popup transition's minigame, the restore's
+                                               // picture of it
+                                               "minigame", "popup"};
     const std::set<std::string> hostVariables = {"title",     "text",      "ok-text", "cancel-text",
                                                  "text-font", "character", "action"};
     std::map<std::string, std::set<std::string>> objects; // by script: the ids it added

@@ -9,6 +9,7 @@
 #include "engine/ScriptRunner.h"
 #include "framework/KivoAppBase.h"
 #include "framework/WidgetManager.h"
+#include "game/minigames/Minigame.h"
 #include "game/scenes/ActionAnimationFactory.h"
 #include "game/scenes/GameHud.h"
 #include "game/scenes/GameInventory.h"
@@ -77,13 +78,19 @@ class QuietHud : public GameHud {
 public:
     void HandleScriptEvent(const std::string&) override {}
     void OnSceneEntered(const std::string&) override {}
+    void EnableSkipButton(bool) override {}
+    void ShowSkipButton() override {}
+    void HideSkipButton() override {}
+    void PushInventory(int) override {}
+    void RemovePanelContent(int) override {}
+    void SetHudVisible(bool) override {}
+    bool IsHintRecharging() override { return false; }
+    void StartHintRecharge() override {}
+    void FinishHintRecharge() override {}
     Widget* GetHudWidget() override { return nullptr; }
     Widget* GetPanelWidget() override { return nullptr; }
     Widget* GetMapButton() override { return nullptr; }
     Widget* GetBackButton() override { return nullptr; }
-    void PushPanelInventory(int) override {}
-    void RemovePanelContent(int) override {}
-    void FinishHintRecharge() override {}
 };
 class Overlays : public ActionAnimationFactory {
 public:
@@ -108,14 +115,18 @@ public:
     }
     WidgetContainer* mParent = nullptr;
 };
-// The minigame of a scene-state is a plain scene of its entities.
+// The minigame of a scene-state only shows its entities.
+class PlainMinigame : public Minigame {
+public:
+    explicit PlainMinigame(const MinigameSceneRecord& definition) : Minigame(definition) {
+        Resize(0, 0, 640, 360);
+    }
+    void Setup() override {}
+};
 class Minigames : public MinigameFactory {
 public:
-    GenericScene* CreateMinigame(const MinigameSceneRecord& definition) override {
-        auto* minigame = new GenericScene();
-        minigame->Resize(0, 0, 640, 360);
-        minigame->BuildEntities(definition.mEntities, false);
-        return minigame;
+    Minigame* CreateMinigame(const MinigameSceneRecord& definition) override {
+        return new PlainMinigame(definition);
     }
 };
 class Rain : public RainFactory {

@@ -11,6 +11,8 @@
 #include "game/shell/ChooseDifficultyMenu.h"
 #include "game/shell/CreditsMenu.h"
 #include "game/shell/MainMenu.h"
+#include "game/shell/OptionsMenu.h"
+#include "game/shell/PlayerSelectMenu.h"
 #include "game/shell/SceneMenu.h"
 #include "graphics/Image.h"
 
@@ -39,6 +41,10 @@ bool ShowsLoading(GameApp* app) {
 const std::vector<ScreenKind>& ScreenKinds() {
     static const std::vector<ScreenKind> sKinds = {
         {"confirm", Shows<ConfirmMenu>},
+        // A notice with one button ("no_windowed_mode", ...).
+        {"notice", Shows<NoticeMenu>},
+        {"options", Shows<OptionsMenu>},
+        {"player-select", Shows<PlayerSelectMenu>},
         // One screen giving way to the next.
         {"transition", Shows<Transition>},
         {"chooser", Shows<ChooseDifficultyMenu>},

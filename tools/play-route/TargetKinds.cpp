@@ -3,12 +3,17 @@
 #include "engine/Animator.h"
 #include "engine/GameApp.h"
 #include "framework/ButtonWidget.h"
+#include "framework/Checkbox.h"
+#include "framework/Slider.h"
 #include "framework/Widget.h"
 #include "framework/WidgetManager.h"
 #include "game/scenes/CurrentMinigame.h"
 #include "game/scenes/Scene.h"
 #include "game/scenes/SceneObject.h"
 #include "game/scenes/Trigger.h"
+#include "game/shell/OptionsMenu.h"
+#include "game/shell/PlayerSelectMenu.h"
+#include "game/shell/ProfileNameWidget.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -102,7 +107,8 @@ std::vector<std::string> ScriptObjectNames(GameApp* app) {
 // The entities of the scene and the minigame shown, in their creation order.
 std::vector<SceneItem*> Entities() {
     std::vector<SceneItem*> items;
-    for (GenericScene* scene : {static_cast<GenericScene*>(Scene::GetCurrentScene()), GetCurrentMinigame()}) {
+    GenericScene* const scenes[] = {Scene::GetCurrentScene(), GetCurrentMinigame()};
+    for (GenericScene* scene : scenes) {
         if (!scene || !SceneItem::IsInLiveTree(scene)) continue;
         items.insert(items.end(), scene->GetObjects().begin(), scene->GetObjects().end());
         items.insert(items.end(), scene->GetTriggers().begin(), scene->GetTriggers().end());
@@ -162,13 +168,72 @@ std::vector<std::string> EntityNames(GameApp*) {
     return {names.begin(), names.end()};
 }
 
+// The controls the options dialog and the player select make themselves, by name: the
+// sliders and boxes by their type ("music", "full-screen", ...), the player rows and their OK
+// buttons by their number from the top ("row-1", "ok-1"), and "back" and "delete". The
+// newest such menu counts.
+std::vector<std::pair<std::string, Widget*>> MenuControls(GameApp* app) {
+    std::vector<std::pair<std::string, Widget*>> controls;
+    auto add = [&](const std::string& name, Widget* widget) {
+        if (widget && widget->mVisible && widget->mManager) controls.emplace_back(name, widget);
+    };
+    for (auto it = app->mRegisteredMenus.rbegin(); it != app->mRegisteredMenus.rend(); ++it) {
+        if (auto* options = dynamic_cast<OptionsMenu*>(*it)) {
+            add("music", options->mMusicSlider);
+            add("sound", options->mSoundSlider);
+            add("voice", options->mVoiceSlider);
+            add("mouse-speed", options->mMouseSpeedSlider);
+            add("custom-cursors", options->mCustomCursorsBox);
+            add("full-screen", options->mFullScreenBox);
+            add("stretch-screen", options->mStretchBox);
+            return controls;
+        }
+        if (auto* players = dynamic_cast<PlayerSelectMenu*>(*it)) {
+            for (int i = 0; i < PlayerSelectMenu::kRows; ++i) {
+                add("row-" + std::to_string(i + 1), players->mRows[static_cast<size_t>(i)]);
+                add("ok-" + std::to_string(i + 1), players->mOkButtons[static_cast<size_t>(i)]);
+            }
+            add("back", players->mBackButton);
+            add("delete", players->mDeleteButton);
+            return controls;
+        }
+    }
+    return controls;
+}
+
+TargetSpot FindMenuControl(GameApp* app, const std::string& name) {
+    TargetSpot spot;
+    for (const auto& [controlName, widget] : MenuControls(app)) {
+        if (controlName != name) continue;
+        const WidgetPoint centre = widget->LocalToAbsolute(static_cast<float>(widget->mWidth) / 2,
+                                                           static_cast<float>(widget->mHeight) / 2);
+        spot.mFound = true;
+        spot.mX = centre.x;
+        spot.mY = centre.y;
+        Widget* hit = app->mWidgetManager->GetWidgetAt(centre.x, centre.y, nullptr, nullptr);
+        spot.mClickable = hit && IsWithin(hit, widget);
+        if (!spot.mClickable) spot.mCovered = hit ? ClassName(hit) : "nothing";
+        break;
+    }
+    return spot;
+}
+
+std::vector<std::string> MenuControlNames(GameApp* app) {
+    std::set<std::string> names;
+    for (const auto& entry : MenuControls(app))
+        names.insert(entry.first);
+    return {names.begin(), names.end()};
+}
+
 } // namespace
 
 const std::vector<TargetKind>& TargetKinds() {
-    // A script object's name: its buttons, links and rows. An entity: an object or trigger of
-    // the scene or minigame shown, by its name in the game data.
     static const std::vector<TargetKind> sKinds = {
+        // A script object's name: its buttons, links and rows.
         {"button", "buttons", FindScriptObject, ScriptObjectNames},
+        // A control the options dialog or the player select made itself.
+        {"control", "controls", FindMenuControl, MenuControlNames},
+        // An object or trigger of the scene or minigame shown, by its name in the game data.
         {"entity", "entities", FindEntity, EntityNames},
     };
     return sKinds;

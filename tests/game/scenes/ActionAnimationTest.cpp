@@ -5,8 +5,8 @@
 
 #include "engine/Constants.h"
 #include "game/scenes/GameScreens.h"
-#include "game/scenes/MinigameControl.h"
 #include "game/shell/PlayerState.h"
+#include "tests/game/minigames/StubMinigame.h"
 #include "tests/game/scenes/SceneTestSupport.h"
 
 #include <functional>
@@ -42,14 +42,6 @@ public:
     bool mHiddenObjectScene = false;
 };
 
-class FakeControl : public MinigameControl {
-public:
-    std::string GetType(GenericScene&) override { return "dial-puzzle"; }
-    bool IsComplete(GenericScene&) override { return mComplete; }
-    void Finish(GenericScene&) override {}
-    bool mComplete = false;
-};
-
 const char* const kYard = R"(
 <scene name='yard'>
   <scene-state name='day' background='bg'/>
@@ -72,7 +64,6 @@ protected:
         SceneFixture::SetUp();
         SetGameParty(&mParty);
         SetGameScreens(&mScreens);
-        SetMinigameControl(&mControl);
         gNewInventoryItemsStarted = 0;
         gNewInventoryItemsFinished = 0;
     }
@@ -80,7 +71,6 @@ protected:
         SetCurrentMinigame(nullptr);
         delete mMinigame;
         SetGameScreens(nullptr);
-        SetMinigameControl(nullptr);
         gCurrentPlayerState = nullptr;
         SceneFixture::TearDown();
     }
@@ -94,7 +84,7 @@ protected:
                        "<define after='1'/><persist/></animation>";
         Content(kYard, library);
         Enter("yard");
-        mMinigame = new GenericScene();
+        mMinigame = new StubMinigame("dial-puzzle");
         mMinigame->BuildEntities(FindSceneDefinition("yard")->mEntities, false);
         SetCurrentMinigame(mMinigame);
         gIntConstants["inventory-button-width"] = 80;
@@ -120,7 +110,6 @@ protected:
         mParty.mHeld.clear();
         mHud.mCalls.clear();
         mScreens = FakeScreens();
-        mControl.mComplete = false;
         mHostWidget->mFlagsRemoveMask = 0;
         for (SceneItem* item : Items())
             item->mFlagsAddMask = 0;
@@ -136,7 +125,8 @@ protected:
     }
     std::vector<SceneItem*> Items() const {
         std::vector<SceneItem*> items;
-        for (GenericScene* scene : {static_cast<GenericScene*>(mScene), mMinigame}) {
+        for (GenericScene* scene :
+             {static_cast<GenericScene*>(mScene), static_cast<GenericScene*>(mMinigame)}) {
             items.insert(items.end(), scene->GetObjects().begin(), scene->GetObjects().end());
             items.insert(items.end(), scene->GetTriggers().begin(), scene->GetTriggers().end());
         }
@@ -170,9 +160,8 @@ protected:
 
     FakeParty mParty;
     FakeScreens mScreens;
-    FakeControl mControl;
     PlayerState mPlayer;
-    GenericScene* mMinigame = nullptr; // owned; never in the tree
+    StubMinigame* mMinigame = nullptr; // owned; never in the tree
     Widget* mHudWidget = nullptr;
     Widget* mBag = nullptr;
     Widget* mRope = nullptr;
@@ -362,7 +351,8 @@ TEST_F(ActionAnimationTest, EachWaitHoldsUntilItsConditionThenReleasesAndGoesOn)
         {"18 hidden-object scene", "<open-hog/>", ActionAnimation::kWaitHiddenObjectScene, nothing,
          [this] { this->mScreens.mHiddenObjectScene = true; }, nothing},
         {"19 minigame complete", "<finish-minigame/>", ActionAnimation::kWaitMinigameDone, nothing,
-         [this] { this->mControl.mComplete = true; }, nothing},
+         [this] { this->mMinigame->SetState(kMinigameComplete); },
+         [this] { this->mMinigame->SetState(kMinigameIdle); }},
         {"19 no minigame", "<finish-minigame/>", ActionAnimation::kWaitMinigameDone, nothing,
          [] { SetCurrentMinigame(nullptr); }, [this] { SetCurrentMinigame(this->mMinigame); }},
         {"20 character picked up", "<pick-up-character character='thistle'/>",

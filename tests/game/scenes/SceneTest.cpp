@@ -97,7 +97,7 @@ TEST_F(SceneFixture, AnOffsetStateIsNoChangeOnLaterRefreshesAndNamesThatFitNothi
     Scene* scene = Enter("s");
     EXPECT_EQ(scene->GetCurrentState()->mName, "dusk");
     EXPECT_EQ(mMinigames.mMade, std::vector<std::string>{"lamps"});
-    GenericScene* embedded = scene->GetEmbeddedMinigame();
+    Minigame* embedded = scene->GetEmbeddedMinigame();
     ASSERT_NE(embedded, nullptr);
     EXPECT_EQ(embedded->mParent, scene);
     for (int i = 0; i < 2; ++i)
@@ -260,9 +260,8 @@ TEST_F(SceneFixture, AMinigamesEntityRefreshesTheCurrentMinigameAfterItsChanges)
             "state='down'/>"
             "</interaction></trigger-state><trigger-state name='down'/></trigger></scene>");
     Enter("s");
-    auto* minigame = new GenericScene();
-    minigame->Resize(0, 0, 1280, 720);
-    minigame->BuildEntities(FindMinigameScene("puzzle")->mEntities, false);
+    auto* minigame = new scenetest::PlainMinigame(*FindMinigameScene("puzzle"));
+    SetCurrentMinigame(nullptr);
     mHostWidget->AddWidget(minigame);
     Trigger* lever = minigame->GetTriggers().front();
     // Without a current minigame nothing is refreshed (the scene has no such entity).

@@ -81,13 +81,19 @@ class FakeHud : public GameHud {
 public:
     void HandleScriptEvent(const std::string& text) override { mEvents.push_back(text); }
     void OnSceneEntered(const std::string& scene) override { mEntered.push_back(scene); }
+    void EnableSkipButton(bool) override {}
+    void ShowSkipButton() override {}
+    void HideSkipButton() override {}
+    void PushInventory(int priority) override { mCalls.push_back("push " + std::to_string(priority)); }
+    void RemovePanelContent(int priority) override { mCalls.push_back("remove " + std::to_string(priority)); }
+    void SetHudVisible(bool) override {}
+    bool IsHintRecharging() override { return false; }
+    void StartHintRecharge() override {}
+    void FinishHintRecharge() override { mCalls.push_back("recharge"); }
     Widget* GetHudWidget() override { return mHudWidget; }
     Widget* GetPanelWidget() override { return mPanel; }
     Widget* GetMapButton() override { return mMapButton; }
     Widget* GetBackButton() override { return mBackButton; }
-    void PushPanelInventory(int priority) override { mCalls.push_back("push " + std::to_string(priority)); }
-    void RemovePanelContent(int priority) override { mCalls.push_back("remove " + std::to_string(priority)); }
-    void FinishHintRecharge() override { mCalls.push_back("recharge"); }
     std::vector<std::string> mEvents;
     std::vector<std::string> mEntered;
     std::vector<std::string> mCalls;
@@ -146,11 +152,18 @@ public:
     std::map<std::string, WidgetPoint> mPositions;
 };
 
+// A minigame that only shows its entities: its script builds nothing.
+class PlainMinigame : public Minigame {
+public:
+    explicit PlainMinigame(const MinigameSceneRecord& definition) : Minigame(definition) {}
+    void Setup() override {}
+};
+
 class FakeMinigames : public MinigameFactory {
 public:
-    GenericScene* CreateMinigame(const MinigameSceneRecord& definition) override {
+    Minigame* CreateMinigame(const MinigameSceneRecord& definition) override {
         mMade.push_back(definition.mName);
-        return new GenericScene();
+        return new PlainMinigame(definition);
     }
     std::vector<std::string> mMade;
 };

@@ -11,6 +11,8 @@
 #include "game/shell/CreditsMenu.h"
 #include "game/shell/MainMenu.h"
 #include "game/shell/MyBoard.h"
+#include "game/shell/OptionsMenu.h"
+#include "game/shell/PlayerSelectMenu.h"
 #include "game/shell/SceneMenu.h"
 #include "tests/game/shell/FrontEndTestSupport.h"
 
@@ -46,34 +48,38 @@ TEST(AmbientSceneMenu, EachLinkOpensItsMenuAndClosesThisOneOnlyWhenItLeaves) {
     gCurrentPlayerState->mExpert = 0;
     ASSERT_NE(MakeBoard(app), nullptr);
 
+    enum Installed { kGame, kFakes, kFakesMakingNone };
     struct Case {
         const char* action;
-        bool installed; // the fakes for the host and the options and player-select menus
+        Installed installed; // the game's own menus and no host, or fakes for the host and menus
         const char* opened;
         bool closes;
     };
     const Case cases[] = {
-        {"credits", false, "credits", true},
-        {"mainmenu", false, "main", true},
-        {"quit", false, "quit", false},
-        {"options", true, "options", false},
-        {"player-select-link", true, "player-select", true},
-        {"play", true, "host", true},
-        {"url", false, "", false},
-        {"no-such-link", false, "", false},
-        // With nothing installed to open, the menu stays where it is; the in-game host is the
-        // game's own.
-        {"options", false, "", false},
-        {"player-select-link", false, "", false},
-        {"play", false, "scene menu", true},
+        {"credits", kGame, "credits", true},
+        {"mainmenu", kGame, "main", true},
+        {"quit", kGame, "quit", false},
+        {"options", kFakes, "options", false},
+        {"player-select-link", kFakes, "player-select", true},
+        {"play", kFakes, "host", true},
+        {"url", kGame, "", false},
+        {"no-such-link", kGame, "", false},
+        {"options", kGame, "options-menu", false},
+        {"player-select-link", kGame, "player-select-menu", true},
+        // With nothing to open, the menu stays where it is.
+        {"options", kFakesMakingNone, "", false},
+        {"player-select-link", kFakesMakingNone, "", false},
+        // The game's own in-game host.
+        {"play", kGame, "scene menu", true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.action) + (c.installed ? " installed" : ""));
+        SCOPED_TRACE(std::string(c.action) + " " + std::to_string(c.installed));
         std::unique_ptr<FakeInGameHost> host;
         std::unique_ptr<FakeFrontEndMenus> menus;
-        if (c.installed) {
+        if (c.installed != kGame) {
             host = std::make_unique<FakeInGameHost>();
             menus = std::make_unique<FakeFrontEndMenus>();
+            menus->mCanMake = c.installed == kFakes;
         }
         gCurrentPlayerState->mPlayTime.mStarted = 0;
         auto* menu = new AmbientSceneMenu("");
@@ -93,6 +99,10 @@ TEST(AmbientSceneMenu, EachLinkOpensItsMenuAndClosesThisOneOnlyWhenItLeaves) {
                 opened = "host";
             else if (dynamic_cast<SceneMenu*>(other))
                 opened = "scene menu";
+            else if (dynamic_cast<OptionsMenu*>(other))
+                opened = "options-menu";
+            else if (dynamic_cast<PlayerSelectMenu*>(other))
+                opened = "player-select-menu";
             else if (auto* fake = dynamic_cast<FakeMenuKind*>(other))
                 opened = fake->mKind;
             else

@@ -6,6 +6,7 @@
 // options and player-select menus); each is installed while it lives.
 
 #include "engine/AnimationStats.h"
+#include "engine/Assets.h"
 #include "engine/Fonts.h"
 #include "engine/Menu.h"
 #include "engine/PassiveWidget.h"
@@ -20,8 +21,11 @@
 #include "game/shell/SceneDefinitions.h"
 #include "graphics/Font.h"
 #include "graphics/Graphics.h"
+#include "graphics/ImageData.h"
+#include "graphics/ImageFiles.h"
 #include "tests/support/TestEnv.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -155,8 +159,10 @@ public:
     FakeFrontEndMenus() { FrontEndMenuMaker::Set(this); }
     ~FakeFrontEndMenus() override { FrontEndMenuMaker::Set(nullptr); }
 
-    Menu* MakeOptionsMenu() override { return new FakeMenuKind("options"); }
-    Menu* MakePlayerSelectMenu() override { return new FakeMenuKind("player-select"); }
+    Menu* MakeOptionsMenu() override { return mCanMake ? new FakeMenuKind("options") : nullptr; }
+    Menu* MakePlayerSelectMenu() override { return mCanMake ? new FakeMenuKind("player-select") : nullptr; }
+
+    bool mCanMake = true;
 };
 
 // Enters the scripts (elements inside <animations>, ' written for ") in the script cache
@@ -168,4 +174,33 @@ inline void StoreTestScripts(const std::string& folder, std::string scripts) {
         WriteTestFile(folder + "/properties/animations.xml", "<animations>" + scripts + "</animations>"));
     InFolder in(folder);
     AnimationStats library(false);
+}
+
+// A picture of one colour entered in the image table under its name.
+struct TestImage {
+    const char* name;
+    int width;
+    int height;
+};
+
+// Writes the pictures as PNG files with an "assets.xml" naming them (and the further elements
+// given, ' written for "), and loads them as the game loads its assets, into emptied tables.
+inline void StoreTestImages(const std::string& folder, const std::vector<TestImage>& images,
+                            std::string moreAssets = "") {
+    for (char& c : moreAssets)
+        if (c == '\'') c = '"';
+    std::string xml = "<assets><game>" + moreAssets;
+    std::filesystem::create_directories(folder + "/images");
+    for (const TestImage& image : images) {
+        ImageData data;
+        ASSERT_TRUE(data.Create(image.width, image.height));
+        for (int i = 0; i < image.width * image.height; ++i)
+            data.Bits()[i] = 0xFFC0C0C0u;
+        ASSERT_TRUE(WritePngImage(folder + "/images/" + image.name + ".png", data));
+        xml += std::string("<image name=\"") + image.name + "\" path=\"images\"/>";
+    }
+    ASSERT_TRUE(WriteTestFile(folder + "/properties/assets.xml", xml + "</game></assets>"));
+    InFolder in(folder);
+    Assets::ResetTables();
+    Assets assets(false);
 }

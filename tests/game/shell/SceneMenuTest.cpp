@@ -14,7 +14,6 @@
 #include "game/scenes/GameHud.h"
 #include "game/scenes/GameScreens.h"
 #include "game/scenes/HudMaker.h"
-#include "game/scenes/MinigameControl.h"
 #include "game/scenes/Scene.h"
 #include "game/shell/InGameHost.h"
 #include "game/shell/MyGameApp.h"
@@ -24,6 +23,7 @@
 #include "graphics/ImageData.h"
 #include "graphics/ImageFiles.h"
 #include "sound/MusicInterface.h"
+#include "tests/game/minigames/StubMinigame.h"
 #include "tests/support/TestEnv.h"
 
 #include <chrono>
@@ -74,8 +74,14 @@ public:
     Widget* GetPanelWidget() override { return nullptr; }
     Widget* GetMapButton() override { return nullptr; }
     Widget* GetBackButton() override { return nullptr; }
-    void PushPanelInventory(int) override {}
+    void EnableSkipButton(bool) override {}
+    void ShowSkipButton() override {}
+    void HideSkipButton() override {}
+    void PushInventory(int) override {}
     void RemovePanelContent(int) override {}
+    void SetHudVisible(bool) override {}
+    bool IsHintRecharging() override { return false; }
+    void StartHintRecharge() override {}
     void FinishHintRecharge() override { mCalls.push_back("recharge"); }
     std::vector<std::string> mEntered;
     std::vector<std::string> mEvents;
@@ -111,15 +117,6 @@ public:
     std::vector<std::string> mCalls;
     WeakWidget<DynamicWidget> mFull;
     WeakWidget<DynamicWidget> mPopup;
-};
-
-class FakeControl : public MinigameControl {
-public:
-    std::string GetType(GenericScene&) override { return mType; }
-    bool IsComplete(GenericScene&) override { return false; }
-    void Finish(GenericScene&) override { ++mFinished; }
-    std::string mType;
-    int mFinished = 0;
 };
 
 // Three rooms whose small pictures the scene loader loads; "harbour" has two looks of its own
@@ -195,7 +192,6 @@ protected:
         SetGameHud(&mHud);
         SetHudMaker(&mHud);
         SetGameScreens(&mScreens);
-        SetMinigameControl(&mControl);
     }
     void TearDown() override {
         // As a dialog: the application forgets it before the runner takes the tree down.
@@ -205,7 +201,6 @@ protected:
         SetGameHud(nullptr);
         SetHudMaker(nullptr);
         SetGameScreens(nullptr);
-        SetMinigameControl(nullptr);
         SetCurrentMinigame(nullptr);
         ClearScenes();
         gCurrentPlayerState = nullptr;
@@ -261,7 +256,6 @@ protected:
     PlayerState mPlayer;
     FakeHud mHud;
     FakeScreens mScreens;
-    FakeControl mControl;
 };
 
 TEST_F(SceneMenuTest, StartsOnTheSavedOrFirstSceneWithTheSavedStatesPictures) {
@@ -566,7 +560,6 @@ TEST_F(SceneMenuTest, PlayTimeCarriesAndStandsStillWhilePaused) {
 TEST_F(SceneMenuTest, TheFourTypedCodes) {
     SceneMenu* host = Show();
     Settle(host);
-    GenericScene minigame;
     Type(host, SceneMenu::kCompleteHiddenObjectCode);
     Type(host, SceneMenu::kItemListCode);
     Type(host, SceneMenu::kRechargeHintCode);
@@ -574,14 +567,16 @@ TEST_F(SceneMenuTest, TheFourTypedCodes) {
     EXPECT_EQ(mHud.mCalls, std::vector<std::string>{"recharge"});
     // The skip needs a current minigame that is not the inventory puzzle.
     Type(host, SceneMenu::kSkipMinigameCode);
-    SetCurrentMinigame(&minigame);
-    mControl.mType = "inv-puzzle";
-    Type(host, SceneMenu::kSkipMinigameCode);
-    EXPECT_EQ(mControl.mFinished, 0);
-    mControl.mType = "dial-puzzle";
-    Type(host, SceneMenu::kSkipMinigameCode);
-    EXPECT_EQ(mControl.mFinished, 1);
-    SetCurrentMinigame(nullptr);
+    {
+        StubMinigame inventoryPuzzle("inv-puzzle");
+        Type(host, SceneMenu::kSkipMinigameCode);
+        EXPECT_EQ(inventoryPuzzle.GetState(), kMinigameIdle);
+    }
+    {
+        StubMinigame dial("dial-puzzle");
+        Type(host, SceneMenu::kSkipMinigameCode);
+        EXPECT_EQ(dial.GetState(), kMinigameComplete);
+    }
 
     // The application's codes still reach it: the scene data is not read again under a host.
     const SceneRecord* record = FindSceneDefinition("harbour");

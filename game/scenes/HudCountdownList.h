@@ -1,0 +1,42 @@
+#pragma once
+
+// A find list that counts down: one localized sentence holding a "%d" with the number left to
+// find ("Things left to find: 5"), centred in a box of "countdown-list-width" x
+// "countdown-list-height" in the font "dialog", white. The number goes in through the checked
+// formatter, so a text with another conversion, or none, is shown as it is. The HUD panel
+// places the list. Used for the hidden-object screens that are not list-based
+// (HiddenObjectTypeList) and by minigames that count finds. Main thread only.
+
+#include "engine/PassiveWidget.h"
+#include "game/scenes/HiddenObjectList.h"
+
+#include <string>
+
+class HudCountdownList : public PassiveWidget, public HiddenObjectList {
+public:
+    explicit HudCountdownList(const std::string& textKey);
+
+    // Both the number shown and the number left.
+    void SetCount(int count);
+    // The key's localized text in place of the sentence, as it is.
+    void SetText(const std::string& textKey);
+
+    // The number shown goes down (not below 0); the key is not looked at.
+    void ItemFound(const std::string& key) override;
+    bool ItemDone() override;
+    bool IsComplete() override;
+
+    void Draw(Graphics* g) override;
+
+    const std::string& GetShownText() const { return mShownText; }
+    int GetShownCount() const { return mShownCount; }
+    int GetRemaining() const { return mRemaining; }
+
+private:
+    void Format();
+
+    std::string mFormat; // the localized sentence
+    std::string mShownText;
+    int mShownCount = 0;
+    int mRemaining = 0;
+};

@@ -1,0 +1,321 @@
+// Random minigame scripts and saved words on a headless minigame of each type that has a class:
+// the first byte chooses the type from the table below (and whether it shows in a popup or
+// embedded), the next ones the saved progress, the rest is "minigame-scripts.xml", whose script
+// "m" the minigame reads. The minigame starts at once, a fixed list of presses, drags and item
+// drops is played with a few updates between them, it is reported solved, left, entered again
+// on what it stored, and left again. Whatever the script, its numbers and the words, nothing may
+// crash, hang, or leave the application's mouse blocked.
+//
+// A new puzzle type adds one row to kTypes (its type key and the scene objects its commands
+// name) and, when its feedback scripts matter, their stand-ins to kLibrary; seed inputs for it go
+// into corpus/MinigameFuzz/.
+#include "engine/OverlayAnimation.h"
+#include "engine/PassiveWidget.h"
+#include "engine/Script.h"
+#include "engine/ScriptRunner.h"
+#include "framework/KivoAppBase.h"
+#include "framework/WidgetManager.h"
+#include "game/minigames/Minigame.h"
+#include "game/minigames/MinigameTypes.h"
+#include "game/scenes/ActionAnimationFactory.h"
+#include "game/scenes/CurrentMinigame.h"
+#include "game/scenes/GameHud.h"
+#include "game/scenes/GameMinigameScreen.h"
+#include "game/scenes/MinigameFactory.h"
+#include "game/scenes/SceneItem.h"
+#include "game/scenes/WeakWidget.h"
+#include "game/shell/GameStats.h"
+#include "game/shell/InGameHost.h"
+#include "game/shell/MinigameDefinitions.h"
+#include "game/shell/MinigameScriptStats.h"
+#include "game/shell/MinigameStats.h"
+#include "graphics/ImageData.h"
+#include "graphics/ImageFiles.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kUpdatesBetween = 3;
+constexpr int kUpdatesAfter = 40;
+constexpr size_t kMaxWords = 64;
+
+// The minigame types and the scene objects their scripts may name, besides the common ones
+// ("a" to "d", "door", the trigger "t").
+struct TypeRow {
+    const char* type;
+    const char* entities;
+};
+const TypeRow kTypes[] = {
+    {"inv-puzzle", ""},
+    {"interpreter", ""},
+    {"scene-portal", ""},
+};
+
+const char* const kCommonEntities =
+    "<object name='a'><object-state name='s' image='box' x='40' y='40'/></object>"
+    "<object name='b'><object-state name='s' image='box' x='200' y='40'/></object>"
+    "<object name='c'><object-state name='s' image='box' x='40' y='200' frame='1'/></object>"
+    "<object name='d'><object-state name='s' image='box' x='200' y='200'/></object>"
+    "<object name='door'><object-state name='closed' image='box' x='400' y='100'>"
+    "<interaction inventory='rope' action='' action-type='4'><effect name='m' state='start'/></interaction>"
+    "</object-state><object-state name='done' image='box' x='400' y='100'/></object>"
+    "<trigger name='t'><point x='300' y='250'/><point x='500' y='250'/><point x='400' y='340'/>"
+    "<trigger-state name='on'><interaction action='act' action-type='7'><effect name='door' state='done'/>"
+    "</interaction></trigger-state></trigger>";
+
+// Every script ends within a few updates unless it waits for good, as the game's do.
+const char* const kLibrary = R"(<animations>
+<animation name="minigame_crossfade"><pause time="2"/><signal message="loaded"/><pause time="1"/></animation>
+<animation name="dialog"><pause time="4"/></animation>
+<animation name="act"><pause time="3"/></animation>
+<animation name="tooltip_dialog"><pause time="1"/></animation>
+<animation name="glow"><signal message="loaded"/><persist/></animation>
+</animations>)";
+
+class QuietHost : public InGameHost {
+public:
+    Menu* MakeSceneMenu() override { return nullptr; }
+    bool Exists() override { return false; }
+    void PauseMusic() override {}
+    void ResumeMusic() override {}
+    void LoadScene(const std::string&, const std::string&) override {}
+    void OpenHiddenObjectOrMinigame(int, const std::string&, float, float) override {}
+    void OpenPopupMinigame(int, const std::string&, float, float) override {}
+    void PlayMusic(const std::string&) override {}
+};
+class QuietHud : public GameHud {
+public:
+    void HandleScriptEvent(const std::string&) override {}
+    void OnSceneEntered(const std::string&) override {}
+    void EnableSkipButton(bool) override {}
+    void ShowSkipButton() override {}
+    void HideSkipButton() override {}
+    void PushInventory(int) override {}
+    void RemovePanelContent(int) override {}
+    void SetHudVisible(bool) override {}
+    bool IsHintRecharging() override { return false; }
+    void StartHintRecharge() override {}
+    void FinishHintRecharge() override {}
+    Widget* GetHudWidget() override { return nullptr; }
+    Widget* GetPanelWidget() override { return nullptr; }
+    Widget* GetMapButton() override { return nullptr; }
+    Widget* GetBackButton() override { return nullptr; }
+};
+class Overlays : public ActionAnimationFactory {
+public:
+    AnimationWidget* CreateActionAnimation(const std::string& script) override {
+        return new OverlayAnimation(script);
+    }
+};
+// A popup over the host with the minigame's container in it; its close removes it at once.
+class Screens : public GameMinigameScreen {
+public:
+    Minigame* Open(WidgetContainer* host, const MinigameSceneRecord& record) {
+        auto* screen = new DynamicWidget(0, 0, nullptr, 1.0f);
+        screen->Resize(0, 0, 1280, 720);
+        screen->mZOrder = 1;
+        container = new PassiveWidget(0, 0, nullptr, false);
+        screen->AddWidget(container);
+        host->AddWidget(screen);
+        mScreen.Set(screen);
+        Minigame* minigame = LoadMinigame(record);
+        if (minigame != nullptr) minigame->ShowIntroDialog();
+        return minigame;
+    }
+    Widget* GetOpenScreen() override { return mScreen.Get(); }
+    void CloseTo(const std::vector<EntityEffect>* effects) override {
+        if (effects != nullptr && gCurrentUniverse != nullptr) gCurrentUniverse->ApplyEffects(*effects, true);
+        Close();
+    }
+    Minigame* LoadMinigame(const MinigameSceneRecord& definition) override {
+        if (mScreen.Get() == nullptr) return nullptr;
+        Minigame* minigame = GetMinigameFactory()->CreateMinigame(definition);
+        if (minigame == nullptr) return nullptr;
+        container->Resize(static_cast<float>((1280 - minigame->mWidth) / 2),
+                          static_cast<float>((720 - minigame->mHeight) / 2), minigame->mWidth,
+                          minigame->mHeight);
+        container->AddWidget(minigame);
+        return minigame;
+    }
+    void Close() {
+        if (DynamicWidget* screen = mScreen.Get()) screen->Remove();
+        mScreen.Reset();
+    }
+    WeakWidget<DynamicWidget> mScreen;
+    PassiveWidget* container = nullptr; // the open screen's child
+};
+
+void WriteImage(const std::string& path, int width, int height, std::uint32_t argb) {
+    ImageData data;
+    if (!data.Create(width, height)) return;
+    std::fill(data.Bits(), data.Bits() + width * height, argb);
+    WritePngImage(path, data);
+}
+
+struct Harness {
+    Harness() {
+        ScriptRunner::UseHeadlessEnvironment();
+        start = std::filesystem::current_path().string();
+        const char* tmp = std::getenv("TMPDIR");
+        folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/brindlewick-minigame-fuzz-" +
+                 std::to_string(getpid());
+        std::filesystem::create_directories(folder + "/properties");
+        std::filesystem::create_directories(folder + "/images");
+        WriteImage(folder + "/images/wall.png", 640, 360, 0xFF303030u);
+        WriteImage(folder + "/images/box.png", 120, 60, 0xFFC08040u);
+        Write("properties/animations.xml", kLibrary);
+        Write("properties/assets.xml",
+              "<assets><persistent><image name=\"wall\" path=\"images\"/>"
+              "<image name=\"box\" path=\"images\" cols=\"2\"/></persistent></assets>");
+        Write("properties/constants.xml",
+              "<constants><int tag=\"opacity_threshold\" value=\"32\"/></constants>");
+        Write("properties/game.xml",
+              "<game><character name=\"wren\"/><inventory name=\"rope\" uses=\"3\"/></game>");
+        runner = new ScriptRunner();
+        ok = runner->Load(folder, nullptr);
+        GameStats gameStats;
+        RegisterMinigames();
+        SetInGameHost(&host);
+        SetGameHud(&hud);
+        SetActionAnimationFactory(&overlays);
+        SetGameMinigameScreen(&screens);
+    }
+    void Write(const std::string& name, const std::string& text) {
+        std::ofstream out(folder + "/" + name, std::ios::binary | std::ios::trunc);
+        out << text;
+    }
+    // The minigame "m" of the type, with its follow-up "n", as "minigames.xml".
+    void WriteMinigames(const TypeRow& row) {
+        std::string xml = std::string("<scenes count=\"2\"><scene name=\"m\" minigame=\"") + row.type +
+                          "\" background=\"wall\" text=\"intro\" animation=\"glow\" next-minigame=\"n\">" +
+                          kCommonEntities + row.entities +
+                          "<effect name=\"m_done\" state=\"yes\"/></scene>"
+                          "<scene name=\"n\" minigame=\"inv-puzzle\" auto-start=\"true\"/></scenes>";
+        for (char& c : xml)
+            if (c == '\'') c = '"';
+        Write("properties/minigames.xml", xml);
+    }
+    std::string start;
+    std::string folder;
+    ScriptRunner* runner; // lives as long as the process: libFuzzer may end it at any time
+    bool ok = false;
+    QuietHost host;
+    QuietHud hud;
+    Overlays overlays;
+    Screens screens;
+};
+
+// Presses (with the direction turning puzzles read), drags from one place to another and item
+// drops, over the minigame's picture.
+struct Step {
+    int x, y;     // in the minigame's coordinates
+    int toX, toY; // a drag's end; the same place for a press
+    int button;   // the last pressed button the puzzle reads: 1 left, -1 right
+    const char* drop;
+};
+const Step kSteps[] = {
+    {60, 50, 60, 50, 1, nullptr},     {220, 50, 220, 50, -1, nullptr},  {60, 50, 220, 60, 1, nullptr},
+    {60, 210, 260, 210, 1, nullptr},  {220, 210, 220, 10, 1, nullptr},  {400, 290, 400, 290, 1, nullptr},
+    {420, 110, 420, 110, 0, "rope"},  {60, 50, 60, 50, 0, "key"},       {600, 340, 5, 5, 1, nullptr},
+    {-20, -20, 700, 400, 1, nullptr}, {300, 150, 300, 150, 1, nullptr}, {220, 50, 220, 50, 1, nullptr},
+};
+
+// On the current minigame: the one shown may leave, or give way to its follow-up, at any step.
+void Play(Harness& harness, WidgetManager* manager) {
+    for (const Step& step : kSteps) {
+        Minigame* minigame = GetCurrentMinigame();
+        if (minigame == nullptr) return;
+        const WidgetPoint at = minigame->GetAbsolutePosition();
+        const int x = static_cast<int>(at.x) + step.x, y = static_cast<int>(at.y) + step.y;
+        if (step.drop != nullptr) {
+            auto* item = dynamic_cast<SceneItem*>(
+                manager->GetWidgetAt(static_cast<float>(x), static_cast<float>(y), nullptr, nullptr));
+            bool use = false, hold = false;
+            if (item != nullptr) item->UseInventoryItem(step.drop, &use, &hold);
+            if (Minigame* current = GetCurrentMinigame()) current->UseItem(step.drop, step.x, step.y);
+        } else {
+            manager->mLastPressedButton = step.button;
+            manager->MouseMove(x, y);
+            manager->MouseDown(x, y, 1);
+            manager->MouseMove(static_cast<int>(at.x) + step.toX, static_cast<int>(at.y) + step.toY);
+            manager->MouseUp(static_cast<int>(at.x) + step.toX, static_cast<int>(at.y) + step.toY, 1);
+        }
+        harness.runner->Update(kUpdatesBetween);
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static Harness harness;
+    if (!harness.ok || size < 2) return 0;
+    const size_t rows = sizeof(kTypes) / sizeof(kTypes[0]);
+    const TypeRow& row = kTypes[data[0] % rows];
+    const bool popup = (data[0] / rows) % 2 == 0;
+    const size_t words = std::min<size_t>(data[1], kMaxWords);
+    size_t at = 2;
+    MinigameProgress progress;
+    for (size_t i = 0; i < words && at + 4 <= size; ++i, at += 4) {
+        uint32_t word;
+        std::memcpy(&word, data + at, 4);
+        progress.push_back(word);
+    }
+    if (!MinigameTypes::Instance().Has(row.type)) return 0;
+
+    harness.WriteMinigames(row);
+    harness.Write("properties/minigame-scripts.xml",
+                  std::string(reinterpret_cast<const char*>(data + at), size - at));
+    std::filesystem::current_path(harness.folder);
+    ClearMinigameScenes();
+    ClearMinigameScripts();
+    {
+        MinigameStats minigames(false);
+        // A malformed file shows its error on standard error and keeps what came before it.
+        MinigameScriptStats scripts;
+    }
+    const MinigameSceneRecord* record = FindMinigameScene("m");
+    if (record != nullptr) {
+        Universe universe;
+        gCurrentUniverse = &universe;
+        universe.mMinigames["m"] = progress;
+        WidgetManager* manager = gKivoApp->mWidgetManager;
+        for (int visit = 0; visit < 2; ++visit) {
+            universe.mEntityStates["m"] = {"start", 0};
+            AnimationWidget* host = harness.runner->Start(new AnimationWidget("", 0, 0, 0));
+            host->Resize(0, 0, 1280, 720);
+            Minigame* minigame = nullptr;
+            if (popup) {
+                minigame = harness.screens.Open(host, *record);
+            } else if ((minigame = GetMinigameFactory()->CreateMinigame(*record)) != nullptr) {
+                host->AddWidget(minigame);
+            }
+            if (minigame != nullptr && visit == 0) {
+                Play(harness, manager);
+                // Solved, then left while its pause, its cross-fade or its close may still run.
+                if (Minigame* current = GetCurrentMinigame()) current->OnScriptFinished();
+                harness.runner->Update(kUpdatesAfter);
+            } else {
+                harness.runner->Update(kUpdatesBetween);
+            }
+            harness.screens.Close();
+            harness.runner->Start(nullptr);
+            harness.runner->Update();
+            // Nothing that has left may keep the application's mouse.
+            if ((manager->mFlagsRemoveMask & kWidgetFlagMouse) != 0 || GetCurrentMinigame() != nullptr)
+                abort();
+        }
+        gCurrentUniverse = nullptr;
+    }
+    ClearMinigameScenes();
+    ClearMinigameScripts();
+    // The corpus and the artifacts are named relative to where the fuzzer started.
+    std::filesystem::current_path(harness.start);
+    return 0;
+}

@@ -1,0 +1,476 @@
+#pragma once
+
+// Shared by the minigame tests: a content folder of the test's own (a small script library,
+// pictures, "minigames.xml", "minigame-scripts.xml", "scenes.xml" and "game.xml") on a
+// headless script runner over a test GameApp; a host widget over the screen standing in for the
+// in-game host; a fresh current universe and player; the game's minigame classes entered, with
+// a probe class of the tests' own under a type key; and fakes in every seam the minigames reach:
+// the in-game host, the HUD (which counts the skip button's shows), the actions' overlays and
+// the minigame screen, which opens a real screen widget over the host and closes it when the
+// test ends its close. Input goes through the real widget manager.
+
+#include "engine/Assets.h"
+#include "engine/GameApp.h"
+#include "engine/OverlayAnimation.h"
+#include "engine/PassiveWidget.h"
+#include "engine/Script.h"
+#include "engine/ScriptRunner.h"
+#include "framework/WidgetManager.h"
+#include "game/minigames/Minigame.h"
+#include "game/minigames/MinigameTypes.h"
+#include "game/minigames/ProgressReader.h"
+#include "game/scenes/ActionAnimationFactory.h"
+#include "game/scenes/CurrentMinigame.h"
+#include "game/scenes/GameHud.h"
+#include "game/scenes/GameMinigameScreen.h"
+#include "game/scenes/MinigameFactory.h"
+#include "game/scenes/Scene.h"
+#include "game/scenes/SceneItem.h"
+#include "game/scenes/SceneObject.h"
+#include "game/scenes/Trigger.h"
+#include "game/shell/GameStats.h"
+#include "game/shell/InGameHost.h"
+#include "game/shell/MinigameDefinitions.h"
+#include "game/shell/MinigameResources.h"
+#include "game/shell/MinigameScriptStats.h"
+#include "game/shell/MinigameStats.h"
+#include "game/shell/PlayerState.h"
+#include "game/shell/SceneStats.h"
+#include "graphics/Image.h"
+#include "graphics/ImageData.h"
+#include "graphics/ImageFiles.h"
+#include "tests/support/TestEnv.h"
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace minigametest {
+
+class TestApp : public GameApp {
+public:
+    TestApp() : GameApp("MinigameTest", "v1.0", 1280, 720) {}
+    TitleScreen* CreateTitleScreen() override { return nullptr; }
+};
+
+class FakeHost : public InGameHost {
+public:
+    Menu* MakeSceneMenu() override { return nullptr; }
+    bool Exists() override { return false; }
+    void PauseMusic() override {}
+    void ResumeMusic() override {}
+    void LoadScene(const std::string& scene, const std::string& transition) override {
+        mCalls.push_back("load " + scene + " " + transition);
+    }
+    void OpenHiddenObjectOrMinigame(int mode, const std::string& name, float, float) override {
+        mCalls.push_back("screen " + std::to_string(mode) + " " + name);
+    }
+    void OpenPopupMinigame(int mode, const std::string& name, float, float) override {
+        mCalls.push_back("popup " + std::to_string(mode) + " " + name);
+    }
+    void PlayMusic(const std::string& track) override { mCalls.push_back("music " + track); }
+    std::vector<std::string> mCalls;
+};
+
+// The skip button's state as the HUD would keep it: enabled, and the show count.
+class FakeHud : public GameHud {
+public:
+    void HandleScriptEvent(const std::string& text) override { mEvents.push_back(text); }
+    void OnSceneEntered(const std::string&) override {}
+    void EnableSkipButton(bool on) override {
+        mEnabled = on;
+        mEnableCalls.push_back(on);
+    }
+    void ShowSkipButton() override { ++mShows; }
+    void HideSkipButton() override { --mShows; }
+    void PushInventory(int priority) override { mPanel.push_back("push " + std::to_string(priority)); }
+    void RemovePanelContent(int priority) override { mPanel.push_back("remove " + std::to_string(priority)); }
+    void SetHudVisible(bool visible) override { mVisible = visible; }
+    bool IsHintRecharging() override { return false; }
+    void StartHintRecharge() override {}
+    void FinishHintRecharge() override {}
+    Widget* GetHudWidget() override { return nullptr; }
+    Widget* GetPanelWidget() override { return nullptr; }
+    Widget* GetMapButton() override { return nullptr; }
+    Widget* GetBackButton() override { return nullptr; }
+    bool SkipButtonShows() const { return mEnabled && mShows > 0; }
+
+    std::vector<std::string> mEvents;
+    std::vector<bool> mEnableCalls;
+    std::vector<std::string> mPanel;
+    bool mEnabled = false;
+    int mShows = 0;
+    bool mVisible = true;
+};
+
+class FakeActions : public ActionAnimationFactory {
+public:
+    AnimationWidget* CreateActionAnimation(const std::string& script) override {
+        return new OverlayAnimation(script);
+    }
+};
+
+// A popup over the host with a container centred on it, as the minigame screen lays one out.
+// Its close is recorded; EndClose plays its end: the effects, then the screen goes.
+class FakeScreens : public GameMinigameScreen {
+public:
+    Minigame* Open(WidgetContainer* host, const std::string& name) {
+        auto* screen = new DynamicWidget(0, 0, nullptr, 1.0f);
+        screen->Resize(0, 0, 1280, 720);
+        screen->mZOrder = 1;
+        mContainer = new PassiveWidget(0, 0, nullptr, false);
+        screen->AddWidget(mContainer);
+        host->AddWidget(screen);
+        mScreen.Set(screen);
+        const MinigameSceneRecord* record = FindMinigameScene(name);
+        EXPECT_NE(record, nullptr) << name;
+        Minigame* minigame = record != nullptr ? LoadMinigame(*record) : nullptr;
+        if (minigame != nullptr) minigame->ShowIntroDialog();
+        return minigame;
+    }
+    Widget* GetOpenScreen() override { return mScreen.Get(); }
+    void CloseTo(const std::vector<EntityEffect>* effects) override {
+        mCloses.push_back(effects);
+        mEffects = effects;
+    }
+    Minigame* LoadMinigame(const MinigameSceneRecord& definition) override {
+        if (mScreen.Get() == nullptr) return nullptr;
+        Minigame* minigame = GetMinigameFactory()->CreateMinigame(definition);
+        if (minigame == nullptr) return nullptr;
+        mContainer->Resize(static_cast<float>((1280 - minigame->mWidth) / 2),
+                           static_cast<float>((720 - minigame->mHeight) / 2), minigame->mWidth,
+                           minigame->mHeight);
+        mContainer->AddWidget(minigame);
+        return minigame;
+    }
+    void EndClose() {
+        if (mEffects != nullptr && gCurrentUniverse != nullptr)
+            gCurrentUniverse->ApplyEffects(*mEffects, true);
+        mEffects = nullptr;
+        Remove();
+    }
+    // The screen leaves (the player left it, or the host went).
+    void Remove() {
+        if (DynamicWidget* screen = mScreen.Get()) screen->Remove();
+        mScreen.Reset();
+    }
+    WidgetContainer* Container() const { return mScreen.Get() != nullptr ? mContainer : nullptr; }
+
+    std::vector<const std::vector<EntityEffect>*> mCloses;
+    const std::vector<EntityEffect>* mEffects = nullptr;
+    WeakWidget<DynamicWidget> mScreen;
+    PassiveWidget* mContainer = nullptr; // the screen's child
+};
+
+// The tests' own puzzle, entered under kProbeType: its script words are recorded, its board is
+// one word per "piece" command (restored through the checked reader), and it reports as told.
+class Probe : public Minigame {
+public:
+    explicit Probe(const MinigameSceneRecord& definition) : Minigame(definition) {}
+    void Setup() override {
+        ++mSetups;
+        mParameter = GetAttribute("size");
+        mPause = GetPauseTicks();
+        while (StepScript()) {
+            mWords.push_back(CurrentCommand()->mWord);
+            if (CurrentCommand()->mWord == "piece")
+                mBoard.push_back(static_cast<uint32_t>(GetAttributeInt("at")));
+        }
+        const ProgressReader saved(mProgress, mBoard.size());
+        if (saved.IsUsable())
+            for (size_t i = 0; i < mBoard.size(); ++i)
+                mBoard[i] = static_cast<uint32_t>(saved.Wrapped(i, 10));
+        // A report during Setup is dropped; a restored solved board reports through OnSolved.
+        if (sReportDuringSetup) OnScriptFinished();
+        if (sSolvedWhenRestored && saved.IsUsable()) OnSolved();
+    }
+    void SaveProgress() override { mProgress = mBoard; }
+    bool IsSkippable() override { return Minigame::IsSkippable() && sSkippable; }
+
+    int mSetups = 0;
+    int mPause = 0;
+    std::string mParameter;
+    std::vector<std::string> mWords;
+    MinigameProgress mBoard;
+    inline static bool sReportDuringSetup = false;
+    inline static bool sSolvedWhenRestored = false;
+    inline static bool sSkippable = true;
+};
+
+inline const char* const kProbeType = "tornado";
+
+// Scripts that end within a few updates unless they wait for good.
+const char* const kLibrary = R"(
+<animation name='minigame_crossfade'><pause time='5'/><signal message='loaded'/><pause time='3'/></animation>
+<animation name='dialog'><persist/></animation>
+<animation name='act'><pause time='3'/></animation>
+<animation name='glow'><signal message='loaded'/><signal message='lit'/><persist/></animation>
+<animation name='walk'><add id='step' image='dot'/><pause time='2'/></animation>
+)";
+
+// The seams, the player and the helpers every minigame test shares; a fixture supplies the
+// runner and its application.
+class MinigameHarness : public ::testing::Test {
+protected:
+    virtual ScriptRunner* Runner() = 0;
+    virtual TestApp* App() = 0;
+
+    // A fresh player and universe, and the fakes in the seams.
+    void InstallSeams() {
+        mPlayer = PlayerState();
+        mPlayer.SelectUniverse(0);
+        gCurrentPlayerState = &mPlayer;
+        SetInGameHost(&mHost);
+        SetGameHud(&mHud);
+        SetActionAnimationFactory(&mActions);
+        SetGameMinigameScreen(&mScreens);
+        RegisterMinigames();
+    }
+    void RemoveSeams() {
+        SetInGameHost(nullptr);
+        SetGameHud(nullptr);
+        SetActionAnimationFactory(nullptr);
+        SetGameMinigameScreen(nullptr);
+        SetCurrentMinigame(nullptr);
+        gCurrentUniverse = nullptr;
+        gCurrentPlayerState = nullptr;
+    }
+
+    AnimationWidget* Host() {
+        if (mHostWidget == nullptr) {
+            mHostWidget = Runner()->Start(new AnimationWidget("", 0, 0, 0));
+            mHostWidget->Resize(0, 0, 1280, 720);
+        }
+        return mHostWidget;
+    }
+    // The minigame of that name in a popup over the host.
+    Minigame* Popup(const std::string& name) { return mScreens.Open(Host(), name); }
+    // The minigame of that name straight in the host (as a scene embeds one), at (0, 0).
+    Minigame* Embedded(const std::string& name) {
+        const MinigameSceneRecord* record = FindMinigameScene(name);
+        EXPECT_NE(record, nullptr) << name;
+        Minigame* minigame = record != nullptr ? GetMinigameFactory()->CreateMinigame(*record) : nullptr;
+        if (minigame != nullptr) Host()->AddWidget(minigame);
+        return minigame;
+    }
+
+    void Update(int count = 1) { Runner()->Update(count); }
+    // Updates until the minigame is complete, or gone (a portal leaves as it completes, and is
+    // deleted with the update), at most limit; how many it took, else -1.
+    int UpdatesUntilComplete(Minigame* minigame, int limit = 1000) {
+        const WeakWidget<Minigame> watched = Watch(minigame);
+        for (int i = 1; i <= limit; ++i) {
+            Update();
+            if (watched.Get() == nullptr || watched.Get()->GetState() == kMinigameComplete) return i;
+        }
+        return -1;
+    }
+    // Reads null once the minigame is deleted.
+    static WeakWidget<Minigame> Watch(Minigame* minigame) {
+        WeakWidget<Minigame> watched;
+        watched.Set(minigame);
+        return watched;
+    }
+    WidgetManager* Manager() { return App()->mWidgetManager; }
+    void Click(int x, int y) {
+        Manager()->MouseMove(x, y);
+        Manager()->MouseDown(x, y, 1);
+        Manager()->MouseUp(x, y, 1);
+    }
+    // An item dropped on the scene entity under the point, as the inventory drops it.
+    bool Drop(int x, int y, const std::string& item) {
+        auto* entity = dynamic_cast<SceneItem*>(
+            Manager()->GetWidgetAt(static_cast<float>(x), static_cast<float>(y), nullptr, nullptr));
+        bool use = false, hold = false;
+        return entity != nullptr && entity->UseInventoryItem(item, &use, &hold);
+    }
+    bool MouseBlocked() { return (Manager()->mFlagsRemoveMask & kWidgetFlagMouse) != 0; }
+    Universe& World() { return mPlayer.mUniverses[0]; }
+    EntityStateEntry Entry(const std::string& name) {
+        const auto found = World().mEntityStates.find(name);
+        return found == World().mEntityStates.end() ? EntityStateEntry{"-", 0} : found->second;
+    }
+    template <typename Item> static Item* Named(const std::vector<Item*>& items, const std::string& name) {
+        for (Item* item : items)
+            if (item->GetName() == name) return item;
+        return nullptr;
+    }
+    // The children of a container that run this script.
+    static std::vector<AnimationWidget*> Running(const WidgetContainer* parent, const std::string& script) {
+        std::vector<AnimationWidget*> found;
+        if (parent == nullptr) return found;
+        for (Widget* child : parent->mChildren) {
+            auto* animation = dynamic_cast<AnimationWidget*>(child);
+            if (animation != nullptr && animation->mScript != nullptr && animation->mScript->mName == script)
+                found.push_back(animation);
+        }
+        return found;
+    }
+
+    AnimationWidget* mHostWidget = nullptr; // in the widget manager, which owns it
+    PlayerState mPlayer;
+    FakeHost mHost;
+    FakeHud mHud;
+    FakeActions mActions;
+    FakeScreens mScreens;
+};
+
+// A content folder of each test's own, written by Content, on a runner of the test's own.
+class MinigameFixture : public MinigameHarness {
+protected:
+    ScriptRunner* Runner() override { return mRunner.get(); }
+    TestApp* App() override { return mApp; }
+
+    void SetUp() override {
+        static int counter = 0;
+        mFolder = MakeTestFolder("minigames" + std::to_string(++counter));
+        ClearTables();
+        auto app = std::make_unique<TestApp>();
+        mApp = app.get();
+        mRunner = std::make_unique<ScriptRunner>(std::move(app));
+        InstallSeams();
+        MinigameTypes::Instance().Register(kProbeType, &MinigameTypes::Build<Probe>);
+        Probe::sReportDuringSetup = false;
+        Probe::sSolvedWhenRestored = false;
+        Probe::sSkippable = true;
+    }
+    void TearDown() override {
+        mRunner.reset();
+        MinigameTypes::Instance().Register(kProbeType, nullptr);
+        RemoveSeams();
+        ClearTables();
+    }
+    static void ClearTables() {
+        gCharacterNames.clear();
+        gItemDefinitions.clear();
+        ClearScenes();
+        ClearMinigameScenes();
+        ClearMinigameScripts();
+    }
+
+    // The content: the library (kLibrary and the extra scripts), the pictures, the minigame
+    // scenes and scripts, and the scene elements (' written for ").
+    void Content(const std::string& minigames, const std::string& scripts,
+                 const std::string& extraLibrary = "", const std::string& scenes = "") {
+        AddImage("bg", 400, 300, 0xFF204060u);
+        AddImage("red", 100, 100, 0xFFFF0000u);
+        AddImage("dot", 3, 3, 0xFFFFFFFFu);
+        ASSERT_TRUE(Write("properties/assets.xml",
+                          "<assets><persistent>" + mAssets + "</persistent>" + mGameAssets + "</assets>"));
+        ASSERT_TRUE(Write("properties/constants.xml",
+                          "<constants><int tag='opacity_threshold' value='32'/></constants>"));
+        ASSERT_TRUE(Write("properties/animations.xml",
+                          "<animations>" + std::string(kLibrary) + extraLibrary + "</animations>"));
+        ASSERT_TRUE(Write("properties/game.xml", "<game><character name='wren'/>"
+                                                 "<inventory name='key' uses='1'/></game>"));
+        ASSERT_TRUE(Write("properties/minigames.xml", "<scenes count='1'>" + minigames + "</scenes>"));
+        ASSERT_TRUE(Write("properties/minigame-scripts.xml", "<minigames>" + scripts + "</minigames>"));
+        ASSERT_TRUE(Write("properties/scenes.xml", "<scenes count='1'>" + scenes + "</scenes>"));
+        std::string error;
+        ASSERT_TRUE(mRunner->Load(mFolder, &error)) << error;
+        GameStats game;
+        MinigameStats minigameStats(false);
+        MinigameScriptStats minigameScripts;
+        SceneStats sceneStats(false);
+    }
+
+    void AddImage(const std::string& name, int width, int height, std::uint32_t argb) {
+        static const std::string cache = MakeTestFolder("minigame-images");
+        const std::string file = cache + "/" + name + "-" + std::to_string(width) + "x" +
+                                 std::to_string(height) + "-" + std::to_string(argb) + ".png";
+        if (!std::filesystem::exists(file)) {
+            ImageData data;
+            ASSERT_TRUE(data.Create(width, height));
+            std::fill(data.Bits(), data.Bits() + width * height, argb);
+            ASSERT_TRUE(WritePngImage(file, data));
+        }
+        std::filesystem::create_directories(mFolder + "/images");
+        std::filesystem::copy_file(file, mFolder + "/images/" + name + ".png",
+                                   std::filesystem::copy_options::overwrite_existing);
+        mAssets += "<image name='" + name + "' path='images'/>";
+    }
+    bool Write(const std::string& path, std::string text) {
+        for (char& c : text)
+            if (c == '\'') c = '"';
+        return WriteTestFile(mFolder + "/" + path, text);
+    }
+
+    std::string mFolder;
+    std::string mAssets;
+    std::string mGameAssets; // a "game" group of the test's own, written after "persistent"
+    TestApp* mApp = nullptr; // the runner's
+    std::unique_ptr<ScriptRunner> mRunner;
+};
+
+// The sample game's content (content/data) on one runner for the whole suite; each test starts
+// on a fresh player.
+class SampleMinigameFixture : public MinigameHarness {
+protected:
+    static void SetUpTestSuite() {
+        ClearGameTables();
+        auto app = std::make_unique<TestApp>();
+        sApp = app.get();
+        sRunner = new ScriptRunner(std::move(app));
+        testing::internal::CaptureStderr();
+        sLoaded = sRunner->Load(std::string(BW_SOURCE_DIR) + "/content/data", nullptr);
+        GameStats game;
+        MinigameStats minigames(false);
+        MinigameScriptStats minigameScripts;
+        SceneStats scenes(false);
+        sMessages = testing::internal::GetCapturedStderr();
+    }
+    static void TearDownTestSuite() {
+        delete sRunner;
+        sRunner = nullptr;
+        sApp = nullptr;
+        ClearGameTables();
+    }
+    static void ClearGameTables() {
+        gCharacterNames.clear();
+        gItemDefinitions.clear();
+        ClearScenes();
+        ClearMinigameScenes();
+        ClearMinigameScripts();
+    }
+    ScriptRunner* Runner() override { return sRunner; }
+    TestApp* App() override { return sApp; }
+    void SetUp() override {
+        ASSERT_TRUE(sLoaded);
+        InstallSeams();
+    }
+    void TearDown() override {
+        sRunner->Start(nullptr);
+        sRunner->Update();
+        mHostWidget = nullptr;
+        RemoveSeams();
+    }
+    // What a popup's loader would load for the minigame: its resources, its chain's with them.
+    static void LoadResources(const std::string& name) {
+        MinigameScript* script = FindMinigameScript(name);
+        ASSERT_NE(script, nullptr) << name;
+        AssetTables tables;
+        CollectMinigameResources(*script, tables);
+        const std::atomic<bool> abort{false};
+        Assets::LoadAssetsAdditive(tables, abort);
+    }
+
+    inline static TestApp* sApp = nullptr;
+    inline static ScriptRunner* sRunner = nullptr;
+    inline static bool sLoaded = false;
+    inline static std::string sMessages;
+};
+
+// A trigger over the minigame's top-left 100 x 100 whose click sets the entity to the state.
+inline std::string Lever(const std::string& name, const std::string& entity, const std::string& state) {
+    return "<trigger name='" + name +
+           "'><point x='0' y='0'/><point x='100' y='0'/><point x='100' y='100'/><point x='0' y='100'/>"
+           "<trigger-state name='up'><interaction action='x' action-type='42'><effect name='" +
+           entity + "' state='" + state +
+           "'/></interaction></trigger-state><trigger-state name='down'/></trigger>";
+}
+
+} // namespace minigametest
