@@ -2,8 +2,12 @@
 
 #include "base/Utilities.h"
 #include "engine/DebugLog.h"
+#include "game/minigames/CellarDoor.h"
 #include "game/minigames/InterpreterMinigame.h"
 #include "game/minigames/InvPuzzle.h"
+#include "game/minigames/KeySlider.h"
+#include "game/minigames/MarblePuzzle.h"
+#include "game/minigames/MonkeyCode.h"
 #include "game/minigames/ScenePortal.h"
 #include "game/shell/MinigameDefinitions.h"
 
@@ -48,4 +52,8 @@ void RegisterMinigames() {
     types.Register("inv-puzzle", &MinigameTypes::Build<InvPuzzle>);
     types.Register("interpreter", &MinigameTypes::Build<InterpreterMinigame>, &CollectCommandResources);
     types.Register("scene-portal", &MinigameTypes::Build<ScenePortal>);
+    types.Register("monkey-code", &MinigameTypes::Build<MonkeyCode>, &MonkeyCode::CollectResources);
+    types.Register("cellar-door", &MinigameTypes::Build<CellarDoor>, &CellarDoor::CollectResources);
+    types.Register("keyslider", &MinigameTypes::Build<KeySlider>, &KeySlider::CollectResources);
+    types.Register("marble-puzzle", &MinigameTypes::Build<MarblePuzzle>, &MarblePuzzle::CollectResources);
 }
