@@ -2,8 +2,12 @@
 
 #include "base/Utilities.h"
 #include "engine/DebugLog.h"
+#include "game/minigames/CellarDoor.h"
 #include "game/minigames/InterpreterMinigame.h"
 #include "game/minigames/InvPuzzle.h"
+#include "game/minigames/KeySlider.h"
+#include "game/minigames/MarblePuzzle.h"
+#include "game/minigames/MonkeyCode.h"
 #include "game/minigames/ScenePortal.h"
 #include "game/minigames/ThroneDoor.h"
 #include "game/shell/MinigameDefinitions.h"
@@ -50,4 +54,8 @@ void RegisterMinigames() {
     types.Register("interpreter", &MinigameTypes::Build<InterpreterMinigame>, &CollectCommandResources);
     types.Register("scene-portal", &MinigameTypes::Build<ScenePortal>);
     types.Register("throne-door", &MinigameTypes::Build<ThroneDoor>, &ThroneDoor::CollectResources);
+    types.Register("monkey-code", &MinigameTypes::Build<MonkeyCode>, &MonkeyCode::CollectResources);
+    types.Register("cellar-door", &MinigameTypes::Build<CellarDoor>, &CellarDoor::CollectResources);
+    types.Register("keyslider", &MinigameTypes::Build<KeySlider>, &KeySlider::CollectResources);
+    types.Register("marble-puzzle", &MinigameTypes::Build<MarblePuzzle>, &MarblePuzzle::CollectResources);
 }
