@@ -4,6 +4,9 @@
 #include "engine/DebugLog.h"
 #include "game/minigames/InterpreterMinigame.h"
 #include "game/minigames/InvPuzzle.h"
+#include "game/minigames/LanternPuzzle.h"
+#include "game/minigames/PressurePuzzle.h"
+#include "game/minigames/RunePuzzle.h"
 #include "game/minigames/ScenePortal.h"
 #include "game/shell/MinigameDefinitions.h"
 
@@ -48,4 +51,8 @@ void RegisterMinigames() {
     types.Register("inv-puzzle", &MinigameTypes::Build<InvPuzzle>);
     types.Register("interpreter", &MinigameTypes::Build<InterpreterMinigame>, &CollectCommandResources);
     types.Register("scene-portal", &MinigameTypes::Build<ScenePortal>);
+    types.Register("lantern-puzzle", &MinigameTypes::Build<LanternPuzzle>, &LanternPuzzle::CollectResources);
+    types.Register("pressure-puzzle", &MinigameTypes::Build<PressurePuzzle>,
+                   &PressurePuzzle::CollectResources);
+    types.Register("rune-puzzle", &MinigameTypes::Build<RunePuzzle>, &RunePuzzle::CollectResources);
 }

@@ -53,9 +53,8 @@ struct TypeRow {
     const char* entities;
 };
 const TypeRow kTypes[] = {
-    {"inv-puzzle", ""},
-    {"interpreter", ""},
-    {"scene-portal", ""},
+    {"inv-puzzle", ""},     {"interpreter", ""},     {"scene-portal", ""},
+    {"lantern-puzzle", ""}, {"pressure-puzzle", ""}, {"rune-puzzle", ""},
 };
 
 const char* const kCommonEntities =
