@@ -373,7 +373,10 @@ TEST_F(SampleContentTest, ScriptsUseTheLanguagesWordsCurvesAndPropertiesAndNameW
                                                // the blurred background's pictures, and what a
                                                // hidden-object row's or notice's first script
                                                // added for its later ones
-                                               "bg", "fg", "up", "label", "panel", "line"};
+                                               "bg", "fg", "up", "label", "panel", "line",
+                                               // the pressure puzzle's: a valve's lamp, the
+                                               // needle's two lamps
+                                               "light", "red", "green"};
     const std::set<std::string> hostVariables = {"title",     "text",      "ok-text", "cancel-text",
                                                  "text-font", "character", "action"};
     std::map<std::string, std::set<std::string>> objects; // by script: the ids it added
