@@ -47,6 +47,8 @@ void LanternPuzzle::Setup() {
             overlay->SetGroupOpacity(true);
             overlay->FadeTo(0.0f, 0.0f, false);
             AddWidget(overlay);
+            // Known by its entity's name, as the content and a route name it.
+            GenericScene::RegisterObject(*this, lamp->GetName(), overlay);
             if (glow != nullptr && glow->GetObjectWidget() != nullptr) {
                 const AnimationWidget* light = glow->GetObjectWidget();
                 overlay->AddObject("glow", StateCopy(glow, SceneItem::TruncateToInt(light->mX - visual->mX),

@@ -100,6 +100,8 @@ void PressurePuzzle::AddValve(SceneObject* object) {
         valve->AddObject("light", lamp);
     }
     AddWidget(valve);
+    // Known by its entity's name, as the content and a route name it.
+    GenericScene::RegisterObject(*this, object->GetName(), valve);
     PressureValve record;
     record.mPressure = std::clamp(GetAttributeInt("pressure"), -kMaxPressure, kMaxPressure);
     record.mOnScript = GetAttribute("on");
@@ -114,6 +116,7 @@ void PressurePuzzle::AddLever(SceneObject* object) {
     if (AnimationWidget* old = mLever.Get()) old->Remove();
     AnimationWidget* lever = ScriptedCopy(visual);
     AddWidget(lever);
+    GenericScene::RegisterObject(*this, object->GetName(), lever);
     mLever.Set(lever);
     AddCover();
     mLeverScript = GetAttribute("on");
@@ -142,6 +145,7 @@ void PressurePuzzle::AddNeedle(SceneObject* object) {
     if (red != nullptr) GenericScene::RegisterObject(*needle, "red", red);
     if (green != nullptr) GenericScene::RegisterObject(*needle, "green", green);
     AddWidget(needle);
+    GenericScene::RegisterObject(*this, object->GetName(), needle);
     mNeedle.Set(needle);
     mRed.Set(red);
     mGreen.Set(green);

@@ -41,6 +41,8 @@ void RunePuzzle::Setup() {
                 if (rune->mCorrect) ++mRequired;
                 rune->SetVisible(false);
                 AddWidget(rune);
+                // Known by its entity's name, as the content and a route name it.
+                GenericScene::RegisterObject(*this, object->GetName(), rune);
                 WeakWidget<Rune> held;
                 held.Set(rune);
                 mRunes.push_back(held);

@@ -37,6 +37,24 @@ protected:
             data.Bits()[i] = bits[i] | 0xFF000000u;
         WritePngImage(std::string(folder) + "/" + name + ".png", data);
     }
+    // The centre of the piece the puzzle knows by that name (as a route names it), on the screen.
+    static WidgetPoint Piece(Minigame* minigame, const std::string& name) {
+        const auto found = minigame->mObjects.find(name);
+        EXPECT_NE(found, minigame->mObjects.end()) << name;
+        if (found == minigame->mObjects.end()) return {0, 0};
+        Widget* piece = found->second;
+        return piece->LocalToAbsolute(static_cast<float>(piece->mWidth) / 2,
+                                      static_cast<float>(piece->mHeight) / 2);
+    }
+    void ClickPiece(Minigame* minigame, const std::string& name) {
+        const WidgetPoint at = Piece(minigame, name);
+        Click(static_cast<int>(at.x), static_cast<int>(at.y));
+    }
+    // An item dropped from the inventory on the named piece (in the minigame's coordinates).
+    bool DropOn(Minigame* minigame, const std::string& item, const std::string& name) {
+        const WidgetPoint at = Piece(minigame, name);
+        return minigame->UseItem(item, static_cast<int>(at.x) - kLeft, static_cast<int>(at.y) - kTop);
+    }
     // The record's effects, once its screen has closed.
     void Close(Minigame* minigame) {
         ASSERT_NE(UpdatesUntilComplete(minigame), -1);
@@ -54,14 +72,14 @@ TEST_F(CellarMinigames, TheThreeStonesInTheirSocketsLightTheBeam) {
     EXPECT_EQ(runes->GetRequired(), 3);
     // A stone in the wrong socket shows there; the right one takes its place and hands it
     // back, and a click puts it into its own socket.
-    EXPECT_TRUE(runes->UseItem("rune_star", 230, 260));
-    EXPECT_TRUE(runes->UseItem("rune_tide", 230, 260));
+    EXPECT_TRUE(DropOn(runes, "rune_star", "rune_1_star"));
+    EXPECT_TRUE(DropOn(runes, "rune_tide", "rune_1_tide"));
     Manager()->MouseMove(kLeft + 300, kTop + 300);
     Picture("cellar_runes_carried");
     Click(kLeft + 450, kTop + 260);
     Picture("cellar_runes_play");
     EXPECT_FALSE(runes->IsSolvePending());
-    EXPECT_TRUE(runes->UseItem("rune_gull", 670, 260));
+    EXPECT_TRUE(DropOn(runes, "rune_gull", "rune_3_gull"));
     EXPECT_TRUE(runes->IsSolvePending());
     Update(30);
     Picture("cellar_runes_solved");
@@ -73,7 +91,7 @@ TEST_F(CellarMinigames, TheValvesOf30And45PutTheNeedleStraightUp) {
     auto* valves = Open<PressurePuzzle>("cellar_valves");
     ASSERT_NE(valves, nullptr);
     ASSERT_EQ(valves->GetValves().size(), 4u);
-    const auto turn = [this](int valve) { Click(kLeft + 150 + 180 * valve, kTop + 470); };
+    const auto turn = [&](int valve) { ClickPiece(valves, "valve_" + std::to_string(valve + 1)); };
     // 30 and 60 is too much: the lever lets it out again.
     turn(0);
     turn(3);
@@ -100,7 +118,7 @@ TEST_F(CellarMinigames, TouchingTheSecondToTheFifthLampLightsTheShelf) {
     Picture("cellar_lamps_start");
     for (int lamp = 1; lamp <= 4; ++lamp) {
         EXPECT_FALSE(lamps->IsSolvePending()) << lamp;
-        Click(kLeft + 125 + 130 * lamp, kTop + 330);
+        ClickPiece(lamps, "lamp_" + std::to_string(lamp + 1));
     }
     EXPECT_TRUE(lamps->IsSolvePending());
     Update(30);
