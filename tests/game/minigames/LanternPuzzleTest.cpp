@@ -169,3 +169,11 @@ TEST_F(LanternPuzzleTest, TheScriptedCursorShowsWhileTheMouseIsOverTheMinigame) 
     Update();
     EXPECT_EQ(last.Get(), nullptr);
 }
+
+TEST_F(LanternPuzzleTest, AMinigamePlacedInsideItsScreenIsHitWhereItsLampsShow) {
+    Row();
+    LanternPuzzle* puzzle = Open();
+    puzzle->mX = 100.0f;
+    Click(kPopupX + 100 + LampX(3) + 40, kPopupY + 140);
+    EXPECT_EQ(Lit(puzzle), "0011");
+}
