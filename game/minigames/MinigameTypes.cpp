@@ -8,6 +8,9 @@
 #include "game/minigames/KeySlider.h"
 #include "game/minigames/MarblePuzzle.h"
 #include "game/minigames/MonkeyCode.h"
+#include "game/minigames/LanternPuzzle.h"
+#include "game/minigames/PressurePuzzle.h"
+#include "game/minigames/RunePuzzle.h"
 #include "game/minigames/ScenePortal.h"
 #include "game/minigames/ThroneDoor.h"
 #include "game/shell/MinigameDefinitions.h"
@@ -58,4 +61,8 @@ void RegisterMinigames() {
     types.Register("cellar-door", &MinigameTypes::Build<CellarDoor>, &CellarDoor::CollectResources);
     types.Register("keyslider", &MinigameTypes::Build<KeySlider>, &KeySlider::CollectResources);
     types.Register("marble-puzzle", &MinigameTypes::Build<MarblePuzzle>, &MarblePuzzle::CollectResources);
+    types.Register("lantern-puzzle", &MinigameTypes::Build<LanternPuzzle>, &LanternPuzzle::CollectResources);
+    types.Register("pressure-puzzle", &MinigameTypes::Build<PressurePuzzle>,
+                   &PressurePuzzle::CollectResources);
+    types.Register("rune-puzzle", &MinigameTypes::Build<RunePuzzle>, &RunePuzzle::CollectResources);
 }

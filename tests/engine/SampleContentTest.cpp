@@ -383,7 +383,10 @@ TEST_F(SampleContentTest, ScriptsUseTheLanguagesWordsCurvesAndPropertiesAndNameW
                                                "bg", "fg", "up", "label", "panel", "line",
                                                // a popup transition's minigame, the restore's
                                                // picture of it
-                                               "minigame", "popup"};
+                                               "minigame", "popup",
+                                               // the pressure puzzle's: a valve's lamp, the
+                                               // needle's two lamps
+                                               "light", "red", "green"};
     const std::set<std::string> hostVariables = {"title",     "text",      "ok-text", "cancel-text",
                                                  "text-font", "character", "action"};
     std::map<std::string, std::set<std::string>> objects; // by script: the ids it added

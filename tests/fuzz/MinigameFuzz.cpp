@@ -71,6 +71,8 @@ const TypeRow kTypes[] = {
      "<object name='mg_lock_reset'><object-state name='s' image='box' x='300' y='150'/></object>"
      "<object name='mg_lock_keyhole'><object-state name='s' image='box' x='500' y='40'/></object>"},
     {"marble-puzzle", ""},
+    {"inv-puzzle", ""},     {"interpreter", ""},     {"scene-portal", ""},
+    {"lantern-puzzle", ""}, {"pressure-puzzle", ""}, {"rune-puzzle", ""},
 };
 
 const char* const kCommonEntities =
