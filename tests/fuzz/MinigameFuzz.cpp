@@ -56,6 +56,23 @@ const TypeRow kTypes[] = {
     {"inv-puzzle", ""},
     {"interpreter", ""},
     {"scene-portal", ""},
+    // One tile left out.
+    {"tile-puzzle",
+     "<object name='mg_tile_1_1'><object-state name='s' image='box' x='20' y='20'/></object>"
+     "<object name='mg_tile_1_2'><object-state name='s' image='box' x='150' y='20'/></object>"
+     "<object name='mg_tile_1_3'><object-state name='s' image='box' x='280' y='20'/></object>"
+     "<object name='mg_tile_1_4'><object-state name='s' image='box' x='410' y='20'/></object>"
+     "<object name='mg_tile_2_1'><object-state name='s' image='box' x='20' y='100'/></object>"
+     "<object name='mg_tile_2_2'><object-state name='s' image='box' x='150' y='100'/></object>"
+     "<object name='mg_tile_2_4'><object-state name='s' image='box' x='410' y='100'/></object>"
+     "<object name='mg_tile_3_1'><object-state name='s' image='box' x='20' y='180'/></object>"
+     "<object name='mg_tile_3_2'><object-state name='s' image='box' x='150' y='180'/></object>"
+     "<object name='mg_tile_3_3'><object-state name='s' image='box' x='280' y='180'/></object>"
+     "<object name='mg_tile_3_4'><object-state name='s' image='box' x='410' y='180'/></object>"
+     "<object name='mg_tile_4_1'><object-state name='s' image='box' x='20' y='260'/></object>"
+     "<object name='mg_tile_4_2'><object-state name='s' image='box' x='150' y='260'/></object>"
+     "<object name='mg_tile_4_3'><object-state name='s' image='box' x='280' y='260'/></object>"
+     "<object name='mg_tile_4_4'><object-state name='s' image='box' x='410' y='260'/></object>"},
 };
 
 const char* const kCommonEntities =
@@ -77,6 +94,7 @@ const char* const kLibrary = R"(<animations>
 <animation name="act"><pause time="3"/></animation>
 <animation name="tooltip_dialog"><pause time="1"/></animation>
 <animation name="glow"><signal message="loaded"/><persist/></animation>
+<animation name="mg_tilepuzzle_tile_rotate"><change id="self" property="angle" offset="90" time="2"/><pause time="2"/><signal message="tile-rotated"/></animation>
 </animations>)";
 
 class QuietHost : public InGameHost {
