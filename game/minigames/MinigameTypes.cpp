@@ -4,6 +4,7 @@
 #include "engine/DebugLog.h"
 #include "game/minigames/InterpreterMinigame.h"
 #include "game/minigames/InvPuzzle.h"
+#include "game/minigames/NetworkPuzzle.h"
 #include "game/minigames/ScenePortal.h"
 #include "game/minigames/TilePuzzle.h"
 #include "game/shell/MinigameDefinitions.h"
@@ -49,5 +50,6 @@ void RegisterMinigames() {
     types.Register("inv-puzzle", &MinigameTypes::Build<InvPuzzle>);
     types.Register("interpreter", &MinigameTypes::Build<InterpreterMinigame>, &CollectCommandResources);
     types.Register("scene-portal", &MinigameTypes::Build<ScenePortal>);
+    types.Register("network-puzzle", &MinigameTypes::Build<NetworkPuzzle>, &NetworkPuzzle::CollectResources);
     types.Register("tile-puzzle", &MinigameTypes::Build<TilePuzzle>, &TilePuzzle::CollectResources);
 }

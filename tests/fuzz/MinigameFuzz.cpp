@@ -56,6 +56,8 @@ const TypeRow kTypes[] = {
     {"inv-puzzle", ""},
     {"interpreter", ""},
     {"scene-portal", ""},
+    // The nodes "a" to "d" and "door" are the common ones; the cord has no picture.
+    {"network-puzzle", "<object name='cord'><object-state name='s' image='nothing'/></object>"},
     // One tile left out.
     {"tile-puzzle",
      "<object name='mg_tile_1_1'><object-state name='s' image='box' x='20' y='20'/></object>"
@@ -94,6 +96,7 @@ const char* const kLibrary = R"(<animations>
 <animation name="act"><pause time="3"/></animation>
 <animation name="tooltip_dialog"><pause time="1"/></animation>
 <animation name="glow"><signal message="loaded"/><persist/></animation>
+<animation name="node_reset"><pause time="1"/><signal message="node-reset"/></animation>
 <animation name="mg_tilepuzzle_tile_rotate"><change id="self" property="angle" offset="90" time="2"/><pause time="2"/><signal message="tile-rotated"/></animation>
 </animations>)";
 
