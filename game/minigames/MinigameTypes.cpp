@@ -5,6 +5,7 @@
 #include "game/minigames/InterpreterMinigame.h"
 #include "game/minigames/InvPuzzle.h"
 #include "game/minigames/NetworkPuzzle.h"
+#include "game/minigames/NotePuzzle.h"
 #include "game/minigames/ScenePortal.h"
 #include "game/minigames/TilePuzzle.h"
 #include "game/shell/MinigameDefinitions.h"
@@ -51,5 +52,6 @@ void RegisterMinigames() {
     types.Register("interpreter", &MinigameTypes::Build<InterpreterMinigame>, &CollectCommandResources);
     types.Register("scene-portal", &MinigameTypes::Build<ScenePortal>);
     types.Register("network-puzzle", &MinigameTypes::Build<NetworkPuzzle>, &NetworkPuzzle::CollectResources);
+    types.Register("note-puzzle", &MinigameTypes::Build<NotePuzzle>, &NotePuzzle::CollectResources);
     types.Register("tile-puzzle", &MinigameTypes::Build<TilePuzzle>, &TilePuzzle::CollectResources);
 }

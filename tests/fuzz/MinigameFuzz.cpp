@@ -58,6 +58,12 @@ const TypeRow kTypes[] = {
     {"scene-portal", ""},
     // The nodes "a" to "d" and "door" are the common ones; the cord has no picture.
     {"network-puzzle", "<object name='cord'><object-state name='s' image='nothing'/></object>"},
+    // Two bells (one with its states, one without) and a staff window; "a" to "d" may be anything.
+    {"note-puzzle",
+     "<object name='bell'><object-state name='off' image='box' x='300' y='250'/>"
+     "<object-state name='on' image='box'/></object>"
+     "<object name='staff'><object-state name='s' image='wall' x='20' y='20' trigger='true'>"
+     "<point x='20' y='20'/><point x='400' y='20'/><point x='400' y='120'/></object-state></object>"},
     // One tile left out.
     {"tile-puzzle",
      "<object name='mg_tile_1_1'><object-state name='s' image='box' x='20' y='20'/></object>"
@@ -96,6 +102,8 @@ const char* const kLibrary = R"(<animations>
 <animation name="act"><pause time="3"/></animation>
 <animation name="tooltip_dialog"><pause time="1"/></animation>
 <animation name="glow"><signal message="loaded"/><persist/></animation>
+<animation name="note_on"><show id="self"/><pause time="1"/><signal message="note-played"/></animation>
+<animation name="note_move"><change id="self" property="x,y" offset="dx,dy" time="3"/></animation>
 <animation name="node_reset"><pause time="1"/><signal message="node-reset"/></animation>
 <animation name="mg_tilepuzzle_tile_rotate"><change id="self" property="angle" offset="90" time="2"/><pause time="2"/><signal message="tile-rotated"/></animation>
 </animations>)";
