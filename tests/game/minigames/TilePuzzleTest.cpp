@@ -124,9 +124,16 @@ TEST_F(TilePuzzleTest, AClickTurnsATileAQuarterAgainstTheButtonAndFourReturnItTo
     }
     EXPECT_EQ(puzzle->GetTurn(6), 3);
     EXPECT_FLOAT_EQ(puzzle->GetTile(6)->mAngle, 3 * 90.0f - 360.0f);
+    // Clicked again while it turns, a tile still ends square.
+    ClickTile(9);
+    Update(3);
+    ClickTile(9);
+    Update(25);
+    EXPECT_EQ(puzzle->GetTurn(9), 0);
+    EXPECT_FLOAT_EQ(puzzle->GetTile(9)->mAngle, 0.0f);
     // Between the tiles nothing turns.
     Click(kLeft + 75, kTop + 25);
-    EXPECT_EQ(puzzle->GetProgress(), (MinigameProgress{1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3, 0}));
+    EXPECT_EQ(puzzle->GetProgress(), (MinigameProgress{1, 2, 3, 0, 1, 2, 3, 0, 1, 0, 3, 0, 1, 2, 3, 0}));
     mScreens.Remove();
     Update();
     EXPECT_EQ(World().mMinigames.at("knots")[1], 2u);
