@@ -39,8 +39,8 @@ std::vector<std::pair<double, double>> KnotPath(double cx, double cy, double sca
 void Rope(Canvas& c, const std::vector<std::pair<double, double>>& path, double radius) {
     for (const double width : {radius + 3, radius}) {
         for (size_t i = 1; i < path.size(); ++i) {
-            const auto [ax, ay] = path[i - 1];
-            const auto [bx, by] = path[i];
+            const double ax = path[i - 1].first, ay = path[i - 1].second;
+            const double bx = path[i].first, by = path[i].second;
             const auto shape = [=](double x, double y) { return SdCapsule(x, y, ax, ay, bx, by, width); };
             if (width > radius)
                 c.FillShape(shape, Solid(kRopeDark));
