@@ -13,6 +13,10 @@
 #include "game/minigames/RunePuzzle.h"
 #include "game/minigames/ScenePortal.h"
 #include "game/minigames/ThroneDoor.h"
+#include "game/minigames/NetworkPuzzle.h"
+#include "game/minigames/NotePuzzle.h"
+#include "game/minigames/ScenePortal.h"
+#include "game/minigames/TilePuzzle.h"
 #include "game/shell/MinigameDefinitions.h"
 
 MinigameTypes& MinigameTypes::Instance() {
@@ -65,4 +69,7 @@ void RegisterMinigames() {
     types.Register("pressure-puzzle", &MinigameTypes::Build<PressurePuzzle>,
                    &PressurePuzzle::CollectResources);
     types.Register("rune-puzzle", &MinigameTypes::Build<RunePuzzle>, &RunePuzzle::CollectResources);
+    types.Register("network-puzzle", &MinigameTypes::Build<NetworkPuzzle>, &NetworkPuzzle::CollectResources);
+    types.Register("note-puzzle", &MinigameTypes::Build<NotePuzzle>, &NotePuzzle::CollectResources);
+    types.Register("tile-puzzle", &MinigameTypes::Build<TilePuzzle>, &TilePuzzle::CollectResources);
 }

@@ -422,7 +422,9 @@ TEST_F(SampleContentTest, ScriptsUseTheLanguagesWordsCurvesAndPropertiesAndNameW
             for (const char* state : {"Up", "Over", "Down", "Disabled"})
                 EXPECT_NE(GetImageByName(attribute("type") + state), nullptr) << attribute("type") << state;
         }
-        if (c.word == "sound" || c.word == "start-soundloop") {
+        // The note puzzle names each note's sounds in its variables "sfx" and "bell".
+        const bool soundVariable = attribute("name") == "sfx" || attribute("name") == "bell";
+        if ((c.word == "sound" || c.word == "start-soundloop") && !soundVariable) {
             EXPECT_GT(GetSoundId(attribute("name")), 0);
         }
         if (c.word == "play-music") {

@@ -73,6 +73,31 @@ const TypeRow kTypes[] = {
     {"marble-puzzle", ""},
     {"inv-puzzle", ""},     {"interpreter", ""},     {"scene-portal", ""},
     {"lantern-puzzle", ""}, {"pressure-puzzle", ""}, {"rune-puzzle", ""},
+    // The nodes "a" to "d" and "door" are the common ones; the cord has no picture.
+    {"network-puzzle", "<object name='cord'><object-state name='s' image='nothing'/></object>"},
+    // Two bells (one with its states, one without) and a staff window; "a" to "d" may be anything.
+    {"note-puzzle",
+     "<object name='bell'><object-state name='off' image='box' x='300' y='250'/>"
+     "<object-state name='on' image='box'/></object>"
+     "<object name='staff'><object-state name='s' image='wall' x='20' y='20' trigger='true'>"
+     "<point x='20' y='20'/><point x='400' y='20'/><point x='400' y='120'/></object-state></object>"},
+    // One tile left out.
+    {"tile-puzzle",
+     "<object name='mg_tile_1_1'><object-state name='s' image='box' x='20' y='20'/></object>"
+     "<object name='mg_tile_1_2'><object-state name='s' image='box' x='150' y='20'/></object>"
+     "<object name='mg_tile_1_3'><object-state name='s' image='box' x='280' y='20'/></object>"
+     "<object name='mg_tile_1_4'><object-state name='s' image='box' x='410' y='20'/></object>"
+     "<object name='mg_tile_2_1'><object-state name='s' image='box' x='20' y='100'/></object>"
+     "<object name='mg_tile_2_2'><object-state name='s' image='box' x='150' y='100'/></object>"
+     "<object name='mg_tile_2_4'><object-state name='s' image='box' x='410' y='100'/></object>"
+     "<object name='mg_tile_3_1'><object-state name='s' image='box' x='20' y='180'/></object>"
+     "<object name='mg_tile_3_2'><object-state name='s' image='box' x='150' y='180'/></object>"
+     "<object name='mg_tile_3_3'><object-state name='s' image='box' x='280' y='180'/></object>"
+     "<object name='mg_tile_3_4'><object-state name='s' image='box' x='410' y='180'/></object>"
+     "<object name='mg_tile_4_1'><object-state name='s' image='box' x='20' y='260'/></object>"
+     "<object name='mg_tile_4_2'><object-state name='s' image='box' x='150' y='260'/></object>"
+     "<object name='mg_tile_4_3'><object-state name='s' image='box' x='280' y='260'/></object>"
+     "<object name='mg_tile_4_4'><object-state name='s' image='box' x='410' y='260'/></object>"},
 };
 
 const char* const kCommonEntities =
@@ -102,6 +127,10 @@ const char* const kLibrary = R"(<animations>
 <animation name="mg_keyslider_finish"><pause time="2"/><signal message="keyslider_finished"/></animation>
 <animation name="mg_spinner_rotate"><pause time="2"/><signal message="spinner-rotated"/></animation>
 <animation name="mg_marble_slide"><pause time="1"/></animation>
+<animation name="note_on"><show id="self"/><pause time="1"/><signal message="note-played"/></animation>
+<animation name="note_move"><change id="self" property="x,y" offset="dx,dy" time="3"/></animation>
+<animation name="node_reset"><pause time="1"/><signal message="node-reset"/></animation>
+<animation name="mg_tilepuzzle_tile_rotate"><change id="self" property="angle" offset="90" time="2"/><pause time="2"/><signal message="tile-rotated"/></animation>
 </animations>)";
 
 class QuietHost : public InGameHost {
