@@ -2,6 +2,8 @@
 
 #include "base/Utilities.h"
 #include "engine/DebugLog.h"
+#include "game/minigames/BucketPuzzle.h"
+#include "game/minigames/EquationPuzzle.h"
 #include "game/minigames/InterpreterMinigame.h"
 #include "game/minigames/InvPuzzle.h"
 #include "game/minigames/ScenePortal.h"
@@ -48,4 +50,7 @@ void RegisterMinigames() {
     types.Register("inv-puzzle", &MinigameTypes::Build<InvPuzzle>);
     types.Register("interpreter", &MinigameTypes::Build<InterpreterMinigame>, &CollectCommandResources);
     types.Register("scene-portal", &MinigameTypes::Build<ScenePortal>);
+    types.Register("bucket-puzzle", &MinigameTypes::Build<BucketPuzzle>);
+    types.Register("equation-puzzle", &MinigameTypes::Build<EquationPuzzle>,
+                   &EquationPuzzle::CollectResources);
 }

@@ -56,6 +56,14 @@ const TypeRow kTypes[] = {
     {"inv-puzzle", ""},
     {"interpreter", ""},
     {"scene-portal", ""},
+    // A bucket's fill, numbers, glow and select besides the common objects (its button).
+    {"bucket-puzzle", "<object name='fill'><object-state name='s' image='box' x='60' y='120'/></object>"
+                      "<object name='numbers'><object-state name='s' image='box' x='60' y='260'/></object>"
+                      "<object name='glow'><object-state name='s' image='box' x='60' y='100'/></object>"
+                      "<object name='select'><object-state name='s' image='box' x='60' y='300'/></object>"},
+    // Tiles and slots are the common objects; a slot glow with an animation.
+    {"equation-puzzle",
+     "<object name='slot'><object-state name='s' image='box' x='200' y='120' animation='glow'/></object>"},
 };
 
 const char* const kCommonEntities =
@@ -77,6 +85,7 @@ const char* const kLibrary = R"(<animations>
 <animation name="act"><pause time="3"/></animation>
 <animation name="tooltip_dialog"><pause time="1"/></animation>
 <animation name="glow"><signal message="loaded"/><persist/></animation>
+<animation name="bucket_energy_transfer"><pause time="2"/><signal message="energy-transfered"/></animation>
 </animations>)";
 
 class QuietHost : public InGameHost {
