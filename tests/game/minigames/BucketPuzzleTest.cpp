@@ -6,6 +6,8 @@
 #include "game/minigames/BucketButton.h"
 #include "tests/game/minigames/MinigameTestSupport.h"
 
+#include <cstdlib>
+
 namespace {
 
 using minigametest::MinigameFixture;
@@ -40,6 +42,13 @@ std::string BucketCommand(int i, int capacity, int initial, int goal) {
     return "<bucket button='button" + n + "' fill='fill" + n + "' numbers='numbers" + n + "' glow='glow" + n +
            "' select='select" + n + "' capacity='" + std::to_string(capacity) + "' initial='" +
            std::to_string(initial) + "' goal='" + std::to_string(goal) + "'/>";
+}
+
+std::vector<int> Fills(const BucketPuzzle* puzzle) {
+    std::vector<int> fills;
+    for (const Bucket* bucket : puzzle->GetBuckets())
+        fills.push_back(bucket->GetFill());
+    return fills;
 }
 
 const std::string kStandard =
@@ -80,12 +89,6 @@ protected:
     }
     // A click on bucket i's button.
     void Press(int i) { Click(kLeft + 30 + 130 * i, kTop + 150); }
-    static std::vector<int> Fills(const BucketPuzzle* puzzle) {
-        std::vector<int> fills;
-        for (const Bucket* bucket : puzzle->GetBuckets())
-            fills.push_back(bucket->GetFill());
-        return fills;
-    }
     // Pours from one bucket into another and lets both fills animate.
     void Pour(int from, int to) {
         Press(from);
@@ -242,4 +245,79 @@ TEST_F(BucketPuzzleTest, BucketsWithoutTheirObjectsOrACapacityAddNothingAndShort
     EXPECT_EQ(Fills(puzzle), (std::vector<int>{7, 5}));
     EXPECT_EQ(puzzle->GetFirstSelected(), nullptr);
     EXPECT_EQ(puzzle->GetOpenCount(), 0);
+}
+
+namespace {
+
+// The cottage's well as content/data holds it: a popup of 900 x 560 at (190, 80).
+class SampleWell : public minigametest::SampleMinigameFixture {
+protected:
+    // With BW_MINIGAME_PICTURES naming a folder, the popup drawn there as a PNG file to look at.
+    void Picture(const std::string& name) {
+        const char* folder = std::getenv("BW_MINIGAME_PICTURES");
+        if (folder == nullptr || *folder == 0) return;
+        std::unique_ptr<::Image> picture(Manager()->RenderToImage(Host()));
+        ImageData data;
+        ASSERT_TRUE(data.Create(picture->mWidth, picture->mHeight));
+        const std::uint32_t* bits = picture->GetBits();
+        for (int i = 0; i < picture->mWidth * picture->mHeight; ++i)
+            data.Bits()[i] = bits[i] | 0xFF000000u;
+        WritePngImage(std::string(folder) + "/" + name + ".png", data);
+    }
+    void PourSample(int from, int to) {
+        Click(190 + 150 + 200 * from, 80 + 518);
+        Click(190 + 150 + 200 * to, 80 + 518);
+        Update(50);
+    }
+};
+
+} // namespace
+
+TEST_F(SampleWell, TheCottagesWellIsSharedOutBySevenPoursAndThePailDrawnUp) {
+    LoadResources("well_buckets");
+    auto* well = dynamic_cast<BucketPuzzle*>(Popup("well_buckets"));
+    ASSERT_NE(well, nullptr);
+    EXPECT_EQ(well->GetState(), kMinigamePlaying);
+    ASSERT_EQ(well->GetBuckets().size(), 3u);
+    ASSERT_NE(well->GetResetButton(), nullptr);
+    Update(50);
+    Picture("well_buckets");
+    // The pail hangs out of sight and out of reach until the water is shared out.
+    Click(190 + 770, 80 + 380);
+    EXPECT_NE(Entry("well_pail").mState, "done");
+    const int pours[][2] = {{0, 1}, {1, 2}, {2, 0}, {1, 2}, {0, 1}, {1, 2}, {2, 0}};
+    for (const auto& pour : pours)
+        PourSample(pour[0], pour[1]);
+    Click(190 + 150, 80 + 518);
+    Update(20);
+    Picture("well_buckets_chosen");
+    Click(190 + 150, 80 + 518);
+    EXPECT_EQ(Fills(well), (std::vector<int>{4, 4, 0}));
+    EXPECT_EQ(well->GetOpenCount(), 2);
+    Update(100);
+    Picture("well_buckets_solved");
+    Click(190 + 770, 80 + 380);
+    EXPECT_EQ(Entry("well_pail").mState, "done");
+    EXPECT_EQ(UpdatesUntilComplete(well), 60);
+    mScreens.EndClose();
+    EXPECT_EQ(Entry("cottage_well").mState, "drawn");
+}
+
+TEST_F(SampleWell, TheWellInTheCottageOpensItsPuzzleAndOnceSolvedOnlySaysSo) {
+    const SceneRecord* cottage = FindSceneDefinition("cottage");
+    ASSERT_NE(cottage, nullptr);
+    const std::atomic<bool> abort{false};
+    Assets::LoadAssetSet("cottage", cottage->mStates.front().mPreload, abort);
+    Host()->AddWidget(new Scene(*cottage));
+    Update(10);
+    Click(1050, 680);
+    EXPECT_EQ(mHost.mCalls.back(), "popup 2 well_buckets");
+    World().mEntityStates["cottage_well"] = {"drawn", 0};
+    sRunner->Start(nullptr);
+    mHostWidget = nullptr;
+    Host()->AddWidget(new Scene(*cottage));
+    Update(10);
+    mHost.mCalls.clear();
+    Click(1050, 680);
+    EXPECT_TRUE(mHost.mCalls.empty());
 }

@@ -6,6 +6,8 @@
 #include "game/scenes/DraggableWidget.h"
 #include "tests/game/minigames/MinigameTestSupport.h"
 
+#include <cstdlib>
+
 namespace {
 
 using minigametest::MinigameFixture;
@@ -46,6 +48,10 @@ const std::string kEntities =
     Object("t5", "tile", 200, 20) + Object("g1", "slotglow", kSlotX[0], kSlotY, "slot_shine") +
     Object("g2", "slotglow", kSlotX[1], kSlotY, "slot_shine") +
     Object("r", "slotglow", kSlotX[2], kSlotY, "slot_shine") + Object("g3", "slotglow", 330, 20);
+
+bool AllLitOf(const EquationPuzzle* puzzle) {
+    return puzzle->AllLit();
+}
 
 class EquationPuzzleTest : public MinigameFixture {
 protected:
@@ -274,4 +280,81 @@ TEST_F(EquationPuzzleTest, CommandsWithoutTheirObjectsAddNothingAndNoSlotsNeverS
     EXPECT_TRUE(TileWidget(puzzle, 0)->mDraggable);
     EXPECT_TRUE(TileWidget(puzzle, 0)->mVisible);
     EXPECT_TRUE(Running(puzzle->GetDoors()[0].picture.Get()->mParent, "lid_open").empty());
+}
+
+namespace {
+
+// The keeper's clock as content/data holds it: a popup of 900 x 560 at (190, 80), its tiles
+// 5, 2, 12, 3, 7, 6 and 4 in a row at (200 + 80 i, 430).
+class SampleClock : public minigametest::SampleMinigameFixture {
+protected:
+    // With BW_MINIGAME_PICTURES naming a folder, the popup drawn there as a PNG file to look at.
+    void Picture(const std::string& name) {
+        const char* folder = std::getenv("BW_MINIGAME_PICTURES");
+        if (folder == nullptr || *folder == 0) return;
+        std::unique_ptr<::Image> picture(Manager()->RenderToImage(Host()));
+        ImageData data;
+        ASSERT_TRUE(data.Create(picture->mWidth, picture->mHeight));
+        const std::uint32_t* bits = picture->GetBits();
+        for (int i = 0; i < picture->mWidth * picture->mHeight; ++i)
+            data.Bits()[i] = bits[i] | 0xFF000000u;
+        WritePngImage(std::string(folder) + "/" + name + ".png", data);
+    }
+    void DragSample(int tile, int x, int y) {
+        const int fromX = 190 + 200 + 80 * tile + 10, fromY = 80 + 430 + 10;
+        Manager()->MouseMove(fromX, fromY);
+        Manager()->MouseDown(fromX, fromY, 1);
+        Manager()->MouseMove(190 + x + 10, 80 + y + 10);
+        Manager()->MouseUp(190 + x + 10, 80 + y + 10, 1);
+        Update(5);
+    }
+};
+
+} // namespace
+
+TEST_F(SampleClock, TheKeepersClockIsSolvedByFivePlusSevenAndThreeTimesFourMakingTwelve) {
+    LoadResources("clock_equation");
+    auto* clock = dynamic_cast<EquationPuzzle*>(Popup("clock_equation"));
+    ASSERT_NE(clock, nullptr);
+    ASSERT_EQ(clock->GetTiles().size(), 7u);
+    ASSERT_EQ(clock->GetSlots().size(), 5u);
+    Update(30);
+    Picture("clock_equation");
+    Click(190 + 800, 80 + 280);
+    EXPECT_NE(Entry("clock_hatch").mState, "done");
+    DragSample(0, 230, 150);
+    DragSample(4, 370, 150);
+    DragSample(3, 230, 300);
+    DragSample(6, 370, 300);
+    EXPECT_FALSE(AllLitOf(clock));
+    Update(30);
+    Picture("clock_equation_placed");
+    DragSample(2, 560, 225);
+    EXPECT_TRUE(AllLitOf(clock));
+    Update(60);
+    Picture("clock_equation_solved");
+    Click(190 + 800, 80 + 280);
+    EXPECT_EQ(Entry("clock_hatch").mState, "done");
+    EXPECT_EQ(UpdatesUntilComplete(clock), 60);
+    mScreens.EndClose();
+    EXPECT_EQ(Entry("keeper_clock").mState, "wound");
+}
+
+TEST_F(SampleClock, TheClockInTheCottageOpensItsPuzzleAndOnceSolvedOnlySaysSo) {
+    const SceneRecord* cottage = FindSceneDefinition("cottage");
+    ASSERT_NE(cottage, nullptr);
+    const std::atomic<bool> abort{false};
+    Assets::LoadAssetSet("cottage", cottage->mStates.front().mPreload, abort);
+    Host()->AddWidget(new Scene(*cottage));
+    Update(10);
+    Click(165, 100);
+    EXPECT_EQ(mHost.mCalls.back(), "popup 2 clock_equation");
+    World().mEntityStates["keeper_clock"] = {"wound", 0};
+    sRunner->Start(nullptr);
+    mHostWidget = nullptr;
+    Host()->AddWidget(new Scene(*cottage));
+    Update(10);
+    mHost.mCalls.clear();
+    Click(165, 100);
+    EXPECT_TRUE(mHost.mCalls.empty());
 }
