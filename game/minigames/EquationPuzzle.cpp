@@ -204,7 +204,10 @@ int EquationPuzzle::TileIndex(int widgetId) const {
 void EquationPuzzle::ButtonPress(int id) {
     const int tile = TileIndex(id);
     if (tile < 0) return;
-    BringToFront(mTiles[static_cast<size_t>(tile)].widget);
+    DraggableWidget* widget = mTiles[static_cast<size_t>(tile)].widget;
+    BringToFront(widget);
+    // A tile caught on its way home stays in the hand.
+    widget->MoveTo(widget->mX, widget->mY, 0.0f, 0.0f, false, 0.0f);
     Unassign(tile);
     UpdateGlows();
 }

@@ -226,13 +226,14 @@ TEST_F(BucketPuzzleTest, ASolvedBoardWhoseDoorIsDoneCompletesOnReentry) {
 
 TEST_F(BucketPuzzleTest, BucketsWithoutTheirObjectsOrACapacityAddNothingAndShortNumbersShowTheirLastFrame) {
     // A capacity of 0 or -2, a missing object, one object named twice; a bucket too large for
-    // its numbers; no reset object; no pour script: the fills show at once.
+    // its numbers; no reset object; no pour script: the fills show at once, and the pour ends
+    // as it starts.
     const std::string commands = BucketCommand(0, 0, 8, 4) + BucketCommand(1, -2, 0, 4) +
                                  "<bucket button='nothing' fill='fill0' numbers='numbers0' glow='glow0' "
                                  "select='select0' capacity='4'/>"
                                  "<bucket button='button0' fill='fill0' numbers='fill0' glow='glow0' "
                                  "select='select0' capacity='4'/>" +
-                                 BucketCommand(2, 12, 12, 12) + BucketCommand(1, 5, 0, 5) + "<unknown/>";
+                                 BucketCommand(2, 12, 12, 7) + BucketCommand(1, 5, 0, 5) + "<unknown/>";
     BucketPuzzle* puzzle = Open(commands, "reset='none'", "");
     ASSERT_EQ(puzzle->GetBuckets().size(), 2u);
     EXPECT_EQ(puzzle->GetResetButton(), nullptr);
@@ -244,7 +245,8 @@ TEST_F(BucketPuzzleTest, BucketsWithoutTheirObjectsOrACapacityAddNothingAndShort
     Press(1);
     EXPECT_EQ(Fills(puzzle), (std::vector<int>{7, 5}));
     EXPECT_EQ(puzzle->GetFirstSelected(), nullptr);
-    EXPECT_EQ(puzzle->GetOpenCount(), 0);
+    // Both fills had changed before either reported: both found every bucket at its goal.
+    EXPECT_EQ(puzzle->GetOpenCount(), 2);
 }
 
 namespace {

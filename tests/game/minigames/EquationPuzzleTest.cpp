@@ -131,6 +131,16 @@ TEST_F(EquationPuzzleTest, TilesDraggedIntoSlotsLightTheirGroupsAndTheFullEquati
     ToSlot(puzzle, 3, 0);
     EXPECT_EQ(Occupants(puzzle), (std::vector<int>{0, 1, -1}));
     EXPECT_EQ(Lit(puzzle), (std::vector<bool>{false, false, false}));
+    // Caught on its way home it stays in the hand; let go, it flies on.
+    Update(2);
+    const DraggableWidget* five = TileWidget(puzzle, 3);
+    const int x = kLeft + static_cast<int>(five->mX) + 5, y = kTop + static_cast<int>(five->mY) + 5;
+    const float caughtX = five->mX;
+    Manager()->MouseMove(x, y);
+    Manager()->MouseDown(x, y, 1);
+    Update(3);
+    EXPECT_EQ(five->mX, caughtX);
+    Manager()->MouseUp(x, y, 1);
     Update(20);
     EXPECT_EQ(TileWidget(puzzle, 3)->mX, 200);
     EXPECT_EQ(TileWidget(puzzle, 3)->mY, 20);
