@@ -3,6 +3,8 @@
 #include "base/Utilities.h"
 #include "engine/DebugLog.h"
 #include "game/minigames/CellarDoor.h"
+#include "game/minigames/BucketPuzzle.h"
+#include "game/minigames/EquationPuzzle.h"
 #include "game/minigames/InterpreterMinigame.h"
 #include "game/minigames/InvPuzzle.h"
 #include "game/minigames/KeySlider.h"
@@ -72,4 +74,7 @@ void RegisterMinigames() {
     types.Register("network-puzzle", &MinigameTypes::Build<NetworkPuzzle>, &NetworkPuzzle::CollectResources);
     types.Register("note-puzzle", &MinigameTypes::Build<NotePuzzle>, &NotePuzzle::CollectResources);
     types.Register("tile-puzzle", &MinigameTypes::Build<TilePuzzle>, &TilePuzzle::CollectResources);
+    types.Register("bucket-puzzle", &MinigameTypes::Build<BucketPuzzle>);
+    types.Register("equation-puzzle", &MinigameTypes::Build<EquationPuzzle>,
+                   &EquationPuzzle::CollectResources);
 }

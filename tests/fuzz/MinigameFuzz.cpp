@@ -98,6 +98,14 @@ const TypeRow kTypes[] = {
      "<object name='mg_tile_4_2'><object-state name='s' image='box' x='150' y='260'/></object>"
      "<object name='mg_tile_4_3'><object-state name='s' image='box' x='280' y='260'/></object>"
      "<object name='mg_tile_4_4'><object-state name='s' image='box' x='410' y='260'/></object>"},
+    // A bucket's fill, numbers, glow and select besides the common objects (its button).
+    {"bucket-puzzle", "<object name='fill'><object-state name='s' image='box' x='60' y='120'/></object>"
+                      "<object name='numbers'><object-state name='s' image='box' x='60' y='260'/></object>"
+                      "<object name='glow'><object-state name='s' image='box' x='60' y='100'/></object>"
+                      "<object name='select'><object-state name='s' image='box' x='60' y='300'/></object>"},
+    // Tiles and slots are the common objects; a slot glow with an animation.
+    {"equation-puzzle",
+     "<object name='slot'><object-state name='s' image='box' x='200' y='120' animation='glow'/></object>"},
 };
 
 const char* const kCommonEntities =
@@ -131,6 +139,7 @@ const char* const kLibrary = R"(<animations>
 <animation name="note_move"><change id="self" property="x,y" offset="dx,dy" time="3"/></animation>
 <animation name="node_reset"><pause time="1"/><signal message="node-reset"/></animation>
 <animation name="mg_tilepuzzle_tile_rotate"><change id="self" property="angle" offset="90" time="2"/><pause time="2"/><signal message="tile-rotated"/></animation>
+<animation name="bucket_energy_transfer"><pause time="2"/><signal message="energy-transfered"/></animation>
 </animations>)";
 
 class QuietHost : public InGameHost {
