@@ -2,6 +2,7 @@
 
 #include "base/Utilities.h"
 #include "engine/DebugLog.h"
+#include "game/minigames/DialPuzzle.h"
 #include "game/minigames/InterpreterMinigame.h"
 #include "game/minigames/InvPuzzle.h"
 #include "game/minigames/ScenePortal.h"
@@ -48,4 +49,5 @@ void RegisterMinigames() {
     types.Register("inv-puzzle", &MinigameTypes::Build<InvPuzzle>);
     types.Register("interpreter", &MinigameTypes::Build<InterpreterMinigame>, &CollectCommandResources);
     types.Register("scene-portal", &MinigameTypes::Build<ScenePortal>);
+    types.Register("dial-puzzle", &MinigameTypes::Build<DialPuzzle>, &DialPuzzle::CollectResources);
 }

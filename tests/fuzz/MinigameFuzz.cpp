@@ -56,6 +56,7 @@ const TypeRow kTypes[] = {
     {"inv-puzzle", ""},
     {"interpreter", ""},
     {"scene-portal", ""},
+    {"dial-puzzle", ""},
 };
 
 const char* const kCommonEntities =
@@ -77,6 +78,7 @@ const char* const kLibrary = R"(<animations>
 <animation name="act"><pause time="3"/></animation>
 <animation name="tooltip_dialog"><pause time="1"/></animation>
 <animation name="glow"><signal message="loaded"/><persist/></animation>
+<animation name="mg_dial_scroll"><change id="self" property="x" end="new-x" time="2"/><wait/><signal message="dial-scrolled"/></animation>
 </animations>)";
 
 class QuietHost : public InGameHost {

@@ -345,7 +345,8 @@ TEST_F(MinigameFixture, ANextMinigameThatCannotComeLeavesNoScreenStuck) {
     EXPECT_EQ(Entry("door").mState, "open");
     EXPECT_EQ(GetCurrentMinigame(), embedded);
     EXPECT_FALSE(MouseBlocked());
-    // A next minigame without a record, or whose type has no class yet, closes the screen.
+    // A next minigame without a record, or whose type has no class, closes the screen.
+    MinigameTypes::Instance().Register("dial-puzzle", nullptr);
     for (const char* name : {"missing", "unbuilt"}) {
         SCOPED_TRACE(name);
         mScreens.mCloses.clear();
