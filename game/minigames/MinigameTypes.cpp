@@ -2,6 +2,7 @@
 
 #include "base/Utilities.h"
 #include "engine/DebugLog.h"
+#include "game/minigames/BlockPuzzle.h"
 #include "game/minigames/DialPuzzle.h"
 #include "game/minigames/InterpreterMinigame.h"
 #include "game/minigames/InvPuzzle.h"
@@ -50,4 +51,5 @@ void RegisterMinigames() {
     types.Register("interpreter", &MinigameTypes::Build<InterpreterMinigame>, &CollectCommandResources);
     types.Register("scene-portal", &MinigameTypes::Build<ScenePortal>);
     types.Register("dial-puzzle", &MinigameTypes::Build<DialPuzzle>, &DialPuzzle::CollectResources);
+    types.Register("block-puzzle", &MinigameTypes::Build<BlockPuzzle>, &BlockPuzzle::CollectResources);
 }

@@ -53,10 +53,7 @@ struct TypeRow {
     const char* entities;
 };
 const TypeRow kTypes[] = {
-    {"inv-puzzle", ""},
-    {"interpreter", ""},
-    {"scene-portal", ""},
-    {"dial-puzzle", ""},
+    {"inv-puzzle", ""}, {"interpreter", ""}, {"scene-portal", ""}, {"dial-puzzle", ""}, {"block-puzzle", ""},
 };
 
 const char* const kCommonEntities =

@@ -394,6 +394,8 @@ TEST_F(MinigameFixture, TheFactoryBuildsTheClassOfTheTypeWordExactlyAndNothingFo
          {"inv-puzzle", "interpreter", "scene-portal", "tornado", "Inv-Puzzle", "block-puzzle", "puzzle", ""})
         minigames += std::string("<scene name='") + type + "' minigame='" + type + "'/>";
     Content(minigames, "");
+    // A type key whose class is taken out builds nothing.
+    MinigameTypes::Instance().Register("block-puzzle", nullptr);
     const struct {
         const char* type;
         bool built;
