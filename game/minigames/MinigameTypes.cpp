@@ -5,6 +5,8 @@
 #include "game/minigames/CellarDoor.h"
 #include "game/minigames/BucketPuzzle.h"
 #include "game/minigames/EquationPuzzle.h"
+#include "game/minigames/BlockPuzzle.h"
+#include "game/minigames/DialPuzzle.h"
 #include "game/minigames/InterpreterMinigame.h"
 #include "game/minigames/InvPuzzle.h"
 #include "game/minigames/KeySlider.h"
@@ -77,4 +79,6 @@ void RegisterMinigames() {
     types.Register("bucket-puzzle", &MinigameTypes::Build<BucketPuzzle>);
     types.Register("equation-puzzle", &MinigameTypes::Build<EquationPuzzle>,
                    &EquationPuzzle::CollectResources);
+    types.Register("dial-puzzle", &MinigameTypes::Build<DialPuzzle>, &DialPuzzle::CollectResources);
+    types.Register("block-puzzle", &MinigameTypes::Build<BlockPuzzle>, &BlockPuzzle::CollectResources);
 }

@@ -106,6 +106,7 @@ const TypeRow kTypes[] = {
     // Tiles and slots are the common objects; a slot glow with an animation.
     {"equation-puzzle",
      "<object name='slot'><object-state name='s' image='box' x='200' y='120' animation='glow'/></object>"},
+    {"inv-puzzle", ""}, {"interpreter", ""}, {"scene-portal", ""}, {"dial-puzzle", ""}, {"block-puzzle", ""},
 };
 
 const char* const kCommonEntities =
@@ -140,6 +141,7 @@ const char* const kLibrary = R"(<animations>
 <animation name="node_reset"><pause time="1"/><signal message="node-reset"/></animation>
 <animation name="mg_tilepuzzle_tile_rotate"><change id="self" property="angle" offset="90" time="2"/><pause time="2"/><signal message="tile-rotated"/></animation>
 <animation name="bucket_energy_transfer"><pause time="2"/><signal message="energy-transfered"/></animation>
+<animation name="mg_dial_scroll"><change id="self" property="x" end="new-x" time="2"/><wait/><signal message="dial-scrolled"/></animation>
 </animations>)";
 
 class QuietHost : public InGameHost {
