@@ -2,8 +2,11 @@
 
 #include "base/Utilities.h"
 #include "engine/DebugLog.h"
+#include "game/minigames/Circuitboard.h"
 #include "game/minigames/InterpreterMinigame.h"
 #include "game/minigames/InvPuzzle.h"
+#include "game/minigames/LightPuzzle.h"
+#include "game/minigames/MapPuzzle.h"
 #include "game/minigames/ScenePortal.h"
 #include "game/shell/MinigameDefinitions.h"
 
@@ -48,4 +51,7 @@ void RegisterMinigames() {
     types.Register("inv-puzzle", &MinigameTypes::Build<InvPuzzle>);
     types.Register("interpreter", &MinigameTypes::Build<InterpreterMinigame>, &CollectCommandResources);
     types.Register("scene-portal", &MinigameTypes::Build<ScenePortal>);
+    types.Register("circuitboard", &MinigameTypes::Build<Circuitboard>, &Circuitboard::CollectResources);
+    types.Register("light-puzzle", &MinigameTypes::Build<LightPuzzle>, &LightPuzzle::CollectResources);
+    types.Register("map-puzzle", &MinigameTypes::Build<MapPuzzle>, &MapPuzzle::CollectResources);
 }

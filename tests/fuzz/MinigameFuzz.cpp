@@ -56,6 +56,10 @@ const TypeRow kTypes[] = {
     {"inv-puzzle", ""},
     {"interpreter", ""},
     {"scene-portal", ""},
+    {"circuitboard", ""},
+    {"light-puzzle", "<object name='mark'><object-state name='s' image='box' x='60' y='50'/></object>"},
+    {"map-puzzle", "<object name='p1'><object-state name='s' image='box' x='100' y='100'/></object>"
+                   "<object name='p2'><object-state name='s' image='box' x='300' y='100'/></object>"},
 };
 
 const char* const kCommonEntities =
@@ -77,6 +81,9 @@ const char* const kLibrary = R"(<animations>
 <animation name="act"><pause time="3"/></animation>
 <animation name="tooltip_dialog"><pause time="1"/></animation>
 <animation name="glow"><signal message="loaded"/><persist/></animation>
+<animation name="mg_circuitboard_tile_rotate"><rotate id="self" angle="direction" speed="30"/><wait/>
+<signal message="tile-rotated"/></animation>
+<animation name="map_done"><pause time="2"/><signal message="finish"/></animation>
 </animations>)";
 
 class QuietHost : public InGameHost {
