@@ -3,8 +3,8 @@
 # higher layer's header or SDL outside platform/, builds, and runs every test: the normal
 # build (g++), then the sanitizer build (clang, AddressSanitizer + UndefinedBehaviorSanitizer,
 # with the fuzz targets run over their corpora), then the threaded tests of the device, the
-# images, the sound tables and the engine's tables under ThreadSanitizer (clang, those test
-# programs only), and the blurred background's worker.
+# images, the sound tables, the engine's tables and the in-game host's loaders under
+# ThreadSanitizer (clang, those test programs only), and the blurred background's worker.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -26,7 +26,7 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 CC=clang CXX=clang++ cmake -S . -B build-tsan -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DBW_TSAN=ON -DBW_BENCH=OFF >/dev/null
 cmake --build build-tsan --target platform_d3d9_tests graphics_tests sound_tests engine_tests game_effects_tests \
-    -j "$jobs"
+    game_shell_tests -j "$jobs"
 TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/platform_d3d9_tests \
     --gtest_filter='D3D9Threads.*:D3D9Texturing.PixelsDoNotDependOnTheNumberOfThreads'
 TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/graphics_tests \
@@ -34,3 +34,4 @@ TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/graphics_tests \
 TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/sound_tests --gtest_filter='*LoaderThreads*'
 TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/engine_tests --gtest_filter='*LoaderThread*'
 TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/game_effects_tests --gtest_filter='BlurredBackgrounds.*'
+TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/game_shell_tests --gtest_filter='SceneMenuTest.*'

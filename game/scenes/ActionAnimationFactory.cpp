@@ -1,19 +1,17 @@
 #include "game/scenes/ActionAnimationFactory.h"
 
-#include "base/Utilities.h"
-#include "engine/DebugLog.h"
+#include "game/scenes/ActionAnimation.h"
 
 namespace {
 
-class NoActionAnimations : public ActionAnimationFactory {
+class ActionAnimations : public ActionAnimationFactory {
 public:
     AnimationWidget* CreateActionAnimation(const std::string& script) override {
-        DebugLogLine(FormatString("no action overlays: script \"%s\" not run", script.c_str()));
-        return nullptr;
+        return new ActionAnimation(script);
     }
 };
 
-NoActionAnimations gStandIn;
+ActionAnimations gActionAnimations;
 ActionAnimationFactory* gInstalled = nullptr;
 
 } // namespace
@@ -23,5 +21,5 @@ void SetActionAnimationFactory(ActionAnimationFactory* factory) {
 }
 
 ActionAnimationFactory* GetActionAnimationFactory() {
-    return gInstalled != nullptr ? gInstalled : &gStandIn;
+    return gInstalled != nullptr ? gInstalled : &gActionAnimations;
 }

@@ -1,8 +1,7 @@
 #pragma once
 
-// Where a scene action of type 7 gets its script overlay (ActionAnimation): the overlay class
-// installs a factory. Until one is installed, the stand-in writes one line to the debug log
-// and makes none, and the action's changes then apply at once. Main thread only.
+// Where a scene action of type 7 gets its script overlay: an ActionAnimation, unless another
+// factory is installed (tests). Main thread only.
 
 #include <string>
 
@@ -15,7 +14,7 @@ public:
     virtual AnimationWidget* CreateActionAnimation(const std::string& script) = 0;
 };
 
-// Null puts the stand-in back. Not owned.
+// Null puts the game's own back. Not owned.
 void SetActionAnimationFactory(ActionAnimationFactory* factory);
-// The installed factory, else the stand-in: never null.
+// The installed factory, else the game's own: never null.
 ActionAnimationFactory* GetActionAnimationFactory();

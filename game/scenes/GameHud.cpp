@@ -29,6 +29,11 @@ public:
     }
     bool IsHintRecharging() override { return false; }
     void StartHintRecharge() override { DebugLogLine("no HUD: the hint button does not recharge"); }
+    void FinishHintRecharge() override { DebugLogLine("no HUD: no hint button to charge"); }
+    Widget* GetHudWidget() override { return nullptr; }
+    Widget* GetPanelWidget() override { return nullptr; }
+    Widget* GetMapButton() override { return nullptr; }
+    Widget* GetBackButton() override { return nullptr; }
 };
 
 NoHud gStandIn;

@@ -1,18 +1,26 @@
 #pragma once
 
-// What the scenes and minigames tell the HUD: the script signals of their entities and scripts
-// ("hide-hud", "show-hud", ...), the name of each scene entered, the minigame skip button
-// (enabled or not, and shown by a count: every minigame that shows counts once up and once
-// down), the HUD panel's content by priority (a minigame not started yet puts the inventory
-// there at 1, so items can be used on its entities), and the whole HUD hidden while a cut-scene
-// plays; and the hint button's recharge, which hidden-object pictures ask about and start. The
-// HUD installs itself while it exists; until then the stand-in writes one line to
-// the debug log per call and changes nothing. Main thread only.
+// What the scenes, minigames, the in-game host and the action overlays tell and ask of the
+// HUD: the script signals of their entities and scripts ("hide-hud", "show-hud", ...), the name
+// of each scene entered, the minigame skip button (enabled or not, and shown by a count: every
+// minigame that shows counts once up and once down), the HUD panel's content by priority (a
+// minigame not started yet puts the inventory there at 1, so items can be used on its
+// entities; an action script at 5), and the whole HUD hidden while a cut-scene plays; the hint
+// button's recharge, which hidden-object pictures ask about and start and a debug code ends;
+// and the HUD's widgets that action scripts switch off and on for mouse input (the HUD itself,
+// its panel, the Map and Back buttons). The HUD installs itself while it exists; until then the
+// stand-in has no widgets, writes one line to the debug log per call and changes nothing. Main
+// thread only.
 
 #include <string>
 
+class Widget;
+
 class GameHud {
 public:
+    // The priority at which an action script shows the inventory in the panel.
+    static constexpr int kScriptInventoryPriority = 5;
+
     virtual ~GameHud() = default;
     virtual void HandleScriptEvent(const std::string& text) = 0;
     virtual void OnSceneEntered(const std::string& scene) = 0;
@@ -27,9 +35,16 @@ public:
     virtual void PushInventory(int priority) = 0;
     virtual void RemovePanelContent(int priority) = 0;
     virtual void SetHudVisible(bool visible) = 0;
-    // The hint button: whether it recharges, and its recharge started by a hint.
+    // The hint button: whether it recharges, its recharge started by a hint, and ended at once.
     virtual bool IsHintRecharging() = 0;
     virtual void StartHintRecharge() = 0;
+    virtual void FinishHintRecharge() = 0;
+
+    // The HUD's widgets; null for none. Looked up at every use: they may go at any time.
+    virtual Widget* GetHudWidget() = 0;
+    virtual Widget* GetPanelWidget() = 0;
+    virtual Widget* GetMapButton() = 0;
+    virtual Widget* GetBackButton() = 0;
 };
 
 // Null puts the stand-in back. Not owned.

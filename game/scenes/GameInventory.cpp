@@ -7,6 +7,9 @@
 
 #include <algorithm>
 
+int gNewInventoryItemsStarted = 0;
+int gNewInventoryItemsFinished = 0;
+
 namespace {
 
 class NoInventory : public GameInventory {
@@ -25,6 +28,9 @@ public:
             std::vector<std::string>& order = universe->mInventoryOrder;
             if (std::find(order.begin(), order.end(), item) == order.end()) order.push_back(item);
         }
+        // A script waiting for the items to fly in must not wait for ever.
+        ++gNewInventoryItemsStarted;
+        ++gNewInventoryItemsFinished;
         return nullptr;
     }
     AnimationWidget* StartConstruct(const std::string& item, float, float) override {
@@ -36,6 +42,11 @@ public:
     }
     bool IsHoldingItem(const std::string&) override { return false; }
     void ReleaseHeldItem() override {}
+    Widget* FindButton(const std::string&) override { return nullptr; }
+    WidgetPoint GetItemPosition(const std::string& item) override {
+        DebugLogLine(FormatString("no inventory: \"%s\" lands at (0, 0)", item.c_str()));
+        return {};
+    }
 };
 
 NoInventory gStandIn;

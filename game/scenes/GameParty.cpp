@@ -18,6 +18,7 @@ public:
     }
     bool IsHoldingCharacter(const std::string&) override { return false; }
     void ReleaseHeldCharacter() override {}
+    Widget* GetPortrait(const std::string&) override { return nullptr; }
 };
 
 NoParty gStandIn;

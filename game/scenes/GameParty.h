@@ -1,11 +1,14 @@
 #pragma once
 
 // What the effects of interactions ask of the party panel: members joining and leaving, the
-// panel shown or hidden, and the party member the player holds. The panel installs itself
-// while it exists. Until then the stand-in keeps the membership in the current universe (1 in
-// the party, 2 gone from it), as the universe alone would, and holds no one. Main thread only.
+// panel shown or hidden, and the party member the player holds; what action scripts ask of
+// it: a member's portrait. The panel installs itself while it exists. Until then the stand-in
+// keeps the membership in the current universe (1 in the party, 2 gone from it), as the
+// universe alone would, holds no one and has no portraits. Main thread only.
 
 #include <string>
+
+class Widget;
 
 class GameParty {
 public:
@@ -15,6 +18,8 @@ public:
     virtual void SetPanelVisible(bool visible) = 0;
     virtual bool IsHoldingCharacter(const std::string& name) = 0;
     virtual void ReleaseHeldCharacter() = 0;
+    // The portrait button of that member; null for none. Looked up at every use.
+    virtual Widget* GetPortrait(const std::string& name) = 0;
 };
 
 // Null puts the stand-in back. Not owned.

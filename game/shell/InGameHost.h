@@ -3,10 +3,11 @@
 // The in-game host as the rest of the game reaches it. The shell makes it when the player
 // enters the game (the main menu's "play", the difficulty chooser's "close") or the screen
 // saver starts, and pauses its music; the scenes ask it for a change of scene, the opening of
-// a hidden-object screen or a minigame, and the music of what is shown. The host installs
-// itself while it exists; until then a stand-in serves every request by writing one line to
-// the debug log and doing nothing, so the front end stays where it is and a scene action that
-// changes screens is only its changes to the saved game. Main thread only.
+// a hidden-object screen or a minigame, and the music of what is shown. The game's own is the
+// in-game host's service (SceneMenu::Service): it makes hosts and hands every request to the
+// one in the widget tree; while there is none, a request is one line in the debug log (music
+// plays nowhere: the menus' backdrop scenes ask for it too). Tests install their own. Main
+// thread only.
 
 #include <string>
 
@@ -37,7 +38,7 @@ public:
     virtual void PlayMusic(const std::string& track) = 0;
 };
 
-// Null puts the stand-in back. Not owned.
+// Null puts the game's own back. Not owned.
 void SetInGameHost(InGameHost* host);
-// The installed host, else the stand-in: never null.
+// The installed host, else the game's own: never null.
 InGameHost* GetInGameHost();

@@ -313,7 +313,14 @@ const std::set<std::string> kWords = {
     "not", "append", "substring", "strlen", "format", "lookup",
     // the words the game's script hosts take: the front-end menus', the options dialog's, a
     // found hidden object's
-    "scene", "choose-difficulty", "checkbox", "slider", "selected", "done"};
+    "scene", "choose-difficulty", "checkbox", "slider", "selected", "done",
+    // the loading transitions' and the action overlays'
+    "finish-loading", "effect", "put-behind-hud", "disable-hud", "enable-hud", "disable-hudpanel",
+    "enable-hudpanel", "wait-for-map-open", "wait-for-map-close", "disable-scene", "enable-scene",
+    "show-hudpanel", "unshow-hudpanel", "get-inventory-position", "add-inventory-start",
+    "add-inventory-complete", "pick-up-inventory", "pick-up-character", "use-inventory", "enable-trigger",
+    "disable-trigger", "enable-scene-object", "disable-scene-object", "open-hog", "finish-minigame",
+    "skip-if-beat-game", "check-state"};
 
 const std::set<std::string> kProperties = {
     "x",           "y",           "z",           "angle",       "scale-x",
@@ -373,7 +380,10 @@ TEST_F(SampleContentTest, ScriptsUseTheLanguagesWordsCurvesAndPropertiesAndNameW
                                                // the blurred background's pictures, and what a
                                                // hidden-object row's or notice's first script
                                                // added for its later ones
-                                               "bg", "fg", "up", "label", "panel", "line"};
+                                               "bg", "fg", "up", "label", "panel", "line",
+                                               // a popup transition's minigame, the restore's
+                                               // picture of it
+                                               "minigame", "popup"};
     const std::set<std::string> hostVariables = {"title",     "text",      "ok-text", "cancel-text",
                                                  "text-font", "character", "action"};
     std::map<std::string, std::set<std::string>> objects; // by script: the ids it added

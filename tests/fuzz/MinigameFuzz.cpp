@@ -109,6 +109,11 @@ public:
     void SetHudVisible(bool) override {}
     bool IsHintRecharging() override { return false; }
     void StartHintRecharge() override {}
+    void FinishHintRecharge() override {}
+    Widget* GetHudWidget() override { return nullptr; }
+    Widget* GetPanelWidget() override { return nullptr; }
+    Widget* GetMapButton() override { return nullptr; }
+    Widget* GetBackButton() override { return nullptr; }
 };
 class Overlays : public ActionAnimationFactory {
 public:

@@ -86,6 +86,11 @@ public:
     void SetHudVisible(bool) override {}
     bool IsHintRecharging() override { return false; }
     void StartHintRecharge() override {}
+    void FinishHintRecharge() override {}
+    Widget* GetHudWidget() override { return nullptr; }
+    Widget* GetPanelWidget() override { return nullptr; }
+    Widget* GetMapButton() override { return nullptr; }
+    Widget* GetBackButton() override { return nullptr; }
 };
 class Overlays : public ActionAnimationFactory {
 public:
@@ -100,6 +105,8 @@ public:
     void RemoveItem(const std::string&) override {}
     bool IsHoldingItem(const std::string&) override { return false; }
     void ReleaseHeldItem() override {}
+    Widget* FindButton(const std::string&) override { return nullptr; }
+    WidgetPoint GetItemPosition(const std::string&) override { return {}; }
     AnimationWidget* Add() {
         if (mParent == nullptr) return nullptr;
         auto* overlay = new OverlayAnimation("gift");

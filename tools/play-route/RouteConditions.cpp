@@ -1,5 +1,9 @@
 #include "tools/play-route/RouteConditions.h"
 
+#include "game/scenes/Scene.h"
+#include "game/scenes/SceneObject.h"
+#include "game/scenes/Trigger.h"
+#include "game/shell/Universe.h"
 #include "tools/play-route/ScreenKinds.h"
 #include "tools/play-route/TargetKinds.h"
 
@@ -52,6 +56,43 @@ std::string ButtonsInstead(GameApp* app, const std::vector<std::string>&) {
     return "the buttons there are: " + Listed(FindTargetKind("button")->mList(app));
 }
 
+bool EntityClickable(GameApp* app, const std::vector<std::string>& words, int) {
+    const TargetSpot spot = FindTargetKind("entity")->mFind(app, words[0]);
+    return spot.mFound && spot.mClickable;
+}
+
+std::string EntitiesInstead(GameApp* app, const std::vector<std::string>& words) {
+    const TargetSpot spot = FindTargetKind("entity")->mFind(app, words[0]);
+    if (spot.mFound) return "a click on it reaches " + spot.mCovered;
+    return "the entities there are: " + Listed(FindTargetKind("entity")->mList(app));
+}
+
+// The state a scene or an entity shows: the shown scene's scene-state, an entity's of the
+// shown scene, else what the saved game holds for the name ("" when it holds nothing).
+std::string StateOf(const std::string& name) {
+    if (const Scene* scene = Scene::GetCurrentScene()) {
+        if (scene->GetDefinition().mName == name && scene->GetCurrentState())
+            return scene->GetCurrentState()->mName;
+        for (const SceneObject* object : scene->GetObjects())
+            if (object->GetName() == name && object->GetCurrentState())
+                return object->GetCurrentState()->mName;
+        for (const Trigger* trigger : scene->GetTriggers())
+            if (trigger->GetName() == name && trigger->GetCurrentState())
+                return trigger->GetCurrentState()->mName;
+    }
+    if (!gCurrentUniverse) return "";
+    const auto entry = gCurrentUniverse->mEntityStates.find(name);
+    return entry == gCurrentUniverse->mEntityStates.end() ? "" : entry->second.mState;
+}
+
+bool StateIs(GameApp*, const std::vector<std::string>& words, int) {
+    return StateOf(words[0]) == words[1];
+}
+
+std::string StateInstead(GameApp*, const std::vector<std::string>& words) {
+    return "'" + words[0] + "' is in the state '" + StateOf(words[0]) + "'";
+}
+
 std::string CheckCount(const std::vector<std::string>& words) {
     const std::string& word = words[0];
     if (!word.empty() && word.size() <= 8 && std::all_of(word.begin(), word.end(), ::isdigit)) {
@@ -76,6 +117,9 @@ const std::vector<RouteCondition>& RouteConditions() {
         {"screen", 1, false, CheckScreen, ScreenShows, ScreenInstead, false},
         {"scene", 1, false, CheckName, SceneShows, SceneInstead, false},
         {"button", 1, false, CheckName, ButtonThere, ButtonsInstead, false},
+        // An entity of the scene shown that a click reaches; a scene's or an entity's state.
+        {"entity", 1, false, CheckName, EntityClickable, EntitiesInstead, false},
+        {"state", 2, false, CheckName, StateIs, StateInstead, false},
         {"updates", 1, true, CheckCount, UpdatesPassed, UpdatesInstead, true},
     };
     return sConditions;

@@ -4,6 +4,7 @@
 #include "base/Utilities.h"
 #include "engine/GameApp.h"
 #include "framework/WidgetManager.h"
+#include "game/shell/SceneMenu.h"
 #include "graphics/D3DInterface.h"
 #include "graphics/Image.h"
 #include "graphics/ImageData.h"
@@ -122,8 +123,10 @@ const RouteStep& RoutePlayer::Current() const {
 
 bool RoutePlayer::LoaderWorks() const {
     if (!mApp) return false;
-    return (mApp->mLoadingThreadStarted && !mApp->mLoadingThreadDone) ||
-           (mApp->mLoaded && mApp->mLoadingYield);
+    if (mApp->mLoadingThreadStarted && !mApp->mLoadingThreadDone) return true;
+    // The in-game host's loader: a scene or a screen.
+    const SceneMenu* host = SceneMenu::GetSceneMenu();
+    return host && host->IsLoading();
 }
 
 void RoutePlayer::Alive() {
@@ -451,7 +454,7 @@ void RoutePlayer::Fail(const RouteStep& step, const std::string& problem) {
         for (const RouteTarget* target : {&step.mTarget, &step.mOnto}) {
             if (target->mKind.empty() || target->IsPoint()) continue;
             const TargetKind* kind = FindTargetKind(target->mKind);
-            text += std::string("  the ") + kind->mName + "s there: " + Listed(kind->mList(mApp)) + "\n";
+            text += std::string("  the ") + kind->mPlural + " there: " + Listed(kind->mList(mApp)) + "\n";
             break;
         }
     }

@@ -6,12 +6,14 @@
 #include "engine/LogoScreen.h"
 #include "engine/TitleScreen.h"
 #include "engine/Transition.h"
+#include "game/effects/LoadingTransition.h"
 #include "game/scenes/Scene.h"
 #include "game/shell/ChooseDifficultyMenu.h"
 #include "game/shell/CreditsMenu.h"
 #include "game/shell/MainMenu.h"
 #include "game/shell/OptionsMenu.h"
 #include "game/shell/PlayerSelectMenu.h"
+#include "game/shell/SceneMenu.h"
 #include "graphics/Image.h"
 
 namespace {
@@ -24,6 +26,14 @@ template <class Screen> bool Shows(GameApp* app) {
 template <bool First> bool ShowsSplash(GameApp* app) {
     auto* splash = dynamic_cast<DistributorScreen*>(app->mActiveModalMenu);
     return splash && (splash->mSplash && splash->mSplash->mFileName == "splash") == First;
+}
+
+bool ShowsLoading(GameApp* app) {
+    const SceneMenu* host = SceneMenu::GetSceneMenu();
+    if (!host || host != app->mActiveModalMenu) return false;
+    for (const Widget* child : host->mChildren)
+        if (dynamic_cast<const LoadingTransition*>(child)) return true;
+    return false;
 }
 
 } // namespace
@@ -40,6 +50,8 @@ const std::vector<ScreenKind>& ScreenKinds() {
         {"chooser", Shows<ChooseDifficultyMenu>},
         {"credits", Shows<CreditsMenu>},
         {"main-menu", Shows<MainMenu>},
+        // The in-game host loading what comes next, behind its transition.
+        {"loading", ShowsLoading},
         // A scene of play (a menu's backdrop is never the current scene).
         {"scene", [](GameApp*) { return Scene::GetCurrentScene() != nullptr; }},
         {"title", Shows<TitleScreen>},

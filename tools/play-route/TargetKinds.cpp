@@ -7,6 +7,10 @@
 #include "framework/Slider.h"
 #include "framework/Widget.h"
 #include "framework/WidgetManager.h"
+#include "game/scenes/CurrentMinigame.h"
+#include "game/scenes/Scene.h"
+#include "game/scenes/SceneObject.h"
+#include "game/scenes/Trigger.h"
 #include "game/shell/OptionsMenu.h"
 #include "game/shell/PlayerSelectMenu.h"
 #include "game/shell/ProfileNameWidget.h"
@@ -100,6 +104,70 @@ std::vector<std::string> ScriptObjectNames(GameApp* app) {
     return {names.begin(), names.end()};
 }
 
+// The entities of the scene and the minigame shown, in their creation order.
+std::vector<SceneItem*> Entities() {
+    std::vector<SceneItem*> items;
+    GenericScene* const scenes[] = {Scene::GetCurrentScene(), GetCurrentMinigame()};
+    for (GenericScene* scene : scenes) {
+        if (!scene || !SceneItem::IsInLiveTree(scene)) continue;
+        items.insert(items.end(), scene->GetObjects().begin(), scene->GetObjects().end());
+        items.insert(items.end(), scene->GetTriggers().begin(), scene->GetTriggers().end());
+    }
+    return items;
+}
+
+// A point of the entity's own (its image's or its polygon's) that a click reaches, in game
+// coordinates: its centre when that is one, else the first of a grid over its box.
+TargetSpot FindEntity(GameApp* app, const std::string& name) {
+    constexpr int kGrid = 8;
+    TargetSpot first;
+    for (SceneItem* item : Entities()) {
+        if (item->GetName() != name || !item->mVisible || !item->mMouseVisible) continue;
+        WidgetManager* manager = app->mWidgetManager;
+        // Whether a click at the point of the entity reaches it, and what it reaches instead.
+        const auto reaches = [&](float x, float y, WidgetPoint* at, Widget** other) {
+            *at = item->LocalToAbsolute(x, y);
+            *other = manager->GetWidgetAt(at->x, at->y, nullptr, nullptr);
+            return *other && IsWithin(*other, item) && item->IsPointVisible(x, y);
+        };
+        const WidgetPoint centre = item->GetCenter();
+        TargetSpot spot;
+        spot.mFound = true;
+        WidgetPoint at;
+        Widget* covering = nullptr;
+        bool clickable = reaches(centre.x, centre.y, &at, &covering);
+        spot.mX = at.x;
+        spot.mY = at.y;
+        const Rect box = item->GetLocalRect();
+        for (int gy = 0; !clickable && gy < kGrid; ++gy)
+            for (int gx = 0; !clickable && gx < kGrid; ++gx) {
+                const float x =
+                    static_cast<float>(box.x) + (static_cast<float>(gx) + 0.5f) * box.width / kGrid;
+                const float y =
+                    static_cast<float>(box.y) + (static_cast<float>(gy) + 0.5f) * box.height / kGrid;
+                if (!item->IsPointVisible(x, y)) continue;
+                WidgetPoint point;
+                Widget* other = nullptr;
+                if (!reaches(x, y, &point, &other)) continue;
+                spot.mX = point.x;
+                spot.mY = point.y;
+                clickable = true;
+            }
+        spot.mClickable = clickable;
+        if (clickable) return spot;
+        spot.mCovered = covering && !IsWithin(covering, item) ? ClassName(covering) : "nothing";
+        if (!first.mFound) first = spot;
+    }
+    return first;
+}
+
+std::vector<std::string> EntityNames(GameApp*) {
+    std::set<std::string> names;
+    for (const SceneItem* item : Entities())
+        if (item->mVisible && item->mMouseVisible) names.insert(item->GetName());
+    return {names.begin(), names.end()};
+}
+
 // The controls the options dialog and the player select make themselves, by name: the
 // sliders and boxes by their type ("music", "full-screen", ...), the player rows and their OK
 // buttons by their number from the top ("row-1", "ok-1"), and "back" and "delete". The
@@ -162,9 +230,11 @@ std::vector<std::string> MenuControlNames(GameApp* app) {
 const std::vector<TargetKind>& TargetKinds() {
     static const std::vector<TargetKind> sKinds = {
         // A script object's name: its buttons, links and rows.
-        {"button", FindScriptObject, ScriptObjectNames},
+        {"button", "buttons", FindScriptObject, ScriptObjectNames},
         // A control the options dialog or the player select made itself.
-        {"control", FindMenuControl, MenuControlNames},
+        {"control", "controls", FindMenuControl, MenuControlNames},
+        // An object or trigger of the scene or minigame shown, by its name in the game data.
+        {"entity", "entities", FindEntity, EntityNames},
     };
     return sKinds;
 }

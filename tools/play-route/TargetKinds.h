@@ -21,6 +21,7 @@ struct TargetSpot {
 
 struct TargetKind {
     const char* mName;
+    const char* mPlural; // for reports
     TargetSpot (*mFind)(GameApp* app, const std::string& name);
     // The names of this kind's targets on the screen now, sorted, each once.
     std::vector<std::string> (*mList)(GameApp* app);

@@ -92,6 +92,11 @@ public:
     void SetHudVisible(bool visible) override { mVisible = visible; }
     bool IsHintRecharging() override { return false; }
     void StartHintRecharge() override {}
+    void FinishHintRecharge() override {}
+    Widget* GetHudWidget() override { return nullptr; }
+    Widget* GetPanelWidget() override { return nullptr; }
+    Widget* GetMapButton() override { return nullptr; }
+    Widget* GetBackButton() override { return nullptr; }
     bool SkipButtonShows() const { return mEnabled && mShows > 0; }
 
     std::vector<std::string> mEvents;

@@ -1,11 +1,12 @@
 // The sample game's harbour and cottage as content/data holds them: every name their records
 // use resolves (pictures, scripts, sounds, texts, characters, scenes, items), the two use
 // every action type between them, and the harbour plays its opening on the real library: the
-// rope is picked up, mends the ferry, and the ferry's transition runs behind its blocking wait
-// into Bruin's dialog. With BW_SCENE_PICTURES naming a folder, the scenes are drawn there as
-// PNG files to look at.
+// rope is picked up, mends the ferry in the action's script, and the ferry's transition runs
+// behind its blocking wait into Bruin's dialog. With BW_SCENE_PICTURES naming a folder, the scenes are drawn
+// there as PNG files to look at.
 #include "base/Utilities.h"
 #include "engine/Localization.h"
+#include "game/scenes/ActionAnimation.h"
 #include "tests/game/scenes/SceneTestSupport.h"
 
 #include <cstdlib>
@@ -209,7 +210,7 @@ TEST_F(SampleScenes, TheHarboursOpeningPlaysOnTheRealLibrary) {
     sRunner->Update(2);
     EXPECT_EQ(mUniverse.mEntityStates["rope_coil"].mState, Universe::kGone);
 
-    // Mending the ferry with it: without the action overlay the changes apply at once, and the
+    // Mending the ferry with it: the rope is tied in the action's own script, and then the
     // ferry's transition runs behind the blocking wait of its auto state.
     auto* ferry = dynamic_cast<SceneObject*>(manager->GetWidgetAt(700, 500, nullptr, nullptr));
     ASSERT_NE(ferry, nullptr);
@@ -217,6 +218,13 @@ TEST_F(SampleScenes, TheHarboursOpeningPlaysOnTheRealLibrary) {
     bool use = false, hold = true;
     EXPECT_TRUE(ferry->UseInventoryItem("rope", &use, &hold));
     EXPECT_TRUE(use);
+    ASSERT_NE(dynamic_cast<ActionAnimation*>(ferry->GetActionOverlay()), nullptr);
+    EXPECT_EQ(ferry->GetActionOverlay()->mScript->mName, "ferry_mend");
+    EXPECT_EQ(scene->GetInteractiveCount(), 0);
+    sRunner->Update(20);
+    Picture("harbour_ferry_mend");
+    for (int i = 0; i < 300 && ferry->GetObjectState()->mName == "broken"; ++i)
+        sRunner->Update();
     EXPECT_EQ(ferry->GetObjectState()->mName, "mending");
     ASSERT_NE(ferry->GetRunningTransition(), nullptr);
     EXPECT_EQ(scene->GetInteractiveCount(), 0);

@@ -76,6 +76,7 @@ public:
     std::vector<std::string> mCalls;
 };
 
+// The HUD's widgets are whatever a test puts there (not owned).
 class FakeHud : public GameHud {
 public:
     void HandleScriptEvent(const std::string& text) override { mEvents.push_back(text); }
@@ -83,13 +84,23 @@ public:
     void EnableSkipButton(bool) override {}
     void ShowSkipButton() override {}
     void HideSkipButton() override {}
-    void PushInventory(int) override {}
-    void RemovePanelContent(int) override {}
+    void PushInventory(int priority) override { mCalls.push_back("push " + std::to_string(priority)); }
+    void RemovePanelContent(int priority) override { mCalls.push_back("remove " + std::to_string(priority)); }
     void SetHudVisible(bool) override {}
     bool IsHintRecharging() override { return false; }
     void StartHintRecharge() override {}
+    void FinishHintRecharge() override { mCalls.push_back("recharge"); }
+    Widget* GetHudWidget() override { return mHudWidget; }
+    Widget* GetPanelWidget() override { return mPanel; }
+    Widget* GetMapButton() override { return mMapButton; }
+    Widget* GetBackButton() override { return mBackButton; }
     std::vector<std::string> mEvents;
     std::vector<std::string> mEntered;
+    std::vector<std::string> mCalls;
+    Widget* mHudWidget = nullptr;
+    Widget* mPanel = nullptr;
+    Widget* mMapButton = nullptr;
+    Widget* mBackButton = nullptr;
 };
 
 // Type 7 overlays: plain overlays running the action's script.
@@ -120,6 +131,14 @@ public:
     void RemoveItem(const std::string& item) override { mCalls.push_back("remove " + item); }
     bool IsHoldingItem(const std::string& item) override { return item == mHeld; }
     void ReleaseHeldItem() override { mCalls.push_back("release " + mHeld); }
+    Widget* FindButton(const std::string& item) override {
+        const auto found = mButtons.find(item);
+        return found != mButtons.end() ? found->second : nullptr;
+    }
+    WidgetPoint GetItemPosition(const std::string& item) override {
+        const auto found = mPositions.find(item);
+        return found != mPositions.end() ? found->second : WidgetPoint{};
+    }
     AnimationWidget* Add(const std::string& script) {
         if (mParent == nullptr) return nullptr;
         auto* overlay = new OverlayAnimation(script);
@@ -128,7 +147,9 @@ public:
     }
     std::vector<std::string> mCalls;
     std::string mHeld;
-    WidgetContainer* mParent = nullptr; // where the overlays go
+    WidgetContainer* mParent = nullptr;      // where the overlays go
+    std::map<std::string, Widget*> mButtons; // not owned
+    std::map<std::string, WidgetPoint> mPositions;
 };
 
 // A minigame that only shows its entities: its script builds nothing.

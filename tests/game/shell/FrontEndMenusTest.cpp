@@ -13,6 +13,7 @@
 #include "game/shell/MyBoard.h"
 #include "game/shell/OptionsMenu.h"
 #include "game/shell/PlayerSelectMenu.h"
+#include "game/shell/SceneMenu.h"
 #include "tests/game/shell/FrontEndTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -68,7 +69,8 @@ TEST(AmbientSceneMenu, EachLinkOpensItsMenuAndClosesThisOneOnlyWhenItLeaves) {
         // With nothing to open, the menu stays where it is.
         {"options", kFakesMakingNone, "", false},
         {"player-select-link", kFakesMakingNone, "", false},
-        {"play", kGame, "", false},
+        // The game's own in-game host.
+        {"play", kGame, "scene menu", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.action) + " " + std::to_string(c.installed));
@@ -95,6 +97,8 @@ TEST(AmbientSceneMenu, EachLinkOpensItsMenuAndClosesThisOneOnlyWhenItLeaves) {
                 opened = "quit";
             else if (dynamic_cast<FakeSceneMenu*>(other))
                 opened = "host";
+            else if (dynamic_cast<SceneMenu*>(other))
+                opened = "scene menu";
             else if (dynamic_cast<OptionsMenu*>(other))
                 opened = "options-menu";
             else if (dynamic_cast<PlayerSelectMenu*>(other))
@@ -110,7 +114,8 @@ TEST(AmbientSceneMenu, EachLinkOpensItsMenuAndClosesThisOneOnlyWhenItLeaves) {
         }
         EXPECT_EQ(!Registered(app, menu), c.closes);
         // Entering the game starts the profile's clock.
-        EXPECT_EQ(gCurrentPlayerState->mPlayTime.mStarted, std::string(c.opened) == "host" ? 1 : 0);
+        const std::string opens = c.opened;
+        EXPECT_EQ(gCurrentPlayerState->mPlayTime.mStarted, opens == "host" || opens == "scene menu" ? 1 : 0);
         CloseAll(app);
     }
 }

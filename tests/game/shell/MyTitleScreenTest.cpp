@@ -201,6 +201,8 @@ TEST(MyTitleScreen, AScreenSaverHandsOverToTheHostOnTheSavedSceneAndSavesNothing
 
     {
         // Without a host the screen saver goes on showing the title.
+        FakeInGameHost none;
+        none.mCanMake = false;
         { ProfileManager profiles; }
         MyTitleScreen* title = ShowTitleAndFinishLoading(*app);
         EXPECT_NE(app->FindMenu<MyTitleScreen>(), nullptr);
