@@ -281,7 +281,12 @@ bool MapPuzzle::IsSkippable() {
 
 void MapPuzzle::OnAnimationSignal(int id, const std::string& message) {
     Minigame::OnAnimationSignal(id, message);
-    if (message == "finish" && mSolvedAnimation.Is(id)) OnScriptFinished();
+    if (message != "finish" || !mSolvedAnimation.Is(id)) return;
+    // A script that says it at once does so while a restored board is being set up.
+    if (IsSetupDone())
+        OnScriptFinished();
+    else
+        OnSolved();
 }
 
 void MapPuzzle::OnWidgetRemoved(int id) {
