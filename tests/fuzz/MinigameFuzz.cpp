@@ -31,6 +31,7 @@
 #include "game/shell/MinigameStats.h"
 #include "graphics/ImageData.h"
 #include "graphics/ImageFiles.h"
+#include "graphics/SysFont.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -39,6 +40,16 @@
 #include <fstream>
 #include <string>
 #include <unistd.h>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
+#define BW_LEAK_CHECKS 1
+#include <sanitizer/lsan_interface.h>
+#endif
+#endif
+#ifndef BW_LEAK_CHECKS
+#define BW_LEAK_CHECKS 0
+#endif
 
 namespace {
 
@@ -259,6 +270,20 @@ void Play(Harness& harness, WidgetManager* manager) {
 }
 
 } // namespace
+
+// A button drawn without a font of its own falls back on a system font, whose lookup starts the
+// font library once per process; what the library loses while it starts is its own, so it
+// starts here, out of the leak checker's sight, and no input is blamed for it.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+#if BW_LEAK_CHECKS
+    __lsan_disable();
+#endif
+    { SysFont warm("Arial Unicode MS", 10, false, false, false); }
+#if BW_LEAK_CHECKS
+    __lsan_enable();
+#endif
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Harness harness;

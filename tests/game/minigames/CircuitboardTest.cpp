@@ -61,6 +61,13 @@ protected:
     // Lamps: (name, type, colour word, row, col) as the script gives them.
     Circuitboard* Open(const TileBoard& board, const std::vector<std::array<std::string, 5>>& lamps,
                        const std::string& extraCommands = "") {
+        // Content once a fixture: a board of its own starts on a fresh one.
+        if (mLoaded) {
+            TearDown();
+            SetUp();
+            mAssets.clear();
+        }
+        mLoaded = true;
         mInOrder.mNext = 0;
         if (mAssets.find("name='tile'") == std::string::npos) {
             AddImage("tile", 20, 20, 0xFF806040u);
@@ -121,6 +128,7 @@ protected:
     }
 
     InOrder mInOrder;
+    bool mLoaded = false;
 };
 
 // Red straight across the top row, from the lamp left of row 1 to the one right of it.
