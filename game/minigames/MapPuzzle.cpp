@@ -74,7 +74,12 @@ void MapPuzzle::Setup() {
     const int left = -SceneItem::TruncateToInt(at.x);
     const int top = -SceneItem::TruncateToInt(at.y);
     const int screenWidth = gKivoApp != nullptr ? gKivoApp->mWidth : 1280;
-    const int hudTop = GetConstantInt("hud-button-y");
+    const int screenHeight = gKivoApp != nullptr ? gKivoApp->mHeight : 720;
+    int hudTop = GetConstantInt("hud-button-y");
+    // A HUD whose buttons stand at the top of the screen (or a constant that is missing) leaves
+    // nothing above them: the pieces then keep to the whole screen, or none could be dragged
+    // down onto its place.
+    if (hudTop < screenHeight / 2) hudTop = screenHeight;
     for (const std::string& name : names) {
         Piece piece;
         SceneObject* object = FindObject(name);

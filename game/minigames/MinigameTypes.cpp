@@ -2,12 +2,17 @@
 
 #include "base/Utilities.h"
 #include "engine/DebugLog.h"
+#include "game/minigames/CellarDoor.h"
 #include "game/minigames/Circuitboard.h"
 #include "game/minigames/InterpreterMinigame.h"
 #include "game/minigames/InvPuzzle.h"
+#include "game/minigames/KeySlider.h"
 #include "game/minigames/LightPuzzle.h"
 #include "game/minigames/MapPuzzle.h"
+#include "game/minigames/MarblePuzzle.h"
+#include "game/minigames/MonkeyCode.h"
 #include "game/minigames/ScenePortal.h"
+#include "game/minigames/ThroneDoor.h"
 #include "game/shell/MinigameDefinitions.h"
 
 MinigameTypes& MinigameTypes::Instance() {
@@ -51,6 +56,11 @@ void RegisterMinigames() {
     types.Register("inv-puzzle", &MinigameTypes::Build<InvPuzzle>);
     types.Register("interpreter", &MinigameTypes::Build<InterpreterMinigame>, &CollectCommandResources);
     types.Register("scene-portal", &MinigameTypes::Build<ScenePortal>);
+    types.Register("throne-door", &MinigameTypes::Build<ThroneDoor>, &ThroneDoor::CollectResources);
+    types.Register("monkey-code", &MinigameTypes::Build<MonkeyCode>, &MonkeyCode::CollectResources);
+    types.Register("cellar-door", &MinigameTypes::Build<CellarDoor>, &CellarDoor::CollectResources);
+    types.Register("keyslider", &MinigameTypes::Build<KeySlider>, &KeySlider::CollectResources);
+    types.Register("marble-puzzle", &MinigameTypes::Build<MarblePuzzle>, &MarblePuzzle::CollectResources);
     types.Register("circuitboard", &MinigameTypes::Build<Circuitboard>, &Circuitboard::CollectResources);
     types.Register("light-puzzle", &MinigameTypes::Build<LightPuzzle>, &LightPuzzle::CollectResources);
     types.Register("map-puzzle", &MinigameTypes::Build<MapPuzzle>, &MapPuzzle::CollectResources);

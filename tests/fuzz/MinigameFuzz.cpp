@@ -67,6 +67,21 @@ const TypeRow kTypes[] = {
     {"inv-puzzle", ""},
     {"interpreter", ""},
     {"scene-portal", ""},
+    {"throne-door", ""},
+    {"monkey-code",
+     "<object name='mg_monkey_code_button_1'><object-state name='s' image='box' x='40' y='40'/></object>"
+     "<object name='mg_monkey_code_button_2'><object-state name='s' image='box' x='200' y='40'/></object>"
+     "<object name='mg_monkey_code_glow_1'><object-state name='s' image='box' x='40' y='300'/></object>"
+     "<object name='mg_monkey_code_glow_2'><object-state name='s' image='box' x='200' y='300'/></object>"},
+    {"cellar-door",
+     "<object name='mg_cellar_door_keyhole'><object-state name='covered' image='box' x='300' y='260'/>"
+     "<object-state name='locked' image='box' x='300' y='260'><interaction inventory='rope' action=''"
+     " action-type='4'><effect name='mg_cellar_door_cellar_key' state='done'/></interaction>"
+     "</object-state></object>"},
+    {"keyslider",
+     "<object name='mg_lock_reset'><object-state name='s' image='box' x='300' y='150'/></object>"
+     "<object name='mg_lock_keyhole'><object-state name='s' image='box' x='500' y='40'/></object>"},
+    {"marble-puzzle", ""},
     {"circuitboard", ""},
     {"light-puzzle", "<object name='mark'><object-state name='s' image='box' x='60' y='50'/></object>"},
     {"map-puzzle", "<object name='p1'><object-state name='s' image='box' x='100' y='100'/></object>"
@@ -92,6 +107,14 @@ const char* const kLibrary = R"(<animations>
 <animation name="act"><pause time="3"/></animation>
 <animation name="tooltip_dialog"><pause time="1"/></animation>
 <animation name="glow"><signal message="loaded"/><persist/></animation>
+<animation name="mg_monkey_code_highlight_init"><pause time="1"/></animation>
+<animation name="mg_monkey_code_highlight"><pause time="1"/></animation>
+<animation name="mg_monkey_code_unhighlight"><pause time="1"/></animation>
+<animation name="mg_monkey_code_error"><pause time="2"/><signal message="error-done"/></animation>
+<animation name="mg_monkey_code_complete"><pause time="2"/><signal message="finish"/></animation>
+<animation name="mg_keyslider_finish"><pause time="2"/><signal message="keyslider_finished"/></animation>
+<animation name="mg_spinner_rotate"><pause time="2"/><signal message="spinner-rotated"/></animation>
+<animation name="mg_marble_slide"><pause time="1"/></animation>
 <animation name="mg_circuitboard_tile_rotate"><rotate id="self" angle="direction" speed="30"/><wait/>
 <signal message="tile-rotated"/></animation>
 <animation name="map_done"><pause time="2"/><signal message="finish"/></animation>

@@ -214,7 +214,8 @@ TEST_F(MapPuzzleTest, AMissingPieceObjectCountsAsPlacedAndTheScatterNeverLeavesT
     }
     Leave();
 
-    // A piece wider than the screen, and no "hud-button-y": the range is empty, not negative.
+    // A piece wider than the screen: its range across is empty, not negative; without a HUD row
+    // below the play ("hud-button-y" missing, or at the top) the pieces keep to the screen.
     TearDown();
     SetUp();
     map = Open("template='p%d' pieces='1'", "", "wide");
@@ -224,5 +225,8 @@ TEST_F(MapPuzzleTest, AMissingPieceObjectCountsAsPlacedAndTheScatterNeverLeavesT
     World().mMinigames.clear();
     map = Reopen();
     ASSERT_NE(map, nullptr);
-    EXPECT_EQ(At(map, 0), std::make_pair(-kPopupX, -kPopupY));
+    EXPECT_EQ(At(map, 0).first, -kPopupX);
+    EXPECT_GE(At(map, 0).second, -kPopupY);
+    EXPECT_LT(At(map, 0).second, 720 - 30 - kPopupY);
+    EXPECT_EQ(map->GetPiece(0)->mClampHeight, 720 - 30);
 }

@@ -4,7 +4,6 @@
 // dragging its pieces home and dropping the attic's chart piece on its gap. The harbour's things
 // open them. With BW_MINIGAME_PICTURES naming a folder, each is drawn there as a PNG file.
 #include "base/MTRand.h"
-#include "engine/Constants.h"
 #include "engine/Localization.h"
 #include "game/minigames/Circuitboard.h"
 #include "game/minigames/MapPuzzle.h"
@@ -161,8 +160,12 @@ TEST_F(SampleHarbourPuzzles, TheSeaChartIsWholeOnceItsPiecesAreHomeAndTheAtticsP
     for (int piece : {0, 1, 3}) {
         SCOPED_TRACE(piece);
         DraggableWidget* widget = chart->GetPiece(piece);
-        // Scattered above the HUD's buttons.
-        EXPECT_LT(widget->LocalToAbsolute(0, 0).y + widget->mHeight, GetConstantInt("hud-button-y") + 1);
+        // Scattered on the screen.
+        const WidgetPoint at = widget->LocalToAbsolute(0, 0);
+        EXPECT_GE(at.x, 0.0f);
+        EXPECT_GE(at.y, 0.0f);
+        EXPECT_LE(at.x + static_cast<float>(widget->mWidth), 1280.0f);
+        EXPECT_LE(at.y + static_cast<float>(widget->mHeight), 720.0f);
         const WidgetPoint from = Middle(chart, "chart_piece_" + std::to_string(piece + 1));
         const int toX = static_cast<int>(origin.x) + homes[piece].first + widget->mWidth / 2 + 7;
         const int toY = static_cast<int>(origin.y) + homes[piece].second + widget->mHeight / 2 - 5;
