@@ -166,9 +166,21 @@ TEST_F(SampleHarbourPuzzles, TheSeaChartIsWholeOnceItsPiecesAreHomeAndTheAtticsP
         EXPECT_GE(at.y, 0.0f);
         EXPECT_LE(at.x + static_cast<float>(widget->mWidth), 1280.0f);
         EXPECT_LE(at.y + static_cast<float>(widget->mHeight), 720.0f);
-        const WidgetPoint from = Middle(chart, "chart_piece_" + std::to_string(piece + 1));
-        const int toX = static_cast<int>(origin.x) + homes[piece].first + widget->mWidth / 2 + 7;
-        const int toY = static_cast<int>(origin.y) + homes[piece].second + widget->mHeight / 2 - 5;
+        // Grabbed where a click reaches it: another piece or the frame may lie over its middle.
+        WidgetPoint from = Middle(chart, "chart_piece_" + std::to_string(piece + 1));
+        WidgetPoint grab = {0, 0};
+        for (int gy = 1; gy < 8 && grab.x == 0; ++gy)
+            for (int gx = 1; gx < 8 && grab.x == 0; ++gx) {
+                const WidgetPoint point =
+                    widget->LocalToAbsolute(static_cast<float>(widget->mWidth * gx / 8),
+                                            static_cast<float>(widget->mHeight * gy / 8));
+                if (Manager()->GetWidgetAt(point.x, point.y, nullptr, nullptr) == widget) grab = point;
+            }
+        ASSERT_NE(grab.x, 0.0f);
+        const WidgetPoint corner = widget->LocalToAbsolute(0, 0);
+        from = grab;
+        const int toX = static_cast<int>(origin.x + grab.x - corner.x) + homes[piece].first + 7;
+        const int toY = static_cast<int>(origin.y + grab.y - corner.y) + homes[piece].second - 5;
         Manager()->MouseMove(static_cast<int>(from.x), static_cast<int>(from.y));
         Manager()->MouseDown(static_cast<int>(from.x), static_cast<int>(from.y), 1);
         Manager()->MouseMove(toX, toY);
