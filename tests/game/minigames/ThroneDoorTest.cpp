@@ -40,8 +40,10 @@ const char* const kScripts =
 
 class ThroneDoorTest : public MinigameFixture {
 protected:
+    // The content is loaded once a test; each door opened comes from the saved words given.
     ThroneDoor* Open(const MinigameProgress& saved = {}) {
-        Content(kDoor, kScript, kScripts);
+        if (!mLoaded) Content(kDoor, kScript, kScripts);
+        mLoaded = true;
         if (!saved.empty()) World().mMinigames["vault"] = saved;
         auto* door = dynamic_cast<ThroneDoor*>(Embedded("vault"));
         EXPECT_NE(door, nullptr);
@@ -70,6 +72,8 @@ protected:
             positions.push_back(ring.mPosition);
         return positions;
     }
+    bool mLoaded = false;
+
     AnimationWidget* DoorVisual(ThroneDoor* door) {
         SceneObject* entity = door->FindObject("door");
         return entity != nullptr ? entity->GetObjectWidget() : nullptr;
