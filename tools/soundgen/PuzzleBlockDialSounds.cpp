@@ -1,6 +1,6 @@
 // The sounds of the cottage's shelf blocks and the harbour's tide dial: a block sliding one
-// cell along the shelf, the little gate of the shelf's nook swinging open, and the tick of a
-// number strip rolling behind its window. Mono, 44.1 kHz.
+// cell along the shelf and the tick of a number strip rolling behind its window (the shelf's
+// gate opens with the puzzles' shared "minigame_gate_open"). Mono, 44.1 kHz.
 #include "tools/soundgen/SoundSets.h"
 
 #include <cmath>
@@ -36,32 +36,6 @@ std::vector<double> Slide() {
     return s;
 }
 
-// A latch clicks, then small hinges creak as the gate swings, and a bright chime says it is open.
-std::vector<double> GateOpen() {
-    SoundNoise noise(9021);
-    std::vector<double> s = Samples(1.2);
-    double phase = 0.0;
-    for (size_t i = 0; i < s.size(); ++i) {
-        const double t = Time(i);
-        double v = 0.0;
-        if (t < 0.03) v += (1 - t / 0.03) * noise.Next();
-        if (t > 0.08 && t < 0.7) {
-            const double x = (t - 0.08) / 0.62;
-            const double f = 520 + 180 * std::sin(2 * kPi * 2.3 * t) - 120 * x;
-            phase += 2 * kPi * f / kRate;
-            const double saw = std::fmod(phase / (2 * kPi), 1.0) * 2 - 1;
-            v += 0.3 * std::sin(kPi * x) * (0.6 * saw + 0.2 * noise.Next());
-        }
-        if (t > 0.6) {
-            const double local = t - 0.6;
-            v += 0.45 * std::exp(-local * 4.5) *
-                 (std::sin(2 * kPi * 1046.5 * local) + 0.4 * std::sin(2 * kPi * 1568 * local));
-        }
-        s[i] = 0.5 * v;
-    }
-    return s;
-}
-
 // A short dry tick of a ratchet.
 std::vector<double> Tick() {
     SoundNoise noise(4455);
@@ -78,7 +52,6 @@ std::vector<double> Tick() {
 bool WritePuzzleSounds(const std::string& outFolder) {
     const std::string folder = outFolder + "/game-sounds/";
     bool ok = WriteWavFile(folder + "slide_rectangle.wav", Slide(), 1, kRate);
-    ok = WriteWavFile(folder + "minigame_gate_open.wav", GateOpen(), 1, kRate) && ok;
     ok = WriteWavFile(folder + "dial_tick.wav", Tick(), 1, kRate) && ok;
     return ok;
 }
