@@ -105,6 +105,8 @@ void BlockPuzzle::Setup() {
         if (word == "block" || word == "orb") {
             block->mMovable = true;
             block->mMouseVisible = true;
+            // Known by its scene object's name, as the object was: a route drags it by that name.
+            GenericScene::RegisterObject(*this, object->GetName(), block);
         } else {
             block->SetVisible(false);
         }

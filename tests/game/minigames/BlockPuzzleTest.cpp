@@ -329,6 +329,9 @@ TEST_F(SampleShelfBlocks, FiveDragsRollTheFloatIntoItsCupAndTheNoteBehindTheGate
     auto* shelf = dynamic_cast<BlockPuzzle*>(Popup("shelf_blocks"));
     ASSERT_NE(shelf, nullptr);
     ASSERT_EQ(shelf->GetBlockCount(), 6u);
+    // The pieces a player drags go by their scene objects' names.
+    EXPECT_EQ(shelf->mObjects["shelf_float"], shelf->GetBlock(0));
+    EXPECT_EQ(shelf->mObjects.count("shelf_fixed"), 0u);
     // The gate lies over the note until the float is in its cup.
     Click(190 + 745, 80 + 365);
     EXPECT_NE(Entry("shelf_note").mState, "done");
