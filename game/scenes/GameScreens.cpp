@@ -15,9 +15,18 @@ public:
         DebugLogLine(FormatString("no screens: minigame screen \"%s\" not made", minigame.c_str()));
         return nullptr;
     }
+    DynamicWidget* CreateMap() override {
+        DebugLogLine("no screens: the map not made");
+        return nullptr;
+    }
     Widget* GetFullScreen() override { return nullptr; }
     Widget* GetPopupScreen() override { return nullptr; }
     bool IsMapOpen() override { return false; }
+    Widget* GetHiddenObjectScreen() override { return nullptr; }
+    Widget* GetMapScreen() override { return nullptr; }
+    void CloseScreen(Widget* screen) override {
+        if (screen != nullptr) DebugLogLine("no screens: no screen to close");
+    }
     bool HasHiddenObjectScene() override { return false; }
     void CompleteHiddenObjectScreen() override {
         DebugLogLine("no screens: no hidden-object screen to complete");

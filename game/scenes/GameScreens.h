@@ -21,11 +21,17 @@ public:
     // instance opens from (x, y); a minigame screen shows the named minigame as a popup.
     virtual DynamicWidget* CreateHiddenObjectScreen(const std::string& instance, float x, float y) = 0;
     virtual DynamicWidget* CreateMinigameScreen(const std::string& minigame) = 0;
+    // The map screen that the HUD's Map button opens.
+    virtual DynamicWidget* CreateMap() = 0;
 
     // What is open now; null for none. Looked up at every use: screens close by themselves.
     virtual Widget* GetFullScreen() = 0;
     virtual Widget* GetPopupScreen() = 0;
     virtual bool IsMapOpen() = 0;
+    virtual Widget* GetHiddenObjectScreen() = 0;
+    virtual Widget* GetMapScreen() = 0;
+    // The open screen closes as its own close button would have it (nothing for null).
+    virtual void CloseScreen(Widget* screen) = 0;
     virtual bool HasHiddenObjectScene() = 0;
 
     // The open hidden-object screen completes at once, or shows the list of its items;

@@ -103,6 +103,10 @@ public:
         return screen;
     }
     Widget* GetFullScreen() override { return mFull.Get(); }
+    DynamicWidget* CreateMap() override { return nullptr; }
+    Widget* GetHiddenObjectScreen() override { return nullptr; }
+    Widget* GetMapScreen() override { return nullptr; }
+    void CloseScreen(Widget*) override {}
     Widget* GetPopupScreen() override { return mPopup.Get(); }
     bool IsMapOpen() override { return false; }
     bool HasHiddenObjectScene() override { return false; }
