@@ -5,10 +5,16 @@
 // screen image and its present. The counters split the time between the updates and the draw.
 //
 // scene40: the whole frame.
+// held_item: the same scene under the HUD, with a full page of six items in the inventory bar
+// and one of them held, its large icon following the mouse, which moves every frame (holding
+// an item redraws the whole screen every update).
 
 #include "engine/ScriptRunner.h"
 #include "framework/KivoAppBase.h"
 #include "framework/WidgetManager.h"
+#include "game/scenes/Hud.h"
+#include "game/scenes/Inventory.h"
+#include "game/scenes/InventorySurface.h"
 #include "game/scenes/Scene.h"
 #include "game/shell/SceneStats.h"
 #include "graphics/D3DInterface.h"
@@ -31,6 +37,7 @@ namespace {
 
 constexpr int kEntities = 40;
 constexpr int kShining = 10;
+constexpr int kItems = 6;
 constexpr float kStepsPerFrame = 100.0f / 60.0f;
 
 const char* const kLibrary = R"(<animations>
@@ -82,7 +89,7 @@ std::uint32_t Glint(int x, int y, int width, int) {
 
 class SceneBench {
 public:
-    SceneBench() {
+    explicit SceneBench(bool hud = false) {
         D3D9SetRenderThreads(1);
         const char* tmp = std::getenv("TMPDIR");
         mFolder =
@@ -93,12 +100,12 @@ public:
               WriteImage(mFolder + "/images/thing.png", 96, 96, Disc) &&
               WriteImage(mFolder + "/images/glint.png", 9, 9, Glint);
         Write("properties/animations.xml", kLibrary);
-        Write("properties/assets.xml",
-              "<assets><persistent><image name=\"backdrop\" path=\"images\"/>"
-              "<image name=\"thing\" path=\"images\"/><image name=\"glint\" path=\"images\"/>"
-              "</persistent></assets>");
-        Write("properties/constants.xml",
-              "<constants><int tag=\"opacity_threshold\" value=\"32\"/></constants>");
+        std::string assets = "<image name=\"backdrop\" path=\"images\"/>"
+                             "<image name=\"thing\" path=\"images\"/><image name=\"glint\" path=\"images\"/>";
+        std::string constants = "<int tag=\"opacity_threshold\" value=\"32\"/>";
+        if (hud) WriteHud(&assets, &constants);
+        Write("properties/assets.xml", "<assets><persistent>" + assets + "</persistent></assets>");
+        Write("properties/constants.xml", "<constants>" + constants + "</constants>");
         std::string scene =
             "<scenes count=\"1\"><scene name=\"bench\"><scene-state name=\"a\" background=\"backdrop\"/>";
         for (int i = 0; i < kEntities; ++i) {
@@ -120,6 +127,52 @@ public:
         AnimationWidget* host = mRunner->Start(new AnimationWidget("", 0, 0, 0));
         host->Resize(0, 0, 1280, 720);
         host->AddWidget(new Scene(*FindSceneDefinition("bench")));
+        if (!hud) return;
+        host->AddWidget(new Hud());
+        for (int i = 0; i < kItems; ++i)
+            Inventory::GetCurrent()->GiveItem("item" + std::to_string(i), false);
+        // The first item picked up by a click on its button.
+        mManager->MouseMove(400, 660);
+        mManager->MouseDown(400, 660, 1);
+        mManager->MouseUp(400, 660, 1);
+        mOk = InventorySurface::GetCurrent() != nullptr;
+    }
+
+    // The HUD's pictures, at the sizes of the game's, and its layout.
+    void WriteHud(std::string* assets, std::string* constants) {
+        const auto image = [&](const std::string& name, int width, int height, auto pixel) {
+            mOk = WriteImage(mFolder + "/images/" + name + ".png", width, height, pixel) && mOk;
+            *assets += "<image name=\"" + name + "\" path=\"images\"/>";
+        };
+        for (const char* base : {"IconHint", "IconMap", "IconBack", "IconMenu"})
+            for (const char* suffix : {"Up", "Over", "Down", "Disabled"})
+                image(std::string(base) + suffix, 72, 72, Disc);
+        for (const char* base : {"LeftArrowButton", "RightArrowButton"})
+            for (const char* suffix : {"Up", "Over", "Down", "Disabled"})
+                image(std::string(base) + suffix, 44, 60, Disc);
+        image("UI_hudpanel_inventory", 1280, 112, Backdrop);
+        image("MinigameSkip", 160, 60, Disc);
+        image("MinigameSkipTimer", 120, 8, Backdrop);
+        for (int i = 0; i < kItems; ++i) {
+            image("icon_item" + std::to_string(i), 64, 64, Disc);
+            image("icon_large_item" + std::to_string(i), 96, 96, Disc);
+        }
+        *constants +=
+            "<int tag=\"hud-button-x\" value=\"52\"/><int tag=\"hud-button-dx\" value=\"82\"/>"
+            "<int tag=\"hud-button-y\" value=\"10\"/><int tag=\"skip-button-x\" value=\"1176\"/>"
+            "<int tag=\"skip-button-y\" value=\"18\"/><int tag=\"inventory-center-x\" value=\"640\"/>"
+            "<int tag=\"inventory-button-width\" value=\"96\"/>"
+            "<int tag=\"inventory-button-height\" value=\"86\"/>"
+            "<int tag=\"inventory-button-y\" value=\"24\"/>"
+            "<int tag=\"inventory-arrow-dx\" value=\"356\"/>"
+            "<int tag=\"inventory-arrow-y\" value=\"38\"/>";
+    }
+
+    // The mouse moves on a circle, a little every frame.
+    void MoveMouse() {
+        mMouseAngle += 0.05;
+        mManager->MouseMove(640 + static_cast<int>(300 * std::cos(mMouseAngle)),
+                            330 + static_cast<int>(200 * std::sin(mMouseAngle)));
     }
     ~SceneBench() {
         if (mRunner) mRunner->Start(nullptr);
@@ -160,6 +213,7 @@ public:
     WidgetManager* mManager = nullptr;
     Universe mUniverse;
     bool mOk = false;
+    double mMouseAngle = 0.0;
     float mOwedSteps = 0.0f;
     double mUpdateSeconds = 0.0;
     double mDrawSeconds = 0.0;
@@ -183,6 +237,28 @@ void Scene40(benchmark::State& state) {
 }
 
 BENCHMARK(Scene40)->Name("scene40")->Unit(benchmark::kMillisecond);
+
+void HeldItem(benchmark::State& state) {
+    SceneBench bench(true);
+    if (!bench.mOk) {
+        state.SkipWithError("the scene, the HUD or the renderer did not start");
+        return;
+    }
+    for (int i = 0; i < 120; ++i) {
+        bench.MoveMouse();
+        bench.Frame();
+    }
+    bench.mUpdateSeconds = bench.mDrawSeconds = 0.0;
+    for (auto _ : state) {
+        bench.MoveMouse();
+        bench.Frame();
+    }
+    const double frames = static_cast<double>(state.iterations());
+    state.counters["update_ms"] = bench.mUpdateSeconds * 1000.0 / frames;
+    state.counters["draw_ms"] = bench.mDrawSeconds * 1000.0 / frames;
+}
+
+BENCHMARK(HeldItem)->Name("held_item")->Unit(benchmark::kMillisecond);
 
 } // namespace
 

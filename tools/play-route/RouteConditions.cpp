@@ -1,5 +1,7 @@
 #include "tools/play-route/RouteConditions.h"
 
+#include "game/scenes/Inventory.h"
+#include "game/scenes/InventorySurface.h"
 #include "game/scenes/Scene.h"
 #include "game/scenes/SceneObject.h"
 #include "game/scenes/Trigger.h"
@@ -110,6 +112,63 @@ std::string UpdatesInstead(GameApp*, const std::vector<std::string>&) {
     return "";
 }
 
+// The item held, or "nothing".
+std::string HeldItem() {
+    const InventorySurface* surface = InventorySurface::GetCurrent();
+    return surface && !surface->GetItem().empty() ? surface->GetItem() : "nothing";
+}
+
+bool HeldIs(GameApp*, const std::vector<std::string>& words, int) {
+    return HeldItem() == words[0];
+}
+
+std::string HeldInstead(GameApp*, const std::vector<std::string>&) {
+    return "the player holds " + HeldItem();
+}
+
+std::string CheckItemCount(const std::vector<std::string>& words) {
+    const std::string& word = words[1];
+    if (!word.empty() && word.size() <= 4 && std::all_of(word.begin(), word.end(), ::isdigit)) return "";
+    return "a count of uses from 0 to 9999, not '" + word + "'";
+}
+
+int UsesOf(const std::string& item) {
+    if (!gCurrentUniverse) return 0;
+    const auto found = gCurrentUniverse->mInventory.find(item);
+    return found == gCurrentUniverse->mInventory.end() ? 0 : found->second;
+}
+
+bool UsesAre(GameApp*, const std::vector<std::string>& words, int) {
+    return UsesOf(words[0]) == std::stoi(words[1]);
+}
+
+std::string UsesInstead(GameApp*, const std::vector<std::string>& words) {
+    return "the inventory holds " + std::to_string(UsesOf(words[0])) + " of '" + words[0] + "'";
+}
+
+std::string CheckPage(const std::vector<std::string>& words) {
+    const std::string& word = words[0];
+    if (!word.empty() && word.size() <= 4 && std::all_of(word.begin(), word.end(), ::isdigit)) return "";
+    return "a page of the inventory from 1, not '" + word + "'";
+}
+
+// The inventory's page shown, counted from 1; 0 without an inventory.
+int PageShown() {
+    const Inventory* inventory = Inventory::GetCurrent();
+    return inventory ? inventory->GetPage() + 1 : 0;
+}
+
+bool PageIs(GameApp*, const std::vector<std::string>& words, int) {
+    return PageShown() == std::stoi(words[0]);
+}
+
+std::string PageInstead(GameApp*, const std::vector<std::string>&) {
+    const Inventory* inventory = Inventory::GetCurrent();
+    if (!inventory) return "there is no inventory";
+    return "the inventory shows page " + std::to_string(PageShown()) + " of " +
+           std::to_string(inventory->GetPageCount());
+}
+
 } // namespace
 
 const std::vector<RouteCondition>& RouteConditions() {
@@ -121,6 +180,11 @@ const std::vector<RouteCondition>& RouteConditions() {
         {"entity", 1, false, CheckName, EntityClickable, EntitiesInstead, false},
         {"state", 2, false, CheckName, StateIs, StateInstead, false},
         {"updates", 1, true, CheckCount, UpdatesPassed, UpdatesInstead, true},
+        // The inventory item in the player's hand ("nothing" for none), an item's uses held,
+        // and the inventory's page shown (from 1).
+        {"held", 1, false, CheckName, HeldIs, HeldInstead, false},
+        {"inventory", 2, false, CheckItemCount, UsesAre, UsesInstead, false},
+        {"page", 1, false, CheckPage, PageIs, PageInstead, false},
     };
     return sConditions;
 }

@@ -7,6 +7,7 @@
 #include "engine/TitleScreen.h"
 #include "engine/Transition.h"
 #include "game/effects/LoadingTransition.h"
+#include "game/scenes/Hud.h"
 #include "game/scenes/Scene.h"
 #include "game/shell/ChooseDifficultyMenu.h"
 #include "game/shell/CreditsMenu.h"
@@ -16,7 +17,20 @@
 #include "game/shell/SceneMenu.h"
 #include "graphics/Image.h"
 
+#include <functional>
+#include <initializer_list>
+
 namespace {
+
+// The host's children and the HUD's.
+void VisitHostWidgets(const WidgetContainer* host, const std::function<void(const Widget*)>& visit) {
+    for (const Widget* child : host->mChildren) {
+        visit(child);
+        if (dynamic_cast<const Hud*>(child))
+            for (const Widget* control : child->mChildren)
+                visit(control);
+    }
+}
 
 template <class Screen> bool Shows(GameApp* app) {
     return dynamic_cast<Screen*>(app->mActiveModalMenu) != nullptr;
@@ -26,6 +40,20 @@ template <class Screen> bool Shows(GameApp* app) {
 template <bool First> bool ShowsSplash(GameApp* app) {
     auto* splash = dynamic_cast<DistributorScreen*>(app->mActiveModalMenu);
     return splash && (splash->mSplash && splash->mSplash->mFileName == "splash") == First;
+}
+
+// An overlay of the in-game host running one of the scripts.
+bool HostRuns(GameApp* app, std::initializer_list<const char*> scripts) {
+    const SceneMenu* host = SceneMenu::GetSceneMenu();
+    if (!host || host != app->mActiveModalMenu) return false;
+    bool runs = false;
+    VisitHostWidgets(host, [&](const Widget* widget) {
+        const auto* animation = dynamic_cast<const AnimationWidget*>(widget);
+        if (!animation || !animation->mScript || animation->IsFinished()) return;
+        for (const char* script : scripts)
+            if (animation->mScript->mName == script) runs = true;
+    });
+    return runs;
 }
 
 bool ShowsLoading(GameApp* app) {
@@ -52,6 +80,14 @@ const std::vector<ScreenKind>& ScreenKinds() {
         {"main-menu", Shows<MainMenu>},
         // The in-game host loading what comes next, behind its transition.
         {"loading", ShowsLoading},
+        // A hint of the HUD's hint button over play.
+        {"hint",
+         [](GameApp* app) {
+             return HostRuns(app, {"scene_hint", "map_hint", "minigame_hint", "hog_hint_refilled",
+                                   "hog_hint_refilling_generic"});
+         }},
+        // The answer to an inventory item dropped where nothing takes it.
+        {"wrong-item", [](GameApp* app) { return HostRuns(app, {"random_error"}); }},
         // A scene of play (a menu's backdrop is never the current scene).
         {"scene", [](GameApp*) { return Scene::GetCurrentScene() != nullptr; }},
         {"title", Shows<TitleScreen>},

@@ -8,9 +8,16 @@
 #include "framework/Widget.h"
 #include "framework/WidgetManager.h"
 #include "game/scenes/CurrentMinigame.h"
+#include "game/scenes/Hud.h"
+#include "game/scenes/HudButton.h"
+#include "game/scenes/Inventory.h"
+#include "game/scenes/InventoryButton.h"
+#include "game/scenes/InventorySurface.h"
 #include "game/scenes/Scene.h"
 #include "game/scenes/SceneObject.h"
+#include "game/scenes/SkipButton.h"
 #include "game/scenes/Trigger.h"
+#include "game/scenes/Vellumizer.h"
 #include "game/shell/OptionsMenu.h"
 #include "game/shell/PlayerSelectMenu.h"
 #include "game/shell/ProfileNameWidget.h"
@@ -116,6 +123,17 @@ std::vector<SceneItem*> Entities() {
     return items;
 }
 
+// What a click at the point reaches. An item held in hand covers the screen and drops on
+// what lies under it: that is looked up as the drop does, with the held item out of the way.
+Widget* WidgetUnder(GameApp* app, float x, float y) {
+    InventorySurface* held = InventorySurface::GetCurrent();
+    const bool shown = held && held->mVisible;
+    if (shown) held->mVisible = false;
+    Widget* under = app->mWidgetManager->GetWidgetAt(x, y, nullptr, nullptr);
+    if (shown) held->mVisible = true;
+    return under;
+}
+
 // A point of the entity's own (its image's or its polygon's) that a click reaches, in game
 // coordinates: its centre when that is one, else the first of a grid over its box.
 TargetSpot FindEntity(GameApp* app, const std::string& name) {
@@ -123,11 +141,10 @@ TargetSpot FindEntity(GameApp* app, const std::string& name) {
     TargetSpot first;
     for (SceneItem* item : Entities()) {
         if (item->GetName() != name || !item->mVisible || !item->mMouseVisible) continue;
-        WidgetManager* manager = app->mWidgetManager;
         // Whether a click at the point of the entity reaches it, and what it reaches instead.
         const auto reaches = [&](float x, float y, WidgetPoint* at, Widget** other) {
             *at = item->LocalToAbsolute(x, y);
-            *other = manager->GetWidgetAt(at->x, at->y, nullptr, nullptr);
+            *other = WidgetUnder(app, at->x, at->y);
             return *other && IsWithin(*other, item) && item->IsPointVisible(x, y);
         };
         const WidgetPoint centre = item->GetCenter();
@@ -225,6 +242,81 @@ std::vector<std::string> MenuControlNames(GameApp* app) {
     return {names.begin(), names.end()};
 }
 
+// A widget's centre as the spot, and whether a click there reaches it.
+TargetSpot SpotOf(GameApp* app, Widget* widget) {
+    TargetSpot spot;
+    if (!widget || !widget->mManager) return spot;
+    for (const WidgetContainer* at = widget; at; at = at->mParent) {
+        const auto* shown = dynamic_cast<const Widget*>(at);
+        if (shown && !shown->mVisible) return spot;
+    }
+    const WidgetPoint centre = widget->LocalToAbsolute(static_cast<float>(widget->mWidth) / 2,
+                                                       static_cast<float>(widget->mHeight) / 2);
+    spot.mFound = true;
+    spot.mX = centre.x;
+    spot.mY = centre.y;
+    Widget* hit = app->mWidgetManager->GetWidgetAt(centre.x, centre.y, nullptr, nullptr);
+    spot.mClickable = hit && IsWithin(hit, widget);
+    if (!spot.mClickable) spot.mCovered = hit ? ClassName(hit) : "nothing";
+    return spot;
+}
+
+// The HUD's own controls by name: "hint", "map", "back", "menu", "skip", and the inventory's
+// page arrows "left" and "right"; those shown now.
+std::vector<std::pair<std::string, Widget*>> HudControls() {
+    std::vector<std::pair<std::string, Widget*>> controls;
+    if (Hud* hud = Hud::GetCurrent()) {
+        controls.emplace_back("hint", hud->GetHintButton());
+        controls.emplace_back("map", hud->GetMap());
+        controls.emplace_back("back", hud->GetBack());
+        controls.emplace_back("menu", hud->GetMenu());
+        controls.emplace_back("skip", hud->GetSkipButton());
+    }
+    if (Inventory* inventory = Inventory::GetCurrent()) {
+        controls.emplace_back("left", inventory->GetLeftArrow());
+        controls.emplace_back("right", inventory->GetRightArrow());
+    }
+    return controls;
+}
+
+TargetSpot FindHudControl(GameApp* app, const std::string& name) {
+    for (const auto& [controlName, widget] : HudControls()) {
+        if (controlName != name) continue;
+        // A round button's frame reaches down the screen; its picture is the inner button's.
+        auto* round = dynamic_cast<HudButton*>(widget);
+        if (!round) return SpotOf(app, widget);
+        TargetSpot spot = SpotOf(app, round->GetInnerButton());
+        if (spot.mFound && !spot.mClickable) {
+            Widget* hit = app->mWidgetManager->GetWidgetAt(spot.mX, spot.mY, nullptr, nullptr);
+            spot.mClickable = hit && IsWithin(hit, round);
+            spot.mCovered = spot.mClickable ? "" : spot.mCovered;
+        }
+        return spot;
+    }
+    return {};
+}
+
+std::vector<std::string> HudControlNames(GameApp* app) {
+    std::set<std::string> names;
+    for (const auto& [name, widget] : HudControls())
+        if (SpotOf(app, widget).mFound) names.insert(name);
+    return {names.begin(), names.end()};
+}
+
+// An inventory item by its name, on the bar's page shown now.
+TargetSpot FindItem(GameApp* app, const std::string& name) {
+    Inventory* inventory = Inventory::GetCurrent();
+    return inventory ? SpotOf(app, inventory->FindButton(name)) : TargetSpot{};
+}
+
+std::vector<std::string> ItemNames(GameApp* app) {
+    std::set<std::string> names;
+    if (Inventory* inventory = Inventory::GetCurrent())
+        for (InventoryButton* button : inventory->GetButtons())
+            if (SpotOf(app, button).mFound) names.insert(button->GetItem());
+    return {names.begin(), names.end()};
+}
+
 } // namespace
 
 const std::vector<TargetKind>& TargetKinds() {
@@ -235,6 +327,11 @@ const std::vector<TargetKind>& TargetKinds() {
         {"control", "controls", FindMenuControl, MenuControlNames},
         // An object or trigger of the scene or minigame shown, by its name in the game data.
         {"entity", "entities", FindEntity, EntityNames},
+        // A control of the HUD: "hint", "map", "back", "menu", "skip", the page arrows "left"
+        // and "right".
+        {"hud", "HUD controls", FindHudControl, HudControlNames},
+        // An inventory item by name, on the page of the bar shown.
+        {"item", "items", FindItem, ItemNames},
     };
     return sKinds;
 }
