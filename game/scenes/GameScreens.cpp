@@ -24,6 +24,16 @@ public:
     }
     void ShowItemListOverlay() override { DebugLogLine("no screens: no hidden-object screen to list"); }
     void OpenBlurredBackground() override { DebugLogLine("no screens: no blurred background opened"); }
+    void CloseBlurredBackground() override {}
+    Widget* GetHiddenObjectScreen() override { return nullptr; }
+    bool CloseOpenScreen() override {
+        DebugLogLine("no screens: no screen to close");
+        return false;
+    }
+    bool UseItemOnScreen(const std::string& item, int, int) override {
+        DebugLogLine(FormatString("no screens: \"%s\" not used on a screen", item.c_str()));
+        return false;
+    }
 };
 
 NoScreens gStandIn;

@@ -33,8 +33,18 @@ public:
     virtual void CompleteHiddenObjectScreen() = 0;
     virtual void ShowItemListOverlay() = 0;
 
-    // The blurred capture behind the popup about to open.
+    // The blurred capture behind the popup about to open; its close gives that reference back
+    // when no popup has taken it (the load was dropped).
     virtual void OpenBlurredBackground() = 0;
+    virtual void CloseBlurredBackground() = 0;
+
+    // What the HUD asks. The open hidden-object screen (null for none); Back: the open screen
+    // closes (the hidden-object screen first, then the minigame screen, then the map), false
+    // when none is open; an inventory item dropped at (x, y) of the screen, true when the open
+    // hidden-object screen took it.
+    virtual Widget* GetHiddenObjectScreen() = 0;
+    virtual bool CloseOpenScreen() = 0;
+    virtual bool UseItemOnScreen(const std::string& item, int x, int y) = 0;
 };
 
 // Null puts the stand-in back. Not owned.

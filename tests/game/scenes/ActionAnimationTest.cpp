@@ -38,6 +38,10 @@ public:
     void CompleteHiddenObjectScreen() override {}
     void ShowItemListOverlay() override {}
     void OpenBlurredBackground() override {}
+    void CloseBlurredBackground() override {}
+    Widget* GetHiddenObjectScreen() override { return nullptr; }
+    bool CloseOpenScreen() override { return false; }
+    bool UseItemOnScreen(const std::string&, int, int) override { return false; }
     bool mMapOpen = false;
     bool mHiddenObjectScene = false;
 };
