@@ -27,11 +27,11 @@
 
 #include "game/scenes/FullScreen.h"
 #include "game/scenes/HiddenObjectHost.h"
+#include "game/scenes/HiddenObjectScene.h"
 
 #include <string>
 
 class HiddenObjectList;
-class HiddenObjectScene;
 class PassiveWidget;
 struct HiddenObjectInstance;
 
