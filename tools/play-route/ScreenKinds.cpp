@@ -6,7 +6,10 @@
 #include "engine/LogoScreen.h"
 #include "engine/TitleScreen.h"
 #include "engine/Transition.h"
+#include "game/effects/BlurredBackground.h"
 #include "game/effects/LoadingTransition.h"
+#include "game/scenes/HiddenObjectScreen.h"
+#include "game/scenes/MinigameScreen.h"
 #include "game/scenes/Scene.h"
 #include "game/shell/ChooseDifficultyMenu.h"
 #include "game/shell/CreditsMenu.h"
@@ -26,6 +29,11 @@ template <class Screen> bool Shows(GameApp* app) {
 template <bool First> bool ShowsSplash(GameApp* app) {
     auto* splash = dynamic_cast<DistributorScreen*>(app->mActiveModalMenu);
     return splash && (splash->mSplash && splash->mSplash->mFileName == "splash") == First;
+}
+
+// A screen of the in-game host that is in the tree and not closing.
+template <class Screen> bool ShowsHostScreen(Screen* screen) {
+    return screen && screen->mParent && screen->mVisible && !screen->IsClosing() && !screen->IsClosed();
 }
 
 bool ShowsLoading(GameApp* app) {
@@ -52,6 +60,11 @@ const std::vector<ScreenKind>& ScreenKinds() {
         {"main-menu", Shows<MainMenu>},
         // The in-game host loading what comes next, behind its transition.
         {"loading", ShowsLoading},
+        // A hidden-object screen, and a minigame popup over the blurred scene.
+        {"hidden-object", [](GameApp*) { return ShowsHostScreen(HiddenObjectScreen::GetCurrent()); }},
+        {"popup", [](GameApp*) { return ShowsHostScreen(MinigameScreen::GetCurrent()); }},
+        // The scene blurred behind a popup (or a blur that no popup has given back).
+        {"blurred", [](GameApp*) { return BlurredBackground::GetOpen() != nullptr; }},
         // A scene of play (a menu's backdrop is never the current scene).
         {"scene", [](GameApp*) { return Scene::GetCurrentScene() != nullptr; }},
         {"title", Shows<TitleScreen>},
