@@ -5,6 +5,7 @@
 #include "game/minigames/InterpreterMinigame.h"
 #include "game/minigames/InvPuzzle.h"
 #include "game/minigames/ScenePortal.h"
+#include "game/minigames/ThroneDoor.h"
 #include "game/shell/MinigameDefinitions.h"
 
 MinigameTypes& MinigameTypes::Instance() {
@@ -48,4 +49,5 @@ void RegisterMinigames() {
     types.Register("inv-puzzle", &MinigameTypes::Build<InvPuzzle>);
     types.Register("interpreter", &MinigameTypes::Build<InterpreterMinigame>, &CollectCommandResources);
     types.Register("scene-portal", &MinigameTypes::Build<ScenePortal>);
+    types.Register("throne-door", &MinigameTypes::Build<ThroneDoor>, &ThroneDoor::CollectResources);
 }

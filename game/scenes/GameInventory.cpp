@@ -2,10 +2,8 @@
 
 #include "base/Utilities.h"
 #include "engine/DebugLog.h"
-#include "game/shell/GameStats.h"
+#include "game/scenes/Inventory.h"
 #include "game/shell/Universe.h"
-
-#include <algorithm>
 
 int gNewInventoryItemsStarted = 0;
 int gNewInventoryItemsFinished = 0;
@@ -23,10 +21,7 @@ public:
         for (const std::string& item : items) {
             // An empty piece of a list ("a, ,b") names no item.
             if (item.empty()) continue;
-            const ItemDefinition* definition = FindItemDefinition(item);
-            universe->mInventory[item] += definition != nullptr ? definition->mUses : 1;
-            std::vector<std::string>& order = universe->mInventoryOrder;
-            if (std::find(order.begin(), order.end(), item) == order.end()) order.push_back(item);
+            Inventory::AddToUniverse(*universe, item);
         }
         // A script waiting for the items to fly in must not wait for ever.
         ++gNewInventoryItemsStarted;

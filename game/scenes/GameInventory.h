@@ -4,10 +4,11 @@
 // actions, and, for the effects of interactions, one use of an item and the item the player
 // holds; what action scripts ask of it: an item's button and where an item's icon lands. The
 // inventory installs itself while it exists. Until then the stand-in does what the saved game
-// alone can: gifts go into the current universe at once (the giver is gone for good once its
-// action ends, so they must not be lost) and count as a flight of new items begun and ended,
-// a use takes one from the universe's count, and nothing is held; a construction is only
-// logged; there are no buttons, and every icon lands at (0, 0). Main thread only.
+// alone can: gifts go into the current universe at once, counted as the inventory counts them
+// (the giver is gone for good once its action ends, so they must not be lost), and count as a
+// flight of new items begun and ended, a use takes one from the universe's count, and nothing
+// is held; a construction is only logged; there are no buttons, and every icon lands at
+// (0, 0). Main thread only.
 
 #include "framework/WidgetContainer.h"
 

@@ -15,9 +15,18 @@ public:
         DebugLogLine(FormatString("no screens: minigame screen \"%s\" not made", minigame.c_str()));
         return nullptr;
     }
+    DynamicWidget* CreateMap() override {
+        DebugLogLine("no screens: the map not made");
+        return nullptr;
+    }
     Widget* GetFullScreen() override { return nullptr; }
     Widget* GetPopupScreen() override { return nullptr; }
     bool IsMapOpen() override { return false; }
+    Widget* GetHiddenObjectScreen() override { return nullptr; }
+    Widget* GetMapScreen() override { return nullptr; }
+    void CloseScreen(Widget* screen) override {
+        if (screen != nullptr) DebugLogLine("no screens: no screen to close");
+    }
     bool HasHiddenObjectScene() override { return false; }
     void CompleteHiddenObjectScreen() override {
         DebugLogLine("no screens: no hidden-object screen to complete");
@@ -25,15 +34,6 @@ public:
     void ShowItemListOverlay() override { DebugLogLine("no screens: no hidden-object screen to list"); }
     void OpenBlurredBackground() override { DebugLogLine("no screens: no blurred background opened"); }
     void CloseBlurredBackground() override {}
-    Widget* GetHiddenObjectScreen() override { return nullptr; }
-    bool CloseOpenScreen() override {
-        DebugLogLine("no screens: no screen to close");
-        return false;
-    }
-    bool UseItemOnScreen(const std::string& item, int, int) override {
-        DebugLogLine(FormatString("no screens: \"%s\" not used on a screen", item.c_str()));
-        return false;
-    }
 };
 
 NoScreens gStandIn;

@@ -21,11 +21,17 @@ public:
     // instance opens from (x, y); a minigame screen shows the named minigame as a popup.
     virtual DynamicWidget* CreateHiddenObjectScreen(const std::string& instance, float x, float y) = 0;
     virtual DynamicWidget* CreateMinigameScreen(const std::string& minigame) = 0;
+    // The map screen that the HUD's Map button opens.
+    virtual DynamicWidget* CreateMap() = 0;
 
     // What is open now; null for none. Looked up at every use: screens close by themselves.
     virtual Widget* GetFullScreen() = 0;
     virtual Widget* GetPopupScreen() = 0;
     virtual bool IsMapOpen() = 0;
+    virtual Widget* GetHiddenObjectScreen() = 0;
+    virtual Widget* GetMapScreen() = 0;
+    // The open screen closes as its own close button would have it (nothing for null).
+    virtual void CloseScreen(Widget* screen) = 0;
     virtual bool HasHiddenObjectScene() = 0;
 
     // The open hidden-object screen completes at once, or shows the list of its items;
@@ -37,14 +43,6 @@ public:
     // when no popup has taken it (the load was dropped).
     virtual void OpenBlurredBackground() = 0;
     virtual void CloseBlurredBackground() = 0;
-
-    // What the HUD asks. The open hidden-object screen (null for none); Back: the open screen
-    // closes (the hidden-object screen first, then the minigame screen, then the map), false
-    // when none is open; an inventory item dropped at (x, y) of the screen, true when the open
-    // hidden-object screen took it.
-    virtual Widget* GetHiddenObjectScreen() = 0;
-    virtual bool CloseOpenScreen() = 0;
-    virtual bool UseItemOnScreen(const std::string& item, int x, int y) = 0;
 };
 
 // Null puts the stand-in back. Not owned.

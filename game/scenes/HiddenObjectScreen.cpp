@@ -130,16 +130,6 @@ void HiddenObjectScreen::RemovedFromManager(WidgetManager* manager) {
     FullScreen::RemovedFromManager(manager);
 }
 
-bool HiddenObjectScreen::UseItem(const std::string& item, int x, int y) {
-    HiddenObjectScene* scene = mScene.Get();
-    if (scene == nullptr || scene->mParent == nullptr || mClosed) return false;
-    const WidgetPoint local = scene->AbsoluteToLocal(static_cast<float>(x), static_cast<float>(y));
-    const int lx = static_cast<int>(local.x);
-    const int ly = static_cast<int>(local.y);
-    if (!scene->Contains(lx, ly)) return false;
-    return scene->TryActivationItem(item, lx, ly);
-}
-
 void HiddenObjectScreen::ShowItemListOverlay() {
     if (mInstance == nullptr || !mInstance->mListBased || mParent == nullptr) return;
     std::map<std::string, int> counts;

@@ -19,9 +19,9 @@
 // A name without a definition gives a screen that removes itself as it joins (no picker, no
 // effects).
 //
-// What the HUD calls (through GameScreens): Close for Back; UseItem for an inventory item
-// dropped on the screen; the hint itself is a press on a find-list row (the list asks the
-// picture, HiddenObjectScene::HintItem).
+// What the HUD reaches: Back closes the screen (GameScreens::CloseScreen, Close here); an
+// inventory item dropped on the picture goes to HiddenObjectScene::TryActivationItem; the hint
+// itself is a press on a find-list row (the list asks the picture, HiddenObjectScene::HintItem).
 //
 // Main thread only.
 
@@ -52,9 +52,6 @@ public:
     void Complete();
     // The debug overlay "hog_item_list" of the keys the list may hold (list-based only).
     void ShowItemListOverlay();
-    // An inventory item dropped at (x, y) of the screen: true when the picture took it (its
-    // activation item).
-    bool UseItem(const std::string& item, int x, int y);
 
     void Update() override;
     void AddedToManager(WidgetManager* manager) override;

@@ -1,18 +1,15 @@
 #include "game/scenes/HudMaker.h"
 
-#include "engine/DebugLog.h"
+#include "game/scenes/Hud.h"
 
 namespace {
 
-class NoHudMaker : public HudMaker {
+class GameHudMaker : public HudMaker {
 public:
-    Widget* MakeHud() override {
-        DebugLogLine("no HUD: the in-game host plays without one");
-        return nullptr;
-    }
+    Widget* MakeHud() override { return new Hud(); }
 };
 
-NoHudMaker gStandIn;
+GameHudMaker gGameMaker;
 HudMaker* gInstalled = nullptr;
 
 } // namespace
@@ -22,5 +19,5 @@ void SetHudMaker(HudMaker* maker) {
 }
 
 HudMaker* GetHudMaker() {
-    return gInstalled != nullptr ? gInstalled : &gStandIn;
+    return gInstalled != nullptr ? gInstalled : &gGameMaker;
 }

@@ -1,8 +1,7 @@
 #pragma once
 
-// Where the in-game host gets its HUD, which it keeps as a child for its whole life: the HUD
-// class installs a maker. Until one is installed, the stand-in writes one line to the debug
-// log and makes none, and the host plays without a HUD. Main thread only.
+// Where the in-game host gets its HUD, which it keeps as a child for its whole life: unless a
+// test installs a maker of its own, the game's Hud. Main thread only.
 
 class Widget;
 
@@ -13,7 +12,7 @@ public:
     virtual Widget* MakeHud() = 0;
 };
 
-// Null puts the stand-in back. Not owned.
+// Null puts the game's maker back. Not owned.
 void SetHudMaker(HudMaker* maker);
-// The installed maker, else the stand-in: never null.
+// The installed maker, else the game's: never null.
 HudMaker* GetHudMaker();

@@ -103,18 +103,19 @@ void ScreenService::CloseBlurredBackground() {
     if (blur != nullptr && blur == BlurredBackground::GetOpen()) blur->Release();
 }
 
-bool ScreenService::CloseOpenScreen() {
-    Screen* screen = Shown(HiddenObjectScreen::GetCurrent());
-    if (screen == nullptr) screen = Shown(MinigameScreen::GetCurrent());
-    if (screen == nullptr) screen = dynamic_cast<Screen*>(GetMap());
-    if (screen == nullptr || screen->IsClosing() || screen->IsClosed()) return false;
-    screen->Close();
-    return true;
+DynamicWidget* ScreenService::CreateMap() {
+    DebugLogLine("no map screen yet: the map is not made");
+    return nullptr;
 }
 
-bool ScreenService::UseItemOnScreen(const std::string& item, int x, int y) {
-    HiddenObjectScreen* screen = Shown(HiddenObjectScreen::GetCurrent());
-    return screen != nullptr && screen->UseItem(item, x, y);
+Widget* ScreenService::GetMapScreen() {
+    return GetMap();
+}
+
+void ScreenService::CloseScreen(Widget* widget) {
+    auto* screen = dynamic_cast<Screen*>(widget);
+    if (screen == nullptr || screen->mParent == nullptr || screen->IsClosing() || screen->IsClosed()) return;
+    screen->Close();
 }
 
 Widget* ScreenService::GetOpenScreen() {

@@ -11,7 +11,8 @@
 // count stays balanced whatever the load comes to. A minigame screen built without one (the
 // host bringing a replaced minigame back) opens its own.
 //
-// The map is the map screen's to name (SetMap) while it is open; until it does, no map is open.
+// The map is the map screen's to make (CreateMap) and to name (SetMap) while it is open; until
+// it is built, none is made and none is open.
 //
 // Main thread only.
 
@@ -39,9 +40,12 @@ public:
     void ShowItemListOverlay() override;
     void OpenBlurredBackground() override;
     void CloseBlurredBackground() override;
+    // The map is the map screen's own: until it is built none is made.
+    DynamicWidget* CreateMap() override;
     Widget* GetHiddenObjectScreen() override;
-    bool CloseOpenScreen() override;
-    bool UseItemOnScreen(const std::string& item, int x, int y) override;
+    Widget* GetMapScreen() override;
+    // Back: the screen's own close (a popup's fade, else "screen_complete" without effects).
+    void CloseScreen(Widget* screen) override;
 
     // GameMinigameScreen.
     Widget* GetOpenScreen() override;

@@ -56,6 +56,7 @@ const TypeRow kTypes[] = {
     {"inv-puzzle", ""},
     {"interpreter", ""},
     {"scene-portal", ""},
+    {"throne-door", ""},
 };
 
 const char* const kCommonEntities =

@@ -13,9 +13,13 @@
 #include "game/scenes/HiddenObjectListItem.h"
 #include "game/scenes/HiddenObjectScene.h"
 #include "game/scenes/HiddenObjectScreen.h"
+#include "game/scenes/Hud.h"
+#include "game/scenes/Inventory.h"
+#include "game/scenes/InventoryButton.h"
 #include "game/scenes/Scene.h"
 #include "game/scenes/SceneObject.h"
 #include "game/scenes/Trigger.h"
+#include "game/scenes/Vellumizer.h"
 #include "game/shell/OptionsMenu.h"
 #include "game/shell/PlayerSelectMenu.h"
 #include "game/shell/ProfileNameWidget.h"
@@ -312,6 +316,38 @@ std::vector<std::string> RowNames(GameApp*) {
     return names;
 }
 
+// The HUD's controls by name ("hint", "map", "back", "menu"), and the inventory bar's items
+// on its page shown, by item name.
+std::vector<std::pair<std::string, Widget*>> HudControls() {
+    std::vector<std::pair<std::string, Widget*>> controls;
+    Hud* hud = Hud::GetCurrent();
+    if (!hud || !hud->mManager || !hud->mVisible) return controls;
+    const auto add = [&](const std::string& name, Widget* widget) {
+        if (widget && widget->mManager && widget->mVisible) controls.emplace_back(name, widget);
+    };
+    add("hint", hud->GetHintButton());
+    add("map", hud->GetMap());
+    add("back", hud->GetBack());
+    add("menu", hud->GetMenu());
+    if (Inventory* inventory = Inventory::GetCurrent())
+        for (InventoryButton* button : inventory->GetButtons())
+            add(button->GetItem(), button);
+    return controls;
+}
+
+TargetSpot FindHudControl(GameApp* app, const std::string& name) {
+    for (const auto& [controlName, widget] : HudControls())
+        if (controlName == name) return ClickablePoint(app, widget);
+    return {};
+}
+
+std::vector<std::string> HudControlNames(GameApp*) {
+    std::vector<std::string> names;
+    for (const auto& entry : HudControls())
+        names.push_back(entry.first);
+    return names;
+}
+
 } // namespace
 
 const std::vector<TargetKind>& TargetKinds() {
@@ -326,6 +362,8 @@ const std::vector<TargetKind>& TargetKinds() {
         {"item", "items", FindPictureItem, PictureItemNames},
         // A row of the open hidden-object screen's find list, by its key (a name or a group).
         {"row", "rows", FindRow, RowNames},
+        // A HUD control ("hint", "map", "back", "menu") or an item of the inventory bar's page.
+        {"hud", "HUD controls", FindHudControl, HudControlNames},
     };
     return sKinds;
 }

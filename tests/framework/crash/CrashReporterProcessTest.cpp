@@ -118,11 +118,12 @@ ChildResult RunCrashingChild(const std::string& mode, const std::string& program
     }
     waitpid(result.pid, &result.status, 0);
     result.folder = folder;
-    result.report = ReadTestFile(folder + "/" + reportFile);
-    // The report process was handed to us when the child died; let it finish.
+    // The report process was handed to us when the child died; let it finish before the
+    // report is read, since on a busy machine it may still be writing it.
     auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (waitpid(-1, nullptr, WNOHANG) >= 0 && std::chrono::steady_clock::now() < limit)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    result.report = ReadTestFile(folder + "/" + reportFile);
     result.output = ReadTestFile(output);
     if (result.report.empty()) ADD_FAILURE() << result.output;
     return result;

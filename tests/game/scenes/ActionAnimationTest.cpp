@@ -32,6 +32,10 @@ public:
     DynamicWidget* CreateHiddenObjectScreen(const std::string&, float, float) override { return nullptr; }
     DynamicWidget* CreateMinigameScreen(const std::string&) override { return nullptr; }
     Widget* GetFullScreen() override { return nullptr; }
+    DynamicWidget* CreateMap() override { return nullptr; }
+    Widget* GetHiddenObjectScreen() override { return nullptr; }
+    Widget* GetMapScreen() override { return nullptr; }
+    void CloseScreen(Widget*) override {}
     Widget* GetPopupScreen() override { return nullptr; }
     bool IsMapOpen() override { return mMapOpen; }
     bool HasHiddenObjectScene() override { return mHiddenObjectScene; }
@@ -39,9 +43,6 @@ public:
     void ShowItemListOverlay() override {}
     void OpenBlurredBackground() override {}
     void CloseBlurredBackground() override {}
-    Widget* GetHiddenObjectScreen() override { return nullptr; }
-    bool CloseOpenScreen() override { return false; }
-    bool UseItemOnScreen(const std::string&, int, int) override { return false; }
     bool mMapOpen = false;
     bool mHiddenObjectScene = false;
 };

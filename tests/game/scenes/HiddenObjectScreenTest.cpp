@@ -101,8 +101,8 @@ TEST_F(HiddenObjectScreens, TheActivatedListCompletesOnceWithEffectsAfterTheClos
     // Waiting for the magnifier: no list, the inventory in the panel.
     EXPECT_EQ(screen->GetFindList(), nullptr);
     EXPECT_EQ(mHogHud.mInventoryPushes, std::vector<int>{1});
-    EXPECT_FALSE(ScreenService::Instance().UseItemOnScreen("rope", 640, 360));
-    EXPECT_TRUE(ScreenService::Instance().UseItemOnScreen("magnifier", 640, 360));
+    EXPECT_FALSE(screen->GetScene()->TryActivationItem("rope", 640, 360));
+    EXPECT_TRUE(screen->GetScene()->TryActivationItem("magnifier", 640, 360));
     ASSERT_NE(screen->GetFindList(), nullptr);
     EXPECT_EQ(mHogHud.mCalls, (Names{"push screen", "panel 1", "center layout", "recharge shown"}));
     EXPECT_EQ(mPanel->mChildren.size(), 1u);
@@ -151,8 +151,10 @@ TEST_F(HiddenObjectScreens, BackLeavesWithoutEffectsAndTheNextVisitKeepsTheListA
     ASSERT_NE(screen->GetFindList(), nullptr); // no activation item: started at once
     const Names listed = mUniverse.HogProgress("other").mListed;
     Find({"kite"});
-    EXPECT_TRUE(ScreenService::Instance().CloseOpenScreen());
-    EXPECT_FALSE(ScreenService::Instance().CloseOpenScreen()); // closing already
+    EXPECT_EQ(ScreenService::Instance().GetHiddenObjectScreen(), screen);
+    ScreenService::Instance().CloseScreen(screen); // Back
+    ScreenService::Instance().CloseScreen(screen); // closing already
+    EXPECT_EQ(HostChildren("screen_complete").size(), 1u);
     EXPECT_EQ(screen->GetFindList(), nullptr);
     CloseOverlay()->Remove();
     EXPECT_FALSE(InHost(screen));

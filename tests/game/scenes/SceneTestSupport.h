@@ -275,8 +275,8 @@ protected:
             AddSound(sound);
         ASSERT_TRUE(
             Write("properties/assets.xml", "<assets><persistent>" + mAssets + "</persistent></assets>"));
-        ASSERT_TRUE(Write("properties/constants.xml",
-                          "<constants><int tag='opacity_threshold' value='32'/></constants>"));
+        ASSERT_TRUE(Write("properties/constants.xml", "<constants><int tag='opacity_threshold' value='32'/>" +
+                                                          mConstants + "</constants>"));
         ASSERT_TRUE(Write("properties/animations.xml",
                           "<animations>" + std::string(kLibrary) + extraScripts + "</animations>"));
         ASSERT_TRUE(Write("properties/scenes.xml", "<scenes count='1'>" + scenes + "</scenes>"));
@@ -402,6 +402,7 @@ protected:
 
     std::string mFolder;
     std::string mAssets;
+    std::string mConstants;       // more elements of "constants.xml"
     RecordingApp* mApp = nullptr; // the runner's
     std::unique_ptr<ScriptRunner> mRunner;
     AnimationWidget* mHostWidget = nullptr; // in the widget manager, which owns it

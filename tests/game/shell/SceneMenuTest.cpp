@@ -109,6 +109,10 @@ public:
         return screen;
     }
     Widget* GetFullScreen() override { return mFull.Get(); }
+    DynamicWidget* CreateMap() override { return nullptr; }
+    Widget* GetHiddenObjectScreen() override { return nullptr; }
+    Widget* GetMapScreen() override { return nullptr; }
+    void CloseScreen(Widget*) override {}
     Widget* GetPopupScreen() override { return mPopup.Get(); }
     bool IsMapOpen() override { return false; }
     bool HasHiddenObjectScene() override { return false; }
@@ -116,9 +120,6 @@ public:
     void ShowItemListOverlay() override { mCalls.push_back("list"); }
     void OpenBlurredBackground() override { mCalls.push_back("blur"); }
     void CloseBlurredBackground() override {}
-    Widget* GetHiddenObjectScreen() override { return nullptr; }
-    bool CloseOpenScreen() override { return false; }
-    bool UseItemOnScreen(const std::string&, int, int) override { return false; }
     static DynamicWidget* Make() {
         auto* screen = new DynamicWidget(200, 100, nullptr, 1.0f);
         screen->Resize(200, 100, 400, 300);

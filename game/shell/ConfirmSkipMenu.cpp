@@ -1,0 +1,17 @@
+#include "game/shell/ConfirmSkipMenu.h"
+
+#include "engine/Localization.h"
+#include "game/scenes/CurrentMinigame.h"
+#include "game/shell/Universe.h"
+
+ConfirmSkipMenu::ConfirmSkipMenu()
+    : ConfirmMenu(GetLocalizedString("skip_title"), GetLocalizedString("skip_text"), "skip_confirm",
+                  "skip_cancel", nullptr) {}
+
+void ConfirmSkipMenu::Confirm() {
+    if (Minigame* minigame = GetCurrentMinigame()) {
+        if (gCurrentUniverse != nullptr) gCurrentUniverse->mSkipped.push_back(minigame->GetName());
+        minigame->FinishMinigame();
+    }
+    ConfirmMenu::Confirm();
+}
