@@ -2,10 +2,25 @@
 
 #include "base/Utilities.h"
 #include "engine/DebugLog.h"
+#include "game/minigames/CellarDoor.h"
+#include "game/minigames/BucketPuzzle.h"
+#include "game/minigames/EquationPuzzle.h"
+#include "game/minigames/BlockPuzzle.h"
+#include "game/minigames/DialPuzzle.h"
 #include "game/minigames/InterpreterMinigame.h"
 #include "game/minigames/InvPuzzle.h"
+#include "game/minigames/KeySlider.h"
+#include "game/minigames/MarblePuzzle.h"
+#include "game/minigames/MonkeyCode.h"
+#include "game/minigames/LanternPuzzle.h"
+#include "game/minigames/PressurePuzzle.h"
+#include "game/minigames/RunePuzzle.h"
 #include "game/minigames/ScenePortal.h"
 #include "game/minigames/ThroneDoor.h"
+#include "game/minigames/NetworkPuzzle.h"
+#include "game/minigames/NotePuzzle.h"
+#include "game/minigames/ScenePortal.h"
+#include "game/minigames/TilePuzzle.h"
 #include "game/shell/MinigameDefinitions.h"
 
 MinigameTypes& MinigameTypes::Instance() {
@@ -50,4 +65,20 @@ void RegisterMinigames() {
     types.Register("interpreter", &MinigameTypes::Build<InterpreterMinigame>, &CollectCommandResources);
     types.Register("scene-portal", &MinigameTypes::Build<ScenePortal>);
     types.Register("throne-door", &MinigameTypes::Build<ThroneDoor>, &ThroneDoor::CollectResources);
+    types.Register("monkey-code", &MinigameTypes::Build<MonkeyCode>, &MonkeyCode::CollectResources);
+    types.Register("cellar-door", &MinigameTypes::Build<CellarDoor>, &CellarDoor::CollectResources);
+    types.Register("keyslider", &MinigameTypes::Build<KeySlider>, &KeySlider::CollectResources);
+    types.Register("marble-puzzle", &MinigameTypes::Build<MarblePuzzle>, &MarblePuzzle::CollectResources);
+    types.Register("lantern-puzzle", &MinigameTypes::Build<LanternPuzzle>, &LanternPuzzle::CollectResources);
+    types.Register("pressure-puzzle", &MinigameTypes::Build<PressurePuzzle>,
+                   &PressurePuzzle::CollectResources);
+    types.Register("rune-puzzle", &MinigameTypes::Build<RunePuzzle>, &RunePuzzle::CollectResources);
+    types.Register("network-puzzle", &MinigameTypes::Build<NetworkPuzzle>, &NetworkPuzzle::CollectResources);
+    types.Register("note-puzzle", &MinigameTypes::Build<NotePuzzle>, &NotePuzzle::CollectResources);
+    types.Register("tile-puzzle", &MinigameTypes::Build<TilePuzzle>, &TilePuzzle::CollectResources);
+    types.Register("bucket-puzzle", &MinigameTypes::Build<BucketPuzzle>);
+    types.Register("equation-puzzle", &MinigameTypes::Build<EquationPuzzle>,
+                   &EquationPuzzle::CollectResources);
+    types.Register("dial-puzzle", &MinigameTypes::Build<DialPuzzle>, &DialPuzzle::CollectResources);
+    types.Register("block-puzzle", &MinigameTypes::Build<BlockPuzzle>, &BlockPuzzle::CollectResources);
 }

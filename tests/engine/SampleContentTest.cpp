@@ -383,7 +383,10 @@ TEST_F(SampleContentTest, ScriptsUseTheLanguagesWordsCurvesAndPropertiesAndNameW
                                                "bg", "fg", "up", "label", "panel", "line",
                                                // a popup transition's minigame, the restore's
                                                // picture of it
-                                               "minigame", "popup"};
+                                               "minigame", "popup",
+                                               // the pressure puzzle's: a valve's lamp, the
+                                               // needle's two lamps
+                                               "light", "red", "green"};
     const std::set<std::string> hostVariables = {"title",     "text",      "ok-text", "cancel-text",
                                                  "text-font", "character", "action"};
     std::map<std::string, std::set<std::string>> objects; // by script: the ids it added
@@ -419,7 +422,9 @@ TEST_F(SampleContentTest, ScriptsUseTheLanguagesWordsCurvesAndPropertiesAndNameW
             for (const char* state : {"Up", "Over", "Down", "Disabled"})
                 EXPECT_NE(GetImageByName(attribute("type") + state), nullptr) << attribute("type") << state;
         }
-        if (c.word == "sound" || c.word == "start-soundloop") {
+        // The note puzzle names each note's sounds in its variables "sfx" and "bell".
+        const bool soundVariable = attribute("name") == "sfx" || attribute("name") == "bell";
+        if ((c.word == "sound" || c.word == "start-soundloop") && !soundVariable) {
             EXPECT_GT(GetSoundId(attribute("name")), 0);
         }
         if (c.word == "play-music") {

@@ -57,6 +57,56 @@ const TypeRow kTypes[] = {
     {"interpreter", ""},
     {"scene-portal", ""},
     {"throne-door", ""},
+    {"monkey-code",
+     "<object name='mg_monkey_code_button_1'><object-state name='s' image='box' x='40' y='40'/></object>"
+     "<object name='mg_monkey_code_button_2'><object-state name='s' image='box' x='200' y='40'/></object>"
+     "<object name='mg_monkey_code_glow_1'><object-state name='s' image='box' x='40' y='300'/></object>"
+     "<object name='mg_monkey_code_glow_2'><object-state name='s' image='box' x='200' y='300'/></object>"},
+    {"cellar-door",
+     "<object name='mg_cellar_door_keyhole'><object-state name='covered' image='box' x='300' y='260'/>"
+     "<object-state name='locked' image='box' x='300' y='260'><interaction inventory='rope' action=''"
+     " action-type='4'><effect name='mg_cellar_door_cellar_key' state='done'/></interaction>"
+     "</object-state></object>"},
+    {"keyslider",
+     "<object name='mg_lock_reset'><object-state name='s' image='box' x='300' y='150'/></object>"
+     "<object name='mg_lock_keyhole'><object-state name='s' image='box' x='500' y='40'/></object>"},
+    {"marble-puzzle", ""},
+    {"inv-puzzle", ""},     {"interpreter", ""},     {"scene-portal", ""},
+    {"lantern-puzzle", ""}, {"pressure-puzzle", ""}, {"rune-puzzle", ""},
+    // The nodes "a" to "d" and "door" are the common ones; the cord has no picture.
+    {"network-puzzle", "<object name='cord'><object-state name='s' image='nothing'/></object>"},
+    // Two bells (one with its states, one without) and a staff window; "a" to "d" may be anything.
+    {"note-puzzle",
+     "<object name='bell'><object-state name='off' image='box' x='300' y='250'/>"
+     "<object-state name='on' image='box'/></object>"
+     "<object name='staff'><object-state name='s' image='wall' x='20' y='20' trigger='true'>"
+     "<point x='20' y='20'/><point x='400' y='20'/><point x='400' y='120'/></object-state></object>"},
+    // One tile left out.
+    {"tile-puzzle",
+     "<object name='mg_tile_1_1'><object-state name='s' image='box' x='20' y='20'/></object>"
+     "<object name='mg_tile_1_2'><object-state name='s' image='box' x='150' y='20'/></object>"
+     "<object name='mg_tile_1_3'><object-state name='s' image='box' x='280' y='20'/></object>"
+     "<object name='mg_tile_1_4'><object-state name='s' image='box' x='410' y='20'/></object>"
+     "<object name='mg_tile_2_1'><object-state name='s' image='box' x='20' y='100'/></object>"
+     "<object name='mg_tile_2_2'><object-state name='s' image='box' x='150' y='100'/></object>"
+     "<object name='mg_tile_2_4'><object-state name='s' image='box' x='410' y='100'/></object>"
+     "<object name='mg_tile_3_1'><object-state name='s' image='box' x='20' y='180'/></object>"
+     "<object name='mg_tile_3_2'><object-state name='s' image='box' x='150' y='180'/></object>"
+     "<object name='mg_tile_3_3'><object-state name='s' image='box' x='280' y='180'/></object>"
+     "<object name='mg_tile_3_4'><object-state name='s' image='box' x='410' y='180'/></object>"
+     "<object name='mg_tile_4_1'><object-state name='s' image='box' x='20' y='260'/></object>"
+     "<object name='mg_tile_4_2'><object-state name='s' image='box' x='150' y='260'/></object>"
+     "<object name='mg_tile_4_3'><object-state name='s' image='box' x='280' y='260'/></object>"
+     "<object name='mg_tile_4_4'><object-state name='s' image='box' x='410' y='260'/></object>"},
+    // A bucket's fill, numbers, glow and select besides the common objects (its button).
+    {"bucket-puzzle", "<object name='fill'><object-state name='s' image='box' x='60' y='120'/></object>"
+                      "<object name='numbers'><object-state name='s' image='box' x='60' y='260'/></object>"
+                      "<object name='glow'><object-state name='s' image='box' x='60' y='100'/></object>"
+                      "<object name='select'><object-state name='s' image='box' x='60' y='300'/></object>"},
+    // Tiles and slots are the common objects; a slot glow with an animation.
+    {"equation-puzzle",
+     "<object name='slot'><object-state name='s' image='box' x='200' y='120' animation='glow'/></object>"},
+    {"inv-puzzle", ""}, {"interpreter", ""}, {"scene-portal", ""}, {"dial-puzzle", ""}, {"block-puzzle", ""},
 };
 
 const char* const kCommonEntities =
@@ -78,6 +128,20 @@ const char* const kLibrary = R"(<animations>
 <animation name="act"><pause time="3"/></animation>
 <animation name="tooltip_dialog"><pause time="1"/></animation>
 <animation name="glow"><signal message="loaded"/><persist/></animation>
+<animation name="mg_monkey_code_highlight_init"><pause time="1"/></animation>
+<animation name="mg_monkey_code_highlight"><pause time="1"/></animation>
+<animation name="mg_monkey_code_unhighlight"><pause time="1"/></animation>
+<animation name="mg_monkey_code_error"><pause time="2"/><signal message="error-done"/></animation>
+<animation name="mg_monkey_code_complete"><pause time="2"/><signal message="finish"/></animation>
+<animation name="mg_keyslider_finish"><pause time="2"/><signal message="keyslider_finished"/></animation>
+<animation name="mg_spinner_rotate"><pause time="2"/><signal message="spinner-rotated"/></animation>
+<animation name="mg_marble_slide"><pause time="1"/></animation>
+<animation name="note_on"><show id="self"/><pause time="1"/><signal message="note-played"/></animation>
+<animation name="note_move"><change id="self" property="x,y" offset="dx,dy" time="3"/></animation>
+<animation name="node_reset"><pause time="1"/><signal message="node-reset"/></animation>
+<animation name="mg_tilepuzzle_tile_rotate"><change id="self" property="angle" offset="90" time="2"/><pause time="2"/><signal message="tile-rotated"/></animation>
+<animation name="bucket_energy_transfer"><pause time="2"/><signal message="energy-transfered"/></animation>
+<animation name="mg_dial_scroll"><change id="self" property="x" end="new-x" time="2"/><wait/><signal message="dial-scrolled"/></animation>
 </animations>)";
 
 class QuietHost : public InGameHost {

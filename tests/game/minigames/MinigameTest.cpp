@@ -345,7 +345,8 @@ TEST_F(MinigameFixture, ANextMinigameThatCannotComeLeavesNoScreenStuck) {
     EXPECT_EQ(Entry("door").mState, "open");
     EXPECT_EQ(GetCurrentMinigame(), embedded);
     EXPECT_FALSE(MouseBlocked());
-    // A next minigame without a record, or whose type has no class yet, closes the screen.
+    // A next minigame without a record, or whose type has no class, closes the screen.
+    MinigameTypes::Instance().Register("dial-puzzle", nullptr);
     for (const char* name : {"missing", "unbuilt"}) {
         SCOPED_TRACE(name);
         mScreens.mCloses.clear();
@@ -393,6 +394,8 @@ TEST_F(MinigameFixture, TheFactoryBuildsTheClassOfTheTypeWordExactlyAndNothingFo
          {"inv-puzzle", "interpreter", "scene-portal", "tornado", "Inv-Puzzle", "block-puzzle", "puzzle", ""})
         minigames += std::string("<scene name='") + type + "' minigame='" + type + "'/>";
     Content(minigames, "");
+    // A type key whose class is taken out builds nothing.
+    MinigameTypes::Instance().Register("block-puzzle", nullptr);
     const struct {
         const char* type;
         bool built;
