@@ -71,8 +71,12 @@ const TypeRow kTypes[] = {
      "<object name='mg_lock_reset'><object-state name='s' image='box' x='300' y='150'/></object>"
      "<object name='mg_lock_keyhole'><object-state name='s' image='box' x='500' y='40'/></object>"},
     {"marble-puzzle", ""},
-    {"inv-puzzle", ""},     {"interpreter", ""},     {"scene-portal", ""},
-    {"lantern-puzzle", ""}, {"pressure-puzzle", ""}, {"rune-puzzle", ""},
+    {"inv-puzzle", ""},
+    {"interpreter", ""},
+    {"scene-portal", ""},
+    {"lantern-puzzle", ""},
+    {"pressure-puzzle", ""},
+    {"rune-puzzle", ""},
     // The nodes "a" to "d" and "door" are the common ones; the cord has no picture.
     {"network-puzzle", "<object name='cord'><object-state name='s' image='nothing'/></object>"},
     // Two bells (one with its states, one without) and a staff window; "a" to "d" may be anything.
@@ -106,7 +110,11 @@ const TypeRow kTypes[] = {
     // Tiles and slots are the common objects; a slot glow with an animation.
     {"equation-puzzle",
      "<object name='slot'><object-state name='s' image='box' x='200' y='120' animation='glow'/></object>"},
-    {"inv-puzzle", ""}, {"interpreter", ""}, {"scene-portal", ""}, {"dial-puzzle", ""}, {"block-puzzle", ""},
+    {"inv-puzzle", ""},
+    {"interpreter", ""},
+    {"scene-portal", ""},
+    {"dial-puzzle", ""},
+    {"block-puzzle", ""},
 };
 
 const char* const kCommonEntities =
