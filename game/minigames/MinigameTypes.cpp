@@ -5,12 +5,15 @@
 #include "game/minigames/BlockPuzzle.h"
 #include "game/minigames/BucketPuzzle.h"
 #include "game/minigames/CellarDoor.h"
+#include "game/minigames/Circuitboard.h"
 #include "game/minigames/DialPuzzle.h"
 #include "game/minigames/EquationPuzzle.h"
 #include "game/minigames/InterpreterMinigame.h"
 #include "game/minigames/InvPuzzle.h"
 #include "game/minigames/KeySlider.h"
 #include "game/minigames/LanternPuzzle.h"
+#include "game/minigames/LightPuzzle.h"
+#include "game/minigames/MapPuzzle.h"
 #include "game/minigames/MarblePuzzle.h"
 #include "game/minigames/MonkeyCode.h"
 #include "game/minigames/NetworkPuzzle.h"
@@ -80,4 +83,7 @@ void RegisterMinigames() {
                    &EquationPuzzle::CollectResources);
     types.Register("dial-puzzle", &MinigameTypes::Build<DialPuzzle>, &DialPuzzle::CollectResources);
     types.Register("block-puzzle", &MinigameTypes::Build<BlockPuzzle>, &BlockPuzzle::CollectResources);
+    types.Register("circuitboard", &MinigameTypes::Build<Circuitboard>, &Circuitboard::CollectResources);
+    types.Register("light-puzzle", &MinigameTypes::Build<LightPuzzle>, &LightPuzzle::CollectResources);
+    types.Register("map-puzzle", &MinigameTypes::Build<MapPuzzle>, &MapPuzzle::CollectResources);
 }

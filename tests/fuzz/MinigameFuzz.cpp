@@ -31,6 +31,7 @@
 #include "game/shell/MinigameStats.h"
 #include "graphics/ImageData.h"
 #include "graphics/ImageFiles.h"
+#include "graphics/SysFont.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -39,6 +40,16 @@
 #include <fstream>
 #include <string>
 #include <unistd.h>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
+#define BW_LEAK_CHECKS 1
+#include <sanitizer/lsan_interface.h>
+#endif
+#endif
+#ifndef BW_LEAK_CHECKS
+#define BW_LEAK_CHECKS 0
+#endif
 
 namespace {
 
@@ -115,6 +126,10 @@ const TypeRow kTypes[] = {
     {"scene-portal", ""},
     {"dial-puzzle", ""},
     {"block-puzzle", ""},
+    {"circuitboard", ""},
+    {"light-puzzle", "<object name='mark'><object-state name='s' image='box' x='60' y='50'/></object>"},
+    {"map-puzzle", "<object name='p1'><object-state name='s' image='box' x='100' y='100'/></object>"
+                   "<object name='p2'><object-state name='s' image='box' x='300' y='100'/></object>"},
 };
 
 const char* const kCommonEntities =
@@ -150,6 +165,9 @@ const char* const kLibrary = R"(<animations>
 <animation name="mg_tilepuzzle_tile_rotate"><change id="self" property="angle" offset="90" time="2"/><pause time="2"/><signal message="tile-rotated"/></animation>
 <animation name="bucket_energy_transfer"><pause time="2"/><signal message="energy-transfered"/></animation>
 <animation name="mg_dial_scroll"><change id="self" property="x" end="new-x" time="2"/><wait/><signal message="dial-scrolled"/></animation>
+<animation name="mg_circuitboard_tile_rotate"><rotate id="self" angle="direction" speed="30"/><wait/>
+<signal message="tile-rotated"/></animation>
+<animation name="map_done"><pause time="2"/><signal message="finish"/></animation>
 </animations>)";
 
 class QuietHost : public InGameHost {
@@ -331,6 +349,20 @@ void Play(Harness& harness, WidgetManager* manager) {
 }
 
 } // namespace
+
+// A button drawn without a font of its own falls back on a system font, whose lookup starts the
+// font library once per process; what the library loses while it starts is its own, so it
+// starts here, out of the leak checker's sight, and no input is blamed for it.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+#if BW_LEAK_CHECKS
+    __lsan_disable();
+#endif
+    { SysFont warm("Arial Unicode MS", 10, false, false, false); }
+#if BW_LEAK_CHECKS
+    __lsan_enable();
+#endif
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Harness harness;
