@@ -21,7 +21,7 @@ public:
     void UpdateTimerBar();
     void Update() override;
 
-    bool IsPaused() const { return mPaused; }
+    bool IsTimerPaused() const { return mPaused; }
     int GetRemaining() const { return mRemaining; }
     int GetTotal() const { return mTotal; }
     DynamicWidget* GetTimerBar() const { return mTimerBar; }

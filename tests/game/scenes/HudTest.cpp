@@ -127,7 +127,7 @@ TEST_F(HudFixture, SkipButtonCountsDownOnlyWhileShownAndResumedAndTakesPressesAt
     EXPECT_FALSE(skip->mVisible);
     hud->EnableSkipButton(false);
     EXPECT_TRUE(skip->mDisabled);
-    EXPECT_TRUE(skip->IsPaused());
+    EXPECT_TRUE(skip->IsTimerPaused());
     EXPECT_EQ(skip->GetRemaining(), 300);
 }
 
