@@ -34,6 +34,17 @@ public:
     Widget* GetPanelWidget() override { return nullptr; }
     Widget* GetMapButton() override { return nullptr; }
     Widget* GetBackButton() override { return nullptr; }
+    void PushScreen() override { DebugLogLine("no HUD: a screen opened uncounted"); }
+    void PopScreen() override { DebugLogLine("no HUD: a screen closed uncounted"); }
+    void CenterPanelLayout() override { DebugLogLine("no HUD: no panel to centre"); }
+    void DefaultLayout() override { DebugLogLine("no HUD: no layout to restore"); }
+    void SetHintRechargeVisible(bool visible) override {
+        DebugLogLine(FormatString("no HUD: hint recharge not %s", visible ? "shown" : "hidden"));
+    }
+    bool PushPanelWidget(Widget*, int priority) override {
+        DebugLogLine(FormatString("no HUD panel: a widget of priority %d stays with its owner", priority));
+        return false;
+    }
 };
 
 NoHud gStandIn;

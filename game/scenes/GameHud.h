@@ -45,6 +45,19 @@ public:
     virtual Widget* GetPanelWidget() = 0;
     virtual Widget* GetMapButton() = 0;
     virtual Widget* GetBackButton() = 0;
+
+    // What the screens tell the HUD. A screen joining counts up (Back shows in place of Map)
+    // and its close counts down. The layouts: the panel centred for a find list (the skip
+    // button lower, the party panel hidden), or back in its usual place. The hint button's
+    // recharge display is shown while a hidden-object find list is up. A widget for the panel
+    // at a priority: true when the panel took it (and owns it from then on); false leaves it
+    // with the caller.
+    virtual void PushScreen() = 0;
+    virtual void PopScreen() = 0;
+    virtual void CenterPanelLayout() = 0;
+    virtual void DefaultLayout() = 0;
+    virtual void SetHintRechargeVisible(bool visible) = 0;
+    virtual bool PushPanelWidget(Widget* widget, int priority) = 0;
 };
 
 // Null puts the stand-in back. Not owned.

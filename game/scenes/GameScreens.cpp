@@ -33,6 +33,7 @@ public:
     }
     void ShowItemListOverlay() override { DebugLogLine("no screens: no hidden-object screen to list"); }
     void OpenBlurredBackground() override { DebugLogLine("no screens: no blurred background opened"); }
+    void CloseBlurredBackground() override {}
 };
 
 NoScreens gStandIn;

@@ -39,8 +39,10 @@ public:
     virtual void CompleteHiddenObjectScreen() = 0;
     virtual void ShowItemListOverlay() = 0;
 
-    // The blurred capture behind the popup about to open.
+    // The blurred capture behind the popup about to open; its close gives that reference back
+    // when no popup has taken it (the load was dropped).
     virtual void OpenBlurredBackground() = 0;
+    virtual void CloseBlurredBackground() = 0;
 };
 
 // Null puts the stand-in back. Not owned.

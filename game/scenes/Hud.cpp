@@ -113,6 +113,15 @@ void Hud::CenterPanelLayout() {
     GetGameParty()->SetPanelVisible(false);
 }
 
+void Hud::SetHintRechargeVisible(bool visible) {
+    mHint->SetRechargeVisible(visible);
+}
+
+bool Hud::PushPanelWidget(Widget* widget, int priority) {
+    mPanel->PushWidget(widget, priority);
+    return true;
+}
+
 void Hud::DefaultLayout() {
     mPanel->Move(0.0f, mPanel->mY);
     mSkip->Move(mSkip->mX, static_cast<float>(GetConstantInt("skip-button-y")));

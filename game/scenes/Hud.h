@@ -43,10 +43,13 @@ public:
     void RemovedFromManager(WidgetManager* manager) override;
     void ButtonPress(int id) override;
 
-    void PushScreen();
-    void PopScreen();
-    void CenterPanelLayout();
-    void DefaultLayout();
+    // GameHud, for the screens.
+    void PushScreen() override;
+    void PopScreen() override;
+    void CenterPanelLayout() override;
+    void DefaultLayout() override;
+    void SetHintRechargeVisible(bool visible) override;
+    bool PushPanelWidget(Widget* widget, int priority) override;
 
     // GameHud.
     void HandleScriptEvent(const std::string& text) override;

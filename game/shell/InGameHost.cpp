@@ -1,5 +1,7 @@
 #include "game/shell/InGameHost.h"
 
+#include "base/Utilities.h"
+#include "engine/DebugLog.h"
 #include "game/shell/SceneMenu.h"
 
 namespace {
@@ -12,4 +14,8 @@ void SetInGameHost(InGameHost* host) {
 
 InGameHost* GetInGameHost() {
     return gInstalled != nullptr ? gInstalled : &SceneMenu::Service();
+}
+
+void InGameHost::RestoreMinigamePopup(const std::string& minigame) {
+    DebugLogLine(FormatString("no in-game host: minigame \"%s\" not brought back", minigame.c_str()));
 }

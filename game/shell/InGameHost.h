@@ -36,6 +36,9 @@ public:
     virtual void OpenPopupMinigame(int mode, const std::string& name, float x, float y) = 0;
     // The track's script; nothing when that track already plays.
     virtual void PlayMusic(const std::string& track) = 0;
+    // A minigame popup opened again: the one a newer minigame screen replaced, once that one
+    // has closed. Without a host (the default), one line in the debug log.
+    virtual void RestoreMinigamePopup(const std::string& minigame);
 };
 
 // Null puts the game's own back. Not owned.

@@ -8,6 +8,7 @@
 #include "framework/ButtonWidget.h"
 #include "framework/WidgetManager.h"
 #include "game/minigames/MinigameTypes.h"
+#include "game/scenes/ScreenService.h"
 #include "game/shell/AmbientSceneMenu.h"
 #include "game/shell/GameDriver.h"
 #include "game/shell/GameLoadingSteps.h"
@@ -57,6 +58,7 @@ MyGameApp::MyGameApp(GameDriver* driver)
     ProfileManager::SetHost(mProfileHost.get());
     // The minigame classes and their resource collectors, before the loading thread reads them.
     RegisterMinigames();
+    ScreenService::Install();
     SetGameLoadingStepHook([] {
         if (gGameApp) gGameApp->StepLoadingProgress();
     });
@@ -72,6 +74,7 @@ MyGameApp::~MyGameApp() {
     if (mSaveOnExit) ProfileManager::Save();
     ProfileManager::ClearProfiles();
     ProfileManager::SetHost(nullptr);
+    ScreenService::Uninstall();
     SetGameLoadingStepHook(nullptr);
 }
 

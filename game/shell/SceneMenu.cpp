@@ -87,6 +87,12 @@ public:
         // Scenes outside a host (the menus' backdrops) play nothing.
         if (SceneMenu* host = LiveHost()) host->PlayMusic(track);
     }
+    void RestoreMinigamePopup(const std::string& minigame) override {
+        if (SceneMenu* host = LiveHost())
+            host->RestoreMinigamePopup(minigame);
+        else
+            InGameHost::RestoreMinigamePopup(minigame);
+    }
 };
 
 HostService gService;
@@ -245,6 +251,8 @@ void SceneMenu::DropLoad(const char* why) {
     if (!mLoadActive) return;
     mLoadActive = false;
     mTransition.Reset();
+    // A popup's blur that no popup will take.
+    GetGameScreens()->CloseBlurredBackground();
     DebugLogLine(FormatString("A load is dropped: %s", why));
 }
 

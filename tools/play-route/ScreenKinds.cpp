@@ -6,8 +6,11 @@
 #include "engine/LogoScreen.h"
 #include "engine/TitleScreen.h"
 #include "engine/Transition.h"
+#include "game/effects/BlurredBackground.h"
 #include "game/effects/LoadingTransition.h"
+#include "game/scenes/HiddenObjectScreen.h"
 #include "game/scenes/Hud.h"
+#include "game/scenes/MinigameScreen.h"
 #include "game/scenes/Scene.h"
 #include "game/shell/ChooseDifficultyMenu.h"
 #include "game/shell/CreditsMenu.h"
@@ -56,6 +59,11 @@ bool HostRuns(GameApp* app, std::initializer_list<const char*> scripts) {
     return runs;
 }
 
+// A screen of the in-game host that is in the tree and not closing.
+template <class Screen> bool ShowsHostScreen(Screen* screen) {
+    return screen && screen->mParent && screen->mVisible && !screen->IsClosing() && !screen->IsClosed();
+}
+
 bool ShowsLoading(GameApp* app) {
     const SceneMenu* host = SceneMenu::GetSceneMenu();
     if (!host || host != app->mActiveModalMenu) return false;
@@ -88,6 +96,11 @@ const std::vector<ScreenKind>& ScreenKinds() {
          }},
         // The answer to an inventory item dropped where nothing takes it.
         {"wrong-item", [](GameApp* app) { return HostRuns(app, {"random_error"}); }},
+        // A hidden-object screen, and a minigame popup over the blurred scene.
+        {"hidden-object", [](GameApp*) { return ShowsHostScreen(HiddenObjectScreen::GetCurrent()); }},
+        {"popup", [](GameApp*) { return ShowsHostScreen(MinigameScreen::GetCurrent()); }},
+        // The scene blurred behind a popup (or a blur that no popup has given back).
+        {"blurred", [](GameApp*) { return BlurredBackground::GetOpen() != nullptr; }},
         // A scene of play (a menu's backdrop is never the current scene).
         {"scene", [](GameApp*) { return Scene::GetCurrentScene() != nullptr; }},
         {"title", Shows<TitleScreen>},

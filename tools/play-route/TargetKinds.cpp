@@ -8,6 +8,11 @@
 #include "framework/Widget.h"
 #include "framework/WidgetManager.h"
 #include "game/scenes/CurrentMinigame.h"
+#include "game/scenes/HiddenObjectItem.h"
+#include "game/scenes/HiddenObjectItemList.h"
+#include "game/scenes/HiddenObjectListItem.h"
+#include "game/scenes/HiddenObjectScene.h"
+#include "game/scenes/HiddenObjectScreen.h"
 #include "game/scenes/Hud.h"
 #include "game/scenes/HudButton.h"
 #include "game/scenes/Inventory.h"
@@ -242,6 +247,88 @@ std::vector<std::string> MenuControlNames(GameApp* app) {
     return {names.begin(), names.end()};
 }
 
+// A point of the widget that a click reaches and that the widget itself counts as its own (its
+// centre when that is one, else the first of a grid over it), in game coordinates.
+TargetSpot ClickablePoint(GameApp* app, Widget* widget) {
+    constexpr int kGrid = 8;
+    TargetSpot spot;
+    spot.mFound = true;
+    Widget* covering = nullptr;
+    const auto reaches = [&](float x, float y) {
+        const WidgetPoint at = widget->LocalToAbsolute(x, y);
+        Widget* hit = app->mWidgetManager->GetWidgetAt(at.x, at.y, nullptr, nullptr);
+        if (!hit || !IsWithin(hit, widget) || !widget->IsPointVisible(x, y)) {
+            if (!covering) covering = hit;
+            return false;
+        }
+        spot.mX = at.x;
+        spot.mY = at.y;
+        return true;
+    };
+    const float width = static_cast<float>(widget->mWidth);
+    const float height = static_cast<float>(widget->mHeight);
+    spot.mClickable = reaches(width / 2, height / 2);
+    for (int gy = 0; !spot.mClickable && gy < kGrid; ++gy)
+        for (int gx = 0; !spot.mClickable && gx < kGrid; ++gx)
+            spot.mClickable = reaches((static_cast<float>(gx) + 0.5f) * width / kGrid,
+                                      (static_cast<float>(gy) + 0.5f) * height / kGrid);
+    if (!spot.mClickable) {
+        const WidgetPoint centre = widget->LocalToAbsolute(width / 2, height / 2);
+        spot.mX = centre.x;
+        spot.mY = centre.y;
+        spot.mCovered = covering ? ClassName(covering) : "nothing";
+    }
+    return spot;
+}
+
+// The objects of the open hidden-object picture not found yet, by their names in the data.
+std::vector<HiddenObjectItem*> PictureItems() {
+    std::vector<HiddenObjectItem*> items;
+    HiddenObjectScene* scene = HiddenObjectScene::GetCurrent();
+    if (!scene || !SceneItem::IsInLiveTree(scene)) return items;
+    for (HiddenObjectItem* item : scene->GetItems())
+        if (item->mParent && item->mVisible && !item->IsFound()) items.push_back(item);
+    return items;
+}
+
+TargetSpot FindPictureItem(GameApp* app, const std::string& name) {
+    for (HiddenObjectItem* item : PictureItems())
+        if (item->GetName() == name) return ClickablePoint(app, item);
+    return {};
+}
+
+std::vector<std::string> PictureItemNames(GameApp*) {
+    std::set<std::string> names;
+    for (const HiddenObjectItem* item : PictureItems())
+        names.insert(item->GetName());
+    return {names.begin(), names.end()};
+}
+
+// The rows of the open hidden-object screen's find list, by their keys.
+std::vector<std::pair<std::string, Widget*>> FindListRows() {
+    std::vector<std::pair<std::string, Widget*>> rows;
+    HiddenObjectScreen* screen = HiddenObjectScreen::GetCurrent();
+    auto* list = screen ? dynamic_cast<HiddenObjectItemList*>(screen->GetFindList()) : nullptr;
+    if (!list || !list->mManager) return rows;
+    for (const HiddenObjectItemList::Row& row : list->GetRows())
+        if (HiddenObjectListItem* widget = row.mWidget.Get(); widget && widget->mManager && widget->mVisible)
+            rows.emplace_back(row.mKey, widget);
+    return rows;
+}
+
+TargetSpot FindRow(GameApp* app, const std::string& key) {
+    for (const auto& [rowKey, widget] : FindListRows())
+        if (rowKey == key) return ClickablePoint(app, widget);
+    return {};
+}
+
+std::vector<std::string> RowNames(GameApp*) {
+    std::vector<std::string> names;
+    for (const auto& entry : FindListRows())
+        names.push_back(entry.first);
+    return names;
+}
+
 // A widget's centre as the spot, and whether a click there reaches it.
 TargetSpot SpotOf(GameApp* app, Widget* widget) {
     TargetSpot spot;
@@ -332,6 +419,10 @@ const std::vector<TargetKind>& TargetKinds() {
         {"hud", "HUD controls", FindHudControl, HudControlNames},
         // An inventory item by name, on the page of the bar shown.
         {"item", "items", FindItem, ItemNames},
+        // An object of the open hidden-object picture not found yet, by its name in the data.
+        {"object", "objects", FindPictureItem, PictureItemNames},
+        // A row of the open hidden-object screen's find list, by its key (a name or a group).
+        {"row", "rows", FindRow, RowNames},
     };
     return sKinds;
 }

@@ -97,6 +97,12 @@ public:
     Widget* GetPanelWidget() override { return nullptr; }
     Widget* GetMapButton() override { return nullptr; }
     Widget* GetBackButton() override { return nullptr; }
+    void PushScreen() override {}
+    void PopScreen() override {}
+    void CenterPanelLayout() override {}
+    void DefaultLayout() override {}
+    void SetHintRechargeVisible(bool) override {}
+    bool PushPanelWidget(Widget*, int) override { return false; }
     bool SkipButtonShows() const { return mEnabled && mShows > 0; }
 
     std::vector<std::string> mEvents;

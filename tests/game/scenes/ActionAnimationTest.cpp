@@ -42,6 +42,7 @@ public:
     void CompleteHiddenObjectScreen() override {}
     void ShowItemListOverlay() override {}
     void OpenBlurredBackground() override {}
+    void CloseBlurredBackground() override {}
     bool mMapOpen = false;
     bool mHiddenObjectScene = false;
 };

@@ -56,6 +56,7 @@ public:
     void CompleteHiddenObjectScreen() override {}
     void ShowItemListOverlay() override {}
     void OpenBlurredBackground() override {}
+    void CloseBlurredBackground() override {}
     std::vector<std::string> mCalls;
     Widget* mHiddenObjectScreen = nullptr; // not owned
     Widget* mMapScreen = nullptr;

@@ -94,6 +94,21 @@ public:
     Widget* GetPanelWidget() override { return mPanel; }
     Widget* GetMapButton() override { return mMapButton; }
     Widget* GetBackButton() override { return mBackButton; }
+    void PushScreen() override { mCalls.push_back("push screen"); }
+    void PopScreen() override { mCalls.push_back("pop screen"); }
+    void CenterPanelLayout() override { mCalls.push_back("center layout"); }
+    void DefaultLayout() override { mCalls.push_back("default layout"); }
+    void SetHintRechargeVisible(bool visible) override {
+        mCalls.push_back(visible ? "recharge shown" : "recharge hidden");
+    }
+    // Taken into the panel widget a test gives; else left with the caller.
+    bool PushPanelWidget(Widget* widget, int priority) override {
+        mCalls.push_back("panel " + std::to_string(priority));
+        auto* panel = dynamic_cast<WidgetContainer*>(mPanel);
+        if (panel == nullptr) return false;
+        panel->AddWidget(widget);
+        return true;
+    }
     std::vector<std::string> mEvents;
     std::vector<std::string> mEntered;
     std::vector<std::string> mCalls;

@@ -74,6 +74,12 @@ public:
     Widget* GetPanelWidget() override { return nullptr; }
     Widget* GetMapButton() override { return nullptr; }
     Widget* GetBackButton() override { return nullptr; }
+    void PushScreen() override {}
+    void PopScreen() override {}
+    void CenterPanelLayout() override {}
+    void DefaultLayout() override {}
+    void SetHintRechargeVisible(bool) override {}
+    bool PushPanelWidget(Widget*, int) override { return false; }
     void EnableSkipButton(bool) override {}
     void ShowSkipButton() override {}
     void HideSkipButton() override {}
@@ -113,6 +119,7 @@ public:
     void CompleteHiddenObjectScreen() override { mCalls.push_back("complete"); }
     void ShowItemListOverlay() override { mCalls.push_back("list"); }
     void OpenBlurredBackground() override { mCalls.push_back("blur"); }
+    void CloseBlurredBackground() override {}
     static DynamicWidget* Make() {
         auto* screen = new DynamicWidget(200, 100, nullptr, 1.0f);
         screen->Resize(200, 100, 400, 300);
