@@ -192,6 +192,12 @@ public:
     Widget* GetPanelWidget() override { return nullptr; }
     Widget* GetMapButton() override { return nullptr; }
     Widget* GetBackButton() override { return nullptr; }
+    void PushScreen() override {}
+    void PopScreen() override {}
+    void CenterPanelLayout() override {}
+    void DefaultLayout() override {}
+    void SetHintRechargeVisible(bool) override {}
+    bool PushPanelWidget(Widget*, int) override { return false; }
 };
 class Overlays : public ActionAnimationFactory {
 public:
