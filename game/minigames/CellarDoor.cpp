@@ -20,25 +20,6 @@ const char* const kSlideSound = "keyhole_cover_slide";
 // How far a cover must leave the press's place before it is heard sliding.
 constexpr float kSlideSoundDistance = 10.0f;
 
-struct Picture {
-    float x = 0, y = 0;
-    Image* image = nullptr;
-};
-
-Picture PictureOf(const SceneObject& object) {
-    Picture picture;
-    if (const ObjectState* state = object.GetObjectState()) {
-        picture.x = static_cast<float>(state->mX);
-        picture.y = static_cast<float>(state->mY);
-    }
-    if (AnimationWidget* widget = object.GetObjectWidget()) {
-        picture.x = widget->mX;
-        picture.y = widget->mY;
-        picture.image = widget->mImage;
-    }
-    return picture;
-}
-
 } // namespace
 
 CellarDoor::CellarDoor(const MinigameSceneRecord& definition) : Minigame(definition) {}
@@ -61,7 +42,7 @@ void CellarDoor::Setup() {
                                       GetName().c_str(), word.c_str(), GetAttribute("name").c_str()));
             continue;
         }
-        const Picture picture = PictureOf(*object);
+        const EntityPicture picture = PictureOf(*object);
         if (word == "frame") {
             auto* frame = new PassiveWidget(0, 0, picture.image, false);
             frame->Move(picture.x, picture.y);

@@ -16,25 +16,6 @@ namespace {
 
 constexpr int kWordsPerBar = 4;
 
-struct Picture {
-    float x = 0, y = 0;
-    Image* image = nullptr;
-};
-
-Picture PictureOf(const SceneObject& object) {
-    Picture picture;
-    if (const ObjectState* state = object.GetObjectState()) {
-        picture.x = static_cast<float>(state->mX);
-        picture.y = static_cast<float>(state->mY);
-    }
-    if (AnimationWidget* widget = object.GetObjectWidget()) {
-        picture.x = widget->mX;
-        picture.y = widget->mY;
-        picture.image = widget->mImage;
-    }
-    return picture;
-}
-
 // The cell a position lies in with 40-pixel cells, truncated towards 0 as the data expects.
 int CellOf(int position, int origin) {
     const long long cell = (static_cast<long long>(position) - origin) / KeySlider::kCellSize;
@@ -95,7 +76,7 @@ void KeySlider::Setup() {
     while (StepScript()) {
         SceneObject* object = FindObject(GetAttribute("name"));
         if (object == nullptr) continue;
-        const Picture picture = PictureOf(*object);
+        const EntityPicture picture = PictureOf(*object);
         Bar bar;
         bar.startX = SceneItem::TruncateToInt(picture.x);
         bar.startY = SceneItem::TruncateToInt(picture.y);
@@ -129,7 +110,7 @@ void KeySlider::Setup() {
     }
 
     if (SceneObject* reset = FindObject("mg_lock_reset")) {
-        const Picture picture = PictureOf(*reset);
+        const EntityPicture picture = PictureOf(*reset);
         mResetButton = ButtonWidget::ButtonWidgetWithImages("Reset", 0, 0, GetImageByName("ButtonUp"),
                                                             nullptr, GetImageByName("ButtonOver"), nullptr);
         mResetButton->Move(picture.x, static_cast<float>(SceneItem::TruncateToInt(picture.y)));
@@ -137,7 +118,7 @@ void KeySlider::Setup() {
         reset->Remove();
     }
     if (SceneObject* keyhole = FindObject("mg_lock_keyhole")) {
-        const Picture picture = PictureOf(*keyhole);
+        const EntityPicture picture = PictureOf(*keyhole);
         auto* widget = new AnimationWidget("", 0, 0, 0);
         widget->SetPos(picture.x, picture.y);
         if (picture.image != nullptr) widget->SetImage(picture.image);

@@ -292,6 +292,21 @@ SceneObject* FindObjectInList(const std::vector<SceneObject*>& widgets, const st
     return nullptr;
 }
 
+EntityPicture PictureOf(const SceneObject& object) {
+    EntityPicture picture;
+    if (const ObjectState* state = object.GetObjectState()) {
+        picture.x = static_cast<float>(state->mX);
+        picture.y = static_cast<float>(state->mY);
+        picture.imageName = state->mImage;
+    }
+    if (AnimationWidget* widget = object.GetObjectWidget()) {
+        picture.x = widget->mX;
+        picture.y = widget->mY;
+        picture.image = widget->mImage;
+    }
+    return picture;
+}
+
 void Minigame::ShowDialog(const std::string& text) {
     if (text.empty() || mParent == nullptr) return;
     if (AnimationWidget* old = mDialog.Get()) {

@@ -65,6 +65,7 @@
 #include <string>
 #include <vector>
 
+class Image;
 class SceneObject;
 
 enum MinigameState : int {
@@ -171,3 +172,12 @@ private:
 
 // The first scene object of that exact name in the list; null for none.
 SceneObject* FindObjectInList(const std::vector<SceneObject*>& widgets, const std::string& name);
+
+// Where a scene object's picture lies in its minigame and what it shows: its widget's place
+// and image, else its state's place; and its state's image name.
+struct EntityPicture {
+    float x = 0, y = 0;
+    Image* image = nullptr;
+    std::string imageName;
+};
+EntityPicture PictureOf(const SceneObject& object);

@@ -9,31 +9,7 @@
 
 #include <algorithm>
 
-namespace {
-
-// Where the object's picture lies in the minigame, and which image it shows.
-struct Picture {
-    float x = 0, y = 0;
-    Image* image = nullptr;
-    std::string imageName;
-};
-
-Picture PictureOf(const SceneObject& object) {
-    Picture picture;
-    if (const ObjectState* state = object.GetObjectState()) {
-        picture.x = static_cast<float>(state->mX);
-        picture.y = static_cast<float>(state->mY);
-        picture.imageName = state->mImage;
-    }
-    if (AnimationWidget* widget = object.GetObjectWidget()) {
-        picture.x = widget->mX;
-        picture.y = widget->mY;
-        picture.image = widget->mImage;
-    }
-    return picture;
-}
-
-} // namespace
+namespace {} // namespace
 
 MonkeyCode::MonkeyCode(const MinigameSceneRecord& definition) : Minigame(definition) {}
 
@@ -52,7 +28,7 @@ void MonkeyCode::Setup() {
             mButtons.push_back(nullptr);
             continue;
         }
-        const Picture picture = PictureOf(*object);
+        const EntityPicture picture = PictureOf(*object);
         Image* down = Assets::FindImage(picture.imageName + "_pressed").value_or(nullptr);
         ButtonWidget* button =
             ButtonWidget::ButtonWidgetWithImages("", 0, 0, picture.image, down, nullptr, nullptr);
@@ -76,7 +52,7 @@ void MonkeyCode::Setup() {
         WeakWidget<AnimationWidget>& indicator = mIndicators.emplace_back();
         SceneObject* object = FindObject(FormatString("mg_monkey_code_glow_%zu", n));
         if (object == nullptr) continue;
-        const Picture picture = PictureOf(*object);
+        const EntityPicture picture = PictureOf(*object);
         auto* widget =
             new AnimationWidget("mg_monkey_code_highlight_init", SceneItem::TruncateToInt(picture.x),
                                 SceneItem::TruncateToInt(picture.y), 0);
