@@ -63,6 +63,7 @@ void NetworkPuzzle::Setup() {
                 widget->mMouseVisible = true;
                 widget->mHandCursor = true;
                 AddWidget(widget);
+                RegisterObject(*this, entity->GetName(), widget);
                 entity->Remove();
                 node.mWidget.Set(widget);
             }

@@ -11,7 +11,8 @@
 // object whose place the reset button takes). Then "node" (name, animation: its reset script),
 // "link" (name, node1, node2: 1-based in the order of the nodes) and "door" (name, animation).
 // A link whose nodes are not both in the list is dropped; a node whose object is missing keeps
-// its number without a widget. Progress: the current node, then one word per link (1 walked).
+// its number without a widget. Nodes are named to the minigame's script by their object's name,
+// so a route can click them. Progress: the current node, then one word per link (1 walked).
 // Main thread only.
 
 #include "game/minigames/Minigame.h"
