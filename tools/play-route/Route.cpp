@@ -11,7 +11,7 @@
 
 namespace {
 
-const char* const kWords = "chapter, click, drag, type, key, wait, expect, shot, restart or quit";
+const char* const kWords = "chapter, click, drag, turn, type, key, wait, expect, shot, restart or quit";
 
 // Well-formed UTF-8 without control characters other than tabs and line ends.
 bool IsText(const std::string& text) {
@@ -139,6 +139,13 @@ public:
             }
             if (problem.empty() && at != mWords.size()) problem = "nothing after the second target";
             return problem.empty() ? "" : "'drag' takes a target, 'onto' and a target: " + problem;
+        }
+        if (word == "turn") {
+            mStep->mWord = Word::kTurn;
+            if (mWords.size() != 3 || mWords[2] != "upright")
+                return "'turn' takes a piece's name (or 'all') and 'upright'";
+            mStep->mName = mWords[1];
+            return "";
         }
         if (word == "type") {
             mStep->mWord = Word::kType;

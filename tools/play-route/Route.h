@@ -19,13 +19,14 @@ struct RouteTarget {
 };
 
 struct RouteStep {
-    enum class Word { kChapter, kClick, kDrag, kType, kKey, kWait, kExpect, kShot, kRestart, kQuit };
+    enum class Word { kChapter, kClick, kDrag, kTurn, kType, kKey, kWait, kExpect, kShot, kRestart, kQuit };
 
     Word mWord = Word::kChapter;
     int mLine = 0;
     std::string mText;    // the line as written, without surrounding blanks
     std::string mChapter; // the chapter the step is in; empty before the first
-    // chapter: its name and the scene it starts in (may be empty); shot: the picture's name.
+    // chapter: its name and the scene it starts in (may be empty); shot: the picture's name;
+    // turn: the piece's name, or "all".
     std::string mName;
     std::string mScene;
     RouteTarget mTarget; // click, drag

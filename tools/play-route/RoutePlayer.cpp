@@ -13,6 +13,7 @@
 #include "platform/d3d9/D3D9Control.h"
 #include "platform/win32/SyntheticInput.h"
 #include "platform/win32/WinUser.h"
+#include "tools/play-route/PieceTurns.h"
 #include "tools/play-route/Route.h"
 #include "tools/play-route/RouteConditions.h"
 #include "tools/play-route/ScreenKinds.h"
@@ -226,6 +227,7 @@ void RoutePlayer::ReadResults(const std::string& file, Tour* tour, FrameTimes* t
 void RoutePlayer::Begin() {
     mPhase = 0;
     mTyped = 0;
+    mTurning = 0;
     mShotWanted = mShotTaken = false;
     mStartUpdate = mApp ? mApp->mUpdateCount : 0;
     mStartReal = Clock::now();
@@ -277,6 +279,8 @@ RoutePlayer::Poll RoutePlayer::PollStep(const RouteStep& step) {
         return Click(step);
     case Word::kDrag:
         return Drag(step);
+    case Word::kTurn:
+        return Turn(step);
     case Word::kType:
         return Type(step);
     case Word::kKey:
@@ -331,15 +335,17 @@ bool RoutePlayer::Delivered(const RouteStep& step) const {
 }
 
 RoutePlayer::Poll RoutePlayer::Aim(const RouteStep& step, const RouteTarget& target, int* windowX,
-                                   int* windowY) {
+                                   int* windowY, float shiftX, float shiftY, TargetSpot* found) {
     if (target.IsPoint()) {
-        WindowPoint(static_cast<float>(target.mX), static_cast<float>(target.mY), windowX, windowY);
+        WindowPoint(static_cast<float>(target.mX) + shiftX, static_cast<float>(target.mY) + shiftY, windowX,
+                    windowY);
         return Poll::kDone;
     }
     const TargetKind* kind = FindTargetKind(target.mKind);
     const TargetSpot spot = kind->mFind(mApp, target.mName);
     if (spot.mFound && spot.mClickable) {
-        WindowPoint(spot.mX, spot.mY, windowX, windowY);
+        WindowPoint(spot.mX + shiftX, spot.mY + shiftY, windowX, windowY);
+        if (found) *found = spot;
         return Poll::kDone;
     }
     if (!OverLimits(step)) return Poll::kPending;
@@ -375,14 +381,19 @@ RoutePlayer::Poll RoutePlayer::Click(const RouteStep& step) {
 
 RoutePlayer::Poll RoutePlayer::Drag(const RouteStep& step) {
     if (mPhase == 0) {
-        const Poll aimed = Aim(step, step.mTarget, &mWindowX, &mWindowY);
+        TargetSpot grabbed;
+        const Poll aimed = Aim(step, step.mTarget, &mWindowX, &mWindowY, 0, 0, &grabbed);
         if (aimed != Poll::kDone) return aimed;
+        // Taken beside its centre (its centre lay under something else), the target still
+        // comes with its centre onto where it goes.
+        mGrabX = grabbed.mFromCentreX;
+        mGrabY = grabbed.mFromCentreY;
         SyntheticMouseMove(mApp->mMainWindow, mWindowX, mWindowY);
     } else if (mPhase == 1) {
         SyntheticMouseButton(mApp->mMainWindow, mWindowX, mWindowY, true);
     } else if (mPhase == 2) {
         // Held: what it goes onto may show only now.
-        const Poll aimed = Aim(step, step.mOnto, &mToX, &mToY);
+        const Poll aimed = Aim(step, step.mOnto, &mToX, &mToY, mGrabX, mGrabY);
         if (aimed != Poll::kDone) return aimed;
     } else if (mPhase < 3 + kDragMoves) {
         const int move = mPhase - 2;
@@ -395,6 +406,46 @@ RoutePlayer::Poll RoutePlayer::Drag(const RouteStep& step) {
     }
     ++mPhase;
     return Poll::kPending;
+}
+
+RoutePlayer::Poll RoutePlayer::Turn(const RouteStep& step) {
+    if (mPhase == 1) {
+        SyntheticMouseButton(mApp->mMainWindow, mWindowX, mWindowY, true);
+        mPhase = 2;
+        return Poll::kPending;
+    }
+    if (mPhase == 2) {
+        SyntheticMouseButton(mApp->mMainWindow, mWindowX, mWindowY, false);
+        mPhase = 0;
+        return Poll::kPending;
+    }
+    // Solved before the last pieces came: those no longer matter.
+    if (TurningPuzzleSolved()) return Poll::kDone;
+    const std::vector<std::string> names =
+        step.mName == "all" ? TurningPieceNames(mApp) : std::vector<std::string>{step.mName};
+    PieceTurn turn;
+    while (mTurning < names.size()) {
+        turn = FindPieceTurn(names[mTurning]);
+        if (!turn.mFound || turn.mMoving || turn.mQuarters != 0) break;
+        ++mTurning;
+    }
+    if (mTurning >= names.size() && (!names.empty() || mTurning > 0)) return Poll::kDone;
+    if (turn.mFound && !turn.mMoving) {
+        RouteTarget piece;
+        piece.mKind = "button";
+        piece.mName = names[mTurning];
+        const Poll aimed = Aim(step, piece, &mWindowX, &mWindowY);
+        if (aimed != Poll::kDone) return aimed;
+        SyntheticMouseMove(mApp->mMainWindow, mWindowX, mWindowY);
+        mPhase = 1;
+        return Poll::kPending;
+    }
+    if (!OverLimits(step)) return Poll::kPending;
+    if (turn.mFound)
+        Fail(step, "the piece '" + names[mTurning] + "' still turns " + Waited());
+    else
+        Fail(step, "no piece '" + (names.empty() ? step.mName : names[mTurning]) + "' to turn " + Waited());
+    return Poll::kFailed;
 }
 
 RoutePlayer::Poll RoutePlayer::Type(const RouteStep& step) {
@@ -458,6 +509,8 @@ void RoutePlayer::Fail(const RouteStep& step, const std::string& problem) {
             break;
         }
     }
+    if (step.mWord == RouteStep::Word::kTurn)
+        text += "  the pieces there: " + Listed(TurningPieceNames(mApp)) + "\n";
     const std::string& picture = mOptions.mFailed;
     text += Capture(picture) ? "  its picture: " + picture + "\n" : "  no picture of the screen\n";
     std::fputs(text.c_str(), stdout);

@@ -23,6 +23,7 @@
 class Route;
 struct RouteStep;
 struct RouteTarget;
+struct TargetSpot;
 struct SessionState;
 class VirtualClock;
 
@@ -54,11 +55,16 @@ private:
     Poll PollStep(const RouteStep& step);
     Poll Click(const RouteStep& step);
     Poll Drag(const RouteStep& step);
+    // Clicks the piece (each piece, for "all") until it stands upright, each click once the
+    // turn before has played; done once the puzzle is solved.
+    Poll Turn(const RouteStep& step);
     Poll Type(const RouteStep& step);
     Poll Condition(const RouteStep& step, bool wait);
     // Finds a target; kPending while it is not there or cannot be clicked yet, kFailed once
     // the wait is over.
-    Poll Aim(const RouteStep& step, const RouteTarget& target, int* windowX, int* windowY);
+    // The point goes shiftX, shiftY game pixels further; the spot found lands in spot.
+    Poll Aim(const RouteStep& step, const RouteTarget& target, int* windowX, int* windowY, float shiftX = 0,
+             float shiftY = 0, TargetSpot* found = nullptr);
     bool OverLimits(const RouteStep& step) const;
     // All of the step's input has gone to the game.
     bool Delivered(const RouteStep& step) const;
@@ -93,7 +99,9 @@ private:
     Clock::time_point mStartReal;
     int mWindowX = 0, mWindowY = 0; // where the hand is
     int mToX = 0, mToY = 0;         // where a drag goes
+    float mGrabX = 0, mGrabY = 0;   // where a drag took its target, from the target's centre
     size_t mTyped = 0;
+    size_t mTurning = 0; // turn: the piece of the step's list being turned
     bool mShotWanted = false;
     bool mShotTaken = false;
 

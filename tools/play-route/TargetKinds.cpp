@@ -90,20 +90,15 @@ std::vector<std::pair<std::string, Widget*>> ScriptObjects(GameApp* app) {
     return named;
 }
 
+TargetSpot ClickablePoint(GameApp* app, Widget* widget);
+
+// At its centre, else (a piece lying partly under another) at a point of its own a click reaches.
 TargetSpot FindScriptObject(GameApp* app, const std::string& name) {
     TargetSpot first;
     for (const auto& [objectName, widget] : ScriptObjects(app)) {
         if (objectName != name) continue;
-        const WidgetPoint centre = widget->LocalToAbsolute(static_cast<float>(widget->mWidth) / 2,
-                                                           static_cast<float>(widget->mHeight) / 2);
-        TargetSpot spot;
-        spot.mFound = true;
-        spot.mX = centre.x;
-        spot.mY = centre.y;
-        Widget* hit = app->mWidgetManager->GetWidgetAt(centre.x, centre.y, nullptr, nullptr);
-        spot.mClickable = hit && IsWithin(hit, widget);
+        const TargetSpot spot = ClickablePoint(app, widget);
         if (spot.mClickable) return spot;
-        spot.mCovered = hit ? ClassName(hit) : "nothing";
         if (!first.mFound) first = spot;
     }
     return first;
@@ -272,12 +267,14 @@ TargetSpot ClickablePoint(GameApp* app, Widget* widget) {
         for (int gx = 0; !spot.mClickable && gx < kGrid; ++gx)
             spot.mClickable = reaches((static_cast<float>(gx) + 0.5f) * width / kGrid,
                                       (static_cast<float>(gy) + 0.5f) * height / kGrid);
+    const WidgetPoint centre = widget->LocalToAbsolute(width / 2, height / 2);
     if (!spot.mClickable) {
-        const WidgetPoint centre = widget->LocalToAbsolute(width / 2, height / 2);
         spot.mX = centre.x;
         spot.mY = centre.y;
         spot.mCovered = covering ? ClassName(covering) : "nothing";
     }
+    spot.mFromCentreX = spot.mX - centre.x;
+    spot.mFromCentreY = spot.mY - centre.y;
     return spot;
 }
 

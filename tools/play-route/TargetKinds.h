@@ -17,6 +17,10 @@ struct TargetSpot {
     float mX = 0;            // the spot, in game coordinates
     float mY = 0;
     std::string mCovered; // what a click there reaches instead, when it is not clickable
+    // Where the spot lies from the target's centre: a drag that takes a target elsewhere than
+    // at its centre brings its centre, not that point, onto where it goes.
+    float mFromCentreX = 0;
+    float mFromCentreY = 0;
 };
 
 struct TargetKind {

@@ -122,9 +122,8 @@ TEST(PlayRouteTool, BrokenRoutesFailWithinTheirBoundsNamingTheStep) {
         {"unknown-word",
          "chapter a\nclik button play\n",
          2,
-         {"unknown-word.route:2: expected a step (chapter, click, drag, type, key, wait, expect, shot, "
-          "restart or "
-          "quit), not 'clik'"}},
+         {"unknown-word.route:2: expected a step (chapter, click, drag, turn, type, key, wait, expect, "
+          "shot, restart or quit), not 'clik'"}},
         {"missing-target",
          "chapter a\nwait screen logo\nclick button play\n",
          1,
@@ -145,6 +144,12 @@ TEST(PlayRouteTool, BrokenRoutesFailWithinTheirBoundsNamingTheStep) {
          1,
          {"FAILED at line 15 (chapter a, update ", "): wait screen main-menu\n",
           "  the game ended by itself before the step was done\n"}},
+        // Nothing turns on the logo: the step waits its time and names what turns there.
+        {"no-piece-to-turn",
+         "chapter a\nwait screen logo\nturn all upright\n",
+         1,
+         {"FAILED at line 3 (chapter a, update ", "): turn all upright\n",
+          "  no piece 'all' to turn after 100 updates\n", "  the pieces there: none\n"}},
         {"chapter-in-another-scene",
          "chapter harbour-day harbour\nwait screen logo\n",
          1,
@@ -188,6 +193,8 @@ TEST(PlayRouteTool, WhatIsNoRouteIsRefusedBeforeTheGameStarts) {
         {"unknown-screen", "wait screen map\n",
          "unknown-screen.route:1: expected 'wait screen' takes a screen kind"},
         {"unknown-key", "key Enter\n", "unknown-key.route:1: expected 'key' takes a key"},
+        {"turn-without-upright", "turn gear_1_1\n",
+         "turn-without-upright.route:1: expected 'turn' takes a piece's name (or 'all') and 'upright'"},
         {"after-quit", "quit\nwait screen title\n",
          "after-quit.route:2: expected the end of the route after 'quit' (line 1)"},
         {"chapter-twice", "chapter a\nchapter a\n", "chapter-twice.route:2: expected a new chapter's name"},
