@@ -162,6 +162,13 @@ Canvas ItemPicture(const std::string& item, int size) {
                 std::fmin(SdCapsule(x, y, 28, 32, 56, 32, 3), SdRoundBox(x, y, 50, 39, 3, 6, 1)));
         };
         paint = Solid(kGold);
+    } else if (item == "chest_key") { // the sea chest's small key, plainer than the keeper's
+        shape = [](double x, double y) {
+            return std::fmin(
+                std::fabs(SdCircle(x, y, 22, 32, 8)) - 3,
+                std::fmin(SdCapsule(x, y, 30, 32, 50, 32, 2.5), SdRoundBox(x, y, 46, 37, 2.5, 4, 1)));
+        };
+        paint = Solid(kBrass);
     } else if (item == "magnifier") {
         shape = [](double x, double y) {
             return std::fmin(std::fabs(SdCircle(x, y, 26, 26, 15)) - 3, SdCapsule(x, y, 37, 37, 54, 54, 4.5));
@@ -197,8 +204,8 @@ Canvas ItemPicture(const std::string& item, int size) {
 }
 
 const char* const kStates[] = {"Up", "Over", "Down", "Disabled"};
-const char* const kItems[] = {"rope",      "oil_can",     "wick",        "lens", "keeper_key",
-                              "magnifier", "brass_medal", "fish_basket", "lamp", "chart_piece"};
+const char* const kItems[] = {"rope",        "oil_can",     "wick", "lens",        "keeper_key", "magnifier",
+                              "brass_medal", "fish_basket", "lamp", "chart_piece", "chest_key"};
 
 bool WriteHudImages(const std::string& dataFolder, const TextFace&) {
     const std::string folder = "images/hud/";

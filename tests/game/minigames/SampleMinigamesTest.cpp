@@ -110,11 +110,11 @@ TEST_F(SampleMinigames, TheRopeTiedToTheLoftLaddersHookLeadsUpToTheAttic) {
     EXPECT_EQ(Entry("loft_ladder").mState, "lowered");
 }
 
-TEST_F(SampleMinigames, TheSeaChestsClaspOpensWithTheOilCan) {
+TEST_F(SampleMinigames, TheSeaChestsClaspOpensWithTheSmallKey) {
     Minigame* chest = Open("keeper_chest");
     EXPECT_FALSE(Drop(kLeft + 450, kTop + 180, "rope"));
     Picture("keeper_chest");
-    EXPECT_TRUE(Drop(kLeft + 450, kTop + 180, "oil_can"));
+    EXPECT_TRUE(Drop(kLeft + 450, kTop + 180, "chest_key"));
     EXPECT_EQ(UpdatesUntilComplete(chest), 60);
     mScreens.EndClose();
     EXPECT_EQ(Entry("sea_chest").mState, "open");
