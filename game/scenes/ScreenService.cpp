@@ -6,6 +6,7 @@
 #include "game/scenes/FullScreen.h"
 #include "game/scenes/HiddenObjectScene.h"
 #include "game/scenes/HiddenObjectScreen.h"
+#include "game/scenes/Map.h"
 #include "game/scenes/MinigameScreen.h"
 #include "game/shell/Universe.h"
 
@@ -104,8 +105,7 @@ void ScreenService::CloseBlurredBackground() {
 }
 
 DynamicWidget* ScreenService::CreateMap() {
-    DebugLogLine("no map screen yet: the map is not made");
-    return nullptr;
+    return new Map();
 }
 
 Widget* ScreenService::GetMapScreen() {

@@ -11,8 +11,7 @@
 // count stays balanced whatever the load comes to. A minigame screen built without one (the
 // host bringing a replaced minigame back) opens its own.
 //
-// The map is the map screen's to make (CreateMap) and to name (SetMap) while it is open; until
-// it is built, none is made and none is open.
+// The map (Map) is made here (CreateMap) and names itself (SetMap) while it is in the tree.
 //
 // Main thread only.
 
@@ -40,7 +39,7 @@ public:
     void ShowItemListOverlay() override;
     void OpenBlurredBackground() override;
     void CloseBlurredBackground() override;
-    // The map is the map screen's own: until it is built none is made.
+    // A new map screen, not in the tree yet.
     DynamicWidget* CreateMap() override;
     Widget* GetHiddenObjectScreen() override;
     Widget* GetMapScreen() override;
@@ -54,6 +53,10 @@ public:
 
     // The open map (null: none); not owned.
     void SetMap(DynamicWidget* map) { mMap.Set(map); }
+    // Forgets the open map when it is that one.
+    void ForgetMap(const DynamicWidget* map) {
+        if (map != nullptr && mMap.Is(map->mId)) mMap.Reset();
+    }
     DynamicWidget* GetMap();
 
     // The host's blur that no popup has taken yet.

@@ -11,6 +11,7 @@
 #include "game/scenes/HiddenObjectScreen.h"
 #include "game/scenes/Hud.h"
 #include "game/scenes/HudPanel.h"
+#include "game/scenes/Map.h"
 #include "game/scenes/MinigameScreen.h"
 #include "game/scenes/Scene.h"
 #include "game/shell/ChooseDifficultyMenu.h"
@@ -113,6 +114,8 @@ const std::vector<ScreenKind>& ScreenKinds() {
         // A hidden-object screen, and a minigame popup over the blurred scene.
         {"hidden-object", [](GameApp*) { return ShowsHostScreen(HiddenObjectScreen::GetCurrent()); }},
         {"popup", [](GameApp*) { return ShowsHostScreen(MinigameScreen::GetCurrent()); }},
+        // The map screen.
+        {"map", [](GameApp*) { return ShowsHostScreen(Map::GetCurrent()); }},
         // The scene blurred behind a popup (or a blur that no popup has given back).
         {"blurred", [](GameApp*) { return BlurredBackground::GetOpen() != nullptr; }},
         // A scene of play (a menu's backdrop is never the current scene).

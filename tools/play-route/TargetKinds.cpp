@@ -20,6 +20,7 @@
 #include "game/scenes/Inventory.h"
 #include "game/scenes/InventoryButton.h"
 #include "game/scenes/InventorySurface.h"
+#include "game/scenes/Map.h"
 #include "game/scenes/Scene.h"
 #include "game/scenes/SceneObject.h"
 #include "game/scenes/SkipButton.h"
@@ -421,6 +422,39 @@ std::vector<std::string> PortraitNames(GameApp* app) {
     return names;
 }
 
+// The visited places of the open map, by their scene names, at their badges' points.
+Map* OpenMap() {
+    Map* map = Map::GetCurrent();
+    return map && map->mManager && map->mVisible && !map->IsClosing() && !map->IsClosed() ? map : nullptr;
+}
+
+TargetSpot FindLocation(GameApp* app, const std::string& name) {
+    TargetSpot spot;
+    Map* map = OpenMap();
+    if (!map) return spot;
+    for (const Map::Location& place : map->GetLocations()) {
+        if (place.mName != name) continue;
+        const WidgetPoint point =
+            map->LocalToAbsolute(static_cast<float>(place.mX), static_cast<float>(place.mY));
+        spot.mFound = true;
+        spot.mX = point.x;
+        spot.mY = point.y;
+        Widget* hit = app->mWidgetManager->GetWidgetAt(point.x, point.y, nullptr, nullptr);
+        spot.mClickable = hit == map && map->LocationAt(place.mX, place.mY) == &place;
+        if (!spot.mClickable) spot.mCovered = hit ? ClassName(hit) : "nothing";
+        return spot;
+    }
+    return spot;
+}
+
+std::vector<std::string> LocationNames(GameApp*) {
+    std::set<std::string> names;
+    if (const Map* map = OpenMap())
+        for (const Map::Location& place : map->GetLocations())
+            names.insert(place.mName);
+    return {names.begin(), names.end()};
+}
+
 } // namespace
 
 const std::vector<TargetKind>& TargetKinds() {
@@ -436,6 +470,8 @@ const std::vector<TargetKind>& TargetKinds() {
         {"hud", "HUD controls", FindHudControl, HudControlNames},
         // An inventory item by name, on the page of the bar shown.
         {"item", "items", FindItem, ItemNames},
+        // A visited place of the open map, by its scene's name.
+        {"location", "locations", FindLocation, LocationNames},
         // An object of the open hidden-object picture not found yet, by its name in the data.
         {"object", "objects", FindPictureItem, PictureItemNames},
         // A party member's portrait, by name ("wren", "thistle", "cogwell", "bruin").

@@ -155,9 +155,11 @@ protected:
         SceneFixture::TearDown();
     }
 
-    // The content, then the HUD in a host over the screen. game.xml entries and texts as given.
+    // The content, then the HUD in a host over the screen. game.xml entries, texts and scenes as
+    // given.
     void Start(const std::string& game = "", const std::string& texts = "",
-               const std::string& constants = kHudConstants, const std::string& library = kHudLibrary) {
+               const std::string& constants = kHudConstants, const std::string& library = kHudLibrary,
+               const std::string& scenes = kHudScenes) {
         for (const char* base : {"IconHint", "IconMap", "IconBack", "IconMenu"})
             for (const char* state : {"Up", "Over", "Down", "Disabled"})
                 AddImage(std::string(base) + state, 60, 60, 0xFF406080u);
@@ -189,7 +191,7 @@ protected:
                   "<object name='teapot' image='blue' x='100' y='100'><object-instance value='1'/></object>"
                   "</scene></scenes>"));
         mConstants = constants;
-        Content(kHudScenes + mExtraScenes, library, game, "<scene name='tide' minigame='stub'/>");
+        Content(scenes + mExtraScenes, library, game, "<scene name='tide' minigame='stub'/>");
         HiddenObjectStats hiddenObjects(false);
         mHostWidget = mRunner->Start(new AnimationWidget("", 0, 0, 0));
         mHostWidget->Resize(0, 0, 1280, 720);

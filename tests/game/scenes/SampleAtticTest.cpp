@@ -10,6 +10,7 @@
 #include "game/scenes/HiddenObjectValues.h"
 #include "tests/game/scenes/HiddenObjectTestSupport.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <set>
@@ -167,11 +168,15 @@ TEST_F(SampleAttic, EveryNameTheAtticUsesResolves) {
                     !GetLocalizedString(instance->mActivationText).empty());
         const SceneRecord* cottage = FindSceneDefinition("cottage");
         ASSERT_NE(cottage, nullptr);
+        // An effect names a state of a cottage entity, or a scene-state of a scene.
         for (const EntityEffect& effect : instance->mEffects) {
             bool found = false;
             for (const SceneEntity& entity : cottage->mEntities)
                 for (const ObjectState& state : entity.mObjectStates)
                     found = found || (entity.Name() == effect.mName && state.mName == effect.mState);
+            if (const SceneRecord* scene = FindSceneDefinition(effect.mName))
+                for (const SceneStateRecord& state : scene->mStates)
+                    found = found || state.mName == effect.mState;
             EXPECT_TRUE(found) << effect.mName << " " << effect.mState;
         }
         for (const HiddenObjectRecord& object : picture.mObjects) {
@@ -193,6 +198,9 @@ TEST_F(SampleAttic, EveryNameTheAtticUsesResolves) {
     for (const HiddenObjectRecord& object : picture.mObjects)
         if (HiddenObjectValue(object, *search) == kHogAwarded) awarded.insert(object.mName);
     EXPECT_EQ(awarded, (std::set<std::string>{"lens", "chart_piece"}));
+    // With the lens, dusk falls on the harbour.
+    EXPECT_NE(std::find(search->mEffects.begin(), search->mEffects.end(), EntityEffect{"harbour", "dusk"}),
+              search->mEffects.end());
     for (const char* script :
          {"item_selected", "hog_hint", "disable_mouse", "disabled_mouse_message",
           "disabled_mouse_message_done", "hog_need_activation_item", "hog_got_activation_item", "list_item",

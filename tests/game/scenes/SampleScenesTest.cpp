@@ -6,10 +6,12 @@
 // there as PNG files to look at.
 #include "base/Utilities.h"
 #include "engine/Localization.h"
+#include "game/effects/Rain.h"
 #include "game/scenes/ActionAnimation.h"
 #include "tests/game/scenes/SceneTestSupport.h"
 
 #include <cstdlib>
+#include <functional>
 #include <set>
 
 namespace {
@@ -254,4 +256,50 @@ TEST_F(SampleScenes, TheCottageShowsItsRoomAndItsStates) {
     sRunner->Update(90);
     Picture("cottage_open");
     EXPECT_EQ(scene->GetCurrentState()->mName, "open");
+}
+
+// The lens's dusk: the harbour's rain object takes part only then, and its animation calls for
+// the rain in its three depths; by day nothing rains, and dusk embeds no minigame.
+TEST_F(SampleScenes, AtDuskTheHarbourRainsInItsThreeDepthsAndByDayNot) {
+    const SceneRecord* harbour = FindSceneDefinition("harbour");
+    ASSERT_NE(harbour, nullptr);
+    ASSERT_EQ(harbour->mStates.size(), 2u);
+    EXPECT_EQ(harbour->mStates[1].mName, "dusk");
+    EXPECT_EQ(harbour->mStates[1].mMinigame, "");
+    const std::atomic<bool> abort{false};
+    Assets::LoadAssetSet("harbour-dusk", harbour->mStates[1].mPreload, abort);
+    const auto rains = [this] {
+        std::vector<const Rain*> found;
+        std::function<void(const WidgetContainer*)> walk = [&](const WidgetContainer* at) {
+            for (const Widget* child : at->mChildren) {
+                if (const auto* rain = dynamic_cast<const Rain*>(child)) found.push_back(rain);
+                walk(child);
+            }
+        };
+        walk(mHost);
+        return found;
+    };
+    Scene* scene = Enter("harbour");
+    sRunner->Update(10);
+    EXPECT_TRUE(rains().empty());
+
+    mUniverse.ApplyEffects({{"harbour", "dusk"}}, true);
+    sRunner->Update(200);
+    EXPECT_EQ(scene->GetCurrentState()->mName, "dusk");
+    Picture("harbour_dusk");
+    std::multiset<int> depths;
+    for (const Rain* rain : rains()) {
+        depths.insert(rain->mZMin);
+        ASSERT_NE(rain->mImage, nullptr);
+        EXPECT_EQ(rain->mImage->mColumns, 3);
+    }
+    EXPECT_EQ(depths, (std::multiset<int>{0, 2000, 5000}));
+    for (const char* gone : {"rope_coil", "ferry"}) {
+        SceneObject* object = nullptr;
+        for (SceneObject* candidate : scene->GetObjects())
+            if (candidate->GetName() == gone) object = candidate;
+        ASSERT_NE(object, nullptr) << gone;
+        EXPECT_EQ(object->GetObjectWidget(), nullptr) << gone;
+        EXPECT_FALSE(object->mMouseVisible) << gone;
+    }
 }

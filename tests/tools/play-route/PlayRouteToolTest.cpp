@@ -194,9 +194,9 @@ TEST(PlayRouteTool, WhatIsNoRouteIsRefusedBeforeTheGameStarts) {
          "long-line.route:2: expected at most 4096 bytes on a line"},
         {"unknown-target", "click portrait wren\n",
          "unknown-target.route:1: expected 'click' takes a target: button, control, entity, hud, item, "
-         "object, party, "
+         "location, object, party, "
          "row with a name, or 'at' with a game point; not 'portrait'"},
-        {"unknown-screen", "wait screen map\n",
+        {"unknown-screen", "wait screen atlas\n",
          "unknown-screen.route:1: expected 'wait screen' takes a screen kind"},
         {"unknown-key", "key Enter\n", "unknown-key.route:1: expected 'key' takes a key"},
         {"turn-without-upright", "turn gear_1_1\n",
