@@ -187,9 +187,8 @@ TEST(PlayRouteTool, WhatIsNoRouteIsRefusedBeforeTheGameStarts) {
         {"long-line", "chapter a\nwait " + std::string(1 << 20, 'x') + "\n",
          "long-line.route:2: expected at most 4096 bytes on a line"},
         {"unknown-target", "click portrait wren\n",
-         "unknown-target.route:1: expected 'click' takes a target: button, control, entity, hud, item, "
-         "object, "
-         "row with a name, or 'at' with a game point; not 'portrait'"},
+         "unknown-target.route:1: expected 'click' takes a target: button, control, entity, flier, hud, "
+         "item, object, row with a name, or 'at' with a game point; not 'portrait'"},
         {"unknown-screen", "wait screen map\n",
          "unknown-screen.route:1: expected 'wait screen' takes a screen kind"},
         {"unknown-key", "key Enter\n", "unknown-key.route:1: expected 'key' takes a key"},
