@@ -23,6 +23,7 @@
 #include "game/minigames/ScenePortal.h"
 #include "game/minigames/ThroneDoor.h"
 #include "game/minigames/TilePuzzle.h"
+#include "game/minigames/Tornado.h"
 #include "game/shell/MinigameDefinitions.h"
 
 MinigameTypes& MinigameTypes::Instance() {
@@ -86,4 +87,5 @@ void RegisterMinigames() {
     types.Register("circuitboard", &MinigameTypes::Build<Circuitboard>, &Circuitboard::CollectResources);
     types.Register("light-puzzle", &MinigameTypes::Build<LightPuzzle>, &LightPuzzle::CollectResources);
     types.Register("map-puzzle", &MinigameTypes::Build<MapPuzzle>, &MapPuzzle::CollectResources);
+    types.Register("tornado", &MinigameTypes::Build<Tornado>, &Tornado::CollectResources);
 }

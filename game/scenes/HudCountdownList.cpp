@@ -14,6 +14,15 @@ HudCountdownList::HudCountdownList(const std::string& textKey)
     mHeight = GetConstantInt("countdown-list-height");
 }
 
+HudCountdownList::~HudCountdownList() {
+    NotifyRemoval(mId);
+}
+
+void HudCountdownList::RemovedFromParent(WidgetContainer* parent) {
+    NotifyRemoval(mId);
+    PassiveWidget::RemovedFromParent(parent);
+}
+
 void HudCountdownList::Format() {
     mShownText = FormatChecked(mFormat, {mShownCount});
     MarkDirty();

@@ -25,6 +25,7 @@
 #include "game/scenes/SceneItem.h"
 #include "game/scenes/WeakWidget.h"
 #include "game/shell/GameStats.h"
+#include "game/shell/HiddenObjectStats.h"
 #include "game/shell/InGameHost.h"
 #include "game/shell/MinigameDefinitions.h"
 #include "game/shell/MinigameScriptStats.h"
@@ -124,7 +125,26 @@ const TypeRow kTypes[] = {
     {"light-puzzle", "<object name='mark'><object-state name='s' image='box' x='60' y='50'/></object>"},
     {"map-puzzle", "<object name='p1'><object-state name='s' image='box' x='100' y='100'/></object>"
                    "<object name='p2'><object-state name='s' image='box' x='300' y='100'/></object>"},
+    // The house and the cloud; the waves are the hidden-object picture the harness writes.
+    {"tornado",
+     "<object name='mg_tornado_house'><object-state name='s' image='box' x='400' y='280'/></object>"
+     "<object name='mg_tornado_cloud_parallax_top'><object-state name='s' image='wall'/></object>"},
 };
+
+// The tornado's three waves: objects under the presses, to catch (2) or not (1), one hit by its
+// polygon, one missing from the third wave.
+const char* const kHiddenObjects =
+    "<scenes count='1'><scene background='wall'><scene-instance name='mg_tornado_wave1'/>"
+    "<scene-instance name='mg_tornado_wave2'/><scene-instance name='mg_tornado_wave3'/>"
+    "<object name='o1' image='box' x='40' y='40'><object-instance value='2'/><object-instance value='2'/>"
+    "<object-instance value='1'/></object>"
+    "<object name='o2' image='box' x='200' y='40'><object-instance value='1'/><object-instance "
+    "value='2'/></object>"
+    "<object name='o3' image='box' x='40' y='200'><object-instance value='2'/><object-instance value='0'/>"
+    "<object-instance value='2'/><point x='40' y='200'/><point x='100' y='200'/><point x='40' "
+    "y='260'/></object>"
+    "<object name='o4' image='box' x='200' y='200'><object-instance value='1'/><object-instance value='1'/>"
+    "<object-instance value='1'/></object></scene></scenes>";
 
 const char* const kCommonEntities =
     "<object name='a'><object-state name='s' image='box' x='40' y='40'/></object>"
@@ -162,6 +182,13 @@ const char* const kLibrary = R"(<animations>
 <animation name="mg_circuitboard_tile_rotate"><rotate id="self" angle="direction" speed="30"/><wait/>
 <signal message="tile-rotated"/></animation>
 <animation name="map_done"><pause time="2"/><signal message="finish"/></animation>
+<animation name="mg_tornado_house_shake"><pause time="1"/></animation>
+<animation name="mg_tornado_house_fall"><pause time="3"/><signal message="house-gone"/></animation>
+<animation name="mg_tornado_object"><persist/></animation>
+<animation name="mg_tornado_object_caught"><pause time="1"/><signal message="got-item"/><pause time="1"/><signal message="removed-item"/></animation>
+<animation name="mg_tornado_object_crash"><pause time="2"/><signal message="crash-item"/></animation>
+<animation name="mg_tornado_object_disappear"><pause time="2"/><signal message="item-gone"/></animation>
+<animation name="character_topdialog"><pause time="4"/></animation>
 </animations>)";
 
 class QuietHost : public InGameHost {
@@ -269,9 +296,14 @@ struct Harness {
               "<constants><int tag=\"opacity_threshold\" value=\"32\"/></constants>");
         Write("properties/game.xml",
               "<game><character name=\"wren\"/><inventory name=\"rope\" uses=\"3\"/></game>");
+        std::string hiddenObjects = kHiddenObjects;
+        for (char& c : hiddenObjects)
+            if (c == '\'') c = '"';
+        Write("properties/hiddenobject.xml", hiddenObjects);
         runner = new ScriptRunner();
         ok = runner->Load(folder, nullptr);
         GameStats gameStats;
+        HiddenObjectStats hiddenObjectStats(false);
         RegisterMinigames();
         SetInGameHost(&host);
         SetGameHud(&hud);

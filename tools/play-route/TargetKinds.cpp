@@ -9,6 +9,7 @@
 #include "framework/WidgetManager.h"
 #include "game/scenes/CharacterSelect.h"
 #include "game/scenes/CharacterSurface.h"
+#include "game/minigames/Tornado.h"
 #include "game/scenes/CurrentMinigame.h"
 #include "game/scenes/HiddenObjectItem.h"
 #include "game/scenes/HiddenObjectItemList.h"
@@ -331,6 +332,29 @@ std::vector<std::string> RowNames(GameApp*) {
     return names;
 }
 
+// What flies in the tornado's wave now and takes a click, by its name in the hidden-object data.
+std::vector<TornadoObject*> Fliers() {
+    std::vector<TornadoObject*> fliers;
+    auto* tornado = dynamic_cast<Tornado*>(GetCurrentMinigame());
+    if (!tornado || !SceneItem::IsInLiveTree(tornado)) return fliers;
+    for (TornadoObject* object : tornado->GetObjects())
+        if (object->mVisible && object->mMouseVisible) fliers.push_back(object);
+    return fliers;
+}
+
+TargetSpot FindFlier(GameApp* app, const std::string& name) {
+    for (TornadoObject* object : Fliers())
+        if (object->GetName() == name) return ClickablePoint(app, object);
+    return {};
+}
+
+std::vector<std::string> FlierNames(GameApp*) {
+    std::set<std::string> names;
+    for (const TornadoObject* object : Fliers())
+        names.insert(object->GetName());
+    return {names.begin(), names.end()};
+}
+
 // A widget's centre as the spot, and whether a click there reaches it.
 TargetSpot SpotOf(GameApp* app, Widget* widget) {
     TargetSpot spot;
@@ -465,6 +489,8 @@ const std::vector<TargetKind>& TargetKinds() {
         {"control", "controls", FindMenuControl, MenuControlNames},
         // An object or trigger of the scene or minigame shown, by its name in the game data.
         {"entity", "entities", FindEntity, EntityNames},
+        // What flies in the tornado's wave and takes a click, by its name in the data.
+        {"flier", "fliers", FindFlier, FlierNames},
         // A control of the HUD: "hint", "map", "back", "menu", "skip", the page arrows "left"
         // and "right".
         {"hud", "HUD controls", FindHudControl, HudControlNames},

@@ -5,6 +5,7 @@
 // current and the HUD shows; a board it stored comes back the same when it is entered again. A
 // new puzzle type is covered as soon as its class is entered and the sample game holds one of
 // it. The sanitizer build runs this too, so whatever the widgets leave behind shows as a leak.
+#include "game/scenes/HiddenObjectValues.h"
 #include "tests/game/minigames/MinigameTestSupport.h"
 
 #include <random>
@@ -28,6 +29,18 @@ std::vector<std::string> ItemsTaken(const MinigameSceneRecord& record) {
                 if (!interaction.mInventory.empty()) items.insert(interaction.mInventory);
     }
     return {items.begin(), items.end()};
+}
+
+// Whether a tornado's stored wave has nothing left that would fly in again.
+bool TornadoWaveIsOver(const MinigameProgress& stored) {
+    if (stored.empty()) return false;
+    const HiddenObjectInstance* wave = FindHiddenObjectScene("mg_tornado_wave" + std::to_string(stored[0]));
+    if (wave == nullptr || stored.size() != wave->mScene->mObjects.size() + 1) return false;
+    for (size_t i = 0; i < wave->mScene->mObjects.size(); ++i) {
+        const int value = HiddenObjectValue(wave->mScene->mObjects[i], *wave);
+        if (stored[i + 1] != 0 && (value == kHogCandidate || value == kHogListed)) return false;
+    }
+    return true;
 }
 
 class MinigameEnterLeave : public SampleMinigameFixture {
@@ -108,8 +121,10 @@ TEST_F(MinigameEnterLeave, EverySampleMinigameLeftAtAnyMomentLeavesNothingBehind
             if (!stored.empty() && again->GetState() == kMinigamePlaying) {
                 again->SaveProgress();
                 // The circuit board deals afresh on every entry: only its board's size comes back.
-                if (record.mMinigame == "circuitboard")
-                    EXPECT_EQ(again->GetProgress().size(), stored.size());
+                if (record.mMinigame == "circuitboard") EXPECT_EQ(again->GetProgress().size(), stored.size());
+                // A tornado wave left with nothing still to fly in is over: the next one comes.
+                else if (record.mMinigame == "tornado" && TornadoWaveIsOver(stored))
+                    EXPECT_EQ(again->GetProgress().front(), stored.front() + 1);
                 else
                     EXPECT_EQ(again->GetProgress(), stored);
             }

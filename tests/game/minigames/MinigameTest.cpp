@@ -6,6 +6,7 @@
 
 namespace {
 
+using minigametest::kProbeType;
 using minigametest::Lever;
 using minigametest::MinigameFixture;
 using minigametest::Probe;
@@ -23,9 +24,9 @@ Probe* AsProbe(Minigame* minigame) {
 } // namespace
 
 TEST_F(MinigameFixture, AMinigameWaitsIdleUntilItsEntityStateIsStartAtEntryOrAtARefresh) {
-    Content("<scene name='m' minigame='tornado' background='bg'>" + Lever("lever", "m", "start") +
+    Content("<scene name='m' minigame='probe' background='bg'>" + Lever("lever", "m", "start") +
                 "</scene>"
-                "<scene name='auto' minigame='tornado' auto-start='true'/>",
+                "<scene name='auto' minigame='probe' auto-start='true'/>",
             "<minigame name='m' size='3'><piece at='1'/></minigame><minigame name='auto'/>");
     Probe* probe = AsProbe(Popup("m"));
     ASSERT_NE(probe, nullptr);
@@ -63,8 +64,8 @@ TEST_F(MinigameFixture, AMinigameWaitsIdleUntilItsEntityStateIsStartAtEntryOrAtA
 }
 
 TEST_F(MinigameFixture, ThePuzzleReadsItsFirstCommandsAttributesThenEachCommandWhoseConditionHolds) {
-    Content("<scene name='m' minigame='tornado' auto-start='true'/>"
-            "<scene name='bare' minigame='tornado' auto-start='true'/>",
+    Content("<scene name='m' minigame='probe' auto-start='true'/>"
+            "<scene name='bare' minigame='probe' auto-start='true'/>",
             // The first command's "if" is one of its attributes; the others are conditions.
             "<minigame name='m' size='4' if='never' pause='7'><piece at='1'/><skip if='nothing'/>"
             "<group><piece at='2'/></group><piece at='3' unless='nothing'/><oops unless='1'/></minigame>");
@@ -123,8 +124,8 @@ TEST_F(MinigameFixture, ASolvedReportBlocksTheMouseForThePauseThenFinishes) {
 }
 
 TEST_F(MinigameFixture, AReportWhileSetupRunsIsDroppedUnlessItComesThroughOnSolved) {
-    Content("<scene name='m' minigame='tornado' auto-start='true'/>"
-            "<scene name='restored' minigame='tornado' auto-start='true'/>",
+    Content("<scene name='m' minigame='probe' auto-start='true'/>"
+            "<scene name='restored' minigame='probe' auto-start='true'/>",
             "<minigame name='m' pause='2'><piece at='1'/></minigame>"
             "<minigame name='restored' pause='2'><piece at='1'/></minigame>");
     Probe::sReportDuringSetup = true;
@@ -146,10 +147,10 @@ TEST_F(MinigameFixture, AReportWhileSetupRunsIsDroppedUnlessItComesThroughOnSolv
 }
 
 TEST_F(MinigameFixture, LeavingStoresTheBoardWhilePlayingWhatItReadWhileIdleAndNothingOnceComplete) {
-    Content("<scene name='idle' minigame='tornado'/>"
-            "<scene name='playing' minigame='tornado' auto-start='true'/>"
-            "<scene name='wrong' minigame='tornado' auto-start='true'/>"
-            "<scene name='complete' minigame='tornado' auto-start='true'/>",
+    Content("<scene name='idle' minigame='probe'/>"
+            "<scene name='playing' minigame='probe' auto-start='true'/>"
+            "<scene name='wrong' minigame='probe' auto-start='true'/>"
+            "<scene name='complete' minigame='probe' auto-start='true'/>",
             "<minigame name='playing'><piece at='1'/><piece at='5'/></minigame>"
             "<minigame name='wrong'><piece at='1'/><piece at='5'/></minigame>"
             "<minigame name='complete'><piece at='1'/></minigame>");
@@ -177,7 +178,7 @@ TEST_F(MinigameFixture, LeavingStoresTheBoardWhilePlayingWhatItReadWhileIdleAndN
 }
 
 TEST_F(MinigameFixture, EffectsGoToTheOpenScreenWhichAppliesThemWhenItHasClosedAndElseApplyAtOnce) {
-    Content("<scene name='m' minigame='tornado' auto-start='true'><effect name='door' state='next'/></scene>",
+    Content("<scene name='m' minigame='probe' auto-start='true'><effect name='door' state='next'/></scene>",
             "<minigame name='m'/>");
     Minigame* popup = Popup("m");
     mHud.mPanel.clear();
@@ -205,7 +206,7 @@ TEST_F(MinigameFixture, EffectsGoToTheOpenScreenWhichAppliesThemWhenItHasClosedA
 }
 
 TEST_F(MinigameFixture, TheSkipButtonIsShownOnceAMinigameAndHiddenAsOftenAsShown) {
-    Content("<scene name='m' minigame='tornado' auto-start='true'/><scene name='idle' minigame='tornado'/>",
+    Content("<scene name='m' minigame='probe' auto-start='true'/><scene name='idle' minigame='probe'/>",
             "<minigame name='m'/>");
     Minigame* minigame = Popup("m");
     // Entering asks before the start (not playing yet, so not skippable), the start after.
@@ -241,7 +242,7 @@ TEST_F(MinigameFixture, TheSkipButtonIsShownOnceAMinigameAndHiddenAsOftenAsShown
 }
 
 TEST_F(MinigameFixture, TheIntroDialogStandsBesideTheMinigameUntilItGoes) {
-    Content("<scene name='m' minigame='tornado' text='m_intro'/><scene name='quiet' minigame='tornado'/>",
+    Content("<scene name='m' minigame='probe' text='m_intro'/><scene name='quiet' minigame='probe'/>",
             "<minigame name='m'/>");
     Minigame* minigame = Popup("m");
     AnimationWidget* dialog = minigame->GetDialog();
@@ -263,7 +264,7 @@ TEST_F(MinigameFixture, ANextMinigameComesMaskedBehindTheCrossfadeAndTakesInputA
     // the first, which is idle then, so the cycle ends there.
     Content("<scene name='first' minigame='inv-puzzle' background='bg' next-minigame='second'>"
             "<effect name='first' state='done'/><effect name='second' state='start'/></scene>"
-            "<scene name='second' minigame='tornado' background='bg' next-minigame='first'>" +
+            "<scene name='second' minigame='probe' background='bg' next-minigame='first'>" +
                 Lever("lever", "touched", "yes") + "</scene>",
             "<minigame name='first' pause='2'/><minigame name='second'/>");
     World().mEntityStates["first"] = {"start", 0};
@@ -317,8 +318,8 @@ TEST_F(MinigameFixture, ANextMinigameComesMaskedBehindTheCrossfadeAndTakesInputA
 }
 
 TEST_F(MinigameFixture, ACrossfadeThatEndsWithoutLoadedStillShowsTheNextMinigame) {
-    Content("<scene name='first' minigame='tornado' next-minigame='second' auto-start='true'/>"
-            "<scene name='second' minigame='tornado'/>",
+    Content("<scene name='first' minigame='probe' next-minigame='second' auto-start='true'/>"
+            "<scene name='second' minigame='probe'/>",
             "<minigame name='first'/>", "<animation name='minigame_crossfade'><pause time='3'/></animation>");
     Minigame* first = Popup("first");
     const WeakWidget<Minigame> firstAlive = Watch(first);
@@ -332,11 +333,11 @@ TEST_F(MinigameFixture, ACrossfadeThatEndsWithoutLoadedStillShowsTheNextMinigame
 }
 
 TEST_F(MinigameFixture, ANextMinigameThatCannotComeLeavesNoScreenStuck) {
-    Content("<scene name='embedded' minigame='tornado' next-minigame='second' auto-start='true'>"
+    Content("<scene name='embedded' minigame='probe' next-minigame='second' auto-start='true'>"
             "<effect name='door' state='open'/></scene>"
-            "<scene name='missing' minigame='tornado' next-minigame='nowhere' auto-start='true'/>"
-            "<scene name='unbuilt' minigame='tornado' next-minigame='dial' auto-start='true'/>"
-            "<scene name='dial' minigame='dial-puzzle'/><scene name='second' minigame='tornado'/>",
+            "<scene name='missing' minigame='probe' next-minigame='nowhere' auto-start='true'/>"
+            "<scene name='unbuilt' minigame='probe' next-minigame='dial' auto-start='true'/>"
+            "<scene name='dial' minigame='dial-puzzle'/><scene name='second' minigame='probe'/>",
             "<minigame name='embedded' pause='1'/>");
     // Outside a minigame screen: the effects apply, the chain is skipped, the mouse comes back.
     Minigame* embedded = Embedded("embedded");
@@ -361,8 +362,7 @@ TEST_F(MinigameFixture, ANextMinigameThatCannotComeLeavesNoScreenStuck) {
 }
 
 TEST_F(MinigameFixture, SignalsOtherThanTheCrossfadesLoadedAreIgnored) {
-    Content("<scene name='m' minigame='tornado' animation='glow' auto-start='true'/>",
-            "<minigame name='m'/>");
+    Content("<scene name='m' minigame='probe' animation='glow' auto-start='true'/>", "<minigame name='m'/>");
     Minigame* minigame = Popup("m");
     Update(3);
     // Its own animation's "loaded" is no cross-fade, and nothing reaches the HUD.
@@ -373,11 +373,10 @@ TEST_F(MinigameFixture, SignalsOtherThanTheCrossfadesLoadedAreIgnored) {
 }
 
 TEST_F(MinigameFixture, FindObjectTakesTheFirstSceneObjectOfTheNameAndNoTrigger) {
-    Content(
-        "<scene name='m' minigame='tornado'><object name='a'><object-state name='s' image='red'/></object>"
-        "<object name='a'><object-state name='s' image='dot'/></object>" +
-            Lever("t", "x", "y") + "</scene>",
-        "<minigame name='m'/>");
+    Content("<scene name='m' minigame='probe'><object name='a'><object-state name='s' image='red'/></object>"
+            "<object name='a'><object-state name='s' image='dot'/></object>" +
+                Lever("t", "x", "y") + "</scene>",
+            "<minigame name='m'/>");
     Minigame* minigame = Embedded("m");
     SceneObject* found = minigame->FindObject("a");
     ASSERT_NE(found, nullptr);
@@ -390,8 +389,8 @@ TEST_F(MinigameFixture, FindObjectTakesTheFirstSceneObjectOfTheNameAndNoTrigger)
 
 TEST_F(MinigameFixture, TheFactoryBuildsTheClassOfTheTypeWordExactlyAndNothingForOtherWords) {
     std::string minigames;
-    for (const char* type :
-         {"inv-puzzle", "interpreter", "scene-portal", "tornado", "Inv-Puzzle", "block-puzzle", "puzzle", ""})
+    for (const char* type : {"inv-puzzle", "interpreter", "scene-portal", "tornado", "Inv-Puzzle",
+                             "block-puzzle", "puzzle", kProbeType, ""})
         minigames += std::string("<scene name='") + type + "' minigame='" + type + "'/>";
     Content(minigames, "");
     // A type key whose class is taken out builds nothing.
@@ -399,17 +398,23 @@ TEST_F(MinigameFixture, TheFactoryBuildsTheClassOfTheTypeWordExactlyAndNothingFo
     const struct {
         const char* type;
         bool built;
-    } cases[] = {{"inv-puzzle", true},  {"interpreter", true},   {"scene-portal", true}, {"tornado", true},
-                 {"Inv-Puzzle", false}, {"block-puzzle", false}, {"puzzle", false},      {"", false}};
+    } cases[] = {{"inv-puzzle", true}, {"interpreter", true}, {"scene-portal", true},
+                 {"tornado", true},    {"Inv-Puzzle", false}, {"block-puzzle", false},
+                 {"puzzle", false},    {kProbeType, false},   {"", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type);
-        std::unique_ptr<Minigame> made(GetMinigameFactory()->CreateMinigame(*FindMinigameScene(c.type)));
+        // The game's own table, not the tests' factory that makes the probe.
+        std::unique_ptr<Minigame> made(MinigameTypes::Instance().CreateMinigame(*FindMinigameScene(c.type)));
         EXPECT_EQ(made != nullptr, c.built);
         if (made) {
             EXPECT_TRUE(MinigameTypes::Instance().Has(made->GetDefinition().mMinigame));
         }
     }
     EXPECT_EQ(MinigameTypeKeys().size(), 22u);
+    // With the block puzzle back, every type key builds its class.
+    RegisterMinigames();
+    for (const std::string& key : MinigameTypeKeys())
+        EXPECT_TRUE(MinigameTypes::Instance().Has(key)) << key;
     // Only type keys take classes.
     MinigameTypes::Instance().Register("puzzle", &MinigameTypes::Build<Probe>);
     EXPECT_FALSE(MinigameTypes::Instance().Has("puzzle"));

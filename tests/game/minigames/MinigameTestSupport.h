@@ -4,10 +4,10 @@
 // pictures, "minigames.xml", "minigame-scripts.xml", "scenes.xml" and "game.xml") on a
 // headless script runner over a test GameApp; a host widget over the screen standing in for the
 // in-game host; a fresh current universe and player; the game's minigame classes entered, with
-// a probe class of the tests' own under a type key; and fakes in every seam the minigames reach:
-// the in-game host, the HUD (which counts the skip button's shows), the actions' overlays and
-// the minigame screen, which opens a real screen widget over the host and closes it when the
-// test ends its close. Input goes through the real widget manager.
+// a probe class of the tests' own made for a word that is no type key; and fakes in every seam the minigames
+// reach: the in-game host, the HUD (which counts the skip button's shows), the actions' overlays and the
+// minigame screen, which opens a real screen widget over the host and closes it when the test ends its close.
+// Input goes through the real widget manager.
 
 #include "engine/Assets.h"
 #include "engine/GameApp.h"
@@ -29,6 +29,7 @@
 #include "game/scenes/SceneObject.h"
 #include "game/scenes/Trigger.h"
 #include "game/shell/GameStats.h"
+#include "game/shell/HiddenObjectStats.h"
 #include "game/shell/InGameHost.h"
 #include "game/shell/MinigameDefinitions.h"
 #include "game/shell/MinigameResources.h"
@@ -102,12 +103,19 @@ public:
     void CenterPanelLayout() override {}
     void DefaultLayout() override {}
     void SetHintRechargeVisible(bool) override {}
-    bool PushPanelWidget(Widget*, int) override { return false; }
+    // Recorded, and left with the caller, as a HUD without a panel does.
+    bool PushPanelWidget(Widget* widget, int priority) override {
+        mPanelWidgets.push_back(widget);
+        mPanelPriorities.push_back(priority);
+        return false;
+    }
     bool SkipButtonShows() const { return mEnabled && mShows > 0; }
 
     std::vector<std::string> mEvents;
     std::vector<bool> mEnableCalls;
     std::vector<std::string> mPanel;
+    std::vector<Widget*> mPanelWidgets; // not owned
+    std::vector<int> mPanelPriorities;
     bool mEnabled = false;
     int mShows = 0;
     bool mVisible = true;
@@ -172,8 +180,8 @@ public:
     PassiveWidget* mContainer = nullptr; // the screen's child
 };
 
-// The tests' own puzzle, entered under kProbeType: its script words are recorded, its board is
-// one word per "piece" command (restored through the checked reader), and it reports as told.
+// The tests' own puzzle, made by the tests' factory for kProbeType: its script words are recorded, its board
+// is one word per "piece" command (restored through the checked reader), and it reports as told.
 class Probe : public Minigame {
 public:
     explicit Probe(const MinigameSceneRecord& definition) : Minigame(definition) {}
@@ -207,7 +215,17 @@ public:
     inline static bool sSkippable = true;
 };
 
-inline const char* const kProbeType = "tornado";
+// A word no minigame class is entered under: only the tests' factory builds the probe of it.
+inline const char* const kProbeType = "probe";
+
+// The game's table of classes, with the probe for kProbeType besides.
+class ProbeFactory : public MinigameFactory {
+public:
+    Minigame* CreateMinigame(const MinigameSceneRecord& definition) override {
+        if (definition.mMinigame == kProbeType) return new Probe(definition);
+        return MinigameTypes::Instance().CreateMinigame(definition);
+    }
+};
 
 // Scripts that end within a few updates unless they wait for good.
 const char* const kLibrary = R"(
@@ -339,14 +357,14 @@ protected:
         mApp = app.get();
         mRunner = std::make_unique<ScriptRunner>(std::move(app));
         InstallSeams();
-        MinigameTypes::Instance().Register(kProbeType, &MinigameTypes::Build<Probe>);
+        SetMinigameFactory(&mProbeFactory);
         Probe::sReportDuringSetup = false;
         Probe::sSolvedWhenRestored = false;
         Probe::sSkippable = true;
     }
     void TearDown() override {
         mRunner.reset();
-        MinigameTypes::Instance().Register(kProbeType, nullptr);
+        SetMinigameFactory(nullptr);
         RemoveSeams();
         ClearTables();
     }
@@ -410,6 +428,7 @@ protected:
     std::string mGameAssets; // a "game" group of the test's own, written after "persistent"
     TestApp* mApp = nullptr; // the runner's
     std::unique_ptr<ScriptRunner> mRunner;
+    ProbeFactory mProbeFactory;
 };
 
 // The sample game's content (content/data) on one runner for the whole suite; each test starts
@@ -427,6 +446,7 @@ protected:
         MinigameStats minigames(false);
         MinigameScriptStats minigameScripts;
         SceneStats scenes(false);
+        HiddenObjectStats hiddenObjects(false);
         sMessages = testing::internal::GetCapturedStderr();
     }
     static void TearDownTestSuite() {
@@ -441,6 +461,7 @@ protected:
         ClearScenes();
         ClearMinigameScenes();
         ClearMinigameScripts();
+        ClearHiddenObjectScenes();
     }
     ScriptRunner* Runner() override { return sRunner; }
     TestApp* App() override { return sApp; }

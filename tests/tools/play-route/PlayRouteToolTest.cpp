@@ -136,6 +136,11 @@ TEST(PlayRouteTool, BrokenRoutesFailWithinTheirBoundsNamingTheStep) {
          1,
          {"FAILED at line 3 (chapter a, update ", "): click party wren\n",
           "  no party 'wren' to click after 100 updates\n", "  the party members there: none\n"}},
+        {"no-flier",
+         "chapter a\nwait screen logo\nclick flier gull_1\n",
+         1,
+         {"FAILED at line 3 (chapter a, update ", "): click flier gull_1\n",
+          "  no flier 'gull_1' to click after 100 updates\n", "  the fliers there: none\n"}},
         {"wait-never-holds",
          "chapter a\nwait screen logo\nwait screen splash2\n",
          1,
@@ -193,8 +198,8 @@ TEST(PlayRouteTool, WhatIsNoRouteIsRefusedBeforeTheGameStarts) {
         {"long-line", "chapter a\nwait " + std::string(1 << 20, 'x') + "\n",
          "long-line.route:2: expected at most 4096 bytes on a line"},
         {"unknown-target", "click portrait wren\n",
-         "unknown-target.route:1: expected 'click' takes a target: button, control, entity, hud, item, "
-         "location, object, party, "
+         "unknown-target.route:1: expected 'click' takes a target: button, control, entity, flier, hud, "
+         "item, location, object, party, "
          "row with a name, or 'at' with a game point; not 'portrait'"},
         {"unknown-screen", "wait screen atlas\n",
          "unknown-screen.route:1: expected 'wait screen' takes a screen kind"},
