@@ -1,6 +1,7 @@
 #include "tools/play-route/RouteConditions.h"
 
 #include "game/minigames/ThroneDoor.h"
+#include "game/scenes/CharacterSurface.h"
 #include "game/scenes/CurrentMinigame.h"
 #include "game/scenes/Inventory.h"
 #include "game/scenes/InventorySurface.h"
@@ -114,10 +115,12 @@ std::string UpdatesInstead(GameApp*, const std::vector<std::string>&) {
     return "";
 }
 
-// The item held, or "nothing".
+// The item held, else the party member held, or "nothing".
 std::string HeldItem() {
     const InventorySurface* surface = InventorySurface::GetCurrent();
-    return surface && !surface->GetItem().empty() ? surface->GetItem() : "nothing";
+    if (surface && !surface->GetItem().empty()) return surface->GetItem();
+    const CharacterSurface* member = CharacterSurface::GetCurrent();
+    return member ? member->GetName() : "nothing";
 }
 
 bool HeldIs(GameApp*, const std::vector<std::string>& words, int) {
