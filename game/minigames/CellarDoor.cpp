@@ -64,6 +64,9 @@ void CellarDoor::Setup() {
         widget->mClampHeight = 1;
         widget->mDraggable = true;
         AddWidget(widget);
+        // Known by its entity's name, as the content and a route name it. Entered directly:
+        // a cover is no scripted widget, and it lives as long as the minigame holding it.
+        mObjects[object->GetName()] = widget;
         cover.widget = widget;
         mCovers.push_back(cover);
         object->Remove();

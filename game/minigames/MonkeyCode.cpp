@@ -35,6 +35,9 @@ void MonkeyCode::Setup() {
         button->Move(picture.x, picture.y);
         button->mPerPixelHitTest = true;
         AddWidget(button);
+        // Known by its entity's name, as the content and a route name it. Entered directly:
+        // a button is no scripted widget, and it lives as long as the minigame holding it.
+        mObjects[object->GetName()] = button;
         PutBehind(button, object);
         object->Remove();
         mButtons.push_back(button);

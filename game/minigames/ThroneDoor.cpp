@@ -60,9 +60,9 @@ void ThroneDoor::Setup() {
         }
         if (visual != nullptr) {
             if (word == "ring") {
-                AddRing(*visual);
+                AddRing(*visual, entity->GetName());
             } else if (word == "jewel") {
-                AddJewel(*visual);
+                AddJewel(*visual, entity->GetName());
             } else if (word == "glow") {
                 AddGlow(*visual);
             } else if (word == "image") {
@@ -102,8 +102,10 @@ void ThroneDoor::Setup() {
     Evaluate();
 }
 
-void ThroneDoor::AddRing(DynamicWidget& visual) {
+void ThroneDoor::AddRing(DynamicWidget& visual, const std::string& name) {
     AnimationWidget* widget = CopyOf(visual);
+    // Known by its entity's name, as the content and a route name it.
+    GenericScene::RegisterObject(*this, name, widget);
     SetAnimatorVariable(widget, "sound", GetAttribute("sound"));
     widget->mMouseVisible = true;
     widget->mHandCursor = true;
@@ -120,8 +122,9 @@ void ThroneDoor::AddRing(DynamicWidget& visual) {
     AddWidget(widget);
 }
 
-void ThroneDoor::AddJewel(DynamicWidget& visual) {
+void ThroneDoor::AddJewel(DynamicWidget& visual, const std::string& name) {
     AnimationWidget* widget = CopyOf(visual);
+    GenericScene::RegisterObject(*this, name, widget);
     widget->mAngle = visual.mAngle;
     ThroneJewel jewel;
     jewel.mCorrect = IsTrueValue(GetAttribute("correct"), ScriptVariables());

@@ -74,8 +74,8 @@ public:
     bool IsEyeOpen() const { return mEyeOpen; }
 
 private:
-    void AddRing(DynamicWidget& visual);
-    void AddJewel(DynamicWidget& visual);
+    void AddRing(DynamicWidget& visual, const std::string& name);
+    void AddJewel(DynamicWidget& visual, const std::string& name);
     void AddGlow(DynamicWidget& visual);
     // Every setting filled: the skip is offered, the rings turn and the doors open.
     void AllJewelsIn();

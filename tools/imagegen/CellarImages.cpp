@@ -491,12 +491,97 @@ bool Jpeg(const std::string& dataFolder, const std::string& path, const Canvas& 
     return WriteJpegImage(file.string(), *canvas.ToImage());
 }
 
+// The last door swung open: its stone frame round the dark lamp room, a warm light on the
+// stair going up to the lighthouse, and the lamp's stand in the doorway, empty or with the
+// lamp set on it.
+Canvas LastDoorOpen(bool lamp) {
+    Canvas c(kWidth, kHeight);
+    const auto arch = [](double x, double y) {
+        return std::fmin(SdRoundBox(x, y, 640, 470, 100, 140, 4), SdCircle(x, y, 640, 330, 100));
+    };
+    c.Shadow(arch, 0, 8, 14, Hex(0x000000, 0.6));
+    c.FillShape([&](double x, double y) { return arch(x, y) - 14; },
+                Blocks(Hex(0x4A4C56), kStoneDark, 40, 30));
+    c.FillShape(arch, Vertical(Hex(0x0A0A10), Hex(0x2A2018), 230, 610));
+    for (int step = 0; step < 6; ++step)
+        c.FillShape(
+            [=](double x, double y) {
+                return std::fmax(SdRoundBox(x, y, 640, 596 - step * 30, 96, 8, 1), arch(x, y));
+            },
+            Solid(Mix(Hex(0x6A5A48), Hex(0x18140F), step / 6.0)));
+    c.Fill([&](double x, double y) {
+        const double d = std::hypot((x - 640) / 120.0, (y - 300) / 120.0);
+        return Hex(0xFFB860, arch(x, y) < 0 ? 0.3 * std::exp(-d * d) : 0.0);
+    });
+    // The stand: an iron post with a dish for the lamp.
+    c.FillShape([](double x, double y) { return SdRoundBox(x, y, 640, 540, 6, 60, 2); }, Solid(kIron));
+    c.FillShape([](double x, double y) { return SdEllipse(x, y, 640, 478, 34, 8); }, Solid(kIron));
+    if (lamp) Lamp(c, 640, 480, 120, false);
+    return c;
+}
+
+// The end of the story, in the lamp room's popup: the lighthouse on its rock at night, its
+// beam over the sea, and the fleet's lights coming home on it.
+Canvas LighthouseLit() {
+    Canvas c(900, 560);
+    c.Fill(Vertical(Hex(0x0C1430), Hex(0x24304E), 0, 330));
+    c.FillShape([](double, double y) { return 330 - y; }, Vertical(Hex(0x142038), Hex(0x060A16), 330, 560));
+    for (int star = 0; star < 40; ++star) {
+        const double sx = std::fmod(star * 211.0, 900.0), sy = std::fmod(star * 97.0, 300.0);
+        c.FillShape([=](double x, double y) { return SdCircle(x, y, sx, sy, 1.2); },
+                    Solid(Hex(0xE8ECFF, 0.8)));
+    }
+    // The beam: a soft wedge from the lantern out over the sea to the left.
+    c.Fill([](double x, double y) {
+        const double dx = x - 690, dy = y - 150;
+        if (dx > 0) return Hex(0xFFE8A0, 0.0);
+        const double spread = std::fabs(dy - dx * 0.12) / (-dx * 0.18 + 6);
+        return Hex(0xFFE8A0, 0.5 * Clamp01(1 - spread) * Clamp01(1 + dx / 900.0));
+    });
+    c.FillShape([](double x, double y) { return SdEllipse(x, y, 700, 400, 170, 46); }, Solid(Hex(0x1A1A20)));
+    c.FillShape(
+        [](double x, double y) {
+            return SdPolygon(x, y, {668, 170, 712, 170, 730, 380, 650, 380});
+        },
+        Vertical(Hex(0xE8E4DC), Hex(0x8A8680), 170, 380));
+    for (double band : {230.0, 300.0})
+        c.FillShape([=](double x, double y) { return SdRoundBox(x, y, 690, band, 34, 12, 1); },
+                    Solid(Hex(0xA83030)));
+    c.FillShape([](double x, double y) { return SdRoundBox(x, y, 690, 150, 26, 20, 3); }, Solid(kBrassDark));
+    c.Shadow([](double x, double y) { return SdCircle(x, y, 690, 150, 14); }, 0, 0, 18, Hex(0xFFE8A0, 0.9));
+    c.FillShape([](double x, double y) { return SdCircle(x, y, 690, 150, 12); }, Solid(Hex(0xFFF8E0)));
+    // The boats of the fleet, each with its little light.
+    for (int boat = 0; boat < 5; ++boat) {
+        const double bx = 90 + boat * 95, by = 420 + (boat % 2) * 40;
+        c.FillShape(
+            [=](double x, double y) {
+                return SdPolygon(x, y, {bx - 26, by, bx + 26, by, bx + 16, by + 12, bx - 16, by + 12});
+            },
+            Solid(Hex(0x0A0C12)));
+        c.FillShape([=](double x, double y) { return SdCapsule(x, y, bx, by, bx, by - 30, 1.5); },
+                    Solid(Hex(0x0A0C12)));
+        c.Shadow([=](double x, double y) { return SdCircle(x, y, bx, by - 32, 3); }, 0, 0, 6,
+                 Hex(0xFFC870, 0.9));
+    }
+    return c;
+}
+
+// A rune stone as the inventory shows it, size pixels square, in the bar (64) and held (96).
+Canvas RuneIcon(int kind, int size) {
+    Canvas c(size, size);
+    Stone(c, size / 2.0, size / 2.0 - size * 0.03, size * 0.42, kind, false);
+    return c;
+}
+
 bool WriteCellarImages(const std::string& dataFolder, const TextFace& face) {
     const std::string folder = "images/cellar/";
     bool ok = Jpeg(dataFolder, folder + "cellar_dark.jpg", Vault(false));
     ok = Jpeg(dataFolder, folder + "cellar_lit.jpg", Vault(true)) && ok;
     ok = WriteCanvasPng(dataFolder, folder + "cellar_last_door.png", LastDoor()) && ok;
     ok = WriteCanvasPng(dataFolder, folder + "cellar_lamp_room.png", LampRoom()) && ok;
+    ok = WriteCanvasPng(dataFolder, folder + "cellar_last_door_open.png", LastDoorOpen(false)) && ok;
+    ok = WriteCanvasPng(dataFolder, folder + "cellar_last_door_lamp.png", LastDoorOpen(true)) && ok;
+    ok = Jpeg(dataFolder, folder + "mg_lighthouse_lit.jpg", LighthouseLit()) && ok;
     ok = WriteCanvasPng(dataFolder, folder + "cellar_rune_beam.png", Beam(false, 640, 90)) && ok;
     ok = WriteCanvasPng(dataFolder, folder + "cellar_rune_beam_lit.png", Beam(true, 640, 90)) && ok;
     ok = WriteCanvasPng(dataFolder, folder + "cellar_steam_pipes.png", Pipes(true)) && ok;
@@ -504,6 +589,13 @@ bool WriteCellarImages(const std::string& dataFolder, const TextFace& face) {
     ok = WriteCanvasPng(dataFolder, folder + "cellar_lamp_shelf.png", Shelf(false)) && ok;
     ok = WriteCanvasPng(dataFolder, folder + "cellar_lamp_shelf_lit.png", Shelf(true)) && ok;
     ok = WriteCanvasPng(dataFolder, folder + "cellar_rune_stones.png", RuneStones()) && ok;
+    // The stones' icons go with the HUD's, which every scene shows.
+    const char* const stones[] = {"rune_tide", "rune_star", "rune_gull"};
+    for (int kind = 0; kind < 3; ++kind) {
+        const std::string item = stones[kind];
+        ok = WriteCanvasPng(dataFolder, "images/hud/icon_" + item + ".png", RuneIcon(kind, 64)) && ok;
+        ok = WriteCanvasPng(dataFolder, "images/hud/icon_large_" + item + ".png", RuneIcon(kind, 96)) && ok;
+    }
     ok = Jpeg(dataFolder, folder + "mg_cellar_runes.jpg", RuneBoard()) && ok;
     ok = WriteCanvasPng(dataFolder, folder + "mg_rune_tide.png", RunePiece(0)) && ok;
     ok = WriteCanvasPng(dataFolder, folder + "mg_rune_star.png", RunePiece(1)) && ok;

@@ -124,6 +124,22 @@ Canvas Eye(bool open) {
     return c;
 }
 
+// A gem as the inventory shows it, size pixels square: the setting's cut stone with a shadow.
+Canvas GemIcon(const Rgba& color, int size) {
+    Canvas c(size, size);
+    const double centre = size / 2.0, r = size * 0.36;
+    c.Shadow([=](double x, double y) { return SdCircle(x, y, centre, centre + 2, r); }, 0, 2, 3,
+             Hex(0x000000, 0.5));
+    c.FillShape([=](double x, double y) { return SdCircle(x, y, centre, centre, r); },
+                [=](double x, double y) {
+                    const double facet = 0.5 + 0.5 * std::cos(std::atan2(y - centre, x - centre) * 4);
+                    const double light =
+                        Clamp01(1.0 - std::hypot(x - centre + r * 0.3, y - centre + r * 0.3) / r);
+                    return Mix(Mix(color, Hex(0x000000), 0.3 * facet), Hex(0xFFFFFF), 0.6 * light * light);
+                });
+    return c;
+}
+
 bool Jpeg(const std::string& dataFolder, const std::string& path, const Canvas& canvas) {
     const std::filesystem::path file = std::filesystem::path(dataFolder) / path;
     std::error_code ec;
@@ -144,6 +160,12 @@ bool WriteThroneDoorImages(const std::string& dataFolder, const TextFace&) {
         ok = WriteCanvasPng(dataFolder, folder + "mg_door_gem_" + gem.name + ".png", Gem(Hex(gem.rgb))) && ok;
         ok = WriteCanvasPng(dataFolder, folder + "mg_door_glow_" + gem.name + ".png", Glow(Hex(gem.rgb))) &&
              ok;
+        // The gems' icons go with the HUD's, which every scene shows.
+        const std::string item = std::string("gem_") + gem.name;
+        ok = WriteCanvasPng(dataFolder, "images/hud/icon_" + item + ".png", GemIcon(Hex(gem.rgb), 64)) && ok;
+        ok =
+            WriteCanvasPng(dataFolder, "images/hud/icon_large_" + item + ".png", GemIcon(Hex(gem.rgb), 96)) &&
+            ok;
     }
     ok = WriteCanvasPng(dataFolder, folder + "mg_door_decoy.png", Gem(Hex(0x202428))) && ok;
     ok = WriteCanvasPng(dataFolder, folder + "mg_door_eye.png", Eye(false)) && ok;

@@ -124,7 +124,8 @@ public:
             mStep->mWord = Word::kClick;
             size_t at = 1;
             std::string problem = ReadTarget(&at, &mStep->mTarget);
-            if (problem.empty() && at != mWords.size()) problem = "nothing after the target";
+            if (problem.empty() && at != mWords.size() && mWords[at] == "until") return ReadUntil(at + 1);
+            if (problem.empty() && at != mWords.size()) problem = "nothing after the target but 'until'";
             return problem.empty() ? "" : "'click' takes a target: " + problem;
         }
         if (word == "drag") {
@@ -195,6 +196,21 @@ public:
     }
 
 private:
+    // "click TARGET until CONDITION ...": the condition, one "expect" could ask, after "until".
+    std::string ReadUntil(size_t at) {
+        const RouteCondition* condition = at < mWords.size() ? FindRouteCondition(mWords[at]) : nullptr;
+        if (!condition || condition->mWaitOnly)
+            return "'until' takes what must hold: " + ConditionsFor(RouteStep::Word::kExpect) +
+                   (at < mWords.size() ? "; not '" + mWords[at] + "'" : std::string());
+        if (mWords.size() != at + 1 + static_cast<size_t>(condition->mWords))
+            return "'until " + std::string(condition->mName) + "' takes " +
+                   std::to_string(condition->mWords) + (condition->mWords == 1 ? " word" : " words");
+        mStep->mCondition = condition->mName;
+        mStep->mArguments.assign(mWords.begin() + static_cast<std::ptrdiff_t>(at) + 1, mWords.end());
+        const std::string problem = condition->mCheck(mStep->mArguments);
+        return problem.empty() ? "" : "'until " + std::string(condition->mName) + "' takes " + problem;
+    }
+
     static std::string ConditionsFor(RouteStep::Word word) {
         std::string names;
         for (const RouteCondition& condition : RouteConditions())

@@ -33,7 +33,8 @@ struct RouteStep {
     RouteTarget mOnto;   // drag
     std::string mTyped;  // type: 8-bit text
     int mKey = 0;        // key: a virtual-key code
-    // wait and expect: the condition's kind and its words.
+    // wait and expect: the condition's kind and its words; click: what ends its clicks, when
+    // it clicks until something holds (empty: one click).
     std::string mCondition;
     std::vector<std::string> mArguments;
 };

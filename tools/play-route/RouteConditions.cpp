@@ -1,6 +1,8 @@
 #include "tools/play-route/RouteConditions.h"
 
+#include "game/minigames/ThroneDoor.h"
 #include "game/scenes/CharacterSurface.h"
+#include "game/scenes/CurrentMinigame.h"
 #include "game/scenes/Inventory.h"
 #include "game/scenes/InventorySurface.h"
 #include "game/scenes/Scene.h"
@@ -172,6 +174,42 @@ std::string PageInstead(GameApp*, const std::vector<std::string>&) {
            std::to_string(inventory->GetPageCount());
 }
 
+// The item's button is on the bar's page shown.
+bool ItemShown(GameApp* app, const std::vector<std::string>& words, int) {
+    return FindTargetKind("item")->mFind(app, words[0]).mFound;
+}
+
+std::string ItemInstead(GameApp* app, const std::vector<std::string>&) {
+    return PageInstead(app, {}) + ", with the items " + Listed(FindTargetKind("item")->mList(app));
+}
+
+std::string CheckRing(const std::vector<std::string>& words) {
+    const std::string& word = words[1];
+    if (word.size() == 1 && word[0] >= '0' && word[0] < '0' + ThroneDoor::kRingPositions) return "";
+    return "a ring's position from 0 to 5, not '" + word + "'";
+}
+
+// The position (0 to 5) of the last door's ring of that entity's name, or -1.
+int RingPosition(const std::string& name) {
+    auto* door = dynamic_cast<ThroneDoor*>(GetCurrentMinigame());
+    if (!door) return -1;
+    const auto named = door->mObjects.find(name);
+    if (named == door->mObjects.end()) return -1;
+    for (const ThroneRing& ring : door->GetRings())
+        if (ring.mWidget.Get() == named->second) return ring.mPosition;
+    return -1;
+}
+
+bool RingAt(GameApp*, const std::vector<std::string>& words, int) {
+    return RingPosition(words[0]) == std::stoi(words[1]);
+}
+
+std::string RingInstead(GameApp*, const std::vector<std::string>& words) {
+    const int position = RingPosition(words[0]);
+    if (position < 0) return "there is no ring '" + words[0] + "' of a last door";
+    return "the ring '" + words[0] + "' stands at " + std::to_string(position);
+}
+
 } // namespace
 
 const std::vector<RouteCondition>& RouteConditions() {
@@ -188,6 +226,9 @@ const std::vector<RouteCondition>& RouteConditions() {
         {"held", 1, false, CheckName, HeldIs, HeldInstead, false},
         {"inventory", 2, false, CheckItemCount, UsesAre, UsesInstead, false},
         {"page", 1, false, CheckPage, PageIs, PageInstead, false},
+        // An inventory item on the bar's page shown; a ring of the last door at a position.
+        {"item", 1, false, CheckName, ItemShown, ItemInstead, false},
+        {"ring", 2, false, CheckRing, RingAt, RingInstead, false},
     };
     return sConditions;
 }

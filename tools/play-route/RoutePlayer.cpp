@@ -361,6 +361,17 @@ RoutePlayer::Poll RoutePlayer::Aim(const RouteStep& step, const RouteTarget& tar
 RoutePlayer::Poll RoutePlayer::Click(const RouteStep& step) {
     switch (mPhase) {
     case 0: {
+        // Clicking until the condition holds: none at all when it holds already.
+        if (!step.mCondition.empty()) {
+            const RouteCondition* condition = FindRouteCondition(step.mCondition);
+            if (condition->mHolds(mApp, step.mArguments, StepUpdates())) return Poll::kDone;
+            if (OverLimits(step)) {
+                const std::string instead = condition->mInstead(mApp, step.mArguments);
+                Fail(step, "clicked until " + step.mCondition + ", but " + Waited() +
+                               (instead.empty() ? std::string(" it is not so") : " " + instead));
+                return Poll::kFailed;
+            }
+        }
         const Poll aimed = Aim(step, step.mTarget, &mWindowX, &mWindowY);
         if (aimed != Poll::kDone) return aimed;
         SyntheticMouseMove(mApp->mMainWindow, mWindowX, mWindowY);
@@ -373,7 +384,10 @@ RoutePlayer::Poll RoutePlayer::Click(const RouteStep& step) {
         SyntheticMouseButton(mApp->mMainWindow, mWindowX, mWindowY, false);
         break;
     default:
-        return Poll::kDone;
+        if (step.mCondition.empty()) return Poll::kDone;
+        // Clicked once more: the condition is asked again at the next update.
+        mPhase = 0;
+        return Poll::kPending;
     }
     ++mPhase;
     return Poll::kPending;

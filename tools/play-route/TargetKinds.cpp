@@ -430,6 +430,86 @@ std::vector<std::string> ItemNames(GameApp* app) {
     return {names.begin(), names.end()};
 }
 
+// Every widget below the container, shown or not.
+void CollectDescendants(const WidgetContainer* container, std::set<const Widget*>* into) {
+    for (const Widget* child : container->mChildren) {
+        into->insert(child);
+        CollectDescendants(child, into);
+    }
+}
+
+// The pieces of the minigame shown by the names they go by (their entities'), shown or still
+// hidden, as the minigame holds them now.
+std::vector<std::pair<std::string, Widget*>> MinigamePlaces() {
+    std::vector<std::pair<std::string, Widget*>> places;
+    Minigame* minigame = GetCurrentMinigame();
+    if (!minigame || !SceneItem::IsInLiveTree(minigame)) return places;
+    std::set<const Widget*> below;
+    CollectDescendants(minigame, &below);
+    for (const auto& [name, widget] : minigame->mObjects)
+        if (name != "self" && below.count(widget)) places.emplace_back(name, widget);
+    return places;
+}
+
+bool IsShown(const Widget* widget) {
+    for (const WidgetContainer* at = widget; at; at = at->mParent)
+        if (const auto* shown = dynamic_cast<const Widget*>(at); shown && !shown->mVisible) return false;
+    return true;
+}
+
+// A place of the minigame shown by its piece's name. A piece that shows and takes clicks is
+// clicked at a point of its own that a click reaches (its centre, else the first of a grid
+// over it: a ring round another has its centre on that one); one still hidden (a gem's empty
+// setting, a socket), or one the minigame hit-tests itself (a lamp), at its centre, where a
+// drop lands, which a click must carry to the minigame. An item held is out of the way, as it
+// is when it drops.
+TargetSpot FindPlace(GameApp* app, const std::string& name) {
+    constexpr int kGrid = 8;
+    TargetSpot spot;
+    Minigame* minigame = GetCurrentMinigame();
+    for (const auto& [placeName, widget] : MinigamePlaces()) {
+        if (placeName != name) continue;
+        const float width = static_cast<float>(widget->mWidth);
+        const float height = static_cast<float>(widget->mHeight);
+        const bool shown = IsShown(widget) && widget->mMouseVisible;
+        Widget* covering = nullptr;
+        const auto reaches = [&](float x, float y) {
+            const WidgetPoint at = widget->LocalToAbsolute(x, y);
+            Widget* hit = WidgetUnder(app, at.x, at.y);
+            const bool ok = shown ? hit && IsWithin(hit, widget) && widget->IsPointVisible(x, y)
+                                  : hit && IsWithin(hit, minigame);
+            if (!ok) {
+                if (!covering) covering = hit;
+                return false;
+            }
+            spot.mX = at.x;
+            spot.mY = at.y;
+            return true;
+        };
+        spot.mFound = true;
+        spot.mClickable = reaches(width / 2, height / 2);
+        for (int gy = 0; shown && !spot.mClickable && gy < kGrid; ++gy)
+            for (int gx = 0; !spot.mClickable && gx < kGrid; ++gx)
+                spot.mClickable = reaches((static_cast<float>(gx) + 0.5f) * width / kGrid,
+                                          (static_cast<float>(gy) + 0.5f) * height / kGrid);
+        if (!spot.mClickable) {
+            const WidgetPoint centre = widget->LocalToAbsolute(width / 2, height / 2);
+            spot.mX = centre.x;
+            spot.mY = centre.y;
+            spot.mCovered = covering ? ClassName(covering) : "nothing";
+        }
+        break;
+    }
+    return spot;
+}
+
+std::vector<std::string> PlaceNames(GameApp*) {
+    std::set<std::string> names;
+    for (const auto& entry : MinigamePlaces())
+        names.insert(entry.first);
+    return {names.begin(), names.end()};
+}
+
 // A party member's portrait on the HUD's party panel, while it shows.
 TargetSpot FindPortrait(GameApp* app, const std::string& name) {
     Hud* hud = Hud::GetCurrent();
@@ -504,6 +584,9 @@ const std::vector<TargetKind>& TargetKinds() {
         {"party", "party members", FindPortrait, PortraitNames},
         // A row of the open hidden-object screen's find list, by its key (a name or a group).
         {"row", "rows", FindRow, RowNames},
+        // A piece of the minigame shown, by its entity's name, shown or still hidden: where a
+        // drop on it lands.
+        {"place", "places", FindPlace, PlaceNames},
     };
     return sKinds;
 }

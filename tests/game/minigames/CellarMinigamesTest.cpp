@@ -2,7 +2,10 @@
 // from its start layout by the moves a player makes: the three stones dropped into the beam's
 // sockets, the valves of 30 and 45 turned open (and too much let out by the lever first), and
 // the second to the fifth lamp touched. Each solve sets its scene entity to its done state.
+// The story's end, the lens set on the lamp, waits for two clicks, turns the cellar "lit" and
+// ends the game.
 // With BW_MINIGAME_PICTURES naming a folder, the popups are drawn there as PNG files to look at.
+#include "game/minigames/InterpreterMinigame.h"
 #include "game/minigames/LanternPuzzle.h"
 #include "game/minigames/PressurePuzzle.h"
 #include "game/minigames/RunePuzzle.h"
@@ -125,4 +128,21 @@ TEST_F(CellarMinigames, TouchingTheSecondToTheFifthLampLightsTheShelf) {
     Picture("cellar_lamps_solved");
     Close(lamps);
     EXPECT_EQ(Entry("lamp_shelf").mState, "burning");
+}
+
+TEST_F(CellarMinigames, TheLighthouseLitWaitsForTwoClicksThenTurnsTheCellarLitAndEndsTheGame) {
+    auto* ending = Open<InterpreterMinigame>("lighthouse_lit");
+    ASSERT_NE(ending, nullptr);
+    EXPECT_NE(Entry("cellar").mState, "lit");
+    for (int page = 0; page < 2; ++page) {
+        Update(200);
+        if (page == 0) Picture("lighthouse_lit");
+        EXPECT_EQ(ending->GetState(), kMinigamePlaying) << page;
+        EXPECT_FALSE(ending->IsSolvePending()) << page;
+        Click(kLeft + 450, kTop + 300);
+    }
+    EXPECT_GT(UpdatesUntilComplete(ending), 0);
+    mScreens.EndClose();
+    EXPECT_EQ(Entry("cellar").mState, "lit");
+    EXPECT_TRUE(World().mBeat);
 }

@@ -4,6 +4,7 @@
 // down, the desk's key slider opens its lock box and the marble board sorts the tray; and the
 // cottage's entities open their popups. With BW_MINIGAME_PICTURES naming a folder, the popups
 // are drawn there as PNG files to look at.
+#include "base/Utilities.h"
 #include "engine/Localization.h"
 #include "game/minigames/CellarDoor.h"
 #include "game/minigames/KeySlider.h"
@@ -12,6 +13,7 @@
 #include "tests/game/minigames/MinigameTestSupport.h"
 
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -34,6 +36,17 @@ protected:
         return minigame;
     }
     void Press(int x, int y) { Click(kLeft + x, kTop + y); }
+    // The centre of the piece the puzzle knows by that name (as a route names it), in the
+    // popup's coordinates.
+    static WidgetPoint Piece(Minigame* minigame, const std::string& name) {
+        const auto found = minigame->mObjects.find(name);
+        EXPECT_NE(found, minigame->mObjects.end()) << name;
+        if (found == minigame->mObjects.end()) return {0, 0};
+        Widget* piece = found->second;
+        const WidgetPoint at = piece->LocalToAbsolute(static_cast<float>(piece->mWidth) / 2,
+                                                      static_cast<float>(piece->mHeight) / 2);
+        return {at.x - kLeft, at.y - kTop};
+    }
     void Drag(int x, int y, int toX, int toY) {
         Manager()->MouseMove(kLeft + x, kTop + y);
         Manager()->MouseDown(kLeft + x, kTop + y, 1);
@@ -110,8 +123,10 @@ TEST_F(CottagePuzzles, TheKeepersCombinationFishStarAnchorShellOpensTheStrongbox
     EXPECT_TRUE(MouseBlocked());
     Update(120);
     EXPECT_FALSE(MouseBlocked());
-    for (const int button : {2, 4, 1, 3})
-        Press(150 + 150 * (button - 1), 320);
+    for (const int button : {2, 4, 1, 3}) {
+        const WidgetPoint at = Piece(code, FormatString("mg_monkey_code_button_%d", button));
+        Press(static_cast<int>(at.x), static_cast<int>(at.y));
+    }
     EXPECT_EQ(code->GetCount(), 4);
     Update(20);
     Picture("keeper_combination_open");
@@ -125,9 +140,14 @@ TEST_F(CottagePuzzles, TheCellarDoorsCoversSlideAsideAndTheKeepersKeyOpensTheWay
     Update(30);
     Picture("cellar_door");
     EXPECT_FALSE(Drop(450, 300, "keeper_key"));
-    Drag(450, 300, 650, 300); // the latch, to the right
-    Drag(390, 240, 260, 240); // the left cover
-    Drag(510, 240, 640, 240); // the right cover
+    // Each cover by its name, as far as it goes: the latch and the right one to the right,
+    // the left one to the left.
+    for (const auto& [cover, by] :
+         {std::pair<const char*, int>{"cover_latch", 200}, {"cover_left", -130}, {"cover_right", 130}}) {
+        const WidgetPoint at = Piece(door, cover);
+        Drag(static_cast<int>(at.x), static_cast<int>(at.y), static_cast<int>(at.x) + by,
+             static_cast<int>(at.y));
+    }
     EXPECT_EQ(Entry("mg_cellar_door_keyhole").mState, "locked");
     Update(10);
     Picture("cellar_door_open");

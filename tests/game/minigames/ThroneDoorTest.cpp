@@ -95,6 +95,9 @@ TEST_F(ThroneDoorTest, ANewDoorNeverStartsARingAtZeroAndSavesItsStartAtOnce) {
         // The entities but the door's made way for the puzzle's widgets; the jewels ride the ring.
         EXPECT_EQ(door->GetObjects().size(), 1u);
         EXPECT_EQ(door->GetJewels()[0].mWidget.Get()->mParent, door->GetRings()[0].mWidget.Get());
+        // Rings and settings go by their entities' names, as a route names them.
+        EXPECT_EQ(door->mObjects["ring_b"], door->GetRings()[1].mWidget.Get());
+        EXPECT_EQ(door->mObjects["jewel_sea"], door->GetJewels()[1].mWidget.Get());
         EXPECT_EQ(door->GetMissing(), 2);
         EXPECT_FALSE(door->IsSkippable());
         door->SaveProgress();

@@ -161,6 +161,12 @@ TEST(PlayRouteTool, BrokenRoutesFailWithinTheirBoundsNamingTheStep) {
          1,
          {"FAILED at line 3 (chapter a, update ", "): turn all upright\n",
           "  no piece 'all' to turn after 100 updates\n", "  the pieces there: none\n"}},
+        // Clicks on a band of the letterbox, where nothing answers, stop at the wait's bound.
+        {"clicks-until-nothing-changes",
+         "chapter a\nwait screen logo\nclick at 640 -40 until button play\n",
+         1,
+         {"FAILED at line 3 (chapter a, update ", "): click at 640 -40 until button play\n",
+          "  clicked until button, but after 10", "the buttons there are: none\n"}},
         {"chapter-in-another-scene",
          "chapter harbour-day harbour\nwait screen logo\n",
          1,
@@ -200,7 +206,12 @@ TEST(PlayRouteTool, WhatIsNoRouteIsRefusedBeforeTheGameStarts) {
         {"unknown-target", "click portrait wren\n",
          "unknown-target.route:1: expected 'click' takes a target: button, control, entity, flier, hud, "
          "item, location, object, party, "
-         "row with a name, or 'at' with a game point; not 'portrait'"},
+         "row, place with a name, or 'at' with a game point; not 'portrait'"},
+        {"until-what-cannot-be-expected", "click hud right until updates 5\n",
+         "until-what-cannot-be-expected.route:1: expected 'until' takes what must hold: screen, scene"},
+        {"until-a-ring-past-its-sixths", "click button ring until ring ring 6\n",
+         "until-a-ring-past-its-sixths.route:1: expected 'until ring' takes a ring's position from 0 to 5, "
+         "not '6'"},
         {"unknown-screen", "wait screen atlas\n",
          "unknown-screen.route:1: expected 'wait screen' takes a screen kind"},
         {"unknown-key", "key Enter\n", "unknown-key.route:1: expected 'key' takes a key"},
