@@ -12,6 +12,7 @@
 #include "game/scenes/InventoryButton.h"
 #include "game/scenes/InventorySurface.h"
 #include "game/shell/GameStats.h"
+#include "game/shell/GameTexts.h"
 #include "game/shell/Universe.h"
 #include "graphics/Image.h"
 
@@ -30,8 +31,9 @@ Inventory::Inventory()
     SetGameInventory(this);
     // The construction panel, the first child, comes with the construction of items.
     AddWidget(new PassiveWidget(0, 0, GetImageByName("UI_hudpanel_inventory"), false));
-    AddWidget(new TextLabel(GetLocalizedString("inventory"), GetConstantInt("inventory-label-x"),
-                            GetConstantInt("inventory-label-y"), "header", 0));
+    AddWidget(new TextLabel(GetLocalizedString(GameTexts::kInventory.mKey),
+                            GetConstantInt("inventory-label-x"), GetConstantInt("inventory-label-y"),
+                            "header", 0));
 }
 
 Inventory::~Inventory() {
