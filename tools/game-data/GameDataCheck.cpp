@@ -4,6 +4,7 @@
 #include "base/XMLParser.h"
 #include "engine/Localization.h"
 #include "engine/Parser.h"
+#include "game/effects/LoadingTransition.h"
 #include "game/minigames/PuzzleEntities.h"
 #include "game/minigames/PuzzleScripts.h"
 #include "game/scenes/HiddenObjectValues.h"
@@ -11,6 +12,7 @@
 #include "game/shell/GameTexts.h"
 #include "game/shell/HiddenObjectStats.h"
 #include "game/shell/MinigameDefinitions.h"
+#include "game/shell/SceneMenu.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -516,12 +518,12 @@ void GameDataCheck::CheckPuzzleEntities() {
 void GameDataCheck::CheckLoadingTransitions() {
     if (!WasRead("animations.xml")) return;
     // The host's own two, which stand in for a transition the library lacks.
-    for (const char* name : {"scene_transition", "popup_transition"}) {
+    for (const char* name : {SceneMenu::kSceneTransition, SceneMenu::kPopupTransition}) {
         const Script* script = LibraryScript(name);
         if (script == nullptr)
             Report(Path("animations.xml"),
                    "the loading transition " + Quote(name) + " is not in the library");
-        else if (!HasWord(script->mCommands, "finish-loading"))
+        else if (!HasWord(script->mCommands, LoadingTransition::kBuildWord))
             Report(Path("animations.xml"), "the loading transition " + Quote(name) +
                                                " has no \"finish-loading\", so what it loads is never shown");
     }
@@ -530,7 +532,7 @@ void GameDataCheck::CheckLoadingTransitions() {
         const Script* script = LibraryScript(name);
         if (script == nullptr)
             Report(file, subject + ": the transition " + Quote(name) + " is not in the library");
-        else if (!HasWord(script->mCommands, "finish-loading"))
+        else if (!HasWord(script->mCommands, LoadingTransition::kBuildWord))
             Report(file, subject + ": the transition " + Quote(name) +
                              " has no \"finish-loading\", so the scene it loads is never shown");
     };
