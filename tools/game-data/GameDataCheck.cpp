@@ -8,6 +8,7 @@
 #include "game/minigames/PuzzleEntities.h"
 #include "game/minigames/PuzzleScripts.h"
 #include "game/scenes/HiddenObjectValues.h"
+#include "game/scenes/SceneItem.h"
 #include "game/shell/GameStats.h"
 #include "game/shell/GameTexts.h"
 #include "game/shell/HiddenObjectStats.h"
@@ -348,6 +349,7 @@ void GameDataCheck::CheckCodeNames() {
     CheckPuzzleScripts();
     CheckPuzzleEntities();
     CheckLoadingTransitions();
+    CheckNamedScripts();
     CheckEffects();
     CheckTexts();
 }
@@ -556,6 +558,100 @@ void GameDataCheck::CheckLoadingTransitions() {
         if (record.mMinigame == "scene-portal" || record.mMinigame == "interpreter")
             check(Path("minigame-scripts.xml"), "minigame " + Quote(record.mName),
                   FirstAttribute(FindMinigameScript(record.mName), "transition"));
+}
+
+void GameDataCheck::CheckNamedScripts() {
+    const auto script = [&](const std::string& file, const std::string& subject, const char* what,
+                            const std::string& name) {
+        if (!name.empty() && LibraryScript(name) == nullptr)
+            Report(file, subject + ": the " + what + " " + Quote(name) + " is not in the library");
+    };
+    if (WasRead("animations.xml")) {
+        for (const SceneRecord& scene : gSceneDefinitions)
+            for (const SceneStateRecord& state : scene.mStates) {
+                const std::string subject =
+                    "scene " + Quote(scene.mName) + ", scene-state " + Quote(state.mName);
+                script(Path("scenes.xml"), subject, "animation", state.mAnimation);
+                script(Path("scenes.xml"), subject, "transition", state.mTransition);
+                script(Path("scenes.xml"), subject, "music", state.mMusic);
+            }
+        for (const MinigameSceneRecord& record : gMinigameDefinitions) {
+            const std::string subject = "minigame " + Quote(record.mName);
+            script(Path("minigames.xml"), subject, "animation", record.mAnimation);
+            script(Path("minigames.xml"), subject, "music", record.mMusic);
+            const MinigameScript* own = FindMinigameScript(record.mName);
+            if (record.mMinigame != "interpreter" || own == nullptr) continue;
+            AnyCommand(own->mCommands, [&](const ScriptCommand& command) {
+                const auto name = command.mAttributes.find("name");
+                if (command.mWord == "scene-music" && name != command.mAttributes.end())
+                    script(Path("minigame-scripts.xml"), subject, "music", name->second);
+                return false;
+            });
+        }
+        for (const HiddenObjectSceneRecord& picture : gHiddenObjectDefinitions) {
+            const std::string subject = "picture " + Quote(picture.mBackground);
+            script(Path("hiddenobject.xml"), subject, "music", picture.mMusic);
+            for (const HiddenObjectInstance& instance : picture.mInstances)
+                script(Path("hiddenobject.xml"), "scene-instance " + Quote(instance.mName), "animation",
+                       instance.mAnimation);
+            for (const HiddenObjectRecord& object : picture.mObjects)
+                script(Path("hiddenobject.xml"), subject + ", object " + Quote(object.mName), "animation",
+                       object.mAnimation);
+        }
+    }
+    for (const SceneRecord& scene : gSceneDefinitions)
+        CheckNamedEntityScripts(Path("scenes.xml"), "scene " + Quote(scene.mName), scene.mEntities);
+    for (const MinigameSceneRecord& record : gMinigameDefinitions)
+        CheckNamedEntityScripts(Path("minigames.xml"), "minigame " + Quote(record.mName), record.mEntities);
+}
+
+void GameDataCheck::CheckNamedEntityScripts(const std::string& file, const std::string& owner,
+                                            const std::vector<SceneEntity>& entities) {
+    const bool library = WasRead("animations.xml");
+    const bool texts = WasRead("localization.xml");
+    const bool items = WasRead("game.xml");
+    for (const SceneEntity& entity : entities) {
+        const std::string name = owner +
+                                 (entity.mType == SceneEntity::kTrigger ? ", trigger " : ", object ") +
+                                 Quote(entity.Name());
+        const auto check = [&](const EntityState& state) {
+            const std::string subject = name + ", state " + Quote(state.mName);
+            if (library && !state.mTransition.empty() && LibraryScript(state.mTransition) == nullptr)
+                Report(file,
+                       subject + ": the transition " + Quote(state.mTransition) + " is not in the library");
+            for (const Interaction& interaction : state.mInteractions) {
+                const std::string& action = interaction.mAction;
+                if (action.empty()) continue;
+                const std::string what =
+                    subject + ": action-type " + std::to_string(interaction.mActionType) + ": ";
+                const int type = interaction.mActionType;
+                if (const char* dialog = SceneItem::DialogScript(type)) {
+                    if (library && LibraryScript(dialog) == nullptr)
+                        Report(file, what + "the dialog " + Quote(dialog) + " is not in the library");
+                    if (texts && gLocalizedTexts.count(action) == 0)
+                        Report(file, what + "the localized text " + Quote(action) + " is missing");
+                } else if (type == 7 && library && LibraryScript(action) == nullptr) {
+                    Report(file, what + "the script " + Quote(action) + " is not in the library");
+                } else if ((type == 8 || type == 9) && items) {
+                    const std::vector<std::string> names =
+                        type == 8 ? SceneItem::SplitItemList(action) : std::vector<std::string>{action};
+                    for (const std::string& item : names)
+                        if (FindItemDefinition(item) == nullptr)
+                            Report(file, what + Quote(item) + " is no item of game.xml");
+                }
+            }
+        };
+        if (entity.mType == SceneEntity::kTrigger) {
+            std::for_each(entity.mTriggerStates.begin(), entity.mTriggerStates.end(), check);
+            continue;
+        }
+        for (const ObjectState& state : entity.mObjectStates) {
+            if (library && !state.mAnimation.empty() && LibraryScript(state.mAnimation) == nullptr)
+                Report(file, name + ", state " + Quote(state.mName) + ": the animation " +
+                                 Quote(state.mAnimation) + " is not in the library");
+            check(state);
+        }
+    }
 }
 
 void GameDataCheck::CheckEffects() {

@@ -43,6 +43,9 @@ private:
     void CheckPuzzleScripts();
     void CheckPuzzleEntities();
     void CheckLoadingTransitions();
+    void CheckNamedScripts();
+    void CheckNamedEntityScripts(const std::string& file, const std::string& owner,
+                                 const std::vector<SceneEntity>& entities);
     void CheckEffects();
     void CheckTexts();
     // Names leading into the file's table are judged only when it was read whole.

@@ -291,6 +291,15 @@ TEST(GameDataTool, TheContentCheckNamesEachMissingNameAndSoftLock) {
         {"named-entity-missing", "minigame-scripts.xml", "<slider name=\"cover\"", "<slider name=\"covers\"",
          "properties/minigame-scripts.xml: minigame \"cellar_lock\", \"slider\" \"covers\": the minigame "
          "has no entity of that name"},
+        {"state-transition-missing", "animations.xml", "name=\"harbour_locks\"", "name=\"harbour_lock\"",
+         "properties/scenes.xml: scene \"harbour\", scene-state \"locked\": the transition \"harbour_locks\" "
+         "is not in the library"},
+        {"dialog-text-missing", "localization.xml", "tag=\"panel_hint\"", "tag=\"panel_hints\"",
+         "properties/scenes.xml: scene \"harbour\", object \"panel\", state \"default\": action-type 6: the "
+         "localized text \"panel_hint\" is missing"},
+        {"given-item-missing", "scenes.xml", "action=\"key, lamp\"", "action=\"key, lamb\"",
+         "properties/scenes.xml: scene \"harbour\", object \"panel\", state \"default\": action-type 8: "
+         "\"lamb\" is no item of game.xml"},
         // The reference checks of the plain run are part of the check.
         {"state-minigame", "scenes.xml", "minigame=\"harbour_lock\"", "minigame=\"harbour_lok\"",
          "properties/scenes.xml: scene \"harbour\", scene-state \"locked\": \"harbour_lok\" is no minigame"},
