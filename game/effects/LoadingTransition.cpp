@@ -22,7 +22,7 @@ LoadingTransition::LoadingTransition(const std::string& scriptName, bool takeScr
 }
 
 int LoadingTransition::HandleScriptCommand(const ScriptCommand& command) {
-    if (command.mWord != "finish-loading") return 0;
+    if (command.mWord != kBuildWord) return 0;
     if (!mLoadingDone) {
         mWaitState = kWaitLoading;
         return 1;

@@ -20,6 +20,8 @@
 class LoadingTransition : public OverlayAnimation {
 public:
     static constexpr int kWaitLoading = kFirstHostWaitState;
+    // The script word where the new content is built: a transition without it never shows it.
+    static constexpr const char* kBuildWord = "finish-loading";
 
     // build makes the new content; it is called at most once, with this transition (which may
     // register objects of its own for the script, as a minigame screen is).

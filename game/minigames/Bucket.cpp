@@ -2,6 +2,7 @@
 
 #include "engine/AnimationWidget.h"
 #include "game/minigames/BucketPuzzle.h"
+#include "game/minigames/PuzzleScripts.h"
 #include "graphics/Image.h"
 
 #include <algorithm>
@@ -61,16 +62,16 @@ void Bucket::ShowFill() {
     const int newFill = mFillHeight - mUnitHeight * mFill;
     fill->SetVariableInt("newfill", newFill);
     fill->SetVariableFloat("oldfill", fill->mRelClip.y1);
-    if (fill->RunScriptNamed("bucket_energy_transfer")) return;
+    if (fill->RunScriptNamed(PuzzleScripts::kBucketFill.mScript)) return;
     // Without its script the pour would never report back and the selection would stay for
     // good: the fill shows at once and the pour ends.
     fill->mRelClip.y1 = static_cast<float>(newFill);
     fill->MarkDirty();
-    OnAnimationSignal(fill->mId, "energy-transfered");
+    OnAnimationSignal(fill->mId, PuzzleScripts::kBucketFill.mSignal);
 }
 
 void Bucket::OnAnimationSignal(int id, const std::string& message) {
-    if (message != "energy-transfered" || !mFillWidget.Is(id)) return;
+    if (message != PuzzleScripts::kBucketFill.mSignal || !mFillWidget.Is(id)) return;
     auto* puzzle = dynamic_cast<BucketPuzzle*>(mParent);
     if (puzzle == nullptr) return;
     puzzle->ClearSelection();

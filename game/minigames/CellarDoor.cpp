@@ -5,6 +5,7 @@
 #include "engine/GameApp.h"
 #include "engine/PassiveWidget.h"
 #include "game/minigames/ProgressReader.h"
+#include "game/minigames/PuzzleEntities.h"
 #include "game/scenes/DraggableWidget.h"
 #include "game/scenes/SceneObject.h"
 
@@ -14,8 +15,8 @@
 
 namespace {
 
-const char* const kKeyhole = "mg_cellar_door_keyhole";
-const char* const kCellarKey = "mg_cellar_door_cellar_key";
+const char* const kKeyhole = PuzzleEntities::kCellarKeyhole.mName;
+const char* const kCellarKey = PuzzleEntities::kCellarKey.mName;
 const char* const kSlideSound = "keyhole_cover_slide";
 // How far a cover must leave the press's place before it is heard sliding.
 constexpr float kSlideSoundDistance = 10.0f;
@@ -108,7 +109,8 @@ void CellarDoor::Release(size_t index, int x) {
     mProgress[index] = ProgressReader::FromSigned(openEnd);
     for (size_t i = 0; i < mCovers.size(); ++i)
         if (static_cast<int32_t>(mProgress[i]) != mCovers[i].startX + mCovers[i].lock) return;
-    if (Universe* universe = GetUniverse()) universe->mEntityStates[kKeyhole] = {"locked", 0};
+    if (Universe* universe = GetUniverse())
+        universe->mEntityStates[kKeyhole] = {PuzzleEntities::kCellarKeyhole.mState, 0};
     if (SceneObject* keyhole = FindObject(kKeyhole)) keyhole->SetState();
 }
 

@@ -4,6 +4,7 @@
 #include "engine/Assets.h"
 #include "engine/DebugLog.h"
 #include "framework/WidgetManager.h"
+#include "game/minigames/PuzzleScripts.h"
 #include "game/scenes/SceneItem.h"
 #include "game/scenes/SceneObject.h"
 #include "game/scenes/ShuffleGenerator.h"
@@ -233,7 +234,7 @@ void Circuitboard::ButtonPress(int id) {
         if (mProgress.size() == static_cast<size_t>(kTiles))
             mProgress[static_cast<size_t>(i)] = static_cast<uint32_t>(tile.mRotation);
         widget->SetVariableInt("direction", -button);
-        widget->RunScriptNamed("mg_circuitboard_tile_rotate");
+        widget->RunScriptNamed(PuzzleScripts::kCircuitTileRotate.mScript);
         ClearGlows();
         Trace();
         return;
@@ -242,7 +243,7 @@ void Circuitboard::ButtonPress(int id) {
 
 void Circuitboard::OnAnimationSignal(int id, const std::string& message) {
     Minigame::OnAnimationSignal(id, message);
-    if (message != "tile-rotated") return;
+    if (message != PuzzleScripts::kCircuitTileRotate.mSignal) return;
     // A turn that has ended stands exactly at its quarter, whatever the script did.
     for (Tile& tile : mTiles) {
         AnimationWidget* widget = tile.mWidget.Get();

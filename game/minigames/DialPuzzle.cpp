@@ -4,6 +4,7 @@
 #include "engine/DebugLog.h"
 #include "framework/WidgetManager.h"
 #include "game/minigames/ProgressReader.h"
+#include "game/minigames/PuzzleScripts.h"
 #include "game/scenes/SceneObject.h"
 
 namespace {
@@ -135,7 +136,7 @@ bool DialPuzzle::AllDialsAtGoals() const {
 
 void DialPuzzle::OnAnimationSignal(int id, const std::string& message) {
     Minigame::OnAnimationSignal(id, message);
-    if (message == "dial-scrolled" && AllDialsAtGoals()) OnScriptFinished();
+    if (message == PuzzleScripts::kDialScroll.mSignal && AllDialsAtGoals()) OnScriptFinished();
 }
 
 void DialPuzzle::SaveProgress() {

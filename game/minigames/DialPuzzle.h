@@ -14,13 +14,14 @@
 // The saved board is one word per dial: the position it shows. Main thread only.
 
 #include "game/minigames/Minigame.h"
+#include "game/minigames/PuzzleScripts.h"
 
 #include <string>
 #include <vector>
 
 class DialPuzzle : public Minigame {
 public:
-    static constexpr const char* kScrollScript = "mg_dial_scroll";
+    static constexpr const char* kScrollScript = PuzzleScripts::kDialScroll.mScript;
 
     struct Dial {
         int value = 1; // 1..digits

@@ -7,6 +7,8 @@
 #include "framework/WidgetManager.h"
 #include "game/minigames/KeySliderPiece.h"
 #include "game/minigames/ProgressReader.h"
+#include "game/minigames/PuzzleEntities.h"
+#include "game/minigames/PuzzleScripts.h"
 #include "game/scenes/SceneObject.h"
 
 #include <algorithm>
@@ -109,7 +111,7 @@ void KeySlider::Setup() {
         SetCell(bar.col2, bar.row2, true);
     }
 
-    if (SceneObject* reset = FindObject("mg_lock_reset")) {
+    if (SceneObject* reset = FindObject(PuzzleEntities::kLockReset.mName)) {
         const EntityPicture picture = PictureOf(*reset);
         mResetButton = ButtonWidget::ButtonWidgetWithImages("Reset", 0, 0, GetImageByName("ButtonUp"),
                                                             nullptr, GetImageByName("ButtonOver"), nullptr);
@@ -117,7 +119,7 @@ void KeySlider::Setup() {
         AddWidget(mResetButton);
         reset->Remove();
     }
-    if (SceneObject* keyhole = FindObject("mg_lock_keyhole")) {
+    if (SceneObject* keyhole = FindObject(PuzzleEntities::kLockKeyhole.mName)) {
         const EntityPicture picture = PictureOf(*keyhole);
         auto* widget = new AnimationWidget("", 0, 0, 0);
         widget->SetPos(picture.x, picture.y);
@@ -211,7 +213,7 @@ void KeySlider::Update() {
         mManager->mFlagsRemoveMask |= kWidgetFlagMouse;
         mManager->mFlagsAddMask &= ~kWidgetFlagMouse;
     }
-    keyhole->RunScriptNamed("mg_keyslider_finish");
+    keyhole->RunScriptNamed(PuzzleScripts::kKeySliderFinish.mScript);
 }
 
 void KeySlider::ButtonPress(int id) {
@@ -231,7 +233,7 @@ void KeySlider::ButtonPress(int id) {
 
 void KeySlider::OnAnimationSignal(int id, const std::string& message) {
     Minigame::OnAnimationSignal(id, message);
-    if (message != "keyslider_finished") return;
+    if (message != PuzzleScripts::kKeySliderFinish.mSignal) return;
     if (mManager != nullptr) mManager->mFlagsRemoveMask &= ~kWidgetFlagMouse;
     OnScriptFinished();
 }

@@ -7,6 +7,7 @@
 #include "engine/GameApp.h"
 #include "framework/KivoAppBase.h"
 #include "game/minigames/ProgressReader.h"
+#include "game/minigames/PuzzleScripts.h"
 #include "game/scenes/DraggableWidget.h"
 #include "game/scenes/GameHud.h"
 #include "game/scenes/SceneItem.h"
@@ -44,7 +45,7 @@ void MapPuzzle::CollectResources(const std::vector<ScriptCommand>& commands, siz
 }
 
 void MapPuzzle::Setup() {
-    mSolvedScript = GetAttribute("solved");
+    mSolvedScript = GetAttribute(PuzzleScripts::kMapSolved.mAttribute);
     const std::string triggerName = GetAttribute("trigger");
     for (Trigger* trigger : GetTriggers()) {
         if (trigger == nullptr || trigger->GetName() != triggerName) continue;
@@ -286,7 +287,7 @@ bool MapPuzzle::IsSkippable() {
 
 void MapPuzzle::OnAnimationSignal(int id, const std::string& message) {
     Minigame::OnAnimationSignal(id, message);
-    if (message != "finish" || !mSolvedAnimation.Is(id)) return;
+    if (message != PuzzleScripts::kMapSolved.mSignal || !mSolvedAnimation.Is(id)) return;
     // A script that says it at once does so while a restored board is being set up.
     if (IsSetupDone())
         OnScriptFinished();

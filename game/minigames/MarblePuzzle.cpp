@@ -6,6 +6,7 @@
 #include "engine/GameApp.h"
 #include "framework/WidgetManager.h"
 #include "game/minigames/ProgressReader.h"
+#include "game/minigames/PuzzleScripts.h"
 #include "game/scenes/SceneObject.h"
 
 #include <algorithm>
@@ -170,12 +171,12 @@ void MarblePuzzle::TurnRing(Ring& ring, int n) {
         return;
     }
     spinner->SetVariable("degrees", FormatString("%f", static_cast<double>(n) * 360.0 / s));
-    spinner->RunScriptNamed("mg_spinner_rotate");
+    spinner->RunScriptNamed(PuzzleScripts::kSpinnerRotate.mScript);
 }
 
 void MarblePuzzle::OnAnimationSignal(int id, const std::string& message) {
     Minigame::OnAnimationSignal(id, message);
-    if (message != "spinner-rotated") return;
+    if (message != PuzzleScripts::kSpinnerRotate.mSignal) return;
     mSpinning = false;
     if (AllCorrect()) OnScriptFinished();
 }

@@ -6,6 +6,7 @@
 #include "engine/OverlayAnimation.h"
 #include "framework/KivoAppBase.h"
 #include "framework/WidgetManager.h"
+#include "game/minigames/PuzzleScripts.h"
 #include "game/scenes/CurrentMinigame.h"
 #include "game/scenes/GameHud.h"
 #include "game/scenes/GameMinigameScreen.h"
@@ -237,7 +238,7 @@ bool Minigame::CrossfadeToNext(Widget* screen) {
                                   mNextMinigame.c_str()));
         return false;
     }
-    auto* overlay = new OverlayAnimation("minigame_crossfade");
+    auto* overlay = new OverlayAnimation(PuzzleScripts::kCrossfade.mScript);
     overlay->AddObject("old", old);
     overlay->AddObject("new", ScreenPicture(manager, screen));
     // The overlay draws although this minigame does not.
@@ -261,7 +262,7 @@ void Minigame::EndCrossfade() {
 }
 
 void Minigame::OnAnimationSignal(int id, const std::string& message) {
-    if (message == "loaded" && mCrossfade.Is(id)) EndCrossfade();
+    if (message == PuzzleScripts::kCrossfade.mSignal && mCrossfade.Is(id)) EndCrossfade();
 }
 
 void Minigame::OnAnimationDone(int id) {

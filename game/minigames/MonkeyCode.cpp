@@ -4,6 +4,7 @@
 #include "engine/DebugLog.h"
 #include "framework/ButtonWidget.h"
 #include "framework/WidgetManager.h"
+#include "game/minigames/PuzzleScripts.h"
 #include "game/scenes/GameHud.h"
 #include "game/scenes/SceneObject.h"
 
@@ -106,21 +107,21 @@ void MonkeyCode::ButtonDepress(int id) {
         ++mCount;
         if (mCount < static_cast<int>(mCode.size())) return;
         GetGameHud()->EnableSkipButton(false);
-        ShowBlockingAnimation("mg_monkey_code_complete");
+        ShowBlockingAnimation(PuzzleScripts::kCodeComplete.mScript);
         return;
     }
     while (mCount > 0) {
         --mCount;
         RunIndicator(mCount, "mg_monkey_code_unhighlight");
     }
-    ShowBlockingAnimation("mg_monkey_code_error");
+    ShowBlockingAnimation(PuzzleScripts::kCodeError.mScript);
 }
 
 void MonkeyCode::OnAnimationSignal(int id, const std::string& message) {
     Minigame::OnAnimationSignal(id, message);
-    if (message == "error-done") {
+    if (message == PuzzleScripts::kCodeError.mSignal) {
         if (mManager != nullptr) mManager->mFlagsRemoveMask &= ~kWidgetFlagMouse;
-    } else if (message == "finish") {
+    } else if (message == PuzzleScripts::kCodeComplete.mSignal) {
         OnScriptFinished();
     }
 }

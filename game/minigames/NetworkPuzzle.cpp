@@ -4,6 +4,7 @@
 #include "engine/GameApp.h"
 #include "framework/ButtonWidget.h"
 #include "game/minigames/ProgressReader.h"
+#include "game/minigames/PuzzleScripts.h"
 #include "game/scenes/SceneObject.h"
 
 #include <cmath>
@@ -55,7 +56,7 @@ void NetworkPuzzle::Setup() {
         AnimationWidget* visual = entity != nullptr ? entity->GetObjectWidget() : nullptr;
         if (word == "node") {
             NetworkNode node;
-            node.mResetScript = GetAttribute("animation");
+            node.mResetScript = GetAttribute(PuzzleScripts::kNodeReset.mAttribute);
             if (visual != nullptr) {
                 auto* widget = new AnimationWidget("", SceneItem::TruncateToInt(visual->mX),
                                                    SceneItem::TruncateToInt(visual->mY), 0);
@@ -267,7 +268,7 @@ void NetworkPuzzle::CompleteNetwork() {
 
 void NetworkPuzzle::OnAnimationSignal(int id, const std::string& message) {
     Minigame::OnAnimationSignal(id, message);
-    if (message != "node-reset" || !mResetting) return;
+    if (message != PuzzleScripts::kNodeReset.mSignal || !mResetting) return;
     // Each node's script counts once, however often it signals.
     for (size_t i = 0; i < mNodes.size(); ++i)
         if (mNodes[i].mWidget.Is(id)) mNodeReset[i] = true;

@@ -5,6 +5,7 @@
 #include "engine/GameApp.h"
 #include "engine/PassiveWidget.h"
 #include "framework/ButtonWidget.h"
+#include "game/minigames/PuzzleScripts.h"
 #include "game/scenes/SceneObject.h"
 
 #include <algorithm>
@@ -47,7 +48,7 @@ void NotePuzzle::Setup() {
     mSpeed = GetAttributeInt("speed");
     mPlayScript = GetAttribute("play");
     mMoveScript = GetAttribute("move");
-    mOnScript = GetAttribute("on");
+    mOnScript = GetAttribute(PuzzleScripts::kNoteOn.mAttribute);
     mOffScript = GetAttribute("off");
 
     while (StepScript()) {
@@ -205,8 +206,8 @@ void NotePuzzle::ButtonPress(int id) {
 void NotePuzzle::OnAnimationSignal(int id, const std::string& message) {
     Minigame::OnAnimationSignal(id, message);
     std::vector<StaffNote>* notes = CurrentNotes();
-    if (message != "note-played" || mState != kMinigamePlaying || notes == nullptr || notes->empty() ||
-        mNotesPlayed < static_cast<int>(notes->size()))
+    if (message != PuzzleScripts::kNoteOn.mSignal || mState != kMinigamePlaying || notes == nullptr ||
+        notes->empty() || mNotesPlayed < static_cast<int>(notes->size()))
         return;
     const int count = static_cast<int>(notes->size());
     for (int k = 0; k < count; ++k)

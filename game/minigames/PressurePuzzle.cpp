@@ -4,6 +4,7 @@
 #include "engine/Assets.h"
 #include "engine/DebugLog.h"
 #include "game/minigames/ProgressReader.h"
+#include "game/minigames/PuzzleScripts.h"
 #include "game/scenes/SceneItem.h"
 #include "game/scenes/SceneObject.h"
 
@@ -150,7 +151,7 @@ void PressurePuzzle::AddNeedle(SceneObject* object) {
     mRed.Set(red);
     mGreen.Set(green);
     AddCover();
-    mNeedleScript = GetAttribute("move");
+    mNeedleScript = GetAttribute(PuzzleScripts::kNeedleMove.mAttribute);
 }
 
 void PressurePuzzle::AddCover() {
@@ -193,12 +194,12 @@ void PressurePuzzle::ButtonPress(int id) {
 void PressurePuzzle::OnAnimationSignal(int id, const std::string& message) {
     Minigame::OnAnimationSignal(id, message);
     if (mState != kMinigamePlaying) return;
-    if (message == "needle-red") {
+    if (message == PuzzleScripts::kNeedleRed) {
         if (AnimationWidget* lever = mLever.Get()) lever->RunScriptNamed(mLeverScript);
         for (PressureValve& valve : mValves)
             if (valve.mOpen) Toggle(valve);
         mNeedleUpdatePending = true;
-    } else if (message == "needle-green") {
+    } else if (message == PuzzleScripts::kNeedleMove.mSignal) {
         if (mInSetup)
             mGreenDuringSetup = true;
         else

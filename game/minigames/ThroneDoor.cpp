@@ -7,6 +7,7 @@
 #include "engine/GameApp.h"
 #include "framework/WidgetManager.h"
 #include "game/minigames/ProgressReader.h"
+#include "game/minigames/PuzzleScripts.h"
 #include "game/scenes/GameHud.h"
 #include "game/scenes/GameInventory.h"
 #include "game/scenes/SceneObject.h"
@@ -51,8 +52,8 @@ void ThroneDoor::Setup() {
         if (word == "door") {
             if (visual == nullptr) continue;
             ThroneDoorPart door;
-            door.mOpenScript = GetAttribute("open");
-            door.mCloseScript = GetAttribute("close");
+            door.mOpenScript = GetAttribute(PuzzleScripts::kDoorOpen.mAttribute);
+            door.mCloseScript = GetAttribute(PuzzleScripts::kDoorClose.mAttribute);
             door.mVisual.Set(visual);
             AnimationListener::Attach(visual);
             mDoors.push_back(door);
@@ -191,7 +192,7 @@ void ThroneDoor::ButtonPress(int id) {
         const int direction = mManager != nullptr ? -mManager->mLastPressedButton : 0;
         ring.mPosition = (ring.mPosition + direction + kRingPositions) % kRingPositions;
         SetAnimatorVariable(widget, "direction", FormatString("%d", direction));
-        widget->RunScriptNamed("mg_ring_rotate");
+        widget->RunScriptNamed(PuzzleScripts::kRingRotate.mScript);
         Evaluate();
         return;
     }
@@ -285,12 +286,12 @@ void ThroneDoor::Evaluate() {
 
 void ThroneDoor::OnAnimationSignal(int id, const std::string& message) {
     Minigame::OnAnimationSignal(id, message);
-    if (message == "ring-rotated") {
+    if (message == PuzzleScripts::kRingRotate.mSignal) {
         Evaluate();
-    } else if (message == "eye-opened") {
+    } else if (message == PuzzleScripts::kDoorOpen.mSignal) {
         mEyeOpen = true;
         Evaluate();
-    } else if (message == "eye-closed") {
+    } else if (message == PuzzleScripts::kDoorClose.mSignal) {
         OnScriptFinished();
     }
 }

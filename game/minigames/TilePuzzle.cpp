@@ -3,6 +3,7 @@
 #include "base/Utilities.h"
 #include "framework/WidgetManager.h"
 #include "game/minigames/ProgressReader.h"
+#include "game/minigames/PuzzleScripts.h"
 #include "game/scenes/SceneObject.h"
 #include "game/scenes/ShuffleGenerator.h"
 
@@ -68,7 +69,7 @@ void TilePuzzle::ButtonPress(int id) {
 
 void TilePuzzle::OnAnimationSignal(int id, const std::string& message) {
     Minigame::OnAnimationSignal(id, message);
-    if (message != "tile-rotated" || mState != kMinigamePlaying || !IsSolved()) return;
+    if (message != PuzzleScripts::kTileRotate.mSignal || mState != kMinigamePlaying || !IsSolved()) return;
     for (const WeakWidget<AnimationWidget>& tile : mTiles)
         if (AnimationWidget* widget = tile.Get(); widget != nullptr && widget->IsMoving()) return;
     mFlagsRemoveMask |= kWidgetFlagMouse;

@@ -10,6 +10,7 @@
 // thread only.
 
 #include "game/minigames/Minigame.h"
+#include "game/minigames/PuzzleScripts.h"
 #include "game/scenes/WeakWidget.h"
 
 #include <array>
@@ -17,7 +18,7 @@
 class TilePuzzle : public Minigame {
 public:
     static constexpr int kTiles = 16;
-    static constexpr const char* kRotateScript = "mg_tilepuzzle_tile_rotate";
+    static constexpr const char* kRotateScript = PuzzleScripts::kTileRotate.mScript;
 
     explicit TilePuzzle(const MinigameSceneRecord& definition);
 

@@ -17,6 +17,7 @@
 #include "game/scenes/SkipButton.h"
 #include "game/scenes/Vellumizer.h"
 #include "game/shell/ConfirmSkipMenu.h"
+#include "game/shell/GameTexts.h"
 #include "game/shell/SceneDefinitions.h"
 
 namespace {
@@ -189,7 +190,7 @@ void Hud::PressHint() {
         AddOverlay(mHint->IsRecharging() ? "hog_hint_refilling_generic" : "hog_hint_refilled", "");
     } else if (GetGameMinigameScreen()->GetOpenScreen() != nullptr) {
         // Without a current minigame there is no name to form the key from.
-        std::string key = "generic_minigame_hint";
+        std::string key = GameTexts::kGenericMinigameHint.mKey;
         if (Minigame* minigame = GetCurrentMinigame()) {
             const std::string own = minigame->GetName() + "_help";
             if (!GetLocalizedString(own).empty()) key = own;

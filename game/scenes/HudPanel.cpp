@@ -6,6 +6,7 @@
 #include "engine/TextLabel.h"
 #include "framework/KivoAppBase.h"
 #include "game/scenes/Inventory.h"
+#include "game/shell/GameTexts.h"
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
 
@@ -157,6 +158,6 @@ void HudPanel::Draw(Graphics* g) {
     if (mTopContent == nullptr || mTopContent == inventory) return;
     if (mHiddenObjectImage != nullptr) g->DrawImage(mHiddenObjectImage, 0, 0);
     if (!PrepareTextDraw(g, "header", 1.0f)) return;
-    g->WriteString(GetLocalizedString("objective"), GetConstantInt("objective-label-x"),
+    g->WriteString(GetLocalizedString(GameTexts::kObjective.mKey), GetConstantInt("objective-label-x"),
                    GetConstantInt("objective-label-y"), -1, 0);
 }

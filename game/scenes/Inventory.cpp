@@ -15,6 +15,7 @@
 #include "game/scenes/NewInventoryItems.h"
 #include "game/scenes/StartConstructItem.h"
 #include "game/shell/GameStats.h"
+#include "game/shell/GameTexts.h"
 #include "game/shell/Universe.h"
 #include "graphics/Image.h"
 
@@ -34,8 +35,9 @@ Inventory::Inventory()
     mConstructPanel = new ConstructPanel();
     AddWidget(mConstructPanel);
     AddWidget(new PassiveWidget(0, 0, GetImageByName("UI_hudpanel_inventory"), false));
-    AddWidget(new TextLabel(GetLocalizedString("inventory"), GetConstantInt("inventory-label-x"),
-                            GetConstantInt("inventory-label-y"), "header", 0));
+    AddWidget(new TextLabel(GetLocalizedString(GameTexts::kInventory.mKey),
+                            GetConstantInt("inventory-label-x"), GetConstantInt("inventory-label-y"),
+                            "header", 0));
 }
 
 Inventory::~Inventory() {

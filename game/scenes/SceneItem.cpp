@@ -31,7 +31,9 @@ std::string CharacterName(int index) {
     return name != nullptr ? *name : std::string();
 }
 
-std::vector<std::string> SplitItemList(const std::string& text) {
+} // namespace
+
+std::vector<std::string> SceneItem::SplitItemList(const std::string& text) {
     std::vector<std::string> items;
     size_t start = 0;
     for (;;) {
@@ -43,7 +45,20 @@ std::vector<std::string> SplitItemList(const std::string& text) {
     return items;
 }
 
-} // namespace
+const char* SceneItem::DialogScript(int actionType) {
+    switch (actionType) {
+    case 3:
+        return "character_dialog";
+    case 4:
+        return "character_topdialog";
+    case 5:
+        return "character_bottomdialog";
+    case 6:
+        return "tooltip_dialog";
+    default:
+        return nullptr;
+    }
+}
 
 void SceneItem::CursorWatch::OnWidgetRemoved(int id) {
     // A cursor script that ended by itself: the application must stop drawing it.
@@ -331,8 +346,7 @@ void SceneItem::RunActionType(const Interaction& interaction, WidgetContainer* t
         ClearCursor();
         HoldScene(mActionHold);
         hideBadge();
-        StartOverlay(
-            dialog(interaction.mActionType == 3 ? "character_dialog" : "character_bottomdialog", true), top);
+        StartOverlay(dialog(DialogScript(interaction.mActionType), true), top);
         break;
     case 4:
     case 6: {
@@ -340,7 +354,7 @@ void SceneItem::RunActionType(const Interaction& interaction, WidgetContainer* t
         if (interaction.mActionType == 6) ClearCursor();
         hideBadge();
         const bool topDialog = interaction.mActionType == 4;
-        OverlayAnimation* overlay = dialog(topDialog ? "character_topdialog" : "tooltip_dialog", topDialog);
+        OverlayAnimation* overlay = dialog(DialogScript(interaction.mActionType), topDialog);
         if (interaction.mBlocking)
             HoldScene(mActionHold);
         else

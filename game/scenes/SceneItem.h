@@ -116,6 +116,10 @@ public:
     // trunc(log10(max(A, 1)) * (shiny - 1) + 1), A = width * height / 10, within
     // 0..kMaxSparkles.
     static int Sparkles(const Rect& rect, int shiny);
+    // The items an action of type 8 gives: its text split at commas, each name trimmed.
+    static std::vector<std::string> SplitItemList(const std::string& text);
+    // The library script of the dialog an action of type 3 to 6 shows; null for other types.
+    static const char* DialogScript(int actionType);
 
 protected:
     // The saved state of an entity by its states: the state to show (null: keep the current

@@ -6,11 +6,12 @@
 #include "engine/DynamicWidget.h"
 #include "engine/Fonts.h"
 #include "engine/Localization.h"
+#include "game/shell/GameTexts.h"
 #include "game/shell/PlayerState.h"
 
 SkipButton::SkipButton(int x, int y) : ButtonWidget(nullptr) {
-    SetLabelAndImages(GetImageByName("MinigameSkip"), GetLocalizedString("skip_title"), x, y, nullptr,
-                      GetImageByName("MinigameSkipOver"), nullptr);
+    SetLabelAndImages(GetImageByName("MinigameSkip"), GetLocalizedString(GameTexts::kSkipTitle.mKey), x, y,
+                      nullptr, GetImageByName("MinigameSkipOver"), nullptr);
     SetStateFont(FindFont("button_over"), kStateOver);
     SetStateFont(FindFont("button_down"), kStateDown);
     SetStateFont(FindFont("button_disabled"), kStateDisabled);

@@ -2,11 +2,12 @@
 
 #include "engine/Localization.h"
 #include "game/scenes/CurrentMinigame.h"
+#include "game/shell/GameTexts.h"
 #include "game/shell/Universe.h"
 
 ConfirmSkipMenu::ConfirmSkipMenu()
-    : ConfirmMenu(GetLocalizedString("skip_title"), GetLocalizedString("skip_text"), "skip_confirm",
-                  "skip_cancel", nullptr) {}
+    : ConfirmMenu(GetLocalizedString(GameTexts::kSkipTitle.mKey),
+                  GetLocalizedString(GameTexts::kSkipText.mKey), "skip_confirm", "skip_cancel", nullptr) {}
 
 void ConfirmSkipMenu::Confirm() {
     if (Minigame* minigame = GetCurrentMinigame()) {

@@ -9,6 +9,7 @@
 #include "framework/ButtonWidget.h"
 #include "framework/EditWidget.h"
 #include "framework/WidgetManager.h"
+#include "game/shell/GameTexts.h"
 #include "game/shell/InGameHost.h"
 #include "game/shell/PlayerName.h"
 #include "game/shell/PlayerState.h"
@@ -91,7 +92,8 @@ void MyTitleScreen::StartNameEntry() {
         mLogo->Resize(static_cast<float>((mWidth - width) / 2), mLogo->mY, width, height);
     }
     const int y = static_cast<int>(mLogo->mY);
-    AddWidget(new TextLabel(GetLocalizedString("enter_name"), mWidth / 2, y + 251, "button", 0));
+    AddWidget(
+        new TextLabel(GetLocalizedString(GameTexts::kEnterName.mKey), mWidth / 2, y + 251, "button", 0));
 
     mNameField = new EditWidget(this);
     mNameField->SetFont(FindFont("menu"));

@@ -3,6 +3,7 @@
 #include "engine/Assets.h"
 #include "engine/Fonts.h"
 #include "engine/Localization.h"
+#include "game/shell/GameTexts.h"
 #include "game/shell/PlayerName.h"
 #include "game/shell/PlayerSelectMenu.h"
 #include "graphics/Image.h"
@@ -17,7 +18,7 @@ constexpr char kEnter = 13;
 ProfileNameWidget::ProfileNameWidget(int x, int y, const std::string& name, PlayerSelectMenu* owner)
     : ButtonWidget(owner), mEmpty(name.empty()), mOwner(owner) {
     SetFont(FindFont("menu"));
-    mLabel = mEmpty ? GetLocalizedString("no_profile") : name;
+    mLabel = mEmpty ? GetLocalizedString(GameTexts::kNoProfile.mKey) : name;
     mUpImage = GetImageByName("ProfileButtonUp");
     mOverImage = GetImageByName("ProfileButtonOver");
     mDownImage = GetImageByName("ProfileButtonDown");
@@ -30,14 +31,14 @@ ProfileNameWidget::ProfileNameWidget(int x, int y, const std::string& name, Play
 
 void ProfileNameWidget::BeginEdit() {
     mUpImage = mOverImage = mDownImage;
-    if (mEmpty) mLabel = GetLocalizedString("enter_name");
+    if (mEmpty) mLabel = GetLocalizedString(GameTexts::kEnterName.mKey);
     MarkDirty();
 }
 
 void ProfileNameWidget::EndEdit() {
     mUpImage = GetImageByName("ProfileButtonUp");
     mOverImage = GetImageByName("ProfileButtonOver");
-    if (mEmpty) mLabel = GetLocalizedString("no_profile");
+    if (mEmpty) mLabel = GetLocalizedString(GameTexts::kNoProfile.mKey);
     MarkDirty();
 }
 
@@ -63,6 +64,6 @@ void ProfileNameWidget::KeyChar(char c) {
         // The commit may end the naming; the row then shows what EndEdit gave it.
         if (mOwner) mOwner->CommitName();
     }
-    if (mLabel.empty()) mLabel = GetLocalizedString("enter_name");
+    if (mLabel.empty()) mLabel = GetLocalizedString(GameTexts::kEnterName.mKey);
     MarkDirty();
 }

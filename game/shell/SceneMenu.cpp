@@ -34,8 +34,6 @@ const char* const SceneMenu::kRechargeHintCode = BW_TYPED_CODE_RECHARGE_HINT;
 
 namespace {
 
-const char* const kSceneTransition = "scene_transition";
-const char* const kPopupTransition = "popup_transition";
 const char* const kRestoreOverlay = "minigame_restore";
 
 constexpr int kTexturePauseMs = 1;

@@ -46,6 +46,9 @@ public:
     static const char* const kItemListCode;             // it lists its items
     static const char* const kSkipMinigameCode;         // the current minigame finishes (not "inv-puzzle")
     static const char* const kRechargeHintCode;         // the hint button is charged
+    // The loading transitions the host runs when a load names none (or one the library lacks).
+    static constexpr const char* kSceneTransition = "scene_transition";
+    static constexpr const char* kPopupTransition = "popup_transition";
 
     // How far a track that gives way fades per update, in parts of full volume.
     static constexpr double kMusicFadeSpeed = 0.004;

@@ -4,6 +4,11 @@
 // Then it judges the content as the game does not (GameDataCheck): a data file missing or
 // cut inside an element, a "count" that differs from the scenes read, a name that leads
 // nowhere; each problem is one line on standard error.
+// game-data --check FOLDER: loads the folder the same way and prints no tables; besides the
+// problems above, it judges every name the game's code asks the content for (the scripts the
+// puzzles run with the signals they wait for, the loading transitions' "finish-loading", the
+// done entities, the localized texts with the values their formats take) and the waits the
+// data can leave hanging. Nothing is printed, and the exit status is 0, on a good folder.
 // game-data --profiles FILE: reads a profiles file and writes what it read to standard
 // output exactly as a save would write it.
 // A file that cannot be read as XML is reported with its line on standard error. The exit
@@ -205,7 +210,7 @@ void PrintTables(std::ostream& out, int total, const int steps[3]) {
         << ", minigames " << steps[2] << ", 4 more)\n";
 }
 
-int LoadContent(const std::string& folder) {
+int LoadContent(const std::string& folder, bool checkOnly) {
     std::error_code error;
     std::filesystem::current_path(folder, error);
     if (error) {
@@ -221,11 +226,12 @@ int LoadContent(const std::string& folder) {
     Check(MinigameScriptStats());
     Check(SceneStats(false));
     Check(MyLocalization());
-    PrintTables(std::cout, total, steps);
+    if (!checkOnly) PrintTables(std::cout, total, steps);
 
     GameDataCheck check;
     check.CheckFiles();
     check.CheckReferences();
+    if (checkOnly) check.CheckCodeNames();
     for (const std::string& problem : check.Problems())
         std::cerr << problem << "\n";
     gFailures += static_cast<int>(check.Problems().size());
@@ -248,7 +254,9 @@ int DumpProfiles(const std::string& file) {
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "--profiles") return DumpProfiles(argv[2]);
-    if (argc == 2 && argv[1][0] != '-') return LoadContent(argv[1]);
-    std::cerr << "usage: game-data FOLDER\n       game-data --profiles FILE\n";
+    if (argc == 3 && std::string(argv[1]) == "--check") return LoadContent(argv[2], true);
+    if (argc == 2 && argv[1][0] != '-') return LoadContent(argv[1], false);
+    std::cerr
+        << "usage: game-data FOLDER\n       game-data --check FOLDER\n       game-data --profiles FILE\n";
     return 2;
 }

@@ -21,6 +21,9 @@ public:
     // CheckFiles, so that a file that could not be read does not make every name that leads
     // into it a problem of its own).
     void CheckReferences();
+    // The names the game's code asks the content for, and the waits that data can leave
+    // hanging (game-data --check); after CheckReferences, whose problems it does not repeat.
+    void CheckCodeNames();
 
     const std::vector<std::string>& Problems() const { return mProblems; }
 
@@ -36,6 +39,15 @@ private:
                        const std::vector<SceneEntity>& entities);
     void CheckInteraction(const std::string& file, const std::string& subject,
                           const Interaction& interaction);
+    void CheckSoftLocks();
+    void CheckPuzzleScripts();
+    void CheckPuzzleEntities();
+    void CheckLoadingTransitions();
+    void CheckNamedScripts();
+    void CheckNamedEntityScripts(const std::string& file, const std::string& owner,
+                                 const std::vector<SceneEntity>& entities);
+    void CheckEffects();
+    void CheckTexts();
     // Names leading into the file's table are judged only when it was read whole.
     bool WasRead(const std::string& name) const { return mUnread.count(name) == 0; }
 

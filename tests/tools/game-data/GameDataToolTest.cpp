@@ -202,3 +202,130 @@ TEST(GameDataTool, EachFaultOfABrokenCopyIsOneLineWithItsFileAndName) {
         EXPECT_EQ(run.err, std::string(c.line) + "\n");
     }
 }
+
+TEST(GameDataTool, TheSampleContentPassesTheContentCheck) {
+    const RunResult run = RunGameData({"--check", std::string(BW_SOURCE_DIR) + "/content/data"});
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "");
+}
+
+namespace {
+
+// The least content that passes the check, in a fresh folder.
+std::string CopyCheckFixture(const std::string& test) {
+    namespace fs = std::filesystem;
+    const std::string folder = MakeTestFolder(test);
+    fs::copy(fs::path(BW_SOURCE_DIR) / "tests" / "tools" / "game-data" / "check-fixture" / "properties",
+             fs::path(folder) / "properties");
+    return folder;
+}
+
+} // namespace
+
+// Each copy has one name the code asks for missing, or one wait that data leaves hanging; the
+// check names it in one line and fails.
+TEST(GameDataTool, TheContentCheckNamesEachMissingNameAndSoftLock) {
+    const RunResult good = RunGameData({"--check", CopyCheckFixture("game-data-check-good")});
+    EXPECT_EQ(good.err, "");
+    EXPECT_EQ(good.status, 0);
+    EXPECT_EQ(good.out, "");
+
+    const struct {
+        const char* name;
+        const char* file; // below properties/; the first from in it is replaced by to
+        const char* from;
+        const char* to;
+        const char* line;
+    } cases[] = {
+        {"interpreter-never-waits", "minigame-scripts.xml", "<pause time=\"1\"/>", "<pause time=\"0\"/>",
+         "properties/minigame-scripts.xml: minigame \"letter\": the interpreter's script never waits, so the "
+         "minigame never completes"},
+        {"portal-next-minigame", "minigames.xml", "background=\"mg_trapdoor\"",
+         "background=\"mg_trapdoor\" next-minigame=\"bells\"",
+         "properties/minigames.xml: minigame \"trapdoor\": a scene-portal leaves for a scene, so its "
+         "next-minigame \"bells\" is never shown"},
+        {"portal-next-scene", "minigame-scripts.xml", "next-scene=\"cellar\"", "next-scene=\"celar\"",
+         "properties/minigame-scripts.xml: minigame \"trapdoor\": the next-scene \"celar\" is no scene"},
+        {"signal-never-sent", "animations.xml", "message=\"error-done\"", "message=\"error-over\"",
+         "properties/animations.xml: minigame \"code_panel\": the script \"mg_monkey_code_error\" never "
+         "sends "
+         "\"error-done\", which the puzzle waits for"},
+        // The signal is sent by a script the puzzle's script calls.
+        {"called-signal-never-sent", "animations.xml", "message=\"finish\"", "message=\"finished\"",
+         "properties/animations.xml: minigame \"code_panel\": the script \"mg_monkey_code_complete\" never "
+         "sends \"finish\", which the puzzle waits for"},
+        {"named-script-missing", "minigame-scripts.xml", "on=\"bell_on\"", "on=\"bell_of\"",
+         "properties/minigame-scripts.xml: minigame \"bells\", attribute \"on\": the script \"bell_of\" is "
+         "not "
+         "in the library"},
+        {"crossfade-missing", "minigames.xml", "background=\"mg_bells\"",
+         "background=\"mg_bells\" next-minigame=\"code_panel\"",
+         "properties/animations.xml: minigame \"bells\": the script \"minigame_crossfade\" is not in the "
+         "library"},
+        {"transition-never-builds", "animations.xml", "<finish-loading/><pause time=\"0.5\"/>",
+         "<pause time=\"0.5\"/>",
+         "properties/scenes.xml: scene \"harbour\", object \"door\", state \"default\": the transition "
+         "\"fade_in\" has no \"finish-loading\", so the scene it loads is never shown"},
+        {"host-transition-missing", "animations.xml", "name=\"scene_transition\"", "name=\"scene_fade\"",
+         "properties/animations.xml: the loading transition \"scene_transition\" is not in the library"},
+        {"embedded-keeps-state", "minigames.xml", "<effect name=\"harbour\" state=\"day\"/>",
+         "<effect name=\"harbour\" state=\"locked\"/>",
+         "properties/scenes.xml: scene \"harbour\", scene-state \"locked\": the embedded minigame "
+         "\"harbour_lock\" keeps the scene-state when it completes"},
+        {"done-never-set", "scenes.xml", "<effect name=\"panel\" state=\"done\"/>",
+         "<effect name=\"panel\" state=\"open\"/>",
+         "properties/minigame-scripts.xml: minigame \"code_panel\": no effect sets its done entity \"panel\" "
+         "to \"done\""},
+        {"unknown-scene-state", "scenes.xml", "<effect name=\"harbour\" state=\"locked\"/>",
+         "<effect name=\"harbour\" state=\"lock\"/>",
+         "properties/scenes.xml: scene \"harbour\", object \"door\", state \"default\": the effect sets the "
+         "scene \"harbour\" to \"lock\", none of its scene-states"},
+        {"fixed-entity-state", "minigames.xml", "<object-state name=\"locked\"",
+         "<object-state name=\"shut\"",
+         "properties/minigames.xml: minigame \"cellar_lock\": the entity \"mg_cellar_door_keyhole\" has no "
+         "state \"locked\", which the cellar-door sets"},
+        {"fixed-entity-never-done", "minigames.xml", "state=\"done\"", "state=\"turned\"",
+         "properties/minigames.xml: minigame \"cellar_lock\": no effect sets \"mg_cellar_door_cellar_key\" "
+         "to \"done\", so the cellar-door never completes"},
+        {"named-entity-missing", "minigame-scripts.xml", "<slider name=\"cover\"", "<slider name=\"covers\"",
+         "properties/minigame-scripts.xml: minigame \"cellar_lock\", \"slider\" \"covers\": the minigame "
+         "has no entity of that name"},
+        {"state-transition-missing", "animations.xml", "name=\"harbour_locks\"", "name=\"harbour_lock\"",
+         "properties/scenes.xml: scene \"harbour\", scene-state \"locked\": the transition \"harbour_locks\" "
+         "is not in the library"},
+        {"dialog-text-missing", "localization.xml", "tag=\"panel_hint\"", "tag=\"panel_hints\"",
+         "properties/scenes.xml: scene \"harbour\", object \"panel\", state \"default\": action-type 6: the "
+         "localized text \"panel_hint\" is missing"},
+        {"given-item-missing", "scenes.xml", "action=\"key, lamp\"", "action=\"key, lamb\"",
+         "properties/scenes.xml: scene \"harbour\", object \"panel\", state \"default\": action-type 8: "
+         "\"lamb\" is no item of game.xml"},
+        // The reference checks of the plain run are part of the check.
+        {"state-minigame", "scenes.xml", "minigame=\"harbour_lock\"", "minigame=\"harbour_lok\"",
+         "properties/scenes.xml: scene \"harbour\", scene-state \"locked\": \"harbour_lok\" is no minigame"},
+        {"text-missing", "localization.xml", "tag=\"inventory\"", "tag=\"inventry\"",
+         "properties/localization.xml: the localized text \"inventory\" is missing"},
+        {"text-format", "localization.xml", "value=\"%d h %02d min\"", "value=\"%d h %s\"",
+         "properties/localization.xml: the localized text \"elapsed_time\" is shown unformatted with the "
+         "values \"dd\" the code gives it"},
+        {"find-text-format", "localization.xml", "value=\"%d left\"", "value=\"%s left\"",
+         "properties/localization.xml: scene-instance \"attic_count\": the localized text \"left_to_find\" "
+         "is "
+         "shown unformatted with the values \"d\" the code gives it"},
+        {"list-text-missing", "localization.xml", "tag=\"medal\"", "tag=\"medals\"",
+         "properties/hiddenobject.xml: scene-instance \"attic_search\": the localized text \"medal\" is "
+         "missing"},
+        {"intro-text-missing", "localization.xml", "tag=\"code_panel_intro\"", "tag=\"code_intro\"",
+         "properties/minigames.xml: minigame \"code_panel\": the localized text \"code_panel_intro\" is "
+         "missing"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = CopyCheckFixture(std::string("game-data-check-") + c.name);
+        ASSERT_TRUE(ReplaceInFile(folder + "/properties/" + c.file, c.from, c.to));
+        const RunResult run = RunGameData({"--check", folder});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, std::string(c.line) + "\n");
+        EXPECT_EQ(run.out, "");
+    }
+}
