@@ -195,12 +195,14 @@ TEST_F(TornadoTest, EveryCrashShakesTheHouseAndWrenSaysHerThreeLinesInTurnOneAtA
     for (const char* decoy : {"crate", "barrel", "boot", "plank"}) {
         SCOPED_TRACE(decoy);
         TornadoObject* object = Object(tornado, decoy);
+        // It goes once it has crashed.
+        const auto word = static_cast<size_t>(object->mProgressIndex);
         ClickOn(object);
         EXPECT_EQ(ScriptOf(object), TornadoObject::kCrashScript);
         tornado->GetHouse()->RunScriptNamed("mg_tornado_house_start");
         Update(3);
         EXPECT_EQ(ScriptOf(tornado->GetHouse()), "mg_tornado_house_shake");
-        EXPECT_EQ(tornado->GetProgress()[static_cast<size_t>(object->mProgressIndex)], 0u);
+        EXPECT_EQ(tornado->GetProgress()[word], 0u);
         ASSERT_NE(tornado->GetLine(), nullptr);
         lines.push_back(tornado->GetLine()->mVariables["text"]);
         Update(25);
