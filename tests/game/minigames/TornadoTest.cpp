@@ -99,13 +99,6 @@ protected:
     static std::string ScriptOf(AnimationWidget* widget) {
         return widget != nullptr && widget->mScript != nullptr ? widget->mScript->mName : "-";
     }
-    // The fixture afresh, within one test.
-    void Again() {
-        TearDown();
-        mHostWidget = nullptr;
-        mHost.mCalls.clear();
-        SetUp();
-    }
     HudCountdownList* PushedList(size_t wave) {
         return wave <= mHud.mPanelWidgets.size()
                    ? dynamic_cast<HudCountdownList*>(mHud.mPanelWidgets[wave - 1])
@@ -195,12 +188,14 @@ TEST_F(TornadoTest, EveryCrashShakesTheHouseAndWrenSaysHerThreeLinesInTurnOneAtA
     for (const char* decoy : {"crate", "barrel", "boot", "plank"}) {
         SCOPED_TRACE(decoy);
         TornadoObject* object = Object(tornado, decoy);
+        // It goes once it has crashed.
+        const auto word = static_cast<size_t>(object->mProgressIndex);
         ClickOn(object);
         EXPECT_EQ(ScriptOf(object), TornadoObject::kCrashScript);
         tornado->GetHouse()->RunScriptNamed("mg_tornado_house_start");
         Update(3);
         EXPECT_EQ(ScriptOf(tornado->GetHouse()), "mg_tornado_house_shake");
-        EXPECT_EQ(tornado->GetProgress()[static_cast<size_t>(object->mProgressIndex)], 0u);
+        EXPECT_EQ(tornado->GetProgress()[word], 0u);
         ASSERT_NE(tornado->GetLine(), nullptr);
         lines.push_back(tornado->GetLine()->mVariables["text"]);
         Update(25);
@@ -241,28 +236,36 @@ TEST_F(TornadoTest, WaveTwoLeftAndEnteredAgainBringsBackOnlyWhatStillFliesFloati
 TEST_F(TornadoTest, SavedWavesOutsideTheThreeAndVectorsOfAnotherLengthStartCleanly) {
     const struct {
         MinigameProgress saved;
-        std::vector<int> instances;
         int wave;
         size_t objects;
         bool falling;
     } cases[] = {
-        {{0, 1, 1}, {1, 2, 3}, 1, 6, false},            // below the first: wave 1, dealt afresh
-        {{2, 1}, {1, 2, 3}, 2, 3, false},               // the wave kept, its words not
-        {{4, 0, 0, 0, 0, 0, 0}, {1, 2, 3}, 4, 0, true}, // saved while the house fell: it falls again
-        {{0xFFFFFFFFu}, {1, 2, 3}, 1, 6, false},        // -1
-        {{2}, {1, 3}, 3, 3, false},                     // no wave 2: empty, so wave 3 comes at once
+        {{0, 1, 1}, 1, 6, false},            // below the first: wave 1, dealt afresh
+        {{2, 1}, 2, 3, false},               // the wave kept, its words not
+        {{4, 0, 0, 0, 0, 0, 0}, 4, 0, true}, // saved while the house fell: it falls again
+        {{0xFFFFFFFFu}, 1, 6, false},        // -1
     };
+    Load();
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.saved));
-        Again();
-        Load(c.instances);
         World().mMinigames["storm"] = c.saved;
         Tornado* tornado = Open();
         ASSERT_NE(tornado, nullptr);
         EXPECT_EQ(tornado->GetWave(), c.wave);
         EXPECT_EQ(tornado->GetObjects().size(), c.objects);
         EXPECT_EQ(ScriptOf(tornado->GetHouse()) == "mg_tornado_house_fall", c.falling);
+        mScreens.Remove();
+        Update();
     }
+}
+
+TEST_F(TornadoTest, AWaveWithoutItsSceneInstanceIsEmptyAndTheNextComesAtOnce) {
+    Load({1, 3});
+    World().mMinigames["storm"] = {2};
+    Tornado* tornado = Open();
+    ASSERT_NE(tornado, nullptr);
+    EXPECT_EQ(tornado->GetWave(), 3);
+    EXPECT_EQ(tornado->GetObjects().size(), 3u);
 }
 
 TEST_F(TornadoTest, AWaveWithNothingToCatchEndsAtOnceAndAfterTheThirdTheHouseFallsIntoTheNextScene) {
@@ -306,12 +309,12 @@ TEST_F(TornadoTest, ScriptsThatSayNothingStillLetTheWavesMoveOn) {
     Update();
     EXPECT_EQ(tornado->GetWave(), 2);
     EXPECT_EQ(tornado->GetProgress(), (MinigameProgress{2, 1, 1, 1, 1, 1, 1}));
+}
 
-    // Wave 3 ends at once, its decoys vanish at once, and with no fall to wait for it is solved.
-    Again();
+TEST_F(TornadoTest, WithoutScriptsTheLastWaveEndsAtOnceAndWithNoFallToWaitForItIsSolved) {
     Load({1, 2, 3}, "");
     World().mMinigames["storm"] = {3};
-    tornado = Open();
+    Tornado* tornado = Open();
     ASSERT_NE(tornado, nullptr);
     EXPECT_TRUE(tornado->GetObjects().empty());
     EXPECT_GE(UpdatesUntilComplete(tornado, 20), 1);
