@@ -56,6 +56,9 @@ private:
     Poll Drag(const RouteStep& step);
     Poll Type(const RouteStep& step);
     Poll Condition(const RouteStep& step, bool wait);
+    Poll Resumed(const RouteStep& step);
+    // The chapter's start as the profiles file holds it, into the chapter log.
+    void LogChapter(const RouteStep& step);
     // Finds a target; kPending while it is not there or cannot be clicked yet, kFailed once
     // the wait is over.
     Poll Aim(const RouteStep& step, const RouteTarget& target, int* windowX, int* windowY);
