@@ -29,6 +29,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 
 namespace {
 
@@ -151,6 +152,7 @@ void RoutePlayer::AfterUpdate(GameApp* app) {
     mState->mUpdates = app->mUpdateCount;
     Alive();
     if (LoaderWorks()) mLoadedDuringFrame = true;
+    if (!mOptions.mLog.empty()) WatchSaves();
     if (!mEnded) Play();
     mOwnTime += Clock::now() - from;
 }
@@ -198,6 +200,8 @@ void RoutePlayer::AfterRun(GameApp*) {
             mState->mOutcome = SessionState::kFailed;
         }
     }
+    // The game's last save, as it closes, replaces one no chapter has logged.
+    if (!mOptions.mLog.empty() && mUnloggedLine >= 0) Unlogged("the session's end");
     std::ofstream out(mResultsFile, std::ios::binary | std::ios::app);
     for (const Tour::Shot& shot : mShots)
         out << "shot\t" << shot.mFile << '\t' << shot.mName << '\t' << shot.mLine << '\t' << shot.mChapter
@@ -458,8 +462,53 @@ RoutePlayer::Poll RoutePlayer::Resumed(const RouteStep& step) {
     return Poll::kFailed;
 }
 
+namespace {
+
+// Which save the profiles file holds: a save replaces the file with a new one.
+std::string SaveIdentity(const std::string& path) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) return "";
+    return FormatString("%llu %lld.%09ld %lld", static_cast<unsigned long long>(info.st_ino),
+                        static_cast<long long>(info.st_mtim.tv_sec), info.st_mtim.tv_nsec,
+                        static_cast<long long>(info.st_size));
+}
+
+} // namespace
+
+void RoutePlayer::WatchSaves() {
+    const std::string seen = SaveIdentity(ProfileManager::ProfilesPath().string());
+    if (!mSaveWatched) {
+        // A session after a restart starts on the save its predecessor made as it closed.
+        mSaveWatched = true;
+        mSaveSeen = seen;
+        if (mPosition > 0 && !seen.empty() && mPosition < mPlan.mSteps.size()) {
+            mUnloggedLine = Current().mLine;
+            mUnloggedChapter = Current().mChapter;
+        }
+        return;
+    }
+    if (seen == mSaveSeen) return;
+    mSaveSeen = seen;
+    if (mUnloggedLine >= 0) Unlogged("the next save");
+    if (mPosition < mPlan.mSteps.size()) {
+        mUnloggedLine = Current().mLine;
+        mUnloggedChapter = Current().mChapter;
+    }
+}
+
+void RoutePlayer::Unlogged(const char* next) {
+    std::printf("UNLOGGED SAVE at line %d (chapter %s): no chapter started before %s; a chapter in the "
+                "scene belongs right after the scene's construction\n",
+                mUnloggedLine, mUnloggedChapter.empty() ? "-" : mUnloggedChapter.c_str(), next);
+    std::fflush(stdout);
+    mState->mUnloggedSaves++;
+    mUnloggedLine = -1;
+}
+
 void RoutePlayer::LogChapter(const RouteStep& step) {
     if (mOptions.mLog.empty()) return;
+    mUnloggedLine = -1;
+    mSaveSeen = SaveIdentity(ProfileManager::ProfilesPath().string());
     ChapterLog::Entry entry;
     entry.mChapter = step.mName;
     ChapterLog::ReadSavedUniverse(ProfileManager::ProfilesPath().string(), &entry.mSlot, &entry.mUniverse);

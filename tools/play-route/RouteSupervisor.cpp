@@ -316,6 +316,8 @@ int RouteSupervisor::Run() {
         break;
     }
 
+    // A save no chapter logged is one a run killed after it could not resume from.
+    if (code == 0 && state->mUnloggedSaves > 0) code = 1;
     // The save the game made as it ended, for a run killed after it.
     if (code == 0 && !mOptions.mLog.empty()) {
         ChapterLog::Entry end;
