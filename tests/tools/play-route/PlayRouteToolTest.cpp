@@ -332,3 +332,42 @@ TEST(PlayRouteTool, AResumeGoesOnOnlyFromASaveItKnowsAndLoadsAsSaved) {
         }
     }
 }
+
+// A logged run: the harbour's construction saves the game, and only a chapter's start right
+// after it logs that save for a resume.
+TEST(PlayRouteTool, ALoggedRunFailsOnASaveNoChapterStartFollows) {
+    if (kSanitized) GTEST_SKIP() << "played by the normal build";
+    const std::string intoTheGame = "chapter a\nwait screen logo\nclick at 640 360\nwait screen splash\n"
+                                    "click at 640 360\nwait screen splash2\nclick at 640 360\n"
+                                    "wait screen title\ntype Pat\nkey Return\nwait screen main-menu\n"
+                                    "click button play\nwait screen chooser\nwait updates 40\n"
+                                    "click button ok\nwait scene harbour\n";
+    struct Case {
+        const char* name;
+        std::string rest;
+        int status;
+        std::string report;
+    };
+    const std::vector<Case> cases = {
+        {"logged", "chapter b harbour\nwait updates 10\n", 0, ""},
+        {"unlogged", "wait updates 10\n", 1,
+         "UNLOGGED SAVE at line 15 (chapter a): no chapter started before the session's end"},
+    };
+    for (const Case& c : cases) {
+        const std::string folder = MakeTestFolder(std::string("route-log-") + c.name);
+        const RunResult run = Play(RouteFile(c.name, intoTheGame + c.rest),
+                                   {"--log", folder + "/chapters.log", "--tour", folder});
+        EXPECT_EQ(run.status, c.status) << c.name << "\n" << run.out << run.err;
+        if (c.report.empty())
+            EXPECT_EQ(run.out.find("UNLOGGED"), std::string::npos) << run.out;
+        else
+            EXPECT_NE(run.out.find(c.report), std::string::npos) << c.name << "\n" << run.out;
+        // Each chapter's start, then the game's save as it ended.
+        const std::string log = ReadTestFile(folder + "/chapters.log");
+        EXPECT_EQ(log.rfind("a\t-1\t\n", 0), 0u) << log;
+        if (c.status == 0) {
+            EXPECT_NE(log.find("\nb\t0\t<universe scene=\"harbour\" "), std::string::npos) << log;
+            EXPECT_NE(log.find("\n(end)\t0\t<universe scene=\"harbour\" "), std::string::npos) << log;
+        }
+    }
+}
