@@ -257,6 +257,7 @@ int RouteSupervisor::Run() {
         state->mAlive = MonotonicMs();
         std::fflush(stdout);
         std::fflush(stderr);
+        const pid_t parent = getpid();
         const pid_t child = fork();
         if (child < 0) {
             std::perror("play-route: fork");
@@ -266,7 +267,7 @@ int RouteSupervisor::Run() {
         if (child == 0) {
             // A route player killed takes its game with it.
             prctl(PR_SET_PDEATHSIG, SIGKILL);
-            if (getppid() == 1) _exit(3);
+            if (getppid() != parent) _exit(3);
             std::exit(PlaySession(*route, plan, mOptions, state, position, home, results, mProgramArguments));
         }
         ++sessions;

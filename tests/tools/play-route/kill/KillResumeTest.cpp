@@ -100,7 +100,11 @@ bool Exists(const std::string& path) {
     return std::filesystem::exists(path, error);
 }
 
+// When a kill comes: once the run has played that many steps, and then that many milliseconds
+// more, so that it lands anywhere in the game's work, a save's included. Counted in steps, the
+// moments spread over the whole play-through however slowly the runs side by side go.
 struct Kill {
+    size_t steps = 0;
     unsigned delayMs = 0;
     std::string home;
     std::string killedOut;
@@ -109,8 +113,15 @@ struct Kill {
     RunResult resumed;
 };
 
-// Plays the route on the home and SIGKILLs the route player, with its game, after the delay.
-std::string PlayAndKill(const std::string& home, unsigned delayMs) {
+size_t StepsReported(const std::string& out) {
+    size_t steps = 0;
+    for (size_t at = out.find("\nline "); at != std::string::npos; at = out.find("\nline ", at + 1))
+        ++steps;
+    return steps + (out.rfind("line ", 0) == 0 ? 1 : 0);
+}
+
+// Plays the route on the home and SIGKILLs the route player, with its game, at the moment.
+std::string PlayAndKill(const std::string& home, size_t steps, unsigned delayMs) {
     const std::string outPath = home + "-killed.out";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -128,10 +139,17 @@ std::string PlayAndKill(const std::string& home, unsigned delayMs) {
     argv.push_back(nullptr);
     pid_t pid = 0;
     if (posix_spawn(&pid, kPlayRoute.c_str(), &actions, &attributes, argv.data(), environ) == 0) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
-        kill(-pid, SIGKILL);
         int status = 0;
-        waitpid(pid, &status, 0);
+        bool ended = false;
+        while (!ended && StepsReported(ReadTestFile(outPath)) < steps) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            ended = waitpid(pid, &status, WNOHANG) == pid;
+        }
+        if (!ended) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+            kill(-pid, SIGKILL);
+            waitpid(pid, &status, 0);
+        }
     }
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
@@ -139,7 +157,7 @@ std::string PlayAndKill(const std::string& home, unsigned delayMs) {
 }
 
 void PlayKill(Kill* kill) {
-    kill->killedOut = PlayAndKill(kill->home, kill->delayMs);
+    kill->killedOut = PlayAndKill(kill->home, kill->steps, kill->delayMs);
     const std::string profiles = FindProfiles(kill->home);
     if (!profiles.empty()) {
         const RunResult read = RunTool(std::string(BW_TOOLS_DIR) + "/game-data", {"--profiles", profiles});
@@ -205,9 +223,13 @@ TEST(KillAndResume, EveryKillResumesAtTheLastSaveAndTheRouteStillReachesItsEnd) 
         seed = static_cast<unsigned>(std::atoll(given));
     std::cout << "kill seed " << seed << " (BRINDLEWICK_KILL_SEED), clean run " << length.count() << " ms\n";
     std::mt19937 random(seed);
-    std::uniform_int_distribution<unsigned> delay(0, static_cast<unsigned>(length.count()));
+    const size_t steps = StepsReported(clean.out);
+    std::uniform_int_distribution<size_t> step(0, steps - 1);
+    // Within a step's mean real time.
+    std::uniform_int_distribution<unsigned> delay(0, static_cast<unsigned>(length.count() / steps));
     std::vector<Kill> kills(kKills);
     for (int i = 0; i < kKills; ++i) {
+        kills[i].steps = step(random);
         kills[i].delayMs = delay(random);
         kills[i].home = folder + "/kill-" + std::to_string(i);
         std::filesystem::copy_file(log, kills[i].home + "-log");
@@ -221,7 +243,8 @@ TEST(KillAndResume, EveryKillResumesAtTheLastSaveAndTheRouteStillReachesItsEnd) 
     }
 
     for (const Kill& kill : kills) {
-        const std::string what = "the kill after " + std::to_string(kill.delayMs) + " ms";
+        const std::string what = "the kill after " + std::to_string(kill.steps) + " steps and " +
+                                 std::to_string(kill.delayMs) + " ms";
         const size_t said = kill.resumed.out.find("play-route: ");
         std::cout << what << ": "
                   << (said == std::string::npos
