@@ -41,6 +41,8 @@ std::string RouteUsage() {
            "  --to CHAPTER        end after that chapter\n"
            "  --tour DIR          a picture for each 'shot' step, and DIR/index.html showing them\n"
            "  --times FILE        the frame times per screen kind as tab-separated values\n"
+           "  --log FILE          each chapter's start as the saved profile holds it\n"
+           "  --resume LOG        go on from the --home's save at the chapter LOG logged with it\n"
            "  --wait-updates N    the updates a wait may last (default 6000)\n"
            "  --wait-seconds N    the real seconds a wait may last (default 60)\n"
            "Switches of one '-' go to the game.\n";
@@ -88,6 +90,10 @@ bool ReadRouteOptions(int argc, char** argv, RouteOptions* options, std::string*
             options->mTour = Absolute(value);
         } else if (argument == "--times") {
             options->mTimes = Absolute(value);
+        } else if (argument == "--log") {
+            options->mLog = Absolute(value);
+        } else if (argument == "--resume") {
+            options->mResume = Absolute(value);
         } else if (argument == "--wait-updates") {
             if (!ReadCount(value, 1, 10000000, &number)) {
                 *message = "--wait-updates takes a number of updates from 1 to 10000000\n";
@@ -107,6 +113,11 @@ bool ReadRouteOptions(int argc, char** argv, RouteOptions* options, std::string*
     }
     if (options->mRoute.empty()) {
         *message = RouteUsage();
+        return false;
+    }
+    if (!options->mResume.empty() &&
+        (options->mHome.empty() || !options->mFrom.empty() || !options->mTo.empty())) {
+        *message = "--resume goes on from the save in a --home, and takes no --from or --to\n";
         return false;
     }
     if (options->mGame.empty()) options->mGame = BuiltGameFolder();

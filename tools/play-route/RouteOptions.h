@@ -15,6 +15,8 @@ struct RouteOptions {
     std::string mTo;     // the last chapter to play
     std::string mTour;   // folder of the screenshot tour
     std::string mTimes;  // file of the frame times
+    std::string mLog;    // file of the chapter starts as the saves hold them (ChapterLog)
+    std::string mResume; // such a file: the run goes on from the home's save
     std::string mFailed; // the picture of a failed step: in the tour's folder, else the current one
     int mWaitUpdates = 6000;
     int mWaitSeconds = 60;

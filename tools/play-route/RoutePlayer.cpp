@@ -4,7 +4,9 @@
 #include "base/Utilities.h"
 #include "engine/GameApp.h"
 #include "framework/WidgetManager.h"
+#include "game/shell/ProfileManager.h"
 #include "game/shell/SceneMenu.h"
+#include "game/shell/Universe.h"
 #include "graphics/D3DInterface.h"
 #include "graphics/Image.h"
 #include "graphics/ImageData.h"
@@ -13,6 +15,7 @@
 #include "platform/d3d9/D3D9Control.h"
 #include "platform/win32/SyntheticInput.h"
 #include "platform/win32/WinUser.h"
+#include "tools/play-route/ChapterLog.h"
 #include "tools/play-route/PieceTurns.h"
 #include "tools/play-route/Route.h"
 #include "tools/play-route/RouteConditions.h"
@@ -27,6 +30,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 
 namespace {
 
@@ -149,6 +153,7 @@ void RoutePlayer::AfterUpdate(GameApp* app) {
     mState->mUpdates = app->mUpdateCount;
     Alive();
     if (LoaderWorks()) mLoadedDuringFrame = true;
+    if (!mOptions.mLog.empty()) WatchSaves();
     if (!mEnded) Play();
     mOwnTime += Clock::now() - from;
 }
@@ -196,6 +201,8 @@ void RoutePlayer::AfterRun(GameApp*) {
             mState->mOutcome = SessionState::kFailed;
         }
     }
+    // The game's last save, as it closes, replaces one no chapter has logged.
+    if (!mOptions.mLog.empty() && mUnloggedLine >= 0) Unlogged("the session's end");
     std::ofstream out(mResultsFile, std::ios::binary | std::ios::app);
     for (const Tour::Shot& shot : mShots)
         out << "shot\t" << shot.mFile << '\t' << shot.mName << '\t' << shot.mLine << '\t' << shot.mChapter
@@ -267,9 +274,11 @@ RoutePlayer::Poll RoutePlayer::PollStep(const RouteStep& step) {
     using Word = RouteStep::Word;
     switch (step.mWord) {
     case Word::kChapter: {
-        if (step.mScene.empty()) return Poll::kDone;
-        const std::string scene = CurrentSceneName(mApp);
-        if (scene == step.mScene) return Poll::kDone;
+        const std::string scene = step.mScene.empty() ? std::string() : CurrentSceneName(mApp);
+        if (scene == step.mScene) {
+            LogChapter(step);
+            return Poll::kDone;
+        }
         if (!OverLimits(step)) return Poll::kPending;
         Fail(step, "the chapter starts in the scene '" + step.mScene + "', but " + Waited() +
                        " the game shows " + (scene.empty() ? "no scene" : "the scene '" + scene + "'"));
@@ -304,6 +313,8 @@ RoutePlayer::Poll RoutePlayer::PollStep(const RouteStep& step) {
             return Poll::kDone;
         }
         return Poll::kPending;
+    case Word::kResume:
+        return Resumed(step);
     case Word::kRestart:
     case Word::kQuit:
         // Done when the game has ended (AfterRun).
@@ -490,6 +501,84 @@ RoutePlayer::Poll RoutePlayer::Condition(const RouteStep& step, bool wait) {
     Fail(step, (wait ? "waited for " + asked + ", but " + Waited() : "expected " + asked + ", but") +
                    (instead.empty() ? std::string(" it is not so") : " " + instead));
     return Poll::kFailed;
+}
+
+RoutePlayer::Poll RoutePlayer::Resumed(const RouteStep& step) {
+    const Universe* universe = gCurrentUniverse;
+    if (!universe && !OverLimits(step)) return Poll::kPending;
+    const int slot = std::atoi(step.mArguments[0].c_str());
+    const std::string& saved = step.mArguments[1];
+    std::string loaded;
+    if (universe) universe->ToXml(loaded);
+    if (universe && gProfileTable.mSelected == slot && loaded == saved) return Poll::kDone;
+    if (!universe) {
+        Fail(step, "the game selected no player " + Waited());
+        return Poll::kFailed;
+    }
+    // Where the two part, with a little of what comes before.
+    size_t part = 0;
+    while (part < loaded.size() && part < saved.size() && loaded[part] == saved[part])
+        ++part;
+    const size_t from = part > 40 ? part - 40 : 0;
+    Fail(step, FormatString("the game loaded slot %d, the save selects slot %d; from byte %zu the universe "
+                            "loaded reads \"%s\", the saved one \"%s\"",
+                            gProfileTable.mSelected, slot, part, loaded.substr(from, 120).c_str(),
+                            saved.substr(from, 120).c_str()));
+    return Poll::kFailed;
+}
+
+namespace {
+
+// Which save the profiles file holds: a save replaces the file with a new one.
+std::string SaveIdentity(const std::string& path) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) return "";
+    return FormatString("%llu %lld.%09ld %lld", static_cast<unsigned long long>(info.st_ino),
+                        static_cast<long long>(info.st_mtim.tv_sec), info.st_mtim.tv_nsec,
+                        static_cast<long long>(info.st_size));
+}
+
+} // namespace
+
+void RoutePlayer::WatchSaves() {
+    const std::string seen = SaveIdentity(ProfileManager::ProfilesPath().string());
+    if (!mSaveWatched) {
+        // A session after a restart starts on the save its predecessor made as it closed.
+        mSaveWatched = true;
+        mSaveSeen = seen;
+        if (mPosition > 0 && !seen.empty() && mPosition < mPlan.mSteps.size()) {
+            mUnloggedLine = Current().mLine;
+            mUnloggedChapter = Current().mChapter;
+        }
+        return;
+    }
+    if (seen == mSaveSeen) return;
+    mSaveSeen = seen;
+    if (mUnloggedLine >= 0) Unlogged("the next save");
+    if (mPosition < mPlan.mSteps.size()) {
+        mUnloggedLine = Current().mLine;
+        mUnloggedChapter = Current().mChapter;
+    }
+}
+
+void RoutePlayer::Unlogged(const char* next) {
+    std::printf("UNLOGGED SAVE at line %d (chapter %s): no chapter started before %s; a chapter in the "
+                "scene belongs right after the scene's construction\n",
+                mUnloggedLine, mUnloggedChapter.empty() ? "-" : mUnloggedChapter.c_str(), next);
+    std::fflush(stdout);
+    mState->mUnloggedSaves++;
+    mUnloggedLine = -1;
+}
+
+void RoutePlayer::LogChapter(const RouteStep& step) {
+    if (mOptions.mLog.empty()) return;
+    mUnloggedLine = -1;
+    mSaveSeen = SaveIdentity(ProfileManager::ProfilesPath().string());
+    ChapterLog::Entry entry;
+    entry.mChapter = step.mName;
+    ChapterLog::ReadSavedUniverse(ProfileManager::ProfilesPath().string(), &entry.mSlot, &entry.mUniverse);
+    if (!ChapterLog::Append(mOptions.mLog, entry))
+        std::fprintf(stderr, "play-route: cannot write the chapter log %s\n", mOptions.mLog.c_str());
 }
 
 void RoutePlayer::Report(const RouteStep& step) {

@@ -60,6 +60,13 @@ private:
     Poll Turn(const RouteStep& step);
     Poll Type(const RouteStep& step);
     Poll Condition(const RouteStep& step, bool wait);
+    Poll Resumed(const RouteStep& step);
+    // The chapter's start as the profiles file holds it, into the chapter log.
+    void LogChapter(const RouteStep& step);
+    // With a chapter log: a save that no chapter's start follows before the next save (or the
+    // session's end) is one a resume could not find; it is reported, with the step it came at.
+    void WatchSaves();
+    void Unlogged(const char* next);
     // Finds a target; kPending while it is not there or cannot be clicked yet, kFailed once
     // the wait is over.
     // The point goes shiftX, shiftY game pixels further; the spot found lands in spot.
@@ -113,4 +120,11 @@ private:
     std::vector<std::pair<std::string, double>> mFrames;
     std::vector<Tour::Shot> mShots;
     std::vector<int16_t> mAudio;
+
+    // The profiles file as last seen (its identity), and the step of a save no chapter's start
+    // has logged yet (-1: none).
+    std::string mSaveSeen;
+    bool mSaveWatched = false;
+    int mUnloggedLine = -1;
+    std::string mUnloggedChapter;
 };

@@ -1,6 +1,7 @@
 #include "tools/play-route/RouteSupervisor.h"
 
 #include "game/shell/GameProgram.h"
+#include "tools/play-route/ChapterLog.h"
 #include "tools/play-route/FrameTimes.h"
 #include "tools/play-route/RoutePlan.h"
 #include "tools/play-route/RoutePlayer.h"
@@ -16,6 +17,7 @@
 #include <fstream>
 #include <new>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <system_error>
 #include <thread>
@@ -95,7 +97,104 @@ std::string Where(const Route& route, const RoutePlan& plan, const SessionState&
            std::to_string(state.mUpdates.load()) + "): " + step.mText;
 }
 
+// The profiles file the game saved in the home, empty when it saved none.
+std::string SavedProfiles(const std::string& home) {
+    std::error_code error;
+    std::filesystem::recursive_directory_iterator it(home + "/data", error), end;
+    for (; !error && it != end; it.increment(error))
+        if (it->path().filename() == "profiles.xml" && it->is_regular_file(error)) return it->path().string();
+    return "";
+}
+
+// What brings a game that was left (or killed) back to where its save is: the start-up road
+// to the main menu (a known player is not asked for a name), the check that the universe
+// loaded is the saved one, and "play" when the chapter is one of play.
+const char* const kResumePrologue = "chapter resume\n"
+                                    "wait screen logo\n"
+                                    "click at 640 360\n"
+                                    "wait screen splash\n"
+                                    "click at 640 360\n"
+                                    "wait screen splash2\n"
+                                    "click at 640 360\n"
+                                    "wait screen main-menu\n";
+
 } // namespace
+
+bool RouteSupervisor::MakeResumePlan(Route* resumed, RoutePlan* plan, int* code) {
+    *code = 2;
+    ChapterLog log;
+    std::string problem;
+    if (!log.Read(mOptions.mResume, &problem)) {
+        std::fprintf(stderr, "play-route: %s\n", problem.c_str());
+        return false;
+    }
+    const std::string profiles = SavedProfiles(mOptions.mHome);
+    if (profiles.empty()) {
+        // Killed before its first save, the game starts as new.
+        std::printf("play-route: %s holds no saved game; the route plays from its start\n",
+                    mOptions.mHome.c_str());
+        *resumed = mRoute;
+        if (RoutePlan::Make(*resumed, mOptions, false, plan, &problem)) return true;
+        std::fprintf(stderr, "play-route: %s\n", problem.c_str());
+        return false;
+    }
+    int slot = -1;
+    std::string universe;
+    const bool read = ChapterLog::ReadSavedUniverse(profiles, &slot, &universe);
+    const ChapterLog::Entry* entry = read ? log.Find(slot, universe) : nullptr;
+    const bool atTheEnd = entry && entry->mChapter == ChapterLog::kEnd;
+    const int chapter = atTheEnd ? static_cast<int>(mRoute.mSteps.size())
+                        : entry  ? mRoute.FindChapter(entry->mChapter)
+                                 : -1;
+    if (chapter < 0) {
+        if (!read)
+            problem = "the save " + profiles + " selects no player's universe";
+        else if (entry)
+            problem = "the log's chapter '" + entry->mChapter + "' is not the route's";
+        else
+            problem = "the save " + profiles + " (slot " + std::to_string(slot) +
+                      ") is no chapter's start in " + mOptions.mResume;
+        std::printf("FAILED to resume: %s\n", problem.c_str());
+        *code = 1;
+        return false;
+    }
+    // Saved as the route ended, the game has nothing left to play but the way back in.
+    static const RouteStep kEndStep = [] {
+        RouteStep step;
+        step.mName = ChapterLog::kEnd;
+        return step;
+    }();
+    const RouteStep& start = atTheEnd ? kEndStep : mRoute.mSteps[static_cast<size_t>(chapter)];
+    std::string text = kResumePrologue;
+    if (!start.mScene.empty()) text += "click button play\n";
+    if (!resumed->Parse(text, &problem)) {
+        std::fprintf(stderr, "play-route: %s\n", problem.c_str());
+        return false;
+    }
+    RouteStep check;
+    check.mWord = RouteStep::Word::kResume;
+    check.mChapter = "resume";
+    check.mText = "the universe loaded is the save of chapter " + start.mName;
+    check.mArguments = {std::to_string(slot), universe};
+    // Before "play", which saves the game anew.
+    resumed->mSteps.insert(resumed->mSteps.begin() +
+                               (start.mScene.empty() ? resumed->mSteps.size() : resumed->mSteps.size() - 1),
+                           check);
+    plan->mSteps.clear();
+    for (RouteStep& step : resumed->mSteps) {
+        step.mLine = 0; // the prologue is no line of the route
+        plan->mSteps.push_back(static_cast<int>(plan->mSteps.size()));
+    }
+    for (size_t i = static_cast<size_t>(chapter); i < mRoute.mSteps.size(); ++i) {
+        plan->mSteps.push_back(static_cast<int>(resumed->mSteps.size()));
+        resumed->mSteps.push_back(mRoute.mSteps[i]);
+    }
+    plan->mReportFrom = 0;
+    std::printf("play-route: resumed at chapter %s (line %d): the save %s is its start\n",
+                start.mName.c_str(), start.mLine, profiles.c_str());
+    std::fflush(stdout);
+    return true;
+}
 
 int RouteSupervisor::Run() {
     const auto started = std::chrono::steady_clock::now();
@@ -107,10 +206,23 @@ int RouteSupervisor::Run() {
     }
     const bool continuing = !mOptions.mHome.empty() && HoldsAGame(mOptions.mHome);
     RoutePlan plan;
+    Route resumed; // the route with the resume prologue, when resuming
+    const Route* route = &mRoute;
     std::string problem;
-    if (!RoutePlan::Make(mRoute, mOptions, continuing, &plan, &problem)) {
+    if (!mOptions.mResume.empty()) {
+        int failure = 0;
+        if (!MakeResumePlan(&resumed, &plan, &failure)) return failure;
+        route = &resumed;
+    } else if (!RoutePlan::Make(mRoute, mOptions, continuing, &plan, &problem)) {
         std::fprintf(stderr, "play-route: %s\n", problem.c_str());
         return 2;
+    }
+    if (!mOptions.mLog.empty()) {
+        std::ofstream truncated(mOptions.mLog, std::ios::binary | std::ios::trunc);
+        if (!truncated) {
+            std::fprintf(stderr, "play-route: cannot write the chapter log %s\n", mOptions.mLog.c_str());
+            return 2;
+        }
     }
     const std::string work = MakeWorkFolder();
     const std::string home = mOptions.mHome.empty() ? work + "/home" : mOptions.mHome;
@@ -145,14 +257,19 @@ int RouteSupervisor::Run() {
         state->mAlive = MonotonicMs();
         std::fflush(stdout);
         std::fflush(stderr);
+        const pid_t parent = getpid();
         const pid_t child = fork();
         if (child < 0) {
             std::perror("play-route: fork");
             code = 3;
             break;
         }
-        if (child == 0)
-            std::exit(PlaySession(mRoute, plan, mOptions, state, position, home, results, mProgramArguments));
+        if (child == 0) {
+            // A route player killed takes its game with it.
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (getppid() != parent) _exit(3);
+            std::exit(PlaySession(*route, plan, mOptions, state, position, home, results, mProgramArguments));
+        }
         ++sessions;
         int status = 0;
         bool stopped = false;
@@ -177,14 +294,14 @@ int RouteSupervisor::Run() {
         }
         if (stopped) {
             std::printf("STOPPED %s\n  the game showed no sign of life for %lld s\n",
-                        Where(mRoute, plan, *state).c_str(), silence / 1000);
+                        Where(*route, plan, *state).c_str(), silence / 1000);
             code = 3;
             break;
         }
         if (WIFSIGNALED(status)) {
             const int signal = WTERMSIG(status);
             std::printf("CRASHED %s\n  the game ended by signal %d (%s)\n",
-                        Where(mRoute, plan, *state).c_str(), signal, strsignal(signal));
+                        Where(*route, plan, *state).c_str(), signal, strsignal(signal));
             code = 3;
             break;
         }
@@ -195,9 +312,21 @@ int RouteSupervisor::Run() {
         if (outcome == SessionState::kFinished) break;
         if (outcome != SessionState::kFailed)
             std::printf("FAILED %s\n  the game ended by itself (exit status %d)\n",
-                        Where(mRoute, plan, *state).c_str(), WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+                        Where(*route, plan, *state).c_str(), WIFEXITED(status) ? WEXITSTATUS(status) : -1);
         code = 1;
         break;
+    }
+
+    // A save no chapter logged is one a run killed after it could not resume from.
+    if (code == 0 && state->mUnloggedSaves > 0) code = 1;
+    // The save the game made as it ended, for a run killed after it.
+    if (code == 0 && !mOptions.mLog.empty()) {
+        ChapterLog::Entry end;
+        end.mChapter = ChapterLog::kEnd;
+        const std::string profiles = SavedProfiles(home);
+        if (!profiles.empty()) ChapterLog::ReadSavedUniverse(profiles, &end.mSlot, &end.mUniverse);
+        if (!ChapterLog::Append(mOptions.mLog, end))
+            std::fprintf(stderr, "play-route: cannot write the chapter log %s\n", mOptions.mLog.c_str());
     }
 
     Tour tour;

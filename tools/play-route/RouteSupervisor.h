@@ -11,6 +11,7 @@
 
 #include "tools/play-route/Route.h"
 #include "tools/play-route/RouteOptions.h"
+#include "tools/play-route/RoutePlan.h"
 
 #include <string>
 #include <vector>
@@ -24,6 +25,10 @@ public:
     int Run();
 
 private:
+    // With --resume: the prologue and the route from the chapter the home's save starts, in
+    // resumed; false with the exit status when it cannot be (the message is out).
+    bool MakeResumePlan(Route* resumed, RoutePlan* plan, int* code);
+
     const Route& mRoute;
     const RouteOptions& mOptions;
     std::vector<std::string> mProgramArguments; // the game's command line, the program first

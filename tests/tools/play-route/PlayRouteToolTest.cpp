@@ -315,3 +315,88 @@ TEST(PlayRouteTool, ACrashIsReportedWithItsSignalAndStepNeverAsAPass) {
         << run.out;
     EXPECT_NE(run.out.find("route not played to its end"), std::string::npos) << run.out;
 }
+
+// A save the chapter log does not hold stops the resume before the game starts; a save the log
+// holds, which the game loads as something else, fails the check before "play".
+TEST(PlayRouteTool, AResumeGoesOnOnlyFromASaveItKnowsAndLoadsAsSaved) {
+    if (kSanitized) GTEST_SKIP() << "played by the normal build";
+    const std::string route = std::string(BW_SOURCE_DIR) + "/content/routes/sample.route";
+    // An attribute the game does not read: the file is this text, the universe loaded is not.
+    const std::string universe = "<universe scene=\"harbour\" constructing=\"\" hints-used=\"0\" hours=\"0\" "
+                                 "minutes=\"0\" centiseconds=\"7\" beat=\"0\" unread=\"1\"></universe>";
+    const std::string profiles = "<profiles selected=\"0\" screensaver=\"\" screensaver-music=\"1\"><profile "
+                                 "name=\"Pat\"><state beat=\"0\" expert=\"0\" best-time=\"0\" "
+                                 "walkthrough-page=\"1\" started=\"1\" hours=\"0\" minutes=\"0\" "
+                                 "centiseconds=\"9\">" +
+                                 universe + universe + "</state></profile>\n</profiles>";
+    struct Case {
+        const char* name;
+        std::string log;
+        std::vector<std::string> lines;
+    };
+    const std::vector<Case> cases = {
+        {"unknown-save",
+         "to-the-cottage\t0\t<universe scene=\"harbour\"></universe>\n",
+         {"FAILED to resume: the save ", "profiles.xml (slot 0) is no chapter's start in "}},
+        {"loaded-otherwise",
+         "to-the-cottage\t0\t" + universe + "\n",
+         {"resumed at chapter to-the-cottage (line ", "FAILED at line 0 (chapter resume, update ",
+          "): the universe loaded is the save of chapter to-the-cottage\n", "the universe loaded reads \"",
+          "the saved one \""}},
+    };
+    for (const Case& c : cases) {
+        const std::string home = MakeTestFolder(std::string("route-resume-") + c.name);
+        ASSERT_TRUE(WriteTestFile(home + "/data/Velmor/Brindlewick/profiles.xml", profiles));
+        ASSERT_TRUE(WriteTestFile(home + "/config/Velmor/Brindlewick/settings.reg",
+                                  "BWREG 1\ndword DataVersion 1\n"));
+        ASSERT_TRUE(WriteTestFile(home + "/chapters.log", c.log));
+        const RunResult run =
+            Play(route, {"--home", home, "--resume", home + "/chapters.log", "--wait-updates", "600",
+                         "--tour", MakeTestFolder(std::string("route-resume-tour-") + c.name)});
+        EXPECT_EQ(run.status, 1) << c.name << "\n" << run.out << run.err;
+        size_t at = 0;
+        for (const std::string& line : c.lines) {
+            at = run.out.find(line, at);
+            ASSERT_NE(at, std::string::npos) << c.name << ": " << line << "\n" << run.out;
+        }
+    }
+}
+
+// A logged run: the harbour's construction saves the game, and only a chapter's start right
+// after it logs that save for a resume.
+TEST(PlayRouteTool, ALoggedRunFailsOnASaveNoChapterStartFollows) {
+    if (kSanitized) GTEST_SKIP() << "played by the normal build";
+    const std::string intoTheGame = "chapter a\nwait screen logo\nclick at 640 360\nwait screen splash\n"
+                                    "click at 640 360\nwait screen splash2\nclick at 640 360\n"
+                                    "wait screen title\ntype Pat\nkey Return\nwait screen main-menu\n"
+                                    "click button play\nwait screen chooser\nwait updates 40\n"
+                                    "click button ok\nwait scene harbour\n";
+    struct Case {
+        const char* name;
+        std::string rest;
+        int status;
+        std::string report;
+    };
+    const std::vector<Case> cases = {
+        {"logged", "chapter b harbour\nwait updates 10\n", 0, ""},
+        {"unlogged", "wait updates 10\n", 1,
+         "UNLOGGED SAVE at line 15 (chapter a): no chapter started before the session's end"},
+    };
+    for (const Case& c : cases) {
+        const std::string folder = MakeTestFolder(std::string("route-log-") + c.name);
+        const RunResult run = Play(RouteFile(c.name, intoTheGame + c.rest),
+                                   {"--log", folder + "/chapters.log", "--tour", folder});
+        EXPECT_EQ(run.status, c.status) << c.name << "\n" << run.out << run.err;
+        if (c.report.empty())
+            EXPECT_EQ(run.out.find("UNLOGGED"), std::string::npos) << run.out;
+        else
+            EXPECT_NE(run.out.find(c.report), std::string::npos) << c.name << "\n" << run.out;
+        // Each chapter's start, then the game's save as it ended.
+        const std::string log = ReadTestFile(folder + "/chapters.log");
+        EXPECT_EQ(log.rfind("a\t-1\t\n", 0), 0u) << log;
+        if (c.status == 0) {
+            EXPECT_NE(log.find("\nb\t0\t<universe scene=\"harbour\" "), std::string::npos) << log;
+            EXPECT_NE(log.find("\n(end)\t0\t<universe scene=\"harbour\" "), std::string::npos) << log;
+        }
+    }
+}
