@@ -669,6 +669,10 @@ void GameDataCheck::CheckEffects() {
     }
 }
 
+namespace {
+const std::string kTornadoWavePrefix = "mg_tornado_wave";
+}
+
 void GameDataCheck::CheckTexts() {
     if (!WasRead("localization.xml")) return;
     const std::string texts = Path("localization.xml");
@@ -701,6 +705,14 @@ void GameDataCheck::CheckTexts() {
         for (const HiddenObjectInstance& instance : picture.mInstances) {
             const std::string subject = "scene-instance " + Quote(instance.mName) + ": ";
             const std::string file = Path("hiddenobject.xml");
+            // The tornado lays its waves out from these instances and shows texts of its own
+            // for them, the wave's count and its last catch.
+            if (instance.mName.rfind(kTornadoWavePrefix, 0) == 0) {
+                const std::string wave = instance.mName.substr(kTornadoWavePrefix.size());
+                check(file, subject, "tornado_wave" + wave + "_find_text", GameTexts::kFindTextValues);
+                check(file, subject, "tornado_wave" + wave + "a_find_text", "");
+                continue;
+            }
             if (!instance.mListBased) {
                 check(file, subject, instance.mFindText, GameTexts::kFindTextValues);
                 continue;
