@@ -172,14 +172,23 @@ TEST_F(PartyFixture, AGiftNamesEachIconOnceCountsEveryItemAndHandsThemAllOver) {
 TEST_F(PartyFixture, AGiftThatCompletesAConstructionWaitsForItAndTheBuiltItemBeforeGoingOn) {
     StartParty();
     ASSERT_TRUE(Panel()->SetRecipe("lamp", true));
-    NewInventoryItems* flight = Fly({"oil_can", "wick", "oil_can"});
+    WeakWidget<NewInventoryItems> watched;
+    watched.Set(Fly({"oil_can", "wick", "oil_can"}));
     std::vector<int> waits;
     bool closedBeforeResuming = false;
+    // Until the flight has gone (and been deleted).
     for (int i = 0; i < 40; ++i) {
+        NewInventoryItems* flight = watched.Get();
+        if (flight == nullptr) {
+            Update(1);
+            continue;
+        }
         const int before = flight->mWaitState;
         if (waits.empty() || waits.back() != before) waits.push_back(before);
         Update(1);
-        if (before == NewInventoryItems::kWaitBuiltItem && flight->mWaitState != before)
+        flight = watched.Get();
+        if (before == NewInventoryItems::kWaitBuiltItem &&
+            (flight == nullptr || flight->mWaitState != before))
             closedBeforeResuming = mUniverse.mConstructing.empty() && Panel()->IsMoving();
     }
     // Every component landed on the panel, none in the bar.
@@ -208,9 +217,12 @@ TEST_F(PartyFixture, AFlightRemovedAtAnyStepHandsEveryItemOverOnceAndLeavesNoCon
     // A plain gift of three: 8 updates to go through.
     for (int step = 0; step <= 9; ++step) {
         reset();
-        NewInventoryItems* flight = Fly({"rope", "wick", "rope"});
+        WeakWidget<NewInventoryItems> flight;
+        flight.Set(Fly({"rope", "wick", "rope"}));
         Update(step);
-        if (flight->mParent != nullptr) flight->Remove();
+        // One that has ended is deleted by now.
+        if (NewInventoryItems* live = flight.Get(); live != nullptr && live->mParent != nullptr)
+            live->Remove();
         Update(1);
         EXPECT_EQ(Held("rope"), 2) << "step " << step;
         EXPECT_EQ(Held("wick"), 1) << "step " << step;
@@ -219,10 +231,12 @@ TEST_F(PartyFixture, AFlightRemovedAtAnyStepHandsEveryItemOverOnceAndLeavesNoCon
     for (int step = 0; step <= 24; ++step) {
         reset();
         ASSERT_TRUE(Panel()->SetRecipe("lamp", true)) << "step " << step;
-        NewInventoryItems* flight = Fly({"oil_can", "wick", "oil_can"});
+        WeakWidget<NewInventoryItems> flight;
+        flight.Set(Fly({"oil_can", "wick", "oil_can"}));
         Update(step);
-        const int wait = flight->mParent != nullptr ? flight->mWaitState : -1;
-        if (flight->mParent != nullptr) flight->Remove();
+        NewInventoryItems* live = flight.Get();
+        const int wait = live != nullptr && live->mParent != nullptr ? live->mWaitState : -1;
+        if (live != nullptr && live->mParent != nullptr) live->Remove();
         // Whatever it started ends by itself.
         Update(30);
         const Tally tally{Held("lamp"), Held("oil_can") + Collected("oil_can"),
