@@ -268,7 +268,10 @@ TEST_F(PartyFixture, AConstructionStartsByItsOverlayAndTheScriptWaitsUntilThePan
     EXPECT_EQ(mUniverse.mConstructing, "lamp");
     EXPECT_EQ(PlayedCount("construct_slide_in"), slides + 1);
     int waited = 0;
-    while (start->mParent != nullptr && waited < 200) {
+    WeakWidget<StartConstructItem> watched;
+    watched.Set(start);
+    // Until it has ended (and been deleted).
+    while (watched.Get() != nullptr && waited < 200) {
         Update(1);
         ++waited;
     }
@@ -284,9 +287,9 @@ TEST_F(PartyFixture, AConstructionStartsByItsOverlayAndTheScriptWaitsUntilThePan
     EXPECT_FLOAT_EQ(at.x, button.x + 30.0f);
     EXPECT_FLOAT_EQ(at.y, button.y + 20.0f);
     // A second construction's word waits for nothing.
-    auto* second = dynamic_cast<StartConstructItem*>(Bar()->StartConstruct("kit1", 10, 20));
+    watched.Set(dynamic_cast<StartConstructItem*>(Bar()->StartConstruct("kit1", 10, 20)));
     Update(3);
-    EXPECT_EQ(second->mParent, nullptr);
+    EXPECT_EQ(watched.Get(), nullptr);
     EXPECT_EQ(mUniverse.mConstructing, "lamp");
 }
 
