@@ -172,14 +172,23 @@ TEST_F(PartyFixture, AGiftNamesEachIconOnceCountsEveryItemAndHandsThemAllOver) {
 TEST_F(PartyFixture, AGiftThatCompletesAConstructionWaitsForItAndTheBuiltItemBeforeGoingOn) {
     StartParty();
     ASSERT_TRUE(Panel()->SetRecipe("lamp", true));
-    NewInventoryItems* flight = Fly({"oil_can", "wick", "oil_can"});
+    WeakWidget<NewInventoryItems> watched;
+    watched.Set(Fly({"oil_can", "wick", "oil_can"}));
     std::vector<int> waits;
     bool closedBeforeResuming = false;
+    // Until the flight has gone (and been deleted).
     for (int i = 0; i < 40; ++i) {
+        NewInventoryItems* flight = watched.Get();
+        if (flight == nullptr) {
+            Update(1);
+            continue;
+        }
         const int before = flight->mWaitState;
         if (waits.empty() || waits.back() != before) waits.push_back(before);
         Update(1);
-        if (before == NewInventoryItems::kWaitBuiltItem && flight->mWaitState != before)
+        flight = watched.Get();
+        if (before == NewInventoryItems::kWaitBuiltItem &&
+            (flight == nullptr || flight->mWaitState != before))
             closedBeforeResuming = mUniverse.mConstructing.empty() && Panel()->IsMoving();
     }
     // Every component landed on the panel, none in the bar.
@@ -208,9 +217,12 @@ TEST_F(PartyFixture, AFlightRemovedAtAnyStepHandsEveryItemOverOnceAndLeavesNoCon
     // A plain gift of three: 8 updates to go through.
     for (int step = 0; step <= 9; ++step) {
         reset();
-        NewInventoryItems* flight = Fly({"rope", "wick", "rope"});
+        WeakWidget<NewInventoryItems> flight;
+        flight.Set(Fly({"rope", "wick", "rope"}));
         Update(step);
-        if (flight->mParent != nullptr) flight->Remove();
+        // One that has ended is deleted by now.
+        if (NewInventoryItems* live = flight.Get(); live != nullptr && live->mParent != nullptr)
+            live->Remove();
         Update(1);
         EXPECT_EQ(Held("rope"), 2) << "step " << step;
         EXPECT_EQ(Held("wick"), 1) << "step " << step;
@@ -219,10 +231,12 @@ TEST_F(PartyFixture, AFlightRemovedAtAnyStepHandsEveryItemOverOnceAndLeavesNoCon
     for (int step = 0; step <= 24; ++step) {
         reset();
         ASSERT_TRUE(Panel()->SetRecipe("lamp", true)) << "step " << step;
-        NewInventoryItems* flight = Fly({"oil_can", "wick", "oil_can"});
+        WeakWidget<NewInventoryItems> flight;
+        flight.Set(Fly({"oil_can", "wick", "oil_can"}));
         Update(step);
-        const int wait = flight->mParent != nullptr ? flight->mWaitState : -1;
-        if (flight->mParent != nullptr) flight->Remove();
+        NewInventoryItems* live = flight.Get();
+        const int wait = live != nullptr && live->mParent != nullptr ? live->mWaitState : -1;
+        if (live != nullptr && live->mParent != nullptr) live->Remove();
         // Whatever it started ends by itself.
         Update(30);
         const Tally tally{Held("lamp"), Held("oil_can") + Collected("oil_can"),
@@ -254,7 +268,10 @@ TEST_F(PartyFixture, AConstructionStartsByItsOverlayAndTheScriptWaitsUntilThePan
     EXPECT_EQ(mUniverse.mConstructing, "lamp");
     EXPECT_EQ(PlayedCount("construct_slide_in"), slides + 1);
     int waited = 0;
-    while (start->mParent != nullptr && waited < 200) {
+    WeakWidget<StartConstructItem> watched;
+    watched.Set(start);
+    // Until it has ended (and been deleted).
+    while (watched.Get() != nullptr && waited < 200) {
         Update(1);
         ++waited;
     }
@@ -270,9 +287,9 @@ TEST_F(PartyFixture, AConstructionStartsByItsOverlayAndTheScriptWaitsUntilThePan
     EXPECT_FLOAT_EQ(at.x, button.x + 30.0f);
     EXPECT_FLOAT_EQ(at.y, button.y + 20.0f);
     // A second construction's word waits for nothing.
-    auto* second = dynamic_cast<StartConstructItem*>(Bar()->StartConstruct("kit1", 10, 20));
+    watched.Set(dynamic_cast<StartConstructItem*>(Bar()->StartConstruct("kit1", 10, 20)));
     Update(3);
-    EXPECT_EQ(second->mParent, nullptr);
+    EXPECT_EQ(watched.Get(), nullptr);
     EXPECT_EQ(mUniverse.mConstructing, "lamp");
 }
 
