@@ -8,14 +8,20 @@
 // held_item: the same scene under the HUD, with a full page of six items in the inventory bar
 // and one of them held, its large icon following the mouse, which moves every frame (holding
 // an item redraws the whole screen every update).
+// construct: held_item with the construction panel up, showing four components (each asking
+// the scene at every update whether it still gives it), and a gift of three items always in
+// flight to the bar.
 
 #include "engine/ScriptRunner.h"
 #include "framework/KivoAppBase.h"
 #include "framework/WidgetManager.h"
+#include "game/scenes/ConstructPanel.h"
 #include "game/scenes/Hud.h"
 #include "game/scenes/Inventory.h"
 #include "game/scenes/InventorySurface.h"
+#include "game/scenes/NewInventoryItems.h"
 #include "game/scenes/Scene.h"
+#include "game/shell/GameStats.h"
 #include "game/shell/SceneStats.h"
 #include "graphics/D3DInterface.h"
 #include "graphics/ImageData.h"
@@ -50,6 +56,19 @@ const char* const kLibrary = R"(<animations>
     </loop>
     <pause time="30"/>
   </loop>
+</animation>
+<animation name="new_inventory_items">
+  <loop>
+    <next-item/>
+    <if cond="done"><break/></if>
+    <load-item-page/>
+    <add id="flying" image="icon" x="start-x" y="start-y"/>
+    <change id="flying" property="x,y" end="dest-x,dest-y" time="200"/>
+    <wait/>
+    <add-item/>
+    <remove id="flying"/>
+  </loop>
+  <check-construct/>
 </animation>
 <animation name="glint">
   <add id="g" image="glint" x="0" y="0" align="center" valign="center"/>
@@ -89,7 +108,7 @@ std::uint32_t Glint(int x, int y, int width, int) {
 
 class SceneBench {
 public:
-    explicit SceneBench(bool hud = false) {
+    explicit SceneBench(bool hud = false, bool construct = false) {
         D3D9SetRenderThreads(1);
         const char* tmp = std::getenv("TMPDIR");
         mFolder =
@@ -104,6 +123,7 @@ public:
                              "<image name=\"thing\" path=\"images\"/><image name=\"glint\" path=\"images\"/>";
         std::string constants = "<int tag=\"opacity_threshold\" value=\"32\"/>";
         if (hud) WriteHud(&assets, &constants);
+        if (construct) WriteConstruction(&assets, &constants);
         Write("properties/assets.xml", "<assets><persistent>" + assets + "</persistent></assets>");
         Write("properties/constants.xml", "<constants>" + constants + "</constants>");
         std::string scene =
@@ -121,6 +141,7 @@ public:
         mOk = mOk && mRunner->Load(mFolder, nullptr) && mRunner->App()->mRenderer != nullptr;
         if (!mOk) return;
         { SceneStats scenes(false); }
+        { GameStats game; }
         gCurrentUniverse = &mUniverse;
         mManager = mRunner->App()->mWidgetManager;
         mManager->mScreenImage = mRunner->App()->mRenderer->GetScreenImage();
@@ -136,6 +157,40 @@ public:
         mManager->MouseDown(400, 660, 1);
         mManager->MouseUp(400, 660, 1);
         mOk = InventorySurface::GetCurrent() != nullptr;
+        if (construct) {
+            mOk = mOk && Inventory::GetCurrent()->GetConstructPanel()->SetRecipe("kit", true);
+            Gift();
+        }
+    }
+
+    // The construction: a kit of four of the items, on its panel, and its layout.
+    void WriteConstruction(std::string* assets, std::string* constants) {
+        const auto image = [&](const std::string& name, int width, int height, auto pixel) {
+            mOk = WriteImage(mFolder + "/images/" + name + ".png", width, height, pixel) && mOk;
+            *assets += "<image name=\"" + name + "\" path=\"images\"/>";
+        };
+        image("UI_build_bar", 520, 112, Backdrop);
+        image("silhouette_kit", 84, 80, Disc);
+        image("itemPulse", 96, 86, Glint);
+        image("itemFound", 30, 30, Disc);
+        std::string game = "<game><inventory name=\"kit\">";
+        for (int i = 0; i < 4; ++i)
+            game += "<construct name=\"part" + std::to_string(i) + "\"/>";
+        Write("properties/game.xml", game + "</inventory></game>");
+        for (int i = 0; i < 4; ++i)
+            image("icon_part" + std::to_string(i), 64, 64, Disc);
+        *constants += "<int tag=\"construct-panel-x\" value=\"380\"/>"
+                      "<int tag=\"construct-panel-y\" value=\"-98\"/>"
+                      "<int tag=\"construct-button-x\" value=\"120\"/>"
+                      "<int tag=\"construct-button-y\" value=\"22\"/>"
+                      "<int tag=\"construct-button-width\" value=\"96\"/>";
+    }
+
+    // A gift of three items from the top of the screen, again whenever the last one has landed.
+    void Gift() {
+        if (mGift.Get() != nullptr && mGift.Get()->mParent != nullptr) return;
+        mGift.Set(dynamic_cast<NewInventoryItems*>(
+            Inventory::GetCurrent()->GiveItems({"item1", "item2", "item3"}, 640.0f, 40.0f, false)));
     }
 
     // The HUD's pictures, at the sizes of the game's, and its layout.
@@ -213,6 +268,7 @@ public:
     WidgetManager* mManager = nullptr;
     Universe mUniverse;
     bool mOk = false;
+    WeakWidget<NewInventoryItems> mGift;
     double mMouseAngle = 0.0;
     float mOwedSteps = 0.0f;
     double mUpdateSeconds = 0.0;
@@ -259,6 +315,30 @@ void HeldItem(benchmark::State& state) {
 }
 
 BENCHMARK(HeldItem)->Name("held_item")->Unit(benchmark::kMillisecond);
+
+void Construct(benchmark::State& state) {
+    SceneBench bench(true, true);
+    if (!bench.mOk) {
+        state.SkipWithError("the scene, the HUD, the panel or the renderer did not start");
+        return;
+    }
+    for (int i = 0; i < 120; ++i) {
+        bench.MoveMouse();
+        bench.Gift();
+        bench.Frame();
+    }
+    bench.mUpdateSeconds = bench.mDrawSeconds = 0.0;
+    for (auto _ : state) {
+        bench.MoveMouse();
+        bench.Gift();
+        bench.Frame();
+    }
+    const double frames = static_cast<double>(state.iterations());
+    state.counters["update_ms"] = bench.mUpdateSeconds * 1000.0 / frames;
+    state.counters["draw_ms"] = bench.mDrawSeconds * 1000.0 / frames;
+}
+
+BENCHMARK(Construct)->Name("construct")->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -2,9 +2,10 @@
 
 // What the effects of interactions ask of the party panel: members joining and leaving, the
 // panel shown or hidden, and the party member the player holds; what action scripts ask of
-// it: a member's portrait. The panel installs itself while it exists. Until then the stand-in
-// keeps the membership in the current universe (1 in the party, 2 gone from it), as the
-// universe alone would, holds no one and has no portraits. Main thread only.
+// it: a member's portrait. The party panel (CharacterSelect) installs itself while it exists.
+// Without one (no HUD: a test, the screen saver) the fallback keeps the membership in the
+// current universe (1 in the party, 2 gone from it), as the universe alone would, holds no one
+// and has no portraits. Main thread only.
 
 #include <string>
 

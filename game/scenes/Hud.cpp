@@ -8,9 +8,9 @@
 #include "engine/Localization.h"
 #include "engine/OverlayAnimation.h"
 #include "framework/KivoAppBase.h"
+#include "game/scenes/CharacterSelect.h"
 #include "game/scenes/CurrentMinigame.h"
 #include "game/scenes/GameMinigameScreen.h"
-#include "game/scenes/GameParty.h"
 #include "game/scenes/GameScreens.h"
 #include "game/scenes/HudButton.h"
 #include "game/scenes/HudPanel.h"
@@ -48,7 +48,8 @@ Hud::Hud() : PassiveWidget(0, 0, nullptr, false) {
     mBack->SetVisible(false);
     mPanel = new HudPanel();
     AddWidget(mPanel);
-    // The party panel, the HUD's last child, comes with the party.
+    mParty = new CharacterSelect();
+    AddWidget(mParty);
     if (const SceneRecord* map = FindSceneDefinition("map"))
         for (const SceneEntity& entity : map->mEntities)
             mMapLocations.insert(entity.Name());
@@ -110,7 +111,7 @@ void Hud::HideSkipButton() {
 void Hud::CenterPanelLayout() {
     mPanel->Move(static_cast<float>(GetConstantInt("hud-panel-center-x")), mPanel->mY);
     mSkip->Move(mSkip->mX, static_cast<float>(GetConstantInt("skip-button-bottom-y")));
-    GetGameParty()->SetPanelVisible(false);
+    mParty->SetVisible(false);
 }
 
 void Hud::SetHintRechargeVisible(bool visible) {
@@ -125,7 +126,7 @@ bool Hud::PushPanelWidget(Widget* widget, int priority) {
 void Hud::DefaultLayout() {
     mPanel->Move(0.0f, mPanel->mY);
     mSkip->Move(mSkip->mX, static_cast<float>(GetConstantInt("skip-button-y")));
-    GetGameParty()->SetPanelVisible(true);
+    mParty->SetVisible(true);
 }
 
 // GameHud ---------------------------------------------------------------------------------------

@@ -3,8 +3,8 @@
 // The controls over every scene, screen and minigame of play, a child of the in-game host
 // (z-order 5: above the screens, below the overlays): the hint button, Map and Back (which
 // share one place: Back shows while screens are open, Map otherwise), Menu, the minigame
-// skip button and the bottom panel (HudPanel, which holds the inventory). The party panel
-// comes with the party; until then the layouts reach it through the party's seam.
+// skip button, the bottom panel (HudPanel, which holds the inventory) and the party panel
+// (CharacterSelect), which the layouts hide while a find list is centred.
 //
 // Presses: Menu goes back to the main menu (closing the in-game host; nothing where no board
 // exists, as in the screen saver); the hint button shows one overlay, in the host, by what is
@@ -25,6 +25,7 @@
 #include <set>
 #include <string>
 
+class CharacterSelect;
 class HudButton;
 class HudPanel;
 class SkipButton;
@@ -74,6 +75,7 @@ public:
     HudButton* GetMenu() const { return mMenu; }
     SkipButton* GetSkipButton() const { return mSkip; }
     HudPanel* GetPanel() const { return mPanel; }
+    CharacterSelect* GetParty() const { return mParty; }
     int GetScreenCount() const { return mScreenCount; }
     int GetSkipShowCount() const { return mSkipShowCount; }
     const std::set<std::string>& GetMapLocations() const { return mMapLocations; }
@@ -90,6 +92,7 @@ private:
     HudButton* mMenu = nullptr;
     SkipButton* mSkip = nullptr;
     HudPanel* mPanel = nullptr;
+    CharacterSelect* mParty = nullptr;
     int mSkipShowCount = 0;
     int mScreenCount = 0;
     std::set<std::string> mMapLocations;

@@ -9,8 +9,11 @@
 #include "engine/TextLabel.h"
 #include "framework/ButtonWidget.h"
 #include "framework/KivoAppBase.h"
+#include "game/scenes/ConstructPanel.h"
 #include "game/scenes/InventoryButton.h"
 #include "game/scenes/InventorySurface.h"
+#include "game/scenes/NewInventoryItems.h"
+#include "game/scenes/StartConstructItem.h"
 #include "game/shell/GameStats.h"
 #include "game/shell/Universe.h"
 #include "graphics/Image.h"
@@ -28,7 +31,8 @@ Inventory::Inventory()
       mButtonWidth(GetConstantInt("inventory-button-width")), mButtonY(GetConstantInt("inventory-button-y")) {
     gCurrent = this;
     SetGameInventory(this);
-    // The construction panel, the first child, comes with the construction of items.
+    mConstructPanel = new ConstructPanel();
+    AddWidget(mConstructPanel);
     AddWidget(new PassiveWidget(0, 0, GetImageByName("UI_hudpanel_inventory"), false));
     AddWidget(new TextLabel(GetLocalizedString("inventory"), GetConstantInt("inventory-label-x"),
                             GetConstantInt("inventory-label-y"), "header", 0));
@@ -141,12 +145,18 @@ void Inventory::GiveItem(const std::string& item, bool glow) {
         MarkDirty();
 }
 
-AnimationWidget* Inventory::GiveItems(const std::vector<std::string>& items, float, float, bool) {
+AnimationWidget* Inventory::GiveItems(const std::vector<std::string>& items, float x, float y,
+                                      bool fromHiddenObjectScreen) {
+    // In the HUD panel the items fly in, each handed over as its flight ends.
+    if (mParent != nullptr && mManager != nullptr) {
+        auto* flight = new NewInventoryItems(items, x, y, fromHiddenObjectScreen);
+        mParent->AddWidget(flight);
+        return flight;
+    }
     if (gCurrentUniverse == nullptr) {
         DebugLogLine("no universe: a gift of items is lost");
         return nullptr;
     }
-    // The flight of new items comes with the construction panel; until then they go in at once.
     for (const std::string& item : items) {
         // An empty piece of a list ("a, ,b") names no item.
         if (!item.empty()) GiveItem(item, true);
@@ -159,9 +169,15 @@ AnimationWidget* Inventory::GiveItems(const std::vector<std::string>& items, flo
     return nullptr;
 }
 
-AnimationWidget* Inventory::StartConstruct(const std::string& item, float, float) {
-    DebugLogLine(FormatString("no construction panel: the construction of \"%s\" not started", item.c_str()));
-    return nullptr;
+AnimationWidget* Inventory::StartConstruct(const std::string& item, float x, float y) {
+    if (mParent == nullptr || mManager == nullptr) {
+        DebugLogLine(
+            FormatString("the inventory is not shown: the construction of \"%s\" not started", item.c_str()));
+        return nullptr;
+    }
+    auto* overlay = new StartConstructItem(item, x, y);
+    mParent->AddWidget(overlay);
+    return overlay;
 }
 
 void Inventory::RemoveItem(const std::string& item) {
@@ -208,16 +224,19 @@ Widget* Inventory::FindButton(const std::string& item) {
 }
 
 WidgetPoint Inventory::GetItemPosition(const std::string& item, int* page) {
-    // The first place, a component on the construction panel, comes with that panel.
     WidgetPoint point;
-    const int width = mButtonWidth;
+    int width = mButtonWidth;
     int at = -1;
     for (size_t i = 0; i < mButtons.size(); ++i) {
         if (mButtons[i]->GetItem() != item) continue;
         at = static_cast<int>(i);
         break;
     }
-    if (at >= 0) {
+    if (mConstructPanel != nullptr && mConstructPanel->FindPartPosition(item, &point)) {
+        // A component the construction under way wants.
+        if (page != nullptr) *page = -1;
+        width = GetConstantInt("construct-button-width");
+    } else if (at >= 0) {
         if (page != nullptr) *page = at / kSlots;
         point = mButtons[static_cast<size_t>(at)]->GetAbsolutePosition();
     } else {

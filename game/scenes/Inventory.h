@@ -9,10 +9,11 @@
 // kind that runs out move one place left, across pages), and answers where an item's icon
 // lies in the bar.
 //
-// It installs itself as the game's inventory (GameInventory) while it exists. Until the
-// flying gifts, the construction panel and its overlays exist, gifts go in at once (their
-// buttons glowing), a construction is only logged, and no item lands on the construction
-// panel. Main thread only.
+// Its first child is the construction panel, drawn behind the bar. Gifts fly in
+// (NewInventoryItems, in the HUD panel), or go in at once while the bar is not in a panel; a
+// construction starts with StartConstructItem; a component the construction under way wants
+// lands on the panel (page -1). It installs itself as the game's inventory (GameInventory)
+// while it exists. Main thread only.
 
 #include "engine/PassiveWidget.h"
 #include "game/scenes/GameInventory.h"
@@ -21,6 +22,7 @@
 #include <vector>
 
 class ButtonWidget;
+class ConstructPanel;
 class InventoryButton;
 class Universe;
 
@@ -46,7 +48,8 @@ public:
     void AddButton(const std::string& item, bool glow);
     bool AddToUniverse(const std::string& item);
     void GiveItem(const std::string& item, bool glow);
-    // The item's button and where its icon lies; page -1 would be the construction panel.
+    // Where the item's icon lands: on the construction panel (page -1), its button, or the
+    // place of a new kind.
     WidgetPoint GetItemPosition(const std::string& item, int* page);
 
     // GameInventory.
@@ -64,13 +67,15 @@ public:
     ButtonWidget* GetLeftArrow() const { return mLeftArrow; }
     ButtonWidget* GetRightArrow() const { return mRightArrow; }
     int GetPage() const { return mPage; }
+    ConstructPanel* GetConstructPanel() const { return mConstructPanel; }
     int GetPageCount() const { return mPageCount; }
 
 private:
-    std::vector<InventoryButton*> mButtons; // children
-    std::vector<Widget*> mSlotAnchors;      // children
-    ButtonWidget* mLeftArrow = nullptr;     // a child
-    ButtonWidget* mRightArrow = nullptr;    // a child
+    ConstructPanel* mConstructPanel = nullptr; // the first child, for the inventory's whole life
+    std::vector<InventoryButton*> mButtons;    // children
+    std::vector<Widget*> mSlotAnchors;         // children
+    ButtonWidget* mLeftArrow = nullptr;        // a child
+    ButtonWidget* mRightArrow = nullptr;       // a child
     int mPage = 0;
     int mPageCount = 1;
     int mCenterX = 0;

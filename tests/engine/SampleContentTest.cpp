@@ -320,7 +320,10 @@ const std::set<std::string> kWords = {
     "show-hudpanel", "unshow-hudpanel", "get-inventory-position", "add-inventory-start",
     "add-inventory-complete", "pick-up-inventory", "pick-up-character", "use-inventory", "enable-trigger",
     "disable-trigger", "enable-scene-object", "disable-scene-object", "open-hog", "finish-minigame",
-    "skip-if-beat-game", "check-state"};
+    "skip-if-beat-game", "check-state",
+    // the overlays that fly items in and start a construction
+    "next-item", "load-item-page", "add-item", "show-inventory", "unshow-inventory", "check-construct",
+    "start-construct"};
 
 const std::set<std::string> kProperties = {
     "x",           "y",           "z",           "angle",       "scale-x",
@@ -387,8 +390,10 @@ TEST_F(SampleContentTest, ScriptsUseTheLanguagesWordsCurvesAndPropertiesAndNameW
                                                // the pressure puzzle's: a valve's lamp, the
                                                // needle's two lamps
                                                "light", "red", "green"};
-    const std::set<std::string> hostVariables = {"title",     "text",      "ok-text", "cancel-text",
-                                                 "text-font", "character", "action"};
+    const std::set<std::string> hostVariables = {"title", "text", "ok-text", "cancel-text", "text-font",
+                                                 "character", "action",
+                                                 // the flying item's picture
+                                                 "icon"};
     std::map<std::string, std::set<std::string>> objects; // by script: the ids it added
     for (const Command& c : Scripts().mCommands) {
         SCOPED_TRACE(c.script + ": " + c.word);

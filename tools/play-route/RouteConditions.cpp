@@ -1,5 +1,6 @@
 #include "tools/play-route/RouteConditions.h"
 
+#include "game/scenes/CharacterSurface.h"
 #include "game/scenes/Inventory.h"
 #include "game/scenes/InventorySurface.h"
 #include "game/scenes/Scene.h"
@@ -112,10 +113,12 @@ std::string UpdatesInstead(GameApp*, const std::vector<std::string>&) {
     return "";
 }
 
-// The item held, or "nothing".
+// The item held, else the party member held, or "nothing".
 std::string HeldItem() {
     const InventorySurface* surface = InventorySurface::GetCurrent();
-    return surface && !surface->GetItem().empty() ? surface->GetItem() : "nothing";
+    if (surface && !surface->GetItem().empty()) return surface->GetItem();
+    const CharacterSurface* member = CharacterSurface::GetCurrent();
+    return member ? member->GetName() : "nothing";
 }
 
 bool HeldIs(GameApp*, const std::vector<std::string>& words, int) {

@@ -10,6 +10,7 @@
 #include "game/effects/LoadingTransition.h"
 #include "game/scenes/HiddenObjectScreen.h"
 #include "game/scenes/Hud.h"
+#include "game/scenes/HudPanel.h"
 #include "game/scenes/MinigameScreen.h"
 #include "game/scenes/Scene.h"
 #include "game/shell/ChooseDifficultyMenu.h"
@@ -25,13 +26,18 @@
 
 namespace {
 
-// The host's children and the HUD's.
+// The host's children, the HUD's and its panel's.
 void VisitHostWidgets(const WidgetContainer* host, const std::function<void(const Widget*)>& visit) {
     for (const Widget* child : host->mChildren) {
         visit(child);
-        if (dynamic_cast<const Hud*>(child))
-            for (const Widget* control : child->mChildren)
-                visit(control);
+        if (!dynamic_cast<const Hud*>(child)) continue;
+        for (const Widget* control : child->mChildren) {
+            visit(control);
+            // The overlays that fly items in stand in the HUD's panel.
+            if (dynamic_cast<const HudPanel*>(control))
+                for (const Widget* flight : control->mChildren)
+                    visit(flight);
+        }
     }
 }
 
@@ -96,6 +102,14 @@ const std::vector<ScreenKind>& ScreenKinds() {
          }},
         // The answer to an inventory item dropped where nothing takes it.
         {"wrong-item", [](GameApp* app) { return HostRuns(app, {"random_error"}); }},
+        // A dialog at the top: Wren's advice from her portrait, or a character's word from the top.
+        {"advice", [](GameApp* app) { return HostRuns(app, {"character_topdialog"}); }},
+        // Items flying into the bar or onto the construction panel, a construction starting or
+        // completing.
+        {"items-flying",
+         [](GameApp* app) {
+             return HostRuns(app, {"new_inventory_items", "start_construct_item", "constructed_item"});
+         }},
         // A hidden-object screen, and a minigame popup over the blurred scene.
         {"hidden-object", [](GameApp*) { return ShowsHostScreen(HiddenObjectScreen::GetCurrent()); }},
         {"popup", [](GameApp*) { return ShowsHostScreen(MinigameScreen::GetCurrent()); }},

@@ -7,6 +7,8 @@
 #include "framework/Slider.h"
 #include "framework/Widget.h"
 #include "framework/WidgetManager.h"
+#include "game/scenes/CharacterSelect.h"
+#include "game/scenes/CharacterSurface.h"
 #include "game/scenes/CurrentMinigame.h"
 #include "game/scenes/HiddenObjectItem.h"
 #include "game/scenes/HiddenObjectItemList.h"
@@ -128,10 +130,12 @@ std::vector<SceneItem*> Entities() {
     return items;
 }
 
-// What a click at the point reaches. An item held in hand covers the screen and drops on
-// what lies under it: that is looked up as the drop does, with the held item out of the way.
+// What a click at the point reaches. An item or a party member held in hand covers the
+// screen and drops on what lies under it: that is looked up as the drop does, with the held
+// one out of the way.
 Widget* WidgetUnder(GameApp* app, float x, float y) {
-    InventorySurface* held = InventorySurface::GetCurrent();
+    Widget* held = InventorySurface::GetCurrent();
+    if (!held) held = CharacterSurface::GetCurrent();
     const bool shown = held && held->mVisible;
     if (shown) held->mVisible = false;
     Widget* under = app->mWidgetManager->GetWidgetAt(x, y, nullptr, nullptr);
@@ -404,6 +408,22 @@ std::vector<std::string> ItemNames(GameApp* app) {
     return {names.begin(), names.end()};
 }
 
+// A party member's portrait on the HUD's party panel, while it shows.
+TargetSpot FindPortrait(GameApp* app, const std::string& name) {
+    Hud* hud = Hud::GetCurrent();
+    CharacterSelect* party = hud ? hud->GetParty() : nullptr;
+    return party ? SpotOf(app, party->GetPortrait(name)) : TargetSpot{};
+}
+
+std::vector<std::string> PortraitNames(GameApp* app) {
+    std::vector<std::string> names;
+    Hud* hud = Hud::GetCurrent();
+    if (CharacterSelect* party = hud ? hud->GetParty() : nullptr)
+        for (const auto& [name, portrait] : party->GetPortraits())
+            if (SpotOf(app, portrait).mFound) names.push_back(name);
+    return names;
+}
+
 } // namespace
 
 const std::vector<TargetKind>& TargetKinds() {
@@ -421,6 +441,8 @@ const std::vector<TargetKind>& TargetKinds() {
         {"item", "items", FindItem, ItemNames},
         // An object of the open hidden-object picture not found yet, by its name in the data.
         {"object", "objects", FindPictureItem, PictureItemNames},
+        // A party member's portrait, by name ("wren", "thistle", "cogwell", "bruin").
+        {"party", "party members", FindPortrait, PortraitNames},
         // A row of the open hidden-object screen's find list, by its key (a name or a group).
         {"row", "rows", FindRow, RowNames},
     };

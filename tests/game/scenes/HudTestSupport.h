@@ -189,7 +189,7 @@ protected:
                   "<object name='teapot' image='blue' x='100' y='100'><object-instance value='1'/></object>"
                   "</scene></scenes>"));
         mConstants = constants;
-        Content(kHudScenes, library, game, "<scene name='tide' minigame='stub'/>");
+        Content(kHudScenes + mExtraScenes, library, game, "<scene name='tide' minigame='stub'/>");
         HiddenObjectStats hiddenObjects(false);
         mHostWidget = mRunner->Start(new AnimationWidget("", 0, 0, 0));
         mHostWidget->Resize(0, 0, 1280, 720);
@@ -201,8 +201,11 @@ protected:
     Hud* TheHud() const { return Hud::GetCurrent(); }
     Inventory* Bar() const { return Inventory::GetCurrent(); }
     void Give(const std::string& item, int times = 1) {
-        for (int i = 0; i < times; ++i)
-            Bar()->GiveItems({item}, 0, 0, false);
+        // Straight into the bar, as a flight hands it over when it lands.
+        for (int i = 0; i < times; ++i) {
+            Bar()->GiveItem(item, true);
+            Bar()->ShowPage(Bar()->GetPage());
+        }
     }
     // The middle of slot k of the bar, on the screen.
     static int SlotX(int k) { return 340 + 100 * k + 50; }
@@ -227,6 +230,7 @@ protected:
     FakeScreens mScreens;
     FakeMinigameScreen mMinigameScreen;
     PlayerState mPlayer;
+    std::string mExtraScenes; // more scene elements, set before Start
 };
 
 } // namespace hudtest

@@ -141,7 +141,8 @@ TEST_F(SampleScenes, EveryNameTheHarbourAndTheCottageUseResolves) {
                     types.insert(type);
                     EXPECT_TRUE(interaction.mSound.empty() || GetSoundId(interaction.mSound) > 0)
                         << interaction.mSound;
-                    if (type >= 3 && type <= 6) {
+                    // An empty action shows nothing: only the interaction's effects apply.
+                    if (type >= 3 && type <= 6 && !action.empty()) {
                         EXPECT_NE(GetLocalizedString(action), "") << action;
                     }
                     if (type >= 3 && type <= 5) {
@@ -174,7 +175,7 @@ TEST_F(SampleScenes, EveryNameTheHarbourAndTheCottageUseResolves) {
                     for (const EntityEffect& effect : interaction.mEffects) {
                         const bool special = effect.mName == "use" || effect.mName == "drop" ||
                                              effect.mName == "add_party" || effect.mName == "remove_party" ||
-                                             effect.mName == "party";
+                                             effect.mName == "party" || effect.mName == "wren_tip";
                         EXPECT_TRUE(special || Entity(*scene, effect.mName) != nullptr ||
                                     effect.mName == scene->mName)
                             << effect.mName;

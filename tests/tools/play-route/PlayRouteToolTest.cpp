@@ -131,6 +131,12 @@ TEST(PlayRouteTool, BrokenRoutesFailWithinTheirBoundsNamingTheStep) {
          {"FAILED at line 3 (chapter a, update ", "): click button play\n",
           "  no button 'play' to click after 100 updates\n", "  the screen: logo\n",
           "  the buttons there: none\n", "/failed.png\n"}},
+        // The party's portraits are targets of their own, found only while the HUD shows them.
+        {"no-party-yet",
+         "chapter a\nwait screen logo\nclick party wren\n",
+         1,
+         {"FAILED at line 3 (chapter a, update ", "): click party wren\n",
+          "  no party 'wren' to click after 100 updates\n", "  the party members there: none\n"}},
         {"wait-never-holds",
          "chapter a\nwait screen logo\nwait screen splash2\n",
          1,
@@ -183,7 +189,7 @@ TEST(PlayRouteTool, WhatIsNoRouteIsRefusedBeforeTheGameStarts) {
          "long-line.route:2: expected at most 4096 bytes on a line"},
         {"unknown-target", "click portrait wren\n",
          "unknown-target.route:1: expected 'click' takes a target: button, control, entity, hud, item, "
-         "object, "
+         "object, party, "
          "row with a name, or 'at' with a game point; not 'portrait'"},
         {"unknown-screen", "wait screen map\n",
          "unknown-screen.route:1: expected 'wait screen' takes a screen kind"},
