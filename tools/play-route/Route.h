@@ -21,7 +21,20 @@ struct RouteTarget {
 struct RouteStep {
     // kResume is the route player's own, never read from a route: the universe the game loaded
     // must be the save the step names (mArguments: the slot and Universe::ToXml's text).
-    enum class Word { kChapter, kClick, kDrag, kTurn, kType, kKey, kWait, kExpect, kShot, kRestart, kQuit, kResume };
+    enum class Word {
+        kChapter,
+        kClick,
+        kDrag,
+        kTurn,
+        kType,
+        kKey,
+        kWait,
+        kExpect,
+        kShot,
+        kRestart,
+        kQuit,
+        kResume
+    };
 
     Word mWord = Word::kChapter;
     int mLine = 0;

@@ -214,7 +214,11 @@ TEST(KillAndResume, EveryKillResumesAtTheLastSaveAndTheRouteStillReachesItsEnd) 
     const size_t lastWait = route.rfind("\nwait screen ");
     if (lastWait != std::string::npos && route.compare(lastWait, 21, "\nwait screen credits\n") == 0) {
         EXPECT_EQ(profile.out.find("<state beat=\"1\""), profile.out.find("<state ")) << profile.out;
-        EXPECT_EQ(profile.out.find(" best-time=\"0\""), std::string::npos) << profile.out;
+        // Pat's own state, the first: the empty slots after it keep a best time of 0.
+        const size_t state = profile.out.find("<state ");
+        const std::string patState = profile.out.substr(state, profile.out.find('>', state) - state);
+        EXPECT_EQ(patState.find(" best-time=\"0\""), std::string::npos) << patState;
+        EXPECT_NE(patState.find(" best-time=\""), std::string::npos) << patState;
     }
 
     // The kills, seeded: the seed to play them again is in the output.
