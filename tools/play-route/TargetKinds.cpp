@@ -467,8 +467,9 @@ TargetSpot FindPlace(GameApp* app, const std::string& name) {
     constexpr int kGrid = 8;
     TargetSpot spot;
     Minigame* minigame = GetCurrentMinigame();
-    for (const auto& [placeName, widget] : MinigamePlaces()) {
-        if (placeName != name) continue;
+    for (const auto& place : MinigamePlaces()) {
+        if (place.first != name) continue;
+        const auto& widget = place.second;
         const float width = static_cast<float>(widget->mWidth);
         const float height = static_cast<float>(widget->mHeight);
         const bool shown = IsShown(widget) && widget->mMouseVisible;
