@@ -12,6 +12,7 @@
 #include "tests/game/minigames/MinigameTestSupport.h"
 
 #include <cstdlib>
+#include <list>
 
 namespace {
 
@@ -145,4 +146,12 @@ TEST_F(CellarMinigames, TheLighthouseLitWaitsForTwoClicksThenTurnsTheCellarLitAn
     mScreens.EndClose();
     EXPECT_EQ(Entry("cellar").mState, "lit");
     EXPECT_TRUE(World().mBeat);
+    // The credits it opened are the application's dialog: closed as the game closes dialogs,
+    // before the next test clears the tree they stand in.
+    const std::list<Widget*> dialogs = sApp->mDialogList;
+    EXPECT_EQ(dialogs.size(), 1u);
+    for (Widget* dialog : dialogs)
+        sApp->KillDialogWidget(dialog);
+    EXPECT_TRUE(sApp->mDialogList.empty());
+    Update(1);
 }
