@@ -149,7 +149,8 @@ KivoAppBase::~KivoAppBase() {
     // before any of them goes.
     JoinLoadingThread();
 
-    for (Widget* dialog : mDialogList)
+    const std::list<Widget*> dialogs = mDialogList;
+    for (Widget* dialog : dialogs)
         if (dialog->mParent) dialog->mParent->RemoveWidget(dialog);
     mDialogsById.clear();
     mDialogList.clear();

@@ -254,6 +254,9 @@ public:
     virtual bool KillDialogWidget(Widget* dialog);
     virtual bool KillDialogById(int id);
     virtual bool KillDialog(int id, bool remove, bool deleteIt);
+    // A dialog freed by other hands (its widget deleted with the tree it stood in) leaves the
+    // table unseen; the deferred deletes call this before they free any widget.
+    void ForgetDialog(Widget* widget);
     virtual int GetDialogCount();
     virtual void ModalDialogOpened() {}
     virtual void ModalDialogClosed() {}

@@ -27,6 +27,12 @@ bool KivoAppBase::AddDialog(int id, Widget* dialog) {
     return dialog->OnDialogAdded();
 }
 
+void KivoAppBase::ForgetDialog(Widget* widget) {
+    if (mDialogList.empty()) return;
+    mDialogList.remove(widget);
+    std::erase_if(mDialogsById, [widget](const auto& entry) { return entry.second == widget; });
+}
+
 bool KivoAppBase::KillDialogWidget(Widget* dialog) {
     return dialog ? KillDialogById(dialog->mId) : false;
 }

@@ -379,7 +379,10 @@ void KivoAppBase::FlushDeferredDeletes() {
         mDeferredDeletes.erase(it);
         mDeferredMaybe.erase(widget);
         // Added back to a container since it was removed: it lives on in its new place.
-        if (widget->mParent == nullptr) delete widget;
+        if (widget->mParent == nullptr) {
+            ForgetDialog(widget);
+            delete widget;
+        }
         it = first ? mDeferredDeletes.begin() : std::next(before);
     }
 }

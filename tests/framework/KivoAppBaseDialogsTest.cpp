@@ -86,3 +86,22 @@ TEST(Dialogs, DestructorTakesRegisteredDialogsOutOfTheTree) {
     EXPECT_EQ(kept.mParent, nullptr);
     EXPECT_EQ(kept.mManager, nullptr);
 }
+
+TEST(Dialogs, ADialogFreedWithTheTreeItStoodInLeavesTheTable) {
+    EventLog log;
+    DialogApp app;
+    auto* holder = new RecWidget(&log, "holder");
+    app.mWidgetManager->AddWidget(holder);
+    auto* dialog = new DialogWidget(&log, "credits", false);
+    app.AddDialog(3, dialog);
+    // Moved under another widget, then freed with it, as a menu's subtree is.
+    holder->AddWidget(dialog);
+    holder->mDeleteOnRemove = true;
+    dialog->mDeleteOnRemove = true;
+    app.mWidgetManager->RemoveWidget(holder);
+    app.FlushDeferredDeletes();
+    EXPECT_EQ(log.Take("Deleted").size(), 2u);
+    EXPECT_EQ(app.GetDialog(3), nullptr);
+    EXPECT_EQ(app.GetDialogCount(), 0);
+    EXPECT_TRUE(app.mDialogList.empty());
+}
