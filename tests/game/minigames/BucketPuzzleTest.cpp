@@ -255,17 +255,6 @@ namespace {
 class SampleWell : public minigametest::SampleMinigameFixture {
 protected:
     // With BW_MINIGAME_PICTURES naming a folder, the popup drawn there as a PNG file to look at.
-    void Picture(const std::string& name) {
-        const char* folder = std::getenv("BW_MINIGAME_PICTURES");
-        if (folder == nullptr || *folder == 0) return;
-        std::unique_ptr<::Image> picture(Manager()->RenderToImage(Host()));
-        ImageData data;
-        ASSERT_TRUE(data.Create(picture->mWidth, picture->mHeight));
-        const std::uint32_t* bits = picture->GetBits();
-        for (int i = 0; i < picture->mWidth * picture->mHeight; ++i)
-            data.Bits()[i] = bits[i] | 0xFF000000u;
-        WritePngImage(std::string(folder) + "/" + name + ".png", data);
-    }
     void PourSample(int from, int to) {
         Click(190 + 150 + 200 * from, 80 + 518);
         Click(190 + 150 + 200 * to, 80 + 518);

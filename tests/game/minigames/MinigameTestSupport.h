@@ -44,6 +44,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
@@ -483,6 +484,19 @@ protected:
         CollectMinigameResources(*script, tables);
         const std::atomic<bool> abort{false};
         Assets::LoadAssetsAdditive(tables, abort);
+    }
+    // With BW_MINIGAME_PICTURES naming a folder, the host as it shows now, as NAME.png there,
+    // to look at a sample puzzle; without it nothing.
+    void Picture(const std::string& name) {
+        const char* folder = std::getenv("BW_MINIGAME_PICTURES");
+        if (folder == nullptr || *folder == 0) return;
+        std::unique_ptr<::Image> picture(Manager()->RenderToImage(Host()));
+        ImageData data;
+        ASSERT_TRUE(data.Create(picture->mWidth, picture->mHeight));
+        const std::uint32_t* bits = picture->GetBits();
+        for (int i = 0; i < picture->mWidth * picture->mHeight; ++i)
+            data.Bits()[i] = bits[i] | 0xFF000000u;
+        WritePngImage(std::string(folder) + "/" + name + ".png", data);
     }
 
     inline static TestApp* sApp = nullptr;

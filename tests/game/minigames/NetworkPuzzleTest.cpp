@@ -281,16 +281,6 @@ using minigametest::SampleMinigameFixture;
 
 class SampleNets : public SampleMinigameFixture {
 protected:
-    void Picture(const std::string& name) {
-        const char* folder = std::getenv("BW_MINIGAME_PICTURES");
-        if (folder == nullptr || *folder == 0) return;
-        std::unique_ptr<::Image> picture(Manager()->RenderToImage(Host()));
-        ImageData data;
-        ASSERT_TRUE(data.Create(picture->mWidth, picture->mHeight));
-        for (int i = 0; i < picture->mWidth * picture->mHeight; ++i)
-            data.Bits()[i] = picture->GetBits()[i] | 0xFF000000u;
-        WritePngImage(std::string(folder) + "/" + name + ".png", data);
-    }
 };
 
 } // namespace

@@ -34,17 +34,6 @@ protected:
         EXPECT_NE(minigame, nullptr) << name;
         return minigame;
     }
-    void Picture(const std::string& name) {
-        const char* folder = std::getenv("BW_MINIGAME_PICTURES");
-        if (folder == nullptr || *folder == 0) return;
-        std::unique_ptr<::Image> picture(Manager()->RenderToImage(Host()));
-        ImageData data;
-        ASSERT_TRUE(data.Create(picture->mWidth, picture->mHeight));
-        const std::uint32_t* bits = picture->GetBits();
-        for (int i = 0; i < picture->mWidth * picture->mHeight; ++i)
-            data.Bits()[i] = bits[i] | 0xFF000000u;
-        WritePngImage(std::string(folder) + "/" + name + ".png", data);
-    }
 };
 
 } // namespace
