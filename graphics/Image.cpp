@@ -10,6 +10,7 @@
 #include "graphics/ImagePrefetch.h"
 #include "graphics/ShaderProgram.h"
 #include "graphics/TexturePieces.h"
+#include "platform/LargeBlocks.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -103,15 +104,15 @@ Image::~Image() {
 
 void Image::AllocateBits() {
     const std::size_t count = static_cast<std::size_t>(mWidth) * static_cast<std::size_t>(mHeight);
-    std::free(mBits);
-    // malloc, as ImageData allocates the blocks an image may take over.
-    mBits = static_cast<std::uint32_t*>(std::malloc((count + 1) * sizeof(std::uint32_t)));
+    LargeBlocks::Free(mBits);
+    // As ImageData allocates the blocks an image may take over.
+    mBits = static_cast<std::uint32_t*>(LargeBlocks::Allocate((count + 1) * sizeof(std::uint32_t)));
     if (!mBits) throw std::bad_alloc();
     mBits[count] = kImageSentinel;
 }
 
 void Image::FreeBits() {
-    std::free(mBits);
+    LargeBlocks::Free(mBits);
     mBits = nullptr;
 }
 

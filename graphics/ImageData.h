@@ -32,5 +32,5 @@ public:
 private:
     int mWidth = 0;
     int mHeight = 0;
-    uint32_t* mBits = nullptr; // owned; from calloc, width * height + 1 words
+    uint32_t* mBits = nullptr; // owned; from LargeBlocks, width * height + 1 words
 };

@@ -9,36 +9,11 @@
 #include <new>
 #include <typeinfo>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
-
-namespace {
-
-// Surfaces of a megabyte and more lie on pages of 2 MB where the system grants them: the
-// rows of a draw lie a row apart, each on a page of its own at 4 KB, and a sprite's spans
-// had missed the address translation's caches at nearly every row.
-constexpr std::size_t kLargePage = std::size_t{2} << 20;
-
-std::uint32_t* AllocateBits(std::size_t count) {
-    const std::size_t bytes = count * sizeof(std::uint32_t);
-#if defined(__linux__)
-    if (bytes >= kLargePage / 2) {
-        const std::size_t rounded = (bytes + kLargePage - 1) / kLargePage * kLargePage;
-        void* p = std::aligned_alloc(kLargePage, rounded);
-        if (p) madvise(p, rounded, MADV_HUGEPAGE);
-        return static_cast<std::uint32_t*>(p);
-    }
-#endif
-    return static_cast<std::uint32_t*>(std::malloc(bytes));
-}
-
-} // namespace
-
 D3D9Surface* D3D9Surface::Create(std::shared_ptr<D3D9Core> core, UINT width, UINT height, D3DFORMAT format,
                                  DWORD usage, D3DPOOL pool, IUnknown* container, HRESULT* result) {
     const std::size_t count = static_cast<std::size_t>(width) * height;
-    std::unique_ptr<std::uint32_t[], D3D9Surface::FreeBits> bits(AllocateBits(count));
+    std::unique_ptr<std::uint32_t[], D3D9Surface::FreeBits> bits(
+        static_cast<std::uint32_t*>(LargeBlocks::Allocate(count * sizeof(std::uint32_t))));
     D3D9Surface* surface = bits ? new (std::nothrow) D3D9Surface : nullptr;
     if (!surface) {
         *result = E_OUTOFMEMORY;

@@ -3,6 +3,7 @@
 // pixels (pitch = width * 4 bytes), filled with 0 when made. X8R8G8B8 surfaces always hold
 // 0xFF in their unused byte, so their pixels read as opaque.
 
+#include "platform/LargeBlocks.h"
 #include "platform/d3d9/D3D9Core.h"
 #include "platform/d3d9/d3d9.h"
 
@@ -69,7 +70,7 @@ public:
     void Destroy() { delete this; }
 
     struct FreeBits {
-        void operator()(std::uint32_t* bits) const { std::free(bits); }
+        void operator()(std::uint32_t* bits) const { LargeBlocks::Free(bits); }
     };
 
 private:
