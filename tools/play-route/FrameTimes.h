@@ -2,7 +2,8 @@
 
 // The frames a route's game drew, by screen kind: how many, and the median and worst time of
 // the update and draw work behind each, in real milliseconds. Frames that loaded something
-// (while a loader worked, or that brought a new screen) count apart, as "loads". The menu
+// (while a loader worked or the in-game host's load waited to be built, the frame that built
+// it, or that brought a new screen) count apart, as "loads". The menu
 // kinds (the start-up road and the front end's menus) are summed too, as "menus".
 
 #include <map>

@@ -45,6 +45,7 @@ std::string RouteUsage() {
            "  --resume LOG        go on from the --home's save at the chapter LOG logged with it\n"
            "  --wait-updates N    the updates a wait may last (default 6000)\n"
            "  --wait-seconds N    the real seconds a wait may last (default 60)\n"
+           "  --render-threads N  threads the device draws with, 0 for the game's own choice (default 1)\n"
            "Switches of one '-' go to the game.\n";
 }
 
@@ -106,6 +107,12 @@ bool ReadRouteOptions(int argc, char** argv, RouteOptions* options, std::string*
                 return false;
             }
             options->mWaitSeconds = static_cast<int>(number);
+        } else if (argument == "--render-threads") {
+            if (!ReadCount(value, 0, 16, &number)) {
+                *message = "--render-threads takes a number of threads from 0 to 16\n";
+                return false;
+            }
+            options->mRenderThreads = static_cast<int>(number);
         } else {
             *message = "unknown option " + argument + "\n" + RouteUsage();
             return false;

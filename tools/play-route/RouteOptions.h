@@ -20,6 +20,8 @@ struct RouteOptions {
     std::string mFailed; // the picture of a failed step: in the tour's folder, else the current one
     int mWaitUpdates = 6000;
     int mWaitSeconds = 60;
+    // The device's render threads: the frame times are measured on one unless asked otherwise.
+    int mRenderThreads = 1;
     std::vector<std::string> mGameSwitches;
 };
 

@@ -116,6 +116,7 @@ void RoutePlayer::BeforeInit(GameApp* app) {
     adapter.currentMode.RefreshRate = kDisplayRefresh;
     adapter.modes = {adapter.currentMode};
     D3D9SetAdapters({adapter});
+    D3D9SetRenderThreads(mOptions.mRenderThreads);
     mAudio.resize(
         static_cast<size_t>(AudioOutput::kRate * app->mUpdatePeriod / 1000 * AudioOutput::kChannels));
     mFrameStart = Clock::now();
@@ -132,6 +133,11 @@ bool RoutePlayer::LoaderWorks() const {
     // The in-game host's loader: a scene or a screen.
     const SceneMenu* host = SceneMenu::GetSceneMenu();
     return host && host->IsLoading();
+}
+
+bool RoutePlayer::BuildPending() const {
+    const SceneMenu* host = SceneMenu::GetSceneMenu();
+    return mApp && host && host->HasLoadInProgress();
 }
 
 void RoutePlayer::Alive() {
@@ -165,10 +171,11 @@ void RoutePlayer::AfterFrame(GameApp* app) {
     mOwnTime += now - from;
     const double ms = Ms(now - mFrameStart - mOwnTime - mClock->TakeHeldTime());
     const void* screen = CurrentScreen(app);
-    const bool load = mLoadedDuringFrame || LoaderWorks() || screen != mLastScreen;
+    const bool load = mLoadedDuringFrame || LoaderWorks() || BuildPending() || screen != mLastScreen;
     if (Reporting() && !mEnded) mFrames.emplace_back(load ? FrameTimes::kLoads : CurrentScreenKind(app), ms);
     mLastScreen = screen;
-    mLoadedDuringFrame = false;
+    // The next frame's update may build what was loaded.
+    mLoadedDuringFrame = BuildPending();
     mOwnTime = {};
     mFrameStart = Clock::now();
 }

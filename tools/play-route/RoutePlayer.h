@@ -83,6 +83,8 @@ private:
     std::string Waited() const;
     void End(int outcome);
     bool LoaderWorks() const;
+    // The in-game host has a load under way that it has not built yet.
+    bool BuildPending() const;
     void Alive();
     void WindowPoint(float gameX, float gameY, int* windowX, int* windowY) const;
     void TakeShot();
