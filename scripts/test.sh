@@ -4,7 +4,8 @@
 # build (g++), then the sanitizer build (clang, AddressSanitizer + UndefinedBehaviorSanitizer,
 # with the fuzz targets run over their corpora), then the threaded tests of the device, the
 # images, the sound tables, the engine's tables and the in-game host's loaders under
-# ThreadSanitizer (clang, those test programs only), and the blurred background's worker.
+# ThreadSanitizer (clang, those test programs only), the blurred background's worker, and the
+# pixel arrays' memory with its thread that makes blocks ready.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -25,8 +26,9 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 
 CC=clang CXX=clang++ cmake -S . -B build-tsan -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DBW_TSAN=ON -DBW_BENCH=OFF >/dev/null
-cmake --build build-tsan --target platform_d3d9_tests graphics_tests sound_tests engine_tests game_effects_tests \
+cmake --build build-tsan --target platform_tests platform_d3d9_tests graphics_tests sound_tests engine_tests game_effects_tests \
     game_shell_tests -j "$jobs"
+TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/platform_tests --gtest_filter='LargeBlocksTest.*'
 TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/platform_d3d9_tests \
     --gtest_filter='D3D9Threads.*:D3D9Texturing.PixelsDoNotDependOnTheNumberOfThreads'
 TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/graphics_tests \
