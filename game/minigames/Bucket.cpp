@@ -2,6 +2,7 @@
 
 #include "engine/AnimationWidget.h"
 #include "game/minigames/BucketPuzzle.h"
+#include "game/minigames/PuzzleCels.h"
 #include "game/minigames/PuzzleScripts.h"
 #include "graphics/Image.h"
 
@@ -86,16 +87,18 @@ void Bucket::FadeGlowTo(int frame) {
 void Bucket::CheckGoal() {
     if (DynamicWidget* numbers = mNumbersWidget.Get()) numbers->SetFrame(ClampedFrame(numbers, mFill));
     if (!IsAtGoal()) {
-        FadeGlowTo(kGlowNormal);
+        FadeGlowTo(PuzzleCels::kBucketGlowNormal);
         return;
     }
-    FadeGlowTo(kGlowAtGoal);
+    FadeGlowTo(PuzzleCels::kBucketGlowAtGoal);
     auto* puzzle = dynamic_cast<BucketPuzzle*>(mParent);
     if (puzzle != nullptr && puzzle->AllAtGoal()) puzzle->Open();
 }
 
 void Bucket::SetSelected(bool selected) {
-    FadeGlowTo(selected ? kGlowSelected : IsAtGoal() ? kGlowAtGoal : kGlowNormal);
+    FadeGlowTo(selected     ? PuzzleCels::kBucketGlowSelected
+               : IsAtGoal() ? PuzzleCels::kBucketGlowAtGoal
+                            : PuzzleCels::kBucketGlowNormal);
     if (DynamicWidget* select = mSelectWidget.Get()) {
         select->StopAll();
         select->FadeTo(selected ? 1.0f : 0.0f, kSelectSpeed, false);

@@ -21,11 +21,6 @@ public:
         int y = 0;
         Image* image = nullptr; // the table's
     };
-    // The frames of the glow.
-    static constexpr int kGlowNormal = 0;
-    static constexpr int kGlowAtGoal = 1;
-    static constexpr int kGlowSelected = 2;
-
     // At (0, 0) of the puzzle, full (fill = initial) but showing nothing yet: ShowFill runs the
     // animation from the empty picture. capacity is at least 1.
     Bucket(const Part& fill, const Part& numbers, const Part& glow, const Part& select, int capacity,

@@ -103,7 +103,8 @@ void Circuitboard::MakeTile(Image* glows) {
         tile.mColours[static_cast<size_t>(side)] = colour;
         auto* glow = new DynamicWidget(0, 0, glows, 0.0f);
         glow->mMouseVisible = false;
-        glow->SetFrame(side % 2 == 0 ? 2 * colour : 2 * colour + 1);
+        glow->SetFrame(PuzzleCels::kGlowsPerColour * colour +
+                       (side % 2 == 0 ? PuzzleCels::kGlowAcross : PuzzleCels::kGlowAlong));
         const int dx = widget->mWidth - glow->mWidth;
         const int dy = widget->mHeight - glow->mHeight;
         const int places[4][2] = {{0, dy / 2}, {dx / 2, 0}, {dx, dy / 2}, {dx / 2, dy}};
@@ -153,7 +154,7 @@ void Circuitboard::MakeLamp() {
     lamp.mCode = code;
     auto* widget = new DynamicWidget(SceneItem::TruncateToInt(picture->mX),
                                      SceneItem::TruncateToInt(picture->mY), picture->mImage, 1.0f);
-    widget->SetFrame(start ? 0 : 1);
+    widget->SetFrame(start ? PuzzleCels::kLampLit : PuzzleCels::kLampDark);
     object->Remove();
     AddWidget(widget);
     lamp.mWidget.Set(widget);
@@ -178,7 +179,7 @@ bool Circuitboard::Trace() {
         const bool connected = TraceCircuit(colour);
         mConnected[static_cast<size_t>(colour)] = connected;
         if (DynamicWidget* lamp = mLamps[static_cast<size_t>(colour + kCircuits)].mWidget.Get())
-            lamp->CrossFadeToFrame(connected ? 0 : 1, 10.0f);
+            lamp->CrossFadeToFrame(connected ? PuzzleCels::kLampLit : PuzzleCels::kLampDark, 10.0f);
         all = all && connected;
     }
     return all;

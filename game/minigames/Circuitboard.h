@@ -17,6 +17,7 @@
 // them. Main thread only.
 
 #include "game/minigames/Minigame.h"
+#include "game/minigames/PuzzleCels.h"
 
 #include <array>
 #include <vector>
@@ -25,7 +26,7 @@ class Circuitboard : public Minigame {
 public:
     static constexpr int kSide = 6;
     static constexpr int kTiles = kSide * kSide;
-    static constexpr int kCircuits = 3;
+    static constexpr int kCircuits = PuzzleCels::kCircuitColours;
     // Degrees a widget turns for one quarter turn of the orientation rule: a tile turned by r
     // quarters shows its stored side s on world side (s - r) mod 4.
     static constexpr float kQuarterTurn = 90.0f;

@@ -7,6 +7,7 @@
 #include "engine/GameApp.h"
 #include "framework/ButtonWidget.h"
 #include "game/minigames/ProgressReader.h"
+#include "game/minigames/PuzzleCels.h"
 #include "game/scenes/SceneItem.h"
 #include "game/scenes/SceneObject.h"
 #include "graphics/Image.h"
@@ -142,7 +143,8 @@ void LightPuzzle::Setup() {
 void LightPuzzle::SetCell(int index, bool on) {
     Cell& cell = mCells[static_cast<size_t>(index)];
     cell.mOn = on;
-    if (DynamicWidget* widget = cell.mWidget.Get()) widget->CrossFadeToFrame(on ? 0 : 1, 20.0f);
+    if (DynamicWidget* widget = cell.mWidget.Get())
+        widget->CrossFadeToFrame(on ? PuzzleCels::kLightOn : PuzzleCels::kLightOff, 20.0f);
 }
 
 void LightPuzzle::ButtonPress(int id) {

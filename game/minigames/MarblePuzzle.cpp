@@ -6,6 +6,7 @@
 #include "engine/GameApp.h"
 #include "framework/WidgetManager.h"
 #include "game/minigames/ProgressReader.h"
+#include "game/minigames/PuzzleCels.h"
 #include "game/minigames/PuzzleScripts.h"
 #include "game/scenes/SceneObject.h"
 
@@ -128,7 +129,8 @@ bool MarblePuzzle::AllCorrect() const {
 void MarblePuzzle::UpdateFrames() {
     for (const Slot& slot : mSlots)
         if (AnimationWidget* marble = slot.marble.widget.Get())
-            marble->CrossFadeToFrame(slot.marble.image == slot.goal ? 1 : 0, 20.0f);
+            marble->CrossFadeToFrame(
+                slot.marble.image == slot.goal ? PuzzleCels::kMarbleHome : PuzzleCels::kMarbleAway, 20.0f);
 }
 
 void MarblePuzzle::ButtonPress(int id) {

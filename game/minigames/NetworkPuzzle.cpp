@@ -4,6 +4,7 @@
 #include "engine/GameApp.h"
 #include "framework/ButtonWidget.h"
 #include "game/minigames/ProgressReader.h"
+#include "game/minigames/PuzzleCels.h"
 #include "game/minigames/PuzzleScripts.h"
 #include "game/scenes/SceneObject.h"
 
@@ -12,10 +13,10 @@
 namespace {
 
 constexpr float kFrameFade = 20.0f;
-constexpr int kFramePlain = 0;
-constexpr int kFrameCurrent = 1;
-constexpr int kFrameReachable = 2;
-constexpr int kFrameWrong = 3;
+using PuzzleCels::kNodeCurrent;
+using PuzzleCels::kNodePlain;
+using PuzzleCels::kNodeReachable;
+using PuzzleCels::kNodeWrong;
 
 const char* const kCorrectSound = "pathway_correct";
 const char* const kIncorrectSound = "pathway_incorrect";
@@ -157,16 +158,16 @@ void NetworkPuzzle::RefreshNodes() {
     for (size_t i = 0; i < mNodes.size(); ++i) {
         NetworkNode& node = mNodes[i];
         AnimationWidget* widget = node.mWidget.Get();
-        int frame = kFramePlain;
+        int frame = kNodePlain;
         bool clickable = false;
         node.mReachable = false;
         if (static_cast<int>(i) == mCurrentNode) {
-            frame = kFrameCurrent;
+            frame = kNodeCurrent;
         } else if (const int link = FindLink(mLinks, static_cast<int>(i), mCurrentNode); link >= 0) {
             node.mReachable = !mLinks[static_cast<size_t>(link)].mWalked;
             // Over a walked link too: clicking it is the wrong move that resets.
             clickable = true;
-            frame = node.mReachable ? kFrameReachable : kFramePlain;
+            frame = node.mReachable ? kNodeReachable : kNodePlain;
         }
         if (widget == nullptr) continue;
         widget->mMouseVisible = clickable;
@@ -206,7 +207,7 @@ void NetworkPuzzle::ButtonPress(int id) {
         NetworkLink& link = mLinks[static_cast<size_t>(k)];
         if (link.mWalked) {
             PlaySoundByName(kIncorrectSound);
-            widget->CrossFadeToFrame(kFrameWrong, kFrameFade);
+            widget->CrossFadeToFrame(kNodeWrong, kFrameFade);
             BeginReset();
             return;
         }

@@ -4,14 +4,13 @@
 #include "engine/DebugLog.h"
 #include "engine/GameApp.h"
 #include "game/minigames/ProgressReader.h"
+#include "game/minigames/PuzzleCels.h"
 #include "game/scenes/GameHud.h"
 #include "game/scenes/SceneItem.h"
 #include "game/scenes/SceneObject.h"
 
 namespace {
 
-// Frames of a rune's picture: the stone, then the stone alight once the board is solved.
-constexpr int kLitFrame = 1;
 constexpr float kLightUpSteps = 20.0f;
 
 } // namespace
@@ -118,7 +117,7 @@ void RunePuzzle::Evaluate() {
         PlaySoundByName("rune_place_final");
         for (Rune* rune : runes) {
             if (!rune->mPlaced || !rune->mCorrect) continue;
-            rune->CrossFadeToFrame(kLitFrame, kLightUpSteps);
+            rune->CrossFadeToFrame(PuzzleCels::kRuneLit, kLightUpSteps);
             rune->mMouseVisible = false;
             rune->mHandCursor = false;
         }

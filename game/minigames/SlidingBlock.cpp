@@ -5,6 +5,7 @@
 #include "framework/KivoAppBase.h"
 #include "framework/WidgetManager.h"
 #include "game/minigames/BlockPuzzle.h"
+#include "game/minigames/PuzzleCels.h"
 #include "graphics/Image.h"
 
 #include <algorithm>
@@ -75,7 +76,7 @@ void SlidingBlock::MoveToCell(int column, int row, bool animate) {
 }
 
 void SlidingBlock::SetOnGoal(bool onGoal) {
-    const int frame = onGoal ? 1 : 0;
+    const int frame = onGoal ? PuzzleCels::kOrbOnGoal : PuzzleCels::kOrbOffGoal;
     if (mImage == nullptr || mImage->mColumns * mImage->mRows <= frame) return;
     CrossFadeToFrame(frame, kGoalFadeSteps);
 }

@@ -2,9 +2,11 @@
 
 #include "base/Utilities.h"
 #include "base/XMLParser.h"
+#include "engine/Animator.h"
 #include "engine/Localization.h"
 #include "engine/Parser.h"
 #include "game/effects/LoadingTransition.h"
+#include "game/minigames/PuzzleCels.h"
 #include "game/minigames/PuzzleEntities.h"
 #include "game/minigames/PuzzleScripts.h"
 #include "game/scenes/HiddenObjectValues.h"
@@ -19,6 +21,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <map>
 
 namespace {
 
@@ -99,6 +102,57 @@ std::string FirstAttribute(const MinigameScript* script, const std::string& attr
     const auto found = script->mCommands.front().mAttributes.find(attribute);
     return found == script->mCommands.front().mAttributes.end() ? "" : found->second;
 }
+
+// The commands of the minigame's script that name something through the attribute, each with
+// the name: the commands of the word, or only the first command when the word is empty. An empty
+// name names nothing.
+void ForEachNamed(const MinigameScript* script, const std::string& word, const std::string& attribute,
+                  const std::function<void(const ScriptCommand&, const std::string&)>& visit) {
+    if (script == nullptr) return;
+    for (size_t i = 0; i < script->mCommands.size(); ++i) {
+        const ScriptCommand& command = script->mCommands[i];
+        if (word.empty() ? i != 0 : command.mWord != word) continue;
+        const auto named = command.mAttributes.find(attribute);
+        if (named != command.mAttributes.end() && !named->second.empty()) visit(command, named->second);
+    }
+}
+
+// How a report names such a command: its minigame, its word (none for the first) and the attribute.
+std::string NamedSubject(const std::string& minigame, const std::string& word, const std::string& attribute) {
+    return "minigame " + GameDataCheck::Quote(minigame) + ", " +
+           (word.empty() ? std::string() : GameDataCheck::Quote(word) + " ") + "attribute " +
+           GameDataCheck::Quote(attribute);
+}
+
+// The entity of the minigame's own record of that name, or null.
+const SceneEntity* FindEntity(const MinigameSceneRecord& record, const std::string& name) {
+    for (const SceneEntity& entity : record.mEntities)
+        if (entity.Name() == name) return &entity;
+    return nullptr;
+}
+
+// The cels of every image assets.xml declares, read as the engine reads its image records (an
+// alias shows its image's); a later record of a name replaces an earlier one, as in the game.
+struct ImageCels : Parser {
+    ImageCels() {
+        LoadFile("assets.xml");
+        for (const auto& [alias, image] : mAliases) {
+            const auto found = mCels.find(image);
+            if (found != mCels.end()) mCels[alias] = found->second;
+        }
+    }
+    void StartElement(const std::string& name) override {
+        if (name == "image")
+            mCels[GetAttribute("name")] =
+                std::max(0LL, static_cast<long long>(GetAttributeIntDefault("cols", 1)) *
+                                  GetAttributeIntDefault("rows", 1));
+        else if (name == "alias" && HasAttribute("image"))
+            mAliases[GetAttribute("name")] = GetAttribute("image");
+    }
+
+    std::map<std::string, long long> mCels;
+    std::map<std::string, std::string> mAliases;
+};
 
 // The types whose minigame leaves for a scene when it ends, never for a next minigame.
 bool LeavesForAScene(const std::string& type) {
@@ -348,6 +402,7 @@ void GameDataCheck::CheckCodeNames() {
     CheckSoftLocks();
     CheckPuzzleScripts();
     CheckPuzzleEntities();
+    CheckCels();
     CheckLoadingTransitions();
     CheckNamedScripts();
     CheckEffects();
@@ -424,19 +479,11 @@ void GameDataCheck::CheckPuzzleScripts() {
                 check(library, subject, fixed, entry.mSignal);
                 break;
             }
-            const MinigameScript* script = FindMinigameScript(record.mName);
-            if (script == nullptr || script->mCommands.empty()) continue;
-            const std::string word = entry.mWord;
-            for (size_t i = 0; i < script->mCommands.size(); ++i) {
-                const ScriptCommand& command = script->mCommands[i];
-                if (word.empty() ? i != 0 : command.mWord != word) continue;
-                const auto named = command.mAttributes.find(entry.mAttribute);
-                if (named == command.mAttributes.end() || named->second.empty()) continue;
-                check(scripts,
-                      subject + ", " + (word.empty() ? std::string() : Quote(word) + " ") + "attribute " +
-                          Quote(entry.mAttribute),
-                      named->second, entry.mSignal);
-            }
+            ForEachNamed(FindMinigameScript(record.mName), entry.mWord, entry.mAttribute,
+                         [&](const ScriptCommand&, const std::string& name) {
+                             check(scripts, NamedSubject(record.mName, entry.mWord, entry.mAttribute), name,
+                                   entry.mSignal);
+                         });
         }
     }
 
@@ -458,12 +505,6 @@ void GameDataCheck::CheckPuzzleScripts() {
 void GameDataCheck::CheckPuzzleEntities() {
     const std::string minigames = Path("minigames.xml");
     const std::vector<NamedEffect> effects = AllEffects();
-    const auto findEntity = [](const MinigameSceneRecord& record,
-                               const std::string& name) -> const SceneEntity* {
-        for (const SceneEntity& entity : record.mEntities)
-            if (entity.Name() == name) return &entity;
-        return nullptr;
-    };
     for (const PuzzleEntity& fixed : GetPuzzleEntities())
         for (const MinigameSceneRecord& record : gMinigameDefinitions) {
             if (record.mMinigame != fixed.mType) continue;
@@ -471,7 +512,7 @@ void GameDataCheck::CheckPuzzleEntities() {
             const std::string name = fixed.mName;
             const std::string state = fixed.mState;
             if (fixed.mOwn) {
-                const SceneEntity* entity = findEntity(record, name);
+                const SceneEntity* entity = FindEntity(record, name);
                 if (entity == nullptr) {
                     Report(minigames,
                            subject + "the " + record.mMinigame + " needs its entity " + Quote(name));
@@ -510,11 +551,77 @@ void GameDataCheck::CheckPuzzleEntities() {
                     return record.mMinigame == label.mType && command.mWord == label.mWord;
                 }))
                 continue;
-            if (findEntity(record, name->second) == nullptr)
+            if (FindEntity(record, name->second) == nullptr)
                 Report(scripts, "minigame " + Quote(record.mName) + ", " + Quote(command.mWord) + " " +
                                     Quote(name->second) + ": the minigame has no entity of that name");
         }
     }
+}
+
+void GameDataCheck::CheckCels() {
+    // Missing or cut short; its syntax errors are the engine reader's, in the loading's own words.
+    CheckFile("assets.xml", nullptr);
+    const ImageCels images;
+    if (!images.mReportedError.empty()) mProblems.push_back(images.mReportedError);
+    if (!WasRead("assets.xml")) return;
+    const auto check = [&](const std::string& file, const std::string& subject, const std::string& image,
+                           long long cel, const std::string& shower) {
+        const auto found = images.mCels.find(image);
+        const std::string shows = ", but " + shower + " shows its cel " + std::to_string(cel);
+        if (found == images.mCels.end())
+            Report(file, subject + ": the image " + Quote(image) + " is not in assets.xml" + shows);
+        else if (cel < 0 || cel >= found->second)
+            Report(file, subject + ": the image " + Quote(image) + " has " + std::to_string(found->second) +
+                             (found->second == 1 ? " cel" : " cels") + shows);
+    };
+
+    // The pictures the puzzles show cels of. Objects that share an image (a network's nodes) make
+    // one line of it for their minigame.
+    std::set<std::string> checked;
+    for (const PuzzleCel& entry : GetPuzzleCels())
+        for (const MinigameSceneRecord& record : gMinigameDefinitions) {
+            if (record.mMinigame != entry.mType) continue;
+            const std::string shower = "the " + record.mMinigame;
+            ForEachNamed(
+                FindMinigameScript(record.mName), entry.mWord, entry.mAttribute,
+                [&](const ScriptCommand& command, const std::string& name) {
+                    if (entry.mShows != nullptr && !entry.mShows(command)) return;
+                    const auto count = command.mAttributes.find(entry.mLastCelAttribute);
+                    const long long last =
+                        count == command.mAttributes.end() ? entry.mLastCel : ReadScriptInt(count->second);
+                    if (entry.mNamesImage) {
+                        check(Path("minigame-scripts.xml"),
+                              NamedSubject(record.mName, entry.mWord, entry.mAttribute), name, last, shower);
+                        return;
+                    }
+                    const SceneEntity* entity = FindEntity(record, name);
+                    if (entity == nullptr || entity->mType != SceneEntity::kObject) return;
+                    for (const ObjectState& state : entity->mObjectStates)
+                        if (!state.mImage.empty() &&
+                            checked.insert(record.mName + '\n' + state.mImage + '\n' + std::to_string(last))
+                                .second)
+                            check(Path("minigames.xml"),
+                                  "minigame " + Quote(record.mName) + ", object " + Quote(name) + ", state " +
+                                      Quote(state.mName),
+                                  state.mImage, last, shower);
+                });
+        }
+
+    // The frame an object's state names (SceneObject shows it as the state begins).
+    const auto frames = [&](const std::string& file, const std::string& owner,
+                            const std::vector<SceneEntity>& entities) {
+        for (const SceneEntity& entity : entities) {
+            if (entity.mType != SceneEntity::kObject) continue;
+            for (const ObjectState& state : entity.mObjectStates)
+                if (state.mFrame != 0 && !state.mImage.empty())
+                    check(file, owner + ", object " + Quote(entity.Name()) + ", state " + Quote(state.mName),
+                          state.mImage, state.mFrame, "the state");
+        }
+    };
+    for (const SceneRecord& scene : gSceneDefinitions)
+        frames(Path("scenes.xml"), "scene " + Quote(scene.mName), scene.mEntities);
+    for (const MinigameSceneRecord& record : gMinigameDefinitions)
+        frames(Path("minigames.xml"), "minigame " + Quote(record.mName), record.mEntities);
 }
 
 void GameDataCheck::CheckLoadingTransitions() {

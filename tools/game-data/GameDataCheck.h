@@ -42,6 +42,9 @@ private:
     void CheckSoftLocks();
     void CheckPuzzleScripts();
     void CheckPuzzleEntities();
+    // The cels the puzzles show of the pictures the data gives them, and the frames the objects'
+    // states name, against the images of assets.xml.
+    void CheckCels();
     void CheckLoadingTransitions();
     void CheckNamedScripts();
     void CheckNamedEntityScripts(const std::string& file, const std::string& owner,

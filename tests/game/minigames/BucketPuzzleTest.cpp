@@ -4,6 +4,7 @@
 
 #include "game/minigames/Bucket.h"
 #include "game/minigames/BucketButton.h"
+#include "game/minigames/PuzzleCels.h"
 #include "tests/game/minigames/MinigameTestSupport.h"
 
 #include <cstdlib>
@@ -129,7 +130,7 @@ TEST_F(BucketPuzzleTest, PoursMoveWhatFitsAndTheLastOneOpensTheDoorsUntilTheDone
     }
     // Bucket 1 at its goal glows so; its unit is 80 / 5 pixels and its numbers show 4.
     const Bucket* middle = puzzle->GetBuckets()[1];
-    EXPECT_EQ(middle->GetGlowWidget()->mImageStrip.frame, Bucket::kGlowAtGoal);
+    EXPECT_EQ(middle->GetGlowWidget()->mImageStrip.frame, PuzzleCels::kBucketGlowAtGoal);
     EXPECT_EQ(middle->GetNumbersWidget()->mImageStrip.frame, 4);
     EXPECT_EQ(middle->GetFillWidget()->mRelClip.y1, kFillHeight - 16 * 4);
 
@@ -159,11 +160,11 @@ TEST_F(BucketPuzzleTest, TheSelectedBucketCancelsAndClicksDuringAPourAreIgnored)
     Press(0);
     EXPECT_EQ(puzzle->GetFirstSelected(), puzzle->GetBuckets()[0]);
     EXPECT_EQ(puzzle->GetButton(0)->mUpImage, GetImageByName("button_lit"));
-    EXPECT_EQ(puzzle->GetBuckets()[0]->GetGlowWidget()->mImageStrip.frame, Bucket::kGlowSelected);
+    EXPECT_EQ(puzzle->GetBuckets()[0]->GetGlowWidget()->mImageStrip.frame, PuzzleCels::kBucketGlowSelected);
     Press(0);
     EXPECT_EQ(puzzle->GetFirstSelected(), nullptr);
     EXPECT_EQ(puzzle->GetButton(0)->mUpImage, GetImageByName("button"));
-    EXPECT_EQ(puzzle->GetBuckets()[0]->GetGlowWidget()->mImageStrip.frame, Bucket::kGlowNormal);
+    EXPECT_EQ(puzzle->GetBuckets()[0]->GetGlowWidget()->mImageStrip.frame, PuzzleCels::kBucketGlowNormal);
 
     // While 0 pours into 2, neither 1 nor the reset button changes anything.
     Press(0);

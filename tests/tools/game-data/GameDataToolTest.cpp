@@ -318,6 +318,16 @@ TEST(GameDataTool, TheContentCheckNamesEachMissingNameAndSoftLock) {
         {"intro-text-missing", "localization.xml", "tag=\"code_panel_intro\"", "tag=\"code_intro\"",
          "properties/minigames.xml: minigame \"code_panel\": the localized text \"code_panel_intro\" is "
          "missing"},
+        // The circuit board's glow strip needs two cels for each of its three colours.
+        {"too-few-cels", "assets.xml", "cols=\"3\" rows=\"2\"", "cols=\"3\" rows=\"1\"",
+         "properties/minigame-scripts.xml: minigame \"gears\", attribute \"glows\": the image \"gear_glows\" "
+         "has 3 cels, but the circuitboard shows its cel 5"},
+        {"puzzle-image-missing", "assets.xml", "name=\"buoy\"", "name=\"buoys\"",
+         "properties/minigames.xml: minigame \"buoys\", object \"buoy\", state \"default\": the image "
+         "\"buoy\" is not in assets.xml, but the light-puzzle shows its cel 1"},
+        {"state-frame-missing", "scenes.xml", "image=\"door\"", "image=\"door\" frame=\"1\"",
+         "properties/scenes.xml: scene \"harbour\", object \"door\", state \"default\": the image \"door\" "
+         "has 1 cel, but the state shows its cel 1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
