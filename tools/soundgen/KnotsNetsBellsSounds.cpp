@@ -11,18 +11,9 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr int kRate = 44100;
 constexpr int kMusicBoxKeys = 5;
 // A pentatonic run from A4: any order of them sounds like a tune.
 constexpr double kKeyNotes[kMusicBoxKeys] = {440.0, 493.88, 554.37, 659.25, 739.99};
-
-std::vector<double> Samples(double seconds) {
-    return std::vector<double>(static_cast<size_t>(seconds * kRate));
-}
-double Time(size_t i) {
-    return static_cast<double>(i) / kRate;
-}
 
 // Rope rubbing on wood: filtered noise in a short swell.
 std::vector<double> KnotTurn() {

@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-
 // A bell of a few inharmonic partials, each dying at its own speed, half a second long.
 std::vector<double> Ding(int rate) {
     const int n = rate / 2;

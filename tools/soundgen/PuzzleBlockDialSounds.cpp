@@ -9,16 +9,6 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr int kRate = 44100;
-
-std::vector<double> Samples(double seconds) {
-    return std::vector<double>(static_cast<size_t>(seconds * kRate));
-}
-double Time(size_t i) {
-    return static_cast<double>(i) / kRate;
-}
-
 // Wood scraping over wood: filtered noise that swells and fades, a knock as it stops.
 std::vector<double> Slide() {
     SoundNoise noise(7310);

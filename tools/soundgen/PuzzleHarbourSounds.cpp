@@ -9,16 +9,6 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr int kRate = 44100;
-
-std::vector<double> Samples(double seconds) {
-    return std::vector<double>(static_cast<size_t>(seconds * kRate));
-}
-double Time(size_t i) {
-    return static_cast<double>(i) / kRate;
-}
-
 // A small bell struck once: a fundamental with the inharmonic partials of a bell.
 std::vector<double> Bell(double frequency) {
     std::vector<double> s = Samples(0.9);

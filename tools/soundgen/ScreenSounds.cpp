@@ -8,9 +8,6 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr int kRate = 44100;
-
 std::vector<double> ScreenComplete() {
     std::vector<double> s(static_cast<size_t>(2.0 * kRate));
     const double notes[] = {523.25, 659.25, 783.99, 1046.50};

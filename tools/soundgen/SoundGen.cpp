@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-
 // A fixed-seed generator, so every run writes the same bytes.
 struct Noise {
     uint32_t state = 22222;

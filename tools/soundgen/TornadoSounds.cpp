@@ -11,16 +11,6 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr int kRate = 44100;
-
-std::vector<double> Samples(double seconds) {
-    return std::vector<double>(static_cast<size_t>(seconds * kRate));
-}
-double Time(size_t i) {
-    return static_cast<double>(i) / kRate;
-}
-
 // Wind: noise through a low-pass whose opening follows the swell; rising or falling.
 std::vector<double> Whoosh(bool in, unsigned seed) {
     SoundNoise noise(seed);
