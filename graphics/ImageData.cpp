@@ -2,8 +2,6 @@
 
 #include "platform/LargeBlocks.h"
 
-#include <cstdlib>
-
 ImageData::~ImageData() {
     LargeBlocks::Free(mBits);
 }

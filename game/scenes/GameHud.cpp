@@ -59,3 +59,15 @@ void SetGameHud(GameHud* hud) {
 GameHud* GetGameHud() {
     return gInstalled != nullptr ? gInstalled : &gStandIn;
 }
+
+bool GameHud::HandleInventoryWord(const std::string& word) {
+    if (word == "show-inventory") {
+        PushInventory(kScriptInventoryPriority);
+        return true;
+    }
+    if (word == "unshow-inventory") {
+        RemovePanelContent(kScriptInventoryPriority);
+        return true;
+    }
+    return false;
+}

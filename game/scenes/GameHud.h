@@ -34,6 +34,9 @@ public:
     // absent one is ignored).
     virtual void PushInventory(int priority) = 0;
     virtual void RemovePanelContent(int priority) = 0;
+    // The action scripts' "show-inventory" and "unshow-inventory": the inventory into the panel
+    // at kScriptInventoryPriority and out again. False for any other word.
+    bool HandleInventoryWord(const std::string& word);
     virtual void SetHudVisible(bool visible) = 0;
     // The hint button: whether it recharges, its recharge started by a hint, and ended at once.
     virtual bool IsHintRecharging() = 0;

@@ -112,14 +112,7 @@ int NewInventoryItems::HandleScriptCommand(const ScriptCommand& command) {
         if (mIndex >= 0) HandOut(static_cast<size_t>(mIndex));
         return 2;
     }
-    if (word == "show-inventory") {
-        GetGameHud()->PushInventory(GameHud::kScriptInventoryPriority);
-        return 2;
-    }
-    if (word == "unshow-inventory") {
-        GetGameHud()->RemovePanelContent(GameHud::kScriptInventoryPriority);
-        return 2;
-    }
+    if (GetGameHud()->HandleInventoryWord(word)) return 2;
     if (word == "check-construct") {
         ConstructPanel* panel = CurrentPanel();
         OverlayAnimation* constructed = panel != nullptr ? panel->TryConstruct() : nullptr;

@@ -32,14 +32,7 @@ int StartConstructItem::HandleScriptCommand(const ScriptCommand& command) {
         mWaitState = kWaitPanel;
         return 1;
     }
-    if (word == "show-inventory") {
-        GetGameHud()->PushInventory(GameHud::kScriptInventoryPriority);
-        return 2;
-    }
-    if (word == "unshow-inventory") {
-        GetGameHud()->RemovePanelContent(GameHud::kScriptInventoryPriority);
-        return 2;
-    }
+    if (GetGameHud()->HandleInventoryWord(word)) return 2;
     return 0;
 }
 
