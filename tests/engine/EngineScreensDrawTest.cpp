@@ -143,7 +143,7 @@ TEST_F(EngineScreensDrawTest, ALineInTheSampleImageFontAndInASystemFontMatchesIt
         InFolder in(kContent);
         Fonts fonts(false); // the sheets through the asset tables, as the application installs them
     }
-    for (const char* name : {"menu", "text"}) {
+    for (const char* name : {"menu", "text", "serif"}) {
         SCOPED_TRACE(name);
         Font* font = FindFont(name);
         ASSERT_NE(font, nullptr);

@@ -241,7 +241,8 @@ TEST_F(SampleContentTest, TheSoundsAndTheMusicLoad) {
 
 TEST_F(SampleContentTest, EveryFontTheEngineAndTheButtonsNameIsThere) {
     const char* const imageFonts[] = {
-        "", "menu", "large", "button", "button_over", "button_down", "button_disabled", "dialog"};
+        "",       "menu", "large",      "button", "button_over", "button_down", "button_disabled",
+        "dialog", "text", "text_small", "tiny"};
     for (const char* name : imageFonts) {
         SCOPED_TRACE(name);
         auto* font = dynamic_cast<ImageFont*>(FindFont(name));
@@ -255,7 +256,8 @@ TEST_F(SampleContentTest, EveryFontTheEngineAndTheButtonsNameIsThere) {
         EXPECT_GT(font->GetLineSpacing(), font->GetAscent());
     }
     EXPECT_GT(FindFont("large")->GetAscent(), FindFont("menu")->GetAscent());
-    for (const char* name : {"text", "text_small", "serif"}) {
+    {
+        const char* name = "serif";
         SCOPED_TRACE(name);
         auto* font = dynamic_cast<SysFont*>(FindFont(name));
         ASSERT_NE(font, nullptr);

@@ -30,7 +30,7 @@ struct FontSize {
     const char* name;
     int pixels;
 };
-const FontSize kSizes[] = {{"brindle22", 22}, {"brindle36", 36}};
+const FontSize kSizes[] = {{"brindle17", 17}, {"brindle22", 22}, {"brindle36", 36}};
 
 constexpr int kSheetWidth = 512;
 constexpr int kPad = 1;        // transparent border around every glyph, so filtering never bleeds

@@ -10,7 +10,8 @@ namespace {
 
 const std::string kTool = std::string(BW_TOOLS_DIR) + "/fontgen";
 const std::string kContentFonts = std::string(BW_SOURCE_DIR) + "/content/data/fonts/";
-const char* const kFiles[] = {"brindle22.png", "brindle22.txt", "brindle36.png", "brindle36.txt"};
+const char* const kFiles[] = {"brindle17.png", "brindle17.txt", "brindle22.png",
+                              "brindle22.txt", "brindle36.png", "brindle36.txt"};
 
 TEST(FontGen, TwoRunsWriteTheSameFilesAsTheContentHolds) {
     const std::string first = MakeTestFolder("fontgen-first"), second = MakeTestFolder("fontgen-second");
