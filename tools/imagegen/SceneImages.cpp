@@ -104,6 +104,24 @@ Canvas Panel(int width, int height) {
     return c;
 }
 
+// The nine parts of the text box: the corners' side and the middle's.
+constexpr int kBoxSide = 16;
+constexpr int kBoxMiddle = 32;
+
+// The panel's look with tighter corners, square, cut into the text box's parts.
+Canvas BoxPanel(int side) {
+    Canvas c(side, side);
+    const double half = side / 2.0;
+    const auto body = [=](double x, double y) {
+        return SdRoundBox(x, y, half, half, half - 5, half - 5, 10);
+    };
+    c.Shadow(body, 0, 2, 3, Hex(0x000000, 0.45));
+    c.FillShape(body, Solid(Hex(0x1A2948, 0.94)));
+    c.FillShape([=](double x, double y) { return std::fabs(body(x, y) + 3) - 1.0; },
+                Solid(Hex(0xF3C05A, 0.8)));
+    return c;
+}
+
 // A four-pointed star of light.
 Canvas Glint() {
     Canvas c(24, 24);
@@ -192,6 +210,19 @@ bool WriteSceneImages(const std::string& dataFolder, const TextFace&) {
     ok = WriteCanvasPng(dataFolder, folder + "inventory_cursor.png", SceneCursor(11)) && ok;
     ok = WriteCanvasPng(dataFolder, folder + "dialog_panel.png", Panel(800, 150)) && ok;
     ok = WriteCanvasPng(dataFolder, folder + "tooltip_panel.png", Panel(660, 72)) && ok;
+    // The panel in nine parts, for a text box that grows with its text (a script's "textbox"):
+    // corners, edges stretched along, and the middle stretched both ways.
+    const Canvas whole = BoxPanel(kBoxSide * 2 + kBoxMiddle);
+    const char* const columns = "lcr";
+    const char* const rows = "tcb";
+    for (int c = 0; c < 3; ++c)
+        for (int r = 0; r < 3; ++r) {
+            const int x = c == 0 ? 0 : c == 1 ? kBoxSide : kBoxSide + kBoxMiddle;
+            const int y = r == 0 ? 0 : r == 1 ? kBoxSide : kBoxSide + kBoxMiddle;
+            Canvas part(c == 1 ? kBoxMiddle : kBoxSide, r == 1 ? kBoxMiddle : kBoxSide);
+            part.Draw(whole, -x, -y);
+            ok = WriteCanvasPng(dataFolder, folder + "text_box_" + columns[c] + rows[r] + ".png", part) && ok;
+        }
     ok = WriteCanvasPng(dataFolder, folder + "glint.png", Glint()) && ok;
     ok = WriteCanvasPng(dataFolder, folder + "scene_clear_badge.png", ClearBadge()) && ok;
     ok = WriteCanvasPng(dataFolder, folder + "achievement_glow.png", AchievementGlow()) && ok;
