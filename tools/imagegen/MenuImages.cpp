@@ -199,9 +199,15 @@ Canvas MainMenuTitle(const TextFace& face) {
 }
 
 // The banner that stands in the logo's place while the player types a name: a welcome under
-// a small lit lighthouse, 640 x 230.
+// a small lit lighthouse, and below it the box the name is typed into (the title screen puts
+// its name field 292 below the banner's top, 260 x 26, centred), 640 x 330.
 Canvas EnterName(const TextFace& face) {
-    Canvas c(640, 230);
+    Canvas c(640, 330);
+    const auto field = [](double x, double y) { return SdRoundBox(x, y, 320, 305, 138, 18, 8); };
+    c.Shadow(field, 0, 2, 3, Hex(0x000000, 0.5));
+    c.FillShape(field, Solid(Hex(0x14203C, 0.85)));
+    c.FillShape([=](double x, double y) { return std::fabs(field(x, y) + 1.2) - 1.0; },
+                Solid(Hex(0xF3C05A, 0.9)));
     const std::string welcome = "Welcome, keeper";
     const int pixels = 64;
     DrawTitleText(c, face, welcome, pixels, (640 - TextWidth(face, welcome, pixels)) / 2, 118, kCream, kGold,
