@@ -154,6 +154,14 @@ struct ImageCels : Parser {
     std::map<std::string, std::string> mAliases;
 };
 
+// An item the game can hand over: one of game.xml, or one without a definition (whose button
+// shows how many are held) that assets.xml gives an icon.
+bool IsItem(const std::string& name) {
+    if (FindItemDefinition(name) != nullptr) return true;
+    static const ImageCels images;
+    return images.mCels.count("icon_" + name) != 0;
+}
+
 // The types whose minigame leaves for a scene when it ends, never for a next minigame.
 bool LeavesForAScene(const std::string& type) {
     return type == "scene-portal" || type == "interpreter" || type == "tornado";
@@ -308,7 +316,7 @@ void GameDataCheck::CheckReferences() {
     if (WasRead("game.xml")) {
         for (const auto& [name, item] : gItemDefinitions)
             for (const RecipeComponent& part : item.mRecipe)
-                if (FindItemDefinition(part.mName) == nullptr)
+                if (!IsItem(part.mName))
                     Report(game,
                            "item " + Quote(name) + ": the recipe part " + Quote(part.mName) + " is no item");
     }
@@ -316,8 +324,7 @@ void GameDataCheck::CheckReferences() {
     if (WasRead("game.xml")) {
         for (const HiddenObjectSceneRecord& picture : gHiddenObjectDefinitions)
             for (const HiddenObjectInstance& instance : picture.mInstances)
-                if (!instance.mActivationItem.empty() &&
-                    FindItemDefinition(instance.mActivationItem) == nullptr)
+                if (!instance.mActivationItem.empty() && !IsItem(instance.mActivationItem))
                     Report(Path("hiddenobject.xml"), "scene-instance " + Quote(instance.mName) +
                                                          ": the activation-item " +
                                                          Quote(instance.mActivationItem) + " is no item");
@@ -743,8 +750,8 @@ void GameDataCheck::CheckNamedEntityScripts(const std::string& file, const std::
                     const std::vector<std::string> names =
                         type == 8 ? SceneItem::SplitItemList(action) : std::vector<std::string>{action};
                     for (const std::string& item : names)
-                        if (FindItemDefinition(item) == nullptr)
-                            Report(file, what + Quote(item) + " is no item of game.xml");
+                        if (!IsItem(item))
+                            Report(file, what + Quote(item) + " is no item of game.xml nor has an icon");
                 }
             }
         };

@@ -98,6 +98,11 @@ bool Declared(const std::string& image) {
     return Assets::FindImage(image).value_or(nullptr) != nullptr || Assets::IsDeferredImage(image);
 }
 
+// An item of game.xml, or one without a definition (which counts what is held) that has an icon.
+bool IsItem(const std::string& item) {
+    return FindItemDefinition(item) != nullptr || Declared("icon_" + item);
+}
+
 } // namespace
 
 TEST_F(SampleScenes, EveryNameTheHarbourAndTheCottageUseResolves) {
@@ -163,7 +168,7 @@ TEST_F(SampleScenes, EveryNameTheHarbourAndTheCottageUseResolves) {
                              rest = comma == std::string::npos ? "" : rest.substr(comma + 1)) {
                             comma = rest.find(',');
                             const std::string item = TrimWhitespace(rest.substr(0, comma));
-                            EXPECT_NE(FindItemDefinition(item), nullptr) << item;
+                            EXPECT_TRUE(IsItem(item)) << item;
                         }
                     }
                     if (type == 9) {

@@ -299,7 +299,7 @@ TEST(GameDataTool, TheContentCheckNamesEachMissingNameAndSoftLock) {
          "localized text \"panel_hint\" is missing"},
         {"given-item-missing", "scenes.xml", "action=\"key, lamp\"", "action=\"key, lamb\"",
          "properties/scenes.xml: scene \"harbour\", object \"panel\", state \"default\": action-type 8: "
-         "\"lamb\" is no item of game.xml"},
+         "\"lamb\" is no item of game.xml nor has an icon"},
         // The reference checks of the plain run are part of the check.
         {"state-minigame", "scenes.xml", "minigame=\"harbour_lock\"", "minigame=\"harbour_lok\"",
          "properties/scenes.xml: scene \"harbour\", scene-state \"locked\": \"harbour_lok\" is no minigame"},
