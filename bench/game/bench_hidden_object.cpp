@@ -11,34 +11,24 @@
 // blur: the popup backdrop's blur of a full screen; blur_memcpy copies the same screen once,
 //   its yardstick.
 
+#include "bench/support/MeasureFrames.h"
 #include "engine/Assets.h"
 #include "engine/PassiveWidget.h"
-#include "engine/ScriptRunner.h"
-#include "framework/KivoAppBase.h"
-#include "framework/WidgetManager.h"
 #include "game/effects/BlurScreenImage.h"
-#include "game/scenes/GameHud.h"
 #include "game/scenes/HiddenObjectItem.h"
 #include "game/scenes/HiddenObjectScene.h"
 #include "game/scenes/HiddenObjectScreen.h"
 #include "game/shell/HiddenObjectStats.h"
 #include "game/shell/Universe.h"
-#include "graphics/D3DInterface.h"
-#include "graphics/ImageData.h"
-#include "graphics/ImageFiles.h"
-#include "platform/d3d9/D3D9Control.h"
+#include "tests/support/HeadlessGame.h"
+#include "tests/support/QuietGameHud.h"
 
 #include <benchmark/benchmark.h>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -75,15 +65,6 @@ void blur_memcpy(benchmark::State& state) {
 }
 BENCHMARK(blur_memcpy)->Unit(benchmark::kMillisecond);
 
-bool WriteImage(const std::string& path, int width, int height, std::uint32_t (*pixel)(int, int, int, int)) {
-    ImageData data;
-    if (!data.Create(width, height)) return false;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            data.Bits()[y * width + x] = pixel(x, y, width, height);
-    return WritePngImage(path, data);
-}
-
 std::uint32_t Opaque(int x, int y, int, int) {
     return 0xFF000000u | static_cast<std::uint32_t>(x & 0xFF) << 16 | static_cast<std::uint32_t>(y & 0xFF);
 }
@@ -99,23 +80,15 @@ std::uint32_t Blob(int x, int y, int width, int height) {
 class HintBench {
 public:
     HintBench() {
-        D3D9SetRenderThreads(1);
-        const char* tmp = std::getenv("TMPDIR");
-        mFolder =
-            std::string(tmp && *tmp ? tmp : "/tmp") + "/brindlewick-bench-hog-" + std::to_string(getpid());
-        std::filesystem::create_directories(mFolder + "/properties");
-        std::filesystem::create_directories(mFolder + "/images");
-        mOk = WriteImage(mFolder + "/images/attic.png", 1280, 720, Opaque) &&
-              WriteImage(mFolder + "/images/big.png", 400, 400, Blob) &&
-              WriteImage(mFolder + "/images/cover.png", 240, 440, Blob) &&
-              WriteImage(mFolder + "/images/small.png", 90, 70, Blob);
-        Write("properties/animations.xml", "<animations/>");
-        Write("properties/assets.xml",
-              "<assets><persistent><image name=\"attic\" path=\"images\"/>"
-              "<image name=\"big\" path=\"images\"/><image name=\"cover\" path=\"images\"/>"
-              "<image name=\"small\" path=\"images\"/></persistent></assets>");
-        Write("properties/constants.xml",
-              "<constants><int tag=\"opacity_threshold\" value=\"32\"/></constants>");
+        mOk = mGame.WriteImage("attic", 1280, 720, Opaque) && mGame.WriteImage("big", 400, 400, Blob) &&
+              mGame.WriteImage("cover", 240, 440, Blob) && mGame.WriteImage("small", 90, 70, Blob);
+        mGame.Write("properties/animations.xml", "<animations/>");
+        mGame.Write("properties/assets.xml",
+                    "<assets><persistent><image name=\"attic\" path=\"images\"/>"
+                    "<image name=\"big\" path=\"images\"/><image name=\"cover\" path=\"images\"/>"
+                    "<image name=\"small\" path=\"images\"/></persistent></assets>");
+        mGame.Write("properties/constants.xml",
+                    "<constants><int tag=\"opacity_threshold\" value=\"32\"/></constants>");
         // The cover first, so it is drawn and hit above the turned object; its left edge at the
         // object's middle.
         std::string picture = "<scenes count=\"1\"><scene background=\"attic\">"
@@ -128,14 +101,12 @@ public:
             picture += "<object name=\"o" + std::to_string(i) + "\" image=\"small\" x=\"" +
                        std::to_string(20 + (i % 10) * 125) + "\" y=\"" + std::to_string(20 + (i / 10) * 280) +
                        "\"><object-instance value=\"1\"/></object>";
-        Write("properties/hiddenobject.xml", picture + "</scene></scenes>");
-        mRunner = std::make_unique<ScriptRunner>();
-        mOk = mOk && mRunner->Load(mFolder, nullptr);
+        mGame.Write("properties/hiddenobject.xml", picture + "</scene></scenes>");
+        mOk = mOk && mGame.Load();
         if (!mOk) return;
         { HiddenObjectStats hiddenObjects(false); }
         gCurrentUniverse = &mUniverse;
-        AnimationWidget* host = mRunner->Start(new AnimationWidget("", 0, 0, 0));
-        host->Resize(0, 0, 1280, 720);
+        AnimationWidget* host = mGame.StartHost();
         mUniverse.HogProgress("bench").mListed = {"big"};
         auto* scene = new HiddenObjectScene(*FindHiddenObjectScene("bench"), 0, 0);
         host->AddWidget(scene);
@@ -144,21 +115,12 @@ public:
         mOk = mItem != nullptr;
     }
     ~HintBench() {
-        if (mRunner) mRunner->Start(nullptr);
-        mRunner.reset();
+        mGame.End();
         gCurrentUniverse = nullptr;
         ClearHiddenObjectScenes();
-        std::error_code error;
-        std::filesystem::remove_all(mFolder, error);
-        D3D9SetRenderThreads(0);
-    }
-    void Write(const std::string& name, const std::string& text) {
-        std::ofstream out(mFolder + "/" + name, std::ios::binary | std::ios::trunc);
-        out << text;
     }
 
-    std::string mFolder;
-    std::unique_ptr<ScriptRunner> mRunner;
+    HeadlessGame mGame{"bench-hog", 1};
     Universe mUniverse;
     HiddenObjectItem* mItem = nullptr;
     bool mOk = false;
@@ -182,28 +144,10 @@ void Hint400(benchmark::State& state) {
 BENCHMARK(Hint400)->Name("hint400")->Unit(benchmark::kMillisecond);
 
 // The HUD as the screen reaches it: a layer with a panel that takes the find list.
-class PanelHud : public GameHud {
+class PanelHud : public QuietGameHud {
 public:
-    void HandleScriptEvent(const std::string&) override {}
-    void OnSceneEntered(const std::string&) override {}
-    void EnableSkipButton(bool) override {}
-    void ShowSkipButton() override {}
-    void HideSkipButton() override {}
-    void PushInventory(int) override {}
-    void RemovePanelContent(int) override {}
-    void SetHudVisible(bool) override {}
-    bool IsHintRecharging() override { return false; }
-    void StartHintRecharge() override {}
-    void FinishHintRecharge() override {}
     Widget* GetHudWidget() override { return mHud; }
     Widget* GetPanelWidget() override { return mPanel; }
-    Widget* GetMapButton() override { return nullptr; }
-    Widget* GetBackButton() override { return nullptr; }
-    void PushScreen() override {}
-    void PopScreen() override {}
-    void CenterPanelLayout() override {}
-    void DefaultLayout() override {}
-    void SetHintRechargeVisible(bool) override {}
     bool PushPanelWidget(Widget* widget, int) override {
         if (mPanel == nullptr) return false;
         mPanel->AddWidget(widget);
@@ -212,8 +156,6 @@ public:
     PassiveWidget* mHud = nullptr;   // in the host
     PassiveWidget* mPanel = nullptr; // in the HUD
 };
-
-constexpr float kStepsPerFrame = 100.0f / 60.0f;
 
 std::uint32_t Row(int x, int y, int width, int height) {
     const bool edge = x < 2 || y < 2 || x >= width - 2 || y >= height - 2;
@@ -226,30 +168,23 @@ std::uint32_t Panel(int x, int, int width, int) {
 class ScreenBench {
 public:
     ScreenBench() {
-        D3D9SetRenderThreads(1);
-        const char* tmp = std::getenv("TMPDIR");
-        mFolder =
-            std::string(tmp && *tmp ? tmp : "/tmp") + "/brindlewick-bench-hog60-" + std::to_string(getpid());
-        std::filesystem::create_directories(mFolder + "/properties");
-        std::filesystem::create_directories(mFolder + "/images");
-        mOk = WriteImage(mFolder + "/images/attic.png", 1280, 720, Opaque) &&
-              WriteImage(mFolder + "/images/thing.png", 64, 64, Blob) &&
-              WriteImage(mFolder + "/images/row.png", 180, 30, Row) &&
-              WriteImage(mFolder + "/images/panel.png", 1280, 110, Panel);
-        Write("properties/animations.xml",
-              "<animations><animation name=\"list_item\"><add id=\"up\" image=\"row\"/></animation>"
-              "<animation name=\"list_item_already_done\"><add id=\"up\" image=\"row\"/></animation>"
-              "</animations>");
-        Write("properties/assets.xml",
-              "<assets><persistent><image name=\"attic\" path=\"images\"/><image name=\"thing\" "
-              "path=\"images\"/>"
-              "<image name=\"row\" path=\"images\"/><image name=\"panel\" path=\"images\"/>"
-              "</persistent></assets>");
-        Write("properties/constants.xml",
-              "<constants><int tag=\"opacity_threshold\" value=\"32\"/><int tag=\"hog-items\" value=\"12\"/>"
-              "<int tag=\"list-item-x\" value=\"60\"/><int tag=\"list-item-y\" value=\"8\"/>"
-              "<int tag=\"list-item-dx\" value=\"200\"/><int tag=\"list-item-dy\" value=\"32\"/>"
-              "<int tag=\"list-item-rows\" value=\"3\"/></constants>");
+        mOk = mGame.WriteImage("attic", 1280, 720, Opaque) && mGame.WriteImage("thing", 64, 64, Blob) &&
+              mGame.WriteImage("row", 180, 30, Row) && mGame.WriteImage("panel", 1280, 110, Panel);
+        mGame.Write("properties/animations.xml",
+                    "<animations><animation name=\"list_item\"><add id=\"up\" image=\"row\"/></animation>"
+                    "<animation name=\"list_item_already_done\"><add id=\"up\" image=\"row\"/></animation>"
+                    "</animations>");
+        mGame.Write("properties/assets.xml",
+                    "<assets><persistent><image name=\"attic\" path=\"images\"/><image name=\"thing\" "
+                    "path=\"images\"/>"
+                    "<image name=\"row\" path=\"images\"/><image name=\"panel\" path=\"images\"/>"
+                    "</persistent></assets>");
+        mGame.Write(
+            "properties/constants.xml",
+            "<constants><int tag=\"opacity_threshold\" value=\"32\"/><int tag=\"hog-items\" value=\"12\"/>"
+            "<int tag=\"list-item-x\" value=\"60\"/><int tag=\"list-item-y\" value=\"8\"/>"
+            "<int tag=\"list-item-dx\" value=\"200\"/><int tag=\"list-item-dy\" value=\"32\"/>"
+            "<int tag=\"list-item-rows\" value=\"3\"/></constants>");
         std::string picture = "<scenes count=\"1\"><scene background=\"attic\">"
                               "<scene-instance name=\"bench\" list-based=\"true\"/>";
         for (int i = 0; i < 60; ++i)
@@ -257,17 +192,13 @@ public:
                        std::to_string(20 + (i % 12) * 104) + "\" y=\"" + std::to_string(20 + (i / 12) * 110) +
                        "\" angle=\"" + std::to_string((i * 37) % 360) +
                        "\"><object-instance value=\"1\"/></object>";
-        Write("properties/hiddenobject.xml", picture + "</scene></scenes>");
-        mRunner = std::make_unique<ScriptRunner>();
-        mOk = mOk && mRunner->Load(mFolder, nullptr) && mRunner->App()->mRenderer != nullptr;
+        mGame.Write("properties/hiddenobject.xml", picture + "</scene></scenes>");
+        mOk = mOk && mGame.Load() && mGame.DrawToScreen();
         if (!mOk) return;
         { HiddenObjectStats hiddenObjects(false); }
         gCurrentUniverse = &mUniverse;
         std::srand(7);
-        mManager = mRunner->App()->mWidgetManager;
-        mManager->mScreenImage = mRunner->App()->mRenderer->GetScreenImage();
-        AnimationWidget* host = mRunner->Start(new AnimationWidget("", 0, 0, 0));
-        host->Resize(0, 0, 1280, 720);
+        AnimationWidget* host = mGame.StartHost();
         mHud.mHud = new PassiveWidget(0, 0, nullptr, false);
         mHud.mHud->Resize(0, 0, 1280, 720);
         mHud.mHud->mZOrder = 5;
@@ -280,47 +211,16 @@ public:
               HiddenObjectScreen::GetCurrent()->GetFindList() != nullptr;
     }
     ~ScreenBench() {
-        if (mRunner) mRunner->Start(nullptr);
-        mRunner.reset();
+        mGame.End();
         SetGameHud(nullptr);
         gCurrentUniverse = nullptr;
         ClearHiddenObjectScenes();
-        std::error_code error;
-        std::filesystem::remove_all(mFolder, error);
-        D3D9SetRenderThreads(0);
-    }
-    void Write(const std::string& name, const std::string& text) {
-        std::ofstream out(mFolder + "/" + name, std::ios::binary | std::ios::trunc);
-        out << text;
-    }
-    // One frame of the main loop; the seconds spent updating and drawing are added up.
-    void Frame() {
-        const auto start = std::chrono::steady_clock::now();
-        mOwedSteps += kStepsPerFrame;
-        while (mOwedSteps >= 1.0f) {
-            mManager->UpdateFrame();
-            mOwedSteps -= 1.0f;
-        }
-        mManager->UpdateFrameSmooth(kStepsPerFrame);
-        mRunner->App()->FlushDeferredDeletes();
-        const auto updated = std::chrono::steady_clock::now();
-        mManager->MarkDirty();
-        mManager->DrawScreen();
-        mRunner->App()->mRenderer->Present();
-        const auto drawn = std::chrono::steady_clock::now();
-        mUpdateSeconds += std::chrono::duration<double>(updated - start).count();
-        mDrawSeconds += std::chrono::duration<double>(drawn - updated).count();
     }
 
-    std::string mFolder;
-    std::unique_ptr<ScriptRunner> mRunner;
-    WidgetManager* mManager = nullptr;
+    HeadlessGame mGame{"bench-hog60", 1};
     PanelHud mHud;
     Universe mUniverse;
     bool mOk = false;
-    float mOwedSteps = 0.0f;
-    double mUpdateSeconds = 0.0;
-    double mDrawSeconds = 0.0;
 };
 
 void Hog60(benchmark::State& state) {
@@ -330,14 +230,7 @@ void Hog60(benchmark::State& state) {
         return;
     }
     // Past the first frames, which make the textures.
-    for (int i = 0; i < 60; ++i)
-        bench.Frame();
-    bench.mUpdateSeconds = bench.mDrawSeconds = 0.0;
-    for (auto _ : state)
-        bench.Frame();
-    const double frames = static_cast<double>(state.iterations());
-    state.counters["update_ms"] = bench.mUpdateSeconds * 1000.0 / frames;
-    state.counters["draw_ms"] = bench.mDrawSeconds * 1000.0 / frames;
+    bench::MeasureFrames(state, bench.mGame, 60);
 }
 BENCHMARK(Hog60)->Name("hog60")->Unit(benchmark::kMillisecond);
 

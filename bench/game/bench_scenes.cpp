@@ -12,9 +12,7 @@
 // the scene at every update whether it still gives it), and a gift of three items always in
 // flight to the bar.
 
-#include "engine/ScriptRunner.h"
-#include "framework/KivoAppBase.h"
-#include "framework/WidgetManager.h"
+#include "bench/support/MeasureFrames.h"
 #include "game/scenes/ConstructPanel.h"
 #include "game/scenes/Hud.h"
 #include "game/scenes/Inventory.h"
@@ -23,28 +21,19 @@
 #include "game/scenes/Scene.h"
 #include "game/shell/GameStats.h"
 #include "game/shell/SceneStats.h"
-#include "graphics/D3DInterface.h"
-#include "graphics/ImageData.h"
-#include "graphics/ImageFiles.h"
-#include "platform/d3d9/D3D9Control.h"
+#include "game/shell/Universe.h"
+#include "tests/support/HeadlessGame.h"
 
 #include <benchmark/benchmark.h>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <memory>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
 constexpr int kEntities = 40;
 constexpr int kShining = 10;
 constexpr int kItems = 6;
-constexpr float kStepsPerFrame = 100.0f / 60.0f;
 
 const char* const kLibrary = R"(<animations>
 <animation name="shine2">
@@ -77,15 +66,6 @@ const char* const kLibrary = R"(<animations>
 </animation>
 </animations>)";
 
-bool WriteImage(const std::string& path, int width, int height, std::uint32_t (*pixel)(int, int, int, int)) {
-    ImageData data;
-    if (!data.Create(width, height)) return false;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            data.Bits()[y * width + x] = pixel(x, y, width, height);
-    return WritePngImage(path, data);
-}
-
 // Straight alpha, as the files hold it: a gradient, and discs fading at their rims.
 std::uint32_t Backdrop(int x, int y, int width, int height) {
     const auto r = static_cast<std::uint32_t>(40 + 80 * x / width);
@@ -109,23 +89,16 @@ std::uint32_t Glint(int x, int y, int width, int) {
 class SceneBench {
 public:
     explicit SceneBench(bool hud = false, bool construct = false) {
-        D3D9SetRenderThreads(1);
-        const char* tmp = std::getenv("TMPDIR");
-        mFolder =
-            std::string(tmp && *tmp ? tmp : "/tmp") + "/brindlewick-bench-scenes-" + std::to_string(getpid());
-        std::filesystem::create_directories(mFolder + "/properties");
-        std::filesystem::create_directories(mFolder + "/images");
-        mOk = WriteImage(mFolder + "/images/backdrop.png", 1280, 720, Backdrop) &&
-              WriteImage(mFolder + "/images/thing.png", 96, 96, Disc) &&
-              WriteImage(mFolder + "/images/glint.png", 9, 9, Glint);
-        Write("properties/animations.xml", kLibrary);
+        mOk = mGame.WriteImage("backdrop", 1280, 720, Backdrop) && mGame.WriteImage("thing", 96, 96, Disc) &&
+              mGame.WriteImage("glint", 9, 9, Glint);
+        mGame.Write("properties/animations.xml", kLibrary);
         std::string assets = "<image name=\"backdrop\" path=\"images\"/>"
                              "<image name=\"thing\" path=\"images\"/><image name=\"glint\" path=\"images\"/>";
         std::string constants = "<int tag=\"opacity_threshold\" value=\"32\"/>";
         if (hud) WriteHud(&assets, &constants);
         if (construct) WriteConstruction(&assets, &constants);
-        Write("properties/assets.xml", "<assets><persistent>" + assets + "</persistent></assets>");
-        Write("properties/constants.xml", "<constants>" + constants + "</constants>");
+        mGame.Write("properties/assets.xml", "<assets><persistent>" + assets + "</persistent></assets>");
+        mGame.Write("properties/constants.xml", "<constants>" + constants + "</constants>");
         std::string scene =
             "<scenes count=\"1\"><scene name=\"bench\"><scene-state name=\"a\" background=\"backdrop\"/>";
         for (int i = 0; i < kEntities; ++i) {
@@ -136,17 +109,14 @@ public:
                      std::to_string(y) + "\"" + (i < kShining ? " shiny=\"2\"" : "") +
                      "><interaction action=\"x\" action-type=\"42\"/></object-state></object>";
         }
-        Write("properties/scenes.xml", scene + "</scene></scenes>");
-        mRunner = std::make_unique<ScriptRunner>();
-        mOk = mOk && mRunner->Load(mFolder, nullptr) && mRunner->App()->mRenderer != nullptr;
+        mGame.Write("properties/scenes.xml", scene + "</scene></scenes>");
+        mOk = mOk && mGame.Load() && mGame.DrawToScreen();
         if (!mOk) return;
         { SceneStats scenes(false); }
         { GameStats game; }
         gCurrentUniverse = &mUniverse;
-        mManager = mRunner->App()->mWidgetManager;
-        mManager->mScreenImage = mRunner->App()->mRenderer->GetScreenImage();
-        AnimationWidget* host = mRunner->Start(new AnimationWidget("", 0, 0, 0));
-        host->Resize(0, 0, 1280, 720);
+        mManager = mGame.Manager();
+        AnimationWidget* host = mGame.StartHost();
         host->AddWidget(new Scene(*FindSceneDefinition("bench")));
         if (!hud) return;
         host->AddWidget(new Hud());
@@ -166,7 +136,7 @@ public:
     // The construction: a kit of four of the items, on its panel, and its layout.
     void WriteConstruction(std::string* assets, std::string* constants) {
         const auto image = [&](const std::string& name, int width, int height, auto pixel) {
-            mOk = WriteImage(mFolder + "/images/" + name + ".png", width, height, pixel) && mOk;
+            mOk = mGame.WriteImage(name, width, height, pixel) && mOk;
             *assets += "<image name=\"" + name + "\" path=\"images\"/>";
         };
         image("UI_build_bar", 520, 112, Backdrop);
@@ -176,7 +146,7 @@ public:
         std::string game = "<game><inventory name=\"kit\">";
         for (int i = 0; i < 4; ++i)
             game += "<construct name=\"part" + std::to_string(i) + "\"/>";
-        Write("properties/game.xml", game + "</inventory></game>");
+        mGame.Write("properties/game.xml", game + "</inventory></game>");
         for (int i = 0; i < 4; ++i)
             image("icon_part" + std::to_string(i), 64, 64, Disc);
         *constants += "<int tag=\"construct-panel-x\" value=\"380\"/>"
@@ -196,7 +166,7 @@ public:
     // The HUD's pictures, at the sizes of the game's, and its layout.
     void WriteHud(std::string* assets, std::string* constants) {
         const auto image = [&](const std::string& name, int width, int height, auto pixel) {
-            mOk = WriteImage(mFolder + "/images/" + name + ".png", width, height, pixel) && mOk;
+            mOk = mGame.WriteImage(name, width, height, pixel) && mOk;
             *assets += "<image name=\"" + name + "\" path=\"images\"/>";
         };
         for (const char* base : {"IconHint", "IconMap", "IconBack", "IconMenu"})
@@ -230,49 +200,17 @@ public:
                             330 + static_cast<int>(200 * std::sin(mMouseAngle)));
     }
     ~SceneBench() {
-        if (mRunner) mRunner->Start(nullptr);
-        mRunner.reset();
+        mGame.End();
         gCurrentUniverse = nullptr;
         ClearScenes();
-        std::error_code error;
-        std::filesystem::remove_all(mFolder, error);
-        D3D9SetRenderThreads(0);
     }
 
-    void Write(const std::string& name, const std::string& text) {
-        std::ofstream out(mFolder + "/" + name, std::ios::binary | std::ios::trunc);
-        out << text;
-    }
-
-    // One frame of the main loop; the seconds spent updating and drawing are added up.
-    void Frame() {
-        const auto start = std::chrono::steady_clock::now();
-        mOwedSteps += kStepsPerFrame;
-        while (mOwedSteps >= 1.0f) {
-            mManager->UpdateFrame();
-            mOwedSteps -= 1.0f;
-        }
-        mManager->UpdateFrameSmooth(kStepsPerFrame);
-        mRunner->App()->FlushDeferredDeletes();
-        const auto updated = std::chrono::steady_clock::now();
-        mManager->MarkDirty();
-        mManager->DrawScreen();
-        mRunner->App()->mRenderer->Present(); // the frame's pixels are made by now at the latest
-        const auto drawn = std::chrono::steady_clock::now();
-        mUpdateSeconds += std::chrono::duration<double>(updated - start).count();
-        mDrawSeconds += std::chrono::duration<double>(drawn - updated).count();
-    }
-
-    std::string mFolder;
-    std::unique_ptr<ScriptRunner> mRunner;
-    WidgetManager* mManager = nullptr;
+    HeadlessGame mGame{"bench-scenes", 1};
+    WidgetManager* mManager = nullptr; // the game's
     Universe mUniverse;
     bool mOk = false;
     WeakWidget<NewInventoryItems> mGift;
     double mMouseAngle = 0.0;
-    float mOwedSteps = 0.0f;
-    double mUpdateSeconds = 0.0;
-    double mDrawSeconds = 0.0;
 };
 
 void Scene40(benchmark::State& state) {
@@ -282,14 +220,7 @@ void Scene40(benchmark::State& state) {
         return;
     }
     // Past the first frames, which make the textures, and into the shines' steady state.
-    for (int i = 0; i < 120; ++i)
-        bench.Frame();
-    bench.mUpdateSeconds = bench.mDrawSeconds = 0.0;
-    for (auto _ : state)
-        bench.Frame();
-    const double frames = static_cast<double>(state.iterations());
-    state.counters["update_ms"] = bench.mUpdateSeconds * 1000.0 / frames;
-    state.counters["draw_ms"] = bench.mDrawSeconds * 1000.0 / frames;
+    bench::MeasureFrames(state, bench.mGame, 120);
 }
 
 BENCHMARK(Scene40)->Name("scene40")->Unit(benchmark::kMillisecond);
@@ -300,18 +231,7 @@ void HeldItem(benchmark::State& state) {
         state.SkipWithError("the scene, the HUD or the renderer did not start");
         return;
     }
-    for (int i = 0; i < 120; ++i) {
-        bench.MoveMouse();
-        bench.Frame();
-    }
-    bench.mUpdateSeconds = bench.mDrawSeconds = 0.0;
-    for (auto _ : state) {
-        bench.MoveMouse();
-        bench.Frame();
-    }
-    const double frames = static_cast<double>(state.iterations());
-    state.counters["update_ms"] = bench.mUpdateSeconds * 1000.0 / frames;
-    state.counters["draw_ms"] = bench.mDrawSeconds * 1000.0 / frames;
+    bench::MeasureFrames(state, bench.mGame, 120, [&] { bench.MoveMouse(); });
 }
 
 BENCHMARK(HeldItem)->Name("held_item")->Unit(benchmark::kMillisecond);
@@ -322,20 +242,10 @@ void Construct(benchmark::State& state) {
         state.SkipWithError("the scene, the HUD, the panel or the renderer did not start");
         return;
     }
-    for (int i = 0; i < 120; ++i) {
+    bench::MeasureFrames(state, bench.mGame, 120, [&] {
         bench.MoveMouse();
         bench.Gift();
-        bench.Frame();
-    }
-    bench.mUpdateSeconds = bench.mDrawSeconds = 0.0;
-    for (auto _ : state) {
-        bench.MoveMouse();
-        bench.Gift();
-        bench.Frame();
-    }
-    const double frames = static_cast<double>(state.iterations());
-    state.counters["update_ms"] = bench.mUpdateSeconds * 1000.0 / frames;
-    state.counters["draw_ms"] = bench.mDrawSeconds * 1000.0 / frames;
+    });
 }
 
 BENCHMARK(Construct)->Name("construct")->Unit(benchmark::kMillisecond);

@@ -7,6 +7,7 @@
 // of every item done. Whatever the values, groups, counts and names: no crash, no hang, a list
 // that is complete exactly when nothing remains, and never more done than listed.
 #include "engine/Constants.h"
+#include "framework/Widget.h"
 #include "game/scenes/HiddenObjectItemList.h"
 #include "game/scenes/HiddenObjectPicker.h"
 #include "game/scenes/HiddenObjectTypeList.h"
@@ -58,6 +59,18 @@ const std::string& Folder() {
 
 void Check(bool condition) {
     if (!condition) std::abort();
+}
+
+// A list's rows leave it when it goes, to be freed by the application's deferred deletes;
+// without an application that is left to whoever made them, so the harness frees them here
+// and long runs keep their memory flat.
+void FreeChildren(Widget& parent) {
+    while (!parent.mChildren.empty()) {
+        Widget* child = parent.mChildren.front();
+        FreeChildren(*child);
+        child->RemoveKeepAlive();
+        delete child;
+    }
 }
 
 // Every find list built from the progress, driven to its end; bound is the most items it may
@@ -127,12 +140,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 for (size_t row = 0; row <= items.GetRows().size(); ++row)
                     items.GetRowText(row);
                 DriveList(items, picture, bound);
+                FreeChildren(items);
             }
             {
                 HiddenObjectTypeList countdown(instance);
                 Check(countdown.GetRemaining() >= 0);
                 DriveList(countdown, picture, bound);
                 Check(countdown.GetShownCount() >= 0);
+                FreeChildren(countdown);
             }
         }
     }

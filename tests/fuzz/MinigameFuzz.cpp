@@ -9,7 +9,6 @@
 // A new puzzle type adds one row to kTypes (its type key and the scene objects its commands
 // name) and, when its feedback scripts matter, their stand-ins to kLibrary; seed inputs for it go
 // into corpus/MinigameFuzz/.
-#include "engine/OverlayAnimation.h"
 #include "engine/PassiveWidget.h"
 #include "engine/Script.h"
 #include "engine/ScriptRunner.h"
@@ -23,24 +22,25 @@
 #include "game/scenes/GameMinigameScreen.h"
 #include "game/scenes/MinigameFactory.h"
 #include "game/scenes/SceneItem.h"
-#include "game/scenes/WeakWidget.h"
 #include "game/shell/GameStats.h"
 #include "game/shell/HiddenObjectStats.h"
 #include "game/shell/InGameHost.h"
 #include "game/shell/MinigameDefinitions.h"
 #include "game/shell/MinigameScriptStats.h"
 #include "game/shell/MinigameStats.h"
-#include "graphics/ImageData.h"
-#include "graphics/ImageFiles.h"
 #include "graphics/SysFont.h"
+#include "tests/support/HeadlessGame.h"
+#include "tests/support/OverlayActionFactory.h"
+#include "tests/support/PopupMinigameScreen.h"
+#include "tests/support/QuietGameHud.h"
+#include "tests/support/QuietInGameHost.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
-#include <unistd.h>
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
@@ -191,117 +191,25 @@ const char* const kLibrary = R"(<animations>
 <animation name="character_topdialog"><pause time="4"/></animation>
 </animations>)";
 
-class QuietHost : public InGameHost {
-public:
-    Menu* MakeSceneMenu() override { return nullptr; }
-    bool Exists() override { return false; }
-    void PauseMusic() override {}
-    void ResumeMusic() override {}
-    void LoadScene(const std::string&, const std::string&) override {}
-    void OpenHiddenObjectOrMinigame(int, const std::string&, float, float) override {}
-    void OpenPopupMinigame(int, const std::string&, float, float) override {}
-    void PlayMusic(const std::string&) override {}
-};
-class QuietHud : public GameHud {
-public:
-    void HandleScriptEvent(const std::string&) override {}
-    void OnSceneEntered(const std::string&) override {}
-    void EnableSkipButton(bool) override {}
-    void ShowSkipButton() override {}
-    void HideSkipButton() override {}
-    void PushInventory(int) override {}
-    void RemovePanelContent(int) override {}
-    void SetHudVisible(bool) override {}
-    bool IsHintRecharging() override { return false; }
-    void StartHintRecharge() override {}
-    void FinishHintRecharge() override {}
-    Widget* GetHudWidget() override { return nullptr; }
-    Widget* GetPanelWidget() override { return nullptr; }
-    Widget* GetMapButton() override { return nullptr; }
-    Widget* GetBackButton() override { return nullptr; }
-    void PushScreen() override {}
-    void PopScreen() override {}
-    void CenterPanelLayout() override {}
-    void DefaultLayout() override {}
-    void SetHintRechargeVisible(bool) override {}
-    bool PushPanelWidget(Widget*, int) override { return false; }
-};
-class Overlays : public ActionAnimationFactory {
-public:
-    AnimationWidget* CreateActionAnimation(const std::string& script) override {
-        return new OverlayAnimation(script);
-    }
-};
-// A popup over the host with the minigame's container in it; its close removes it at once.
-class Screens : public GameMinigameScreen {
-public:
-    Minigame* Open(WidgetContainer* host, const MinigameSceneRecord& record) {
-        auto* screen = new DynamicWidget(0, 0, nullptr, 1.0f);
-        screen->Resize(0, 0, 1280, 720);
-        screen->mZOrder = 1;
-        container = new PassiveWidget(0, 0, nullptr, false);
-        screen->AddWidget(container);
-        host->AddWidget(screen);
-        mScreen.Set(screen);
-        Minigame* minigame = LoadMinigame(record);
-        if (minigame != nullptr) minigame->ShowIntroDialog();
-        return minigame;
-    }
-    Widget* GetOpenScreen() override { return mScreen.Get(); }
-    void CloseTo(const std::vector<EntityEffect>* effects) override {
-        if (effects != nullptr && gCurrentUniverse != nullptr) gCurrentUniverse->ApplyEffects(*effects, true);
-        Close();
-    }
-    Minigame* LoadMinigame(const MinigameSceneRecord& definition) override {
-        if (mScreen.Get() == nullptr) return nullptr;
-        Minigame* minigame = GetMinigameFactory()->CreateMinigame(definition);
-        if (minigame == nullptr) return nullptr;
-        container->Resize(static_cast<float>((1280 - minigame->mWidth) / 2),
-                          static_cast<float>((720 - minigame->mHeight) / 2), minigame->mWidth,
-                          minigame->mHeight);
-        container->AddWidget(minigame);
-        return minigame;
-    }
-    void Close() {
-        if (DynamicWidget* screen = mScreen.Get()) screen->Remove();
-        mScreen.Reset();
-    }
-    WeakWidget<DynamicWidget> mScreen;
-    PassiveWidget* container = nullptr; // the open screen's child
-};
-
-void WriteImage(const std::string& path, int width, int height, std::uint32_t argb) {
-    ImageData data;
-    if (!data.Create(width, height)) return;
-    std::fill(data.Bits(), data.Bits() + width * height, argb);
-    WritePngImage(path, data);
-}
-
 struct Harness {
     Harness() {
         ScriptRunner::UseHeadlessEnvironment();
         start = std::filesystem::current_path().string();
-        const char* tmp = std::getenv("TMPDIR");
-        folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/brindlewick-minigame-fuzz-" +
-                 std::to_string(getpid());
-        std::filesystem::create_directories(folder + "/properties");
-        std::filesystem::create_directories(folder + "/images");
-        WriteImage(folder + "/images/wall.png", 640, 360, 0xFF303030u);
-        WriteImage(folder + "/images/box.png", 120, 60, 0xFFC08040u);
-        Write("properties/animations.xml", kLibrary);
-        Write("properties/assets.xml",
-              "<assets><persistent><image name=\"wall\" path=\"images\"/>"
-              "<image name=\"box\" path=\"images\" cols=\"2\"/></persistent></assets>");
-        Write("properties/constants.xml",
-              "<constants><int tag=\"opacity_threshold\" value=\"32\"/></constants>");
-        Write("properties/game.xml",
-              "<game><character name=\"wren\"/><inventory name=\"rope\" uses=\"3\"/></game>");
+        game.WriteImage("wall", 640, 360, 0xFF303030u);
+        game.WriteImage("box", 120, 60, 0xFFC08040u);
+        game.Write("properties/animations.xml", kLibrary);
+        game.Write("properties/assets.xml",
+                   "<assets><persistent><image name=\"wall\" path=\"images\"/>"
+                   "<image name=\"box\" path=\"images\" cols=\"2\"/></persistent></assets>");
+        game.Write("properties/constants.xml",
+                   "<constants><int tag=\"opacity_threshold\" value=\"32\"/></constants>");
+        game.Write("properties/game.xml",
+                   "<game><character name=\"wren\"/><inventory name=\"rope\" uses=\"3\"/></game>");
         std::string hiddenObjects = kHiddenObjects;
         for (char& c : hiddenObjects)
             if (c == '\'') c = '"';
-        Write("properties/hiddenobject.xml", hiddenObjects);
-        runner = new ScriptRunner();
-        ok = runner->Load(folder, nullptr);
+        game.Write("properties/hiddenobject.xml", hiddenObjects);
+        ok = game.Load();
         GameStats gameStats;
         HiddenObjectStats hiddenObjectStats(false);
         RegisterMinigames();
@@ -309,10 +217,6 @@ struct Harness {
         SetGameHud(&hud);
         SetActionAnimationFactory(&overlays);
         SetGameMinigameScreen(&screens);
-    }
-    void Write(const std::string& name, const std::string& text) {
-        std::ofstream out(folder + "/" + name, std::ios::binary | std::ios::trunc);
-        out << text;
     }
     // The minigame "m" of the type, with its follow-up "n", as "minigames.xml".
     void WriteMinigames(const TypeRow& row) {
@@ -323,16 +227,15 @@ struct Harness {
                           "<scene name=\"n\" minigame=\"inv-puzzle\" auto-start=\"true\"/></scenes>";
         for (char& c : xml)
             if (c == '\'') c = '"';
-        Write("properties/minigames.xml", xml);
+        game.Write("properties/minigames.xml", xml);
     }
     std::string start;
-    std::string folder;
-    ScriptRunner* runner; // lives as long as the process: libFuzzer may end it at any time
+    HeadlessGame game{"minigame-fuzz"};
     bool ok = false;
-    QuietHost host;
-    QuietHud hud;
-    Overlays overlays;
-    Screens screens;
+    QuietInGameHost host;
+    QuietGameHud hud;
+    OverlayActionFactory overlays;
+    PopupMinigameScreen screens;
 };
 
 // Presses (with the direction turning puzzles read), drags from one place to another and item
@@ -370,7 +273,7 @@ void Play(Harness& harness, WidgetManager* manager) {
             manager->MouseMove(static_cast<int>(at.x) + step.toX, static_cast<int>(at.y) + step.toY);
             manager->MouseUp(static_cast<int>(at.x) + step.toX, static_cast<int>(at.y) + step.toY, 1);
         }
-        harness.runner->Update(kUpdatesBetween);
+        harness.game.Runner()->Update(kUpdatesBetween);
     }
 }
 
@@ -391,7 +294,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static Harness harness;
+    // Lives as long as the process: libFuzzer may end it at any time.
+    static Harness& harness = *new Harness;
     if (!harness.ok || size < 2) return 0;
     const size_t rows = sizeof(kTypes) / sizeof(kTypes[0]);
     const TypeRow& row = kTypes[data[0] % rows];
@@ -407,9 +311,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!MinigameTypes::Instance().Has(row.type)) return 0;
 
     harness.WriteMinigames(row);
-    harness.Write("properties/minigame-scripts.xml",
-                  std::string(reinterpret_cast<const char*>(data + at), size - at));
-    std::filesystem::current_path(harness.folder);
+    harness.game.Write("properties/minigame-scripts.xml",
+                       std::string(reinterpret_cast<const char*>(data + at), size - at));
+    std::filesystem::current_path(harness.game.Folder());
     ClearMinigameScenes();
     ClearMinigameScripts();
     {
@@ -425,11 +329,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         WidgetManager* manager = gKivoApp->mWidgetManager;
         for (int visit = 0; visit < 2; ++visit) {
             universe.mEntityStates["m"] = {"start", 0};
-            AnimationWidget* host = harness.runner->Start(new AnimationWidget("", 0, 0, 0));
-            host->Resize(0, 0, 1280, 720);
+            AnimationWidget* host = harness.game.StartHost();
             Minigame* minigame = nullptr;
             if (popup) {
-                minigame = harness.screens.Open(host, *record);
+                minigame = harness.screens.Open(host, record);
             } else if ((minigame = GetMinigameFactory()->CreateMinigame(*record)) != nullptr) {
                 host->AddWidget(minigame);
             }
@@ -437,13 +340,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 Play(harness, manager);
                 // Solved, then left while its pause, its cross-fade or its close may still run.
                 if (Minigame* current = GetCurrentMinigame()) current->OnScriptFinished();
-                harness.runner->Update(kUpdatesAfter);
+                harness.game.Runner()->Update(kUpdatesAfter);
             } else {
-                harness.runner->Update(kUpdatesBetween);
+                harness.game.Runner()->Update(kUpdatesBetween);
             }
-            harness.screens.Close();
-            harness.runner->Start(nullptr);
-            harness.runner->Update();
+            harness.screens.Remove();
+            harness.game.Runner()->Start(nullptr);
+            harness.game.Runner()->Update();
             // Nothing that has left may keep the application's mouse.
             if ((manager->mFlagsRemoveMask & kWidgetFlagMouse) != 0 || GetCurrentMinigame() != nullptr)
                 abort();

@@ -23,15 +23,14 @@
 #include "game/shell/MinigameDefinitions.h"
 #include "game/shell/MinigameStats.h"
 #include "game/shell/SceneStats.h"
-#include "graphics/ImageData.h"
-#include "graphics/ImageFiles.h"
+#include "tests/support/HeadlessGame.h"
+#include "tests/support/OverlayActionFactory.h"
+#include "tests/support/QuietGameHud.h"
+#include "tests/support/QuietInGameHost.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -63,47 +62,6 @@ const char* const kLibrary = R"(<animations>
 <animation name="names"><scene-object id="a"/><scene-trigger id="t"/><persist/></animation>
 </animations>)";
 
-class QuietHost : public InGameHost {
-public:
-    Menu* MakeSceneMenu() override { return nullptr; }
-    bool Exists() override { return false; }
-    void PauseMusic() override {}
-    void ResumeMusic() override {}
-    void LoadScene(const std::string&, const std::string&) override {}
-    void OpenHiddenObjectOrMinigame(int, const std::string&, float, float) override {}
-    void OpenPopupMinigame(int, const std::string&, float, float) override {}
-    void PlayMusic(const std::string&) override {}
-};
-class QuietHud : public GameHud {
-public:
-    void HandleScriptEvent(const std::string&) override {}
-    void OnSceneEntered(const std::string&) override {}
-    void EnableSkipButton(bool) override {}
-    void ShowSkipButton() override {}
-    void HideSkipButton() override {}
-    void PushInventory(int) override {}
-    void RemovePanelContent(int) override {}
-    void SetHudVisible(bool) override {}
-    bool IsHintRecharging() override { return false; }
-    void StartHintRecharge() override {}
-    void FinishHintRecharge() override {}
-    Widget* GetHudWidget() override { return nullptr; }
-    Widget* GetPanelWidget() override { return nullptr; }
-    Widget* GetMapButton() override { return nullptr; }
-    Widget* GetBackButton() override { return nullptr; }
-    void PushScreen() override {}
-    void PopScreen() override {}
-    void CenterPanelLayout() override {}
-    void DefaultLayout() override {}
-    void SetHintRechargeVisible(bool) override {}
-    bool PushPanelWidget(Widget*, int) override { return false; }
-};
-class Overlays : public ActionAnimationFactory {
-public:
-    AnimationWidget* CreateActionAnimation(const std::string& script) override {
-        return new OverlayAnimation(script);
-    }
-};
 class Inventory : public GameInventory {
 public:
     AnimationWidget* GiveItems(const std::vector<std::string>&, float, float, bool) override { return Add(); }
@@ -142,42 +100,29 @@ public:
     }
 };
 
-void WriteImage(const std::string& path, int width, int height, std::uint32_t argb) {
-    ImageData data;
-    if (!data.Create(width, height)) return;
-    std::fill(data.Bits(), data.Bits() + width * height, argb);
-    WritePngImage(path, data);
-}
-
 struct Harness {
     Harness() {
         ScriptRunner::UseHeadlessEnvironment();
         start = std::filesystem::current_path().string();
-        const char* tmp = std::getenv("TMPDIR");
-        folder =
-            std::string(tmp && *tmp ? tmp : "/tmp") + "/brindlewick-scene-fuzz-" + std::to_string(getpid());
-        std::filesystem::create_directories(folder + "/properties");
-        std::filesystem::create_directories(folder + "/images");
-        WriteImage(folder + "/images/wall.png", 1280, 720, 0xFF303030u);
-        WriteImage(folder + "/images/box.png", 120, 90, 0xFFC08040u);
-        WriteImage(folder + "/images/dot.png", 3, 3, 0xFFFFFFFFu);
-        Write("properties/animations.xml", kLibrary);
-        Write("properties/assets.xml", "<assets><persistent><image name=\"wall\" path=\"images\"/>"
-                                       "<image name=\"box\" path=\"images\" cols=\"2\"/>"
-                                       "<image name=\"dot\" path=\"images\"/></persistent></assets>");
-        Write("properties/constants.xml",
-              "<constants><int tag=\"opacity_threshold\" value=\"32\"/></constants>");
-        Write("properties/game.xml",
-              "<game><character name=\"wren\"/><inventory name=\"rope\" uses=\"3\"/></game>");
+        game.WriteImage("wall", 1280, 720, 0xFF303030u);
+        game.WriteImage("box", 120, 90, 0xFFC08040u);
+        game.WriteImage("dot", 3, 3, 0xFFFFFFFFu);
+        game.Write("properties/animations.xml", kLibrary);
+        game.Write("properties/assets.xml", "<assets><persistent><image name=\"wall\" path=\"images\"/>"
+                                            "<image name=\"box\" path=\"images\" cols=\"2\"/>"
+                                            "<image name=\"dot\" path=\"images\"/></persistent></assets>");
+        game.Write("properties/constants.xml",
+                   "<constants><int tag=\"opacity_threshold\" value=\"32\"/></constants>");
+        game.Write("properties/game.xml",
+                   "<game><character name=\"wren\"/><inventory name=\"rope\" uses=\"3\"/></game>");
         // One embeddable minigame with an entity of its own.
-        Write("properties/minigames.xml",
-              "<scenes count=\"1\"><scene name=\"m\" minigame=\"interpreter\"><trigger name=\"lever\">"
-              "<point x=\"0\" y=\"0\"/><point x=\"200\" y=\"0\"/><point x=\"0\" y=\"200\"/>"
-              "<trigger-state name=\"up\"><interaction action=\"x\" action-type=\"7\">"
-              "<effect name=\"lever\" state=\"next\"/></interaction></trigger-state>"
-              "<trigger-state name=\"down\"/></trigger></scene></scenes>");
-        runner = new ScriptRunner();
-        ok = runner->Load(folder, nullptr);
+        game.Write("properties/minigames.xml",
+                   "<scenes count=\"1\"><scene name=\"m\" minigame=\"interpreter\"><trigger name=\"lever\">"
+                   "<point x=\"0\" y=\"0\"/><point x=\"200\" y=\"0\"/><point x=\"0\" y=\"200\"/>"
+                   "<trigger-state name=\"up\"><interaction action=\"x\" action-type=\"7\">"
+                   "<effect name=\"lever\" state=\"next\"/></interaction></trigger-state>"
+                   "<trigger-state name=\"down\"/></trigger></scene></scenes>");
+        ok = game.Load();
         GameStats gameStats;
         MinigameStats minigameStats(false);
         SetInGameHost(&host);
@@ -187,17 +132,12 @@ struct Harness {
         SetMinigameFactory(&minigames);
         SetRainFactory(&rain);
     }
-    void Write(const std::string& name, const std::string& text) {
-        std::ofstream out(folder + "/" + name, std::ios::binary | std::ios::trunc);
-        out << text;
-    }
     std::string start;
-    std::string folder;
-    ScriptRunner* runner; // lives as long as the process: libFuzzer may end it at any time
+    HeadlessGame game{"scene-fuzz"};
     bool ok = false;
-    QuietHost host;
-    QuietHud hud;
-    Overlays overlays;
+    QuietInGameHost host;
+    QuietGameHud hud;
+    OverlayActionFactory overlays;
     Inventory inventory;
     Minigames minigames;
     Rain rain;
@@ -217,10 +157,11 @@ const Step kSteps[] = {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static Harness harness;
+    // Lives as long as the process: libFuzzer may end it at any time.
+    static Harness& harness = *new Harness;
     if (!harness.ok) return 0;
-    harness.Write("properties/scenes.xml", std::string(reinterpret_cast<const char*>(data), size));
-    std::filesystem::current_path(harness.folder);
+    harness.game.Write("properties/scenes.xml", std::string(reinterpret_cast<const char*>(data), size));
+    std::filesystem::current_path(harness.game.Folder());
     ClearScenes();
     {
         // A malformed file shows its error on standard error and keeps what came before it.
@@ -229,8 +170,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!gSceneDefinitions.empty()) {
         Universe universe;
         gCurrentUniverse = &universe;
-        AnimationWidget* host = harness.runner->Start(new AnimationWidget("", 0, 0, 0));
-        host->Resize(0, 0, 1280, 720);
+        AnimationWidget* host = harness.game.StartHost();
         harness.inventory.mParent = host;
         host->AddWidget(new Scene(gSceneDefinitions.front()));
         WidgetManager* manager = gKivoApp->mWidgetManager;
@@ -245,13 +185,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 manager->MouseDown(step.x, step.y, step.clicks);
                 manager->MouseUp(step.x, step.y, step.clicks);
             }
-            harness.runner->Update(kUpdatesBetween);
+            harness.game.Runner()->Update(kUpdatesBetween);
         }
         // The effects of a refresh, then the scene goes while its actions may still run.
         universe.ApplyEffects({{gSceneDefinitions.front().mName, "next"}}, true);
-        harness.runner->Update(kUpdatesAfter);
+        harness.game.Runner()->Update(kUpdatesAfter);
         harness.inventory.mParent = nullptr;
-        harness.runner->Start(nullptr);
+        harness.game.Runner()->Start(nullptr);
         gCurrentUniverse = nullptr;
     }
     ClearScenes();

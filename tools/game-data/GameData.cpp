@@ -8,8 +8,9 @@
 // problems above, it judges every name the game's code asks the content for (the scripts the
 // puzzles run with the signals they wait for, the loading transitions' "finish-loading", the
 // done entities, the localized texts with the values their formats take, the images of
-// assets.xml with the cels the puzzles and the objects' states show) and the waits the data can
-// leave hanging. Nothing is printed, and the exit status is 0, on a good folder.
+// assets.xml with the cels the puzzles and the objects' states show), the waits the data can
+// leave hanging, and the item drops that take a use and change nothing. Nothing is printed, and
+// the exit status is 0, on a good folder.
 // game-data --profiles FILE: reads a profiles file and writes what it read to standard
 // output exactly as a save would write it.
 // A file that cannot be read as XML is reported with its line on standard error. The exit

@@ -735,10 +735,17 @@ void GameDataCheck::CheckNamedEntityScripts(const std::string& file, const std::
                        subject + ": the transition " + Quote(state.mTransition) + " is not in the library");
             for (const Interaction& interaction : state.mInteractions) {
                 const std::string& action = interaction.mAction;
-                if (action.empty()) continue;
                 const std::string what =
                     subject + ": action-type " + std::to_string(interaction.mActionType) + ": ";
                 const int type = interaction.mActionType;
+                // A dialog, or no action at all, changes nothing by itself: a drop that takes a use
+                // of the item for it leaves the player short of the item for good.
+                if (!interaction.mInventory.empty() && interaction.mUseInventory &&
+                    interaction.mEffects.empty() &&
+                    (action.empty() || SceneItem::DialogScript(type) != nullptr))
+                    Report(file, what + "the dropped item " + Quote(interaction.mInventory) +
+                                     " loses a use, but nothing changes");
+                if (action.empty()) continue;
                 if (const char* dialog = SceneItem::DialogScript(type)) {
                     if (library && LibraryScript(dialog) == nullptr)
                         Report(file, what + "the dialog " + Quote(dialog) + " is not in the library");

@@ -21,8 +21,9 @@ public:
     // CheckFiles, so that a file that could not be read does not make every name that leads
     // into it a problem of its own).
     void CheckReferences();
-    // The names the game's code asks the content for, and the waits that data can leave
-    // hanging (game-data --check); after CheckReferences, whose problems it does not repeat.
+    // The names the game's code asks the content for, the waits that data can leave hanging,
+    // and the item drops that take a use and change nothing (game-data --check); after
+    // CheckReferences, whose problems it does not repeat.
     void CheckCodeNames();
 
     const std::vector<std::string>& Problems() const { return mProblems; }

@@ -40,6 +40,10 @@
 #include "graphics/Image.h"
 #include "graphics/ImageData.h"
 #include "graphics/ImageFiles.h"
+#include "tests/support/OverlayActionFactory.h"
+#include "tests/support/PopupMinigameScreen.h"
+#include "tests/support/QuietGameHud.h"
+#include "tests/support/QuietInGameHost.h"
 #include "tests/support/TestEnv.h"
 
 #include <atomic>
@@ -59,12 +63,8 @@ public:
     TitleScreen* CreateTitleScreen() override { return nullptr; }
 };
 
-class FakeHost : public InGameHost {
+class FakeHost : public QuietInGameHost {
 public:
-    Menu* MakeSceneMenu() override { return nullptr; }
-    bool Exists() override { return false; }
-    void PauseMusic() override {}
-    void ResumeMusic() override {}
     void LoadScene(const std::string& scene, const std::string& transition) override {
         mCalls.push_back("load " + scene + " " + transition);
     }
@@ -79,10 +79,9 @@ public:
 };
 
 // The skip button's state as the HUD would keep it: enabled, and the show count.
-class FakeHud : public GameHud {
+class FakeHud : public QuietGameHud {
 public:
     void HandleScriptEvent(const std::string& text) override { mEvents.push_back(text); }
-    void OnSceneEntered(const std::string&) override {}
     void EnableSkipButton(bool on) override {
         mEnabled = on;
         mEnableCalls.push_back(on);
@@ -92,18 +91,6 @@ public:
     void PushInventory(int priority) override { mPanel.push_back("push " + std::to_string(priority)); }
     void RemovePanelContent(int priority) override { mPanel.push_back("remove " + std::to_string(priority)); }
     void SetHudVisible(bool visible) override { mVisible = visible; }
-    bool IsHintRecharging() override { return false; }
-    void StartHintRecharge() override {}
-    void FinishHintRecharge() override {}
-    Widget* GetHudWidget() override { return nullptr; }
-    Widget* GetPanelWidget() override { return nullptr; }
-    Widget* GetMapButton() override { return nullptr; }
-    Widget* GetBackButton() override { return nullptr; }
-    void PushScreen() override {}
-    void PopScreen() override {}
-    void CenterPanelLayout() override {}
-    void DefaultLayout() override {}
-    void SetHintRechargeVisible(bool) override {}
     // Recorded, and left with the caller, as a HUD without a panel does.
     bool PushPanelWidget(Widget* widget, int priority) override {
         mPanelWidgets.push_back(widget);
@@ -122,45 +109,18 @@ public:
     bool mVisible = true;
 };
 
-class FakeActions : public ActionAnimationFactory {
-public:
-    AnimationWidget* CreateActionAnimation(const std::string& script) override {
-        return new OverlayAnimation(script);
-    }
-};
-
-// A popup over the host with a container centred on it, as the minigame screen lays one out.
-// Its close is recorded; EndClose plays its end: the effects, then the screen goes.
-class FakeScreens : public GameMinigameScreen {
+// The minigame screen's popup, opened by the minigame's name. Its close is recorded; EndClose
+// plays its end: the effects, then the screen goes.
+class FakeScreens : public PopupMinigameScreen {
 public:
     Minigame* Open(WidgetContainer* host, const std::string& name) {
-        auto* screen = new DynamicWidget(0, 0, nullptr, 1.0f);
-        screen->Resize(0, 0, 1280, 720);
-        screen->mZOrder = 1;
-        mContainer = new PassiveWidget(0, 0, nullptr, false);
-        screen->AddWidget(mContainer);
-        host->AddWidget(screen);
-        mScreen.Set(screen);
         const MinigameSceneRecord* record = FindMinigameScene(name);
         EXPECT_NE(record, nullptr) << name;
-        Minigame* minigame = record != nullptr ? LoadMinigame(*record) : nullptr;
-        if (minigame != nullptr) minigame->ShowIntroDialog();
-        return minigame;
+        return PopupMinigameScreen::Open(host, record);
     }
-    Widget* GetOpenScreen() override { return mScreen.Get(); }
     void CloseTo(const std::vector<EntityEffect>* effects) override {
         mCloses.push_back(effects);
         mEffects = effects;
-    }
-    Minigame* LoadMinigame(const MinigameSceneRecord& definition) override {
-        if (mScreen.Get() == nullptr) return nullptr;
-        Minigame* minigame = GetMinigameFactory()->CreateMinigame(definition);
-        if (minigame == nullptr) return nullptr;
-        mContainer->Resize(static_cast<float>((1280 - minigame->mWidth) / 2),
-                           static_cast<float>((720 - minigame->mHeight) / 2), minigame->mWidth,
-                           minigame->mHeight);
-        mContainer->AddWidget(minigame);
-        return minigame;
     }
     void EndClose() {
         if (mEffects != nullptr && gCurrentUniverse != nullptr)
@@ -168,17 +128,9 @@ public:
         mEffects = nullptr;
         Remove();
     }
-    // The screen leaves (the player left it, or the host went).
-    void Remove() {
-        if (DynamicWidget* screen = mScreen.Get()) screen->Remove();
-        mScreen.Reset();
-    }
-    WidgetContainer* Container() const { return mScreen.Get() != nullptr ? mContainer : nullptr; }
 
     std::vector<const std::vector<EntityEffect>*> mCloses;
     const std::vector<EntityEffect>* mEffects = nullptr;
-    WeakWidget<DynamicWidget> mScreen;
-    PassiveWidget* mContainer = nullptr; // the screen's child
 };
 
 // The tests' own puzzle, made by the tests' factory for kProbeType: its script words are recorded, its board
@@ -340,7 +292,7 @@ protected:
     PlayerState mPlayer;
     FakeHost mHost;
     FakeHud mHud;
-    FakeActions mActions;
+    OverlayActionFactory mActions;
     FakeScreens mScreens;
 };
 

@@ -297,6 +297,12 @@ TEST(GameDataTool, TheContentCheckNamesEachMissingNameAndSoftLock) {
         {"dialog-text-missing", "localization.xml", "tag=\"panel_hint\"", "tag=\"panel_hints\"",
          "properties/scenes.xml: scene \"harbour\", object \"panel\", state \"default\": action-type 6: the "
          "localized text \"panel_hint\" is missing"},
+        {"dialog-takes-a-use", "scenes.xml", "inventory=\"*\" use-inventory=\"false\"", "inventory=\"*\"",
+         "properties/scenes.xml: scene \"harbour\", object \"panel\", state \"default\": action-type 6: the "
+         "dropped item \"*\" loses a use, but nothing changes"},
+        {"drop-does-nothing", "scenes.xml", "action=\"key, lamp\"", "action=\"\"",
+         "properties/scenes.xml: scene \"harbour\", object \"panel\", state \"default\": action-type 8: the "
+         "dropped item \"key\" loses a use, but nothing changes"},
         {"given-item-missing", "scenes.xml", "action=\"key, lamp\"", "action=\"key, lamb\"",
          "properties/scenes.xml: scene \"harbour\", object \"panel\", state \"default\": action-type 8: "
          "\"lamb\" is no item of game.xml nor has an icon"},
