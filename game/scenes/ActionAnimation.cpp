@@ -131,6 +131,10 @@ int ActionAnimation::HandleScriptCommand(const ScriptCommand& command) {
     }
     if (word == "wait-for-map-close") {
         Widget* back = hud->GetBackButton();
+        if (back == nullptr && GetGameScreens()->IsMapOpen()) {
+            DebugLogLine(FormatString("\"%s\": no Back button to close the map with", ScriptName(*this)));
+            return 2;
+        }
         ReleaseForced(back, mForcedBack);
         ForceButton(back, mForcedBack);
         mWaitState = kWaitMapClose;
@@ -200,6 +204,10 @@ int ActionAnimation::HandleScriptCommand(const ScriptCommand& command) {
     if (word == "use-inventory") {
         mItemName = GetAttribute("inventory");
         mCountSnapshot = InventoryCount(mItemName);
+        if (mCountSnapshot <= 0) {
+            DebugLogLine(FormatString("\"%s\": no \"%s\" held to use", ScriptName(*this), mItemName.c_str()));
+            return 2;
+        }
         mWaitState = kWaitItemUsed;
         return 1;
     }
@@ -225,9 +233,13 @@ int ActionAnimation::HandleScriptCommand(const ScriptCommand& command) {
         return 1;
     }
     if (word == "check-state") {
+        const std::string item = GetAttribute("item");
         bool same = false;
-        if (gCurrentUniverse != nullptr)
-            same = gCurrentUniverse->mEntityStates[GetAttribute("item")].mState == GetAttribute("state");
+        // An entity named "" would be entered into the save.
+        if (item.empty())
+            DebugLogLine(FormatString("\"%s\": check-state names no entity", ScriptName(*this)));
+        else if (gCurrentUniverse != nullptr)
+            same = gCurrentUniverse->mEntityStates[item].mState == GetAttribute("state");
         SetVariableInt(GetRawAttribute("name"), same ? 1 : 0);
         return 2;
     }

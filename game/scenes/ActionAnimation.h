@@ -19,8 +19,10 @@
 // host, the HUD and the panel it disabled: an overlay that ends in the middle of a wait leaves
 // nothing switched off behind it. A pick-up of an item without a button, or of a party member
 // without a portrait, forces nothing, writes a line to the debug log and lets the script go
-// on, as does a wait for the map to open with no Map button to open it: the overlay takes
-// every click, so such a wait could never end.
+// on, as does a wait for the map to open with no Map button to open it, for an open map to
+// close with no Back button to close it, or for the use of an item none of which is held: the
+// overlay takes every click, so such a wait could never end. "check-state" without an entity
+// answers 0 and enters nothing into the save (a line in the debug log).
 //
 // Main thread only.
 

@@ -43,8 +43,28 @@ int ConstructPanel::FirstButtonX(int x, int n, int width) {
 
 void ConstructPanel::AddedToManager(WidgetManager* manager) {
     DynamicWidget::AddedToManager(manager);
-    if (gCurrentUniverse != nullptr && !gCurrentUniverse->mConstructing.empty() && mIcon == nullptr)
-        SetRecipe(gCurrentUniverse->mConstructing, true);
+    if (gCurrentUniverse != nullptr && !gCurrentUniverse->mConstructing.empty() && mIcon == nullptr &&
+        SetRecipe(gCurrentUniverse->mConstructing, true))
+        mCompleteSaved = HasAllComponents(*gCurrentUniverse);
+}
+
+void ConstructPanel::Update() {
+    DynamicWidget::Update();
+    if (!mCompleteSaved || mManager == nullptr) return;
+    // The flight goes where gifts go, beside the inventory in the HUD panel; until the
+    // inventory is there, the saved game keeps the construction as it is.
+    WidgetContainer* holder = mParent != nullptr ? mParent->mParent : nullptr;
+    if (holder == nullptr) return;
+    mCompleteSaved = false;
+    if (!IsAwaitingCompletion()) return;
+    // No items of its own: its "check-construct" runs the completion as a gift's would.
+    WidgetPoint from = GetAbsolutePosition();
+    if (mIcon != nullptr) {
+        from = mIcon->GetAbsolutePosition();
+        from.x += static_cast<float>(mIcon->mWidth / 2);
+        from.y += static_cast<float>(mIcon->mHeight / 2);
+    }
+    holder->AddWidget(NewInventoryItems::CompletingConstruction(from.x, from.y));
 }
 
 void ConstructPanel::ClearDisplay() {
@@ -58,11 +78,17 @@ void ConstructPanel::ClearDisplay() {
     mHideScript.Reset();
 }
 
+bool ConstructPanel::Accepts(const std::string& item) {
+    const Universe* universe = gCurrentUniverse;
+    return universe != nullptr && !item.empty() &&
+           (universe->mConstructing.empty() || universe->mConstructing == item);
+}
+
 bool ConstructPanel::SetRecipe(const std::string& item, bool immediate) {
     Universe* universe = gCurrentUniverse;
     if (universe == nullptr || item.empty()) return false;
-    if (!universe->mConstructing.empty() && universe->mConstructing != item) {
-        DebugLogLine(FormatString("\"%s\" is being built: the construction of \"%s\" waits",
+    if (!Accepts(item)) {
+        DebugLogLine(FormatString("\"%s\" is being built: the construction of \"%s\" is refused",
                                   universe->mConstructing.c_str(), item.c_str()));
         return false;
     }
@@ -118,17 +144,25 @@ void ConstructPanel::AddPart(const std::string& component) {
     }
 }
 
-OverlayAnimation* ConstructPanel::TryConstruct() {
-    Universe* universe = gCurrentUniverse;
-    if (universe == nullptr || universe->mConstructing.empty()) return nullptr;
-    if (const std::vector<RecipeComponent>* recipe = RecipeOf(universe->mConstructing)) {
+bool ConstructPanel::HasAllComponents(const Universe& universe) {
+    if (universe.mConstructing.empty()) return false;
+    if (const std::vector<RecipeComponent>* recipe = RecipeOf(universe.mConstructing)) {
         for (const RecipeComponent& component : *recipe) {
-            const auto found = universe->mConstructs.find(component.mName);
-            if (found == universe->mConstructs.end() || found->second < component.mCount) return nullptr;
+            const auto found = universe.mConstructs.find(component.mName);
+            if (found == universe.mConstructs.end() || found->second < component.mCount) return false;
         }
     }
+    return true;
+}
+
+bool ConstructPanel::IsAwaitingCompletion() const {
+    return gCurrentUniverse != nullptr && !mCompleted && HasAllComponents(*gCurrentUniverse);
+}
+
+OverlayAnimation* ConstructPanel::TryConstruct() {
+    Universe* universe = gCurrentUniverse;
     // Once per construction: the built item's own flight asks again.
-    if (mCompleted) return nullptr;
+    if (!IsAwaitingCompletion()) return nullptr;
     mCompleted = true;
     if (mIcon != nullptr) mIcon->FadeTo(0.0f, 0.02f, false);
     auto* overlay = new OverlayAnimation("constructed_item");

@@ -15,7 +15,9 @@
 // components shows no buttons and is complete at once; more than four components are laid out
 // from further left (one line in the debug log). A second construction while one is up is
 // refused (a line in the debug log). When a construction ends, the components it used leave
-// the universe's collected counts, so a later recipe starts from nothing. Main thread only.
+// the universe's collected counts, so a later recipe starts from nothing. A game saved with
+// every component collected but the item not built completes at the bar's first update in the
+// HUD panel, with "constructed_item" and the built item's flight, as in play. Main thread only.
 
 #include "engine/DynamicWidget.h"
 #include "game/scenes/WeakWidget.h"
@@ -37,16 +39,23 @@ public:
     ConstructPanel();
 
     void AddedToManager(WidgetManager* manager) override;
+    // A saved construction with every component collected starts its completion.
+    void Update() override;
     void OnAnimationSignal(int ownerId, const std::string& message) override;
 
     // False (nothing changes) when another construction is shown.
     bool SetRecipe(const std::string& item, bool immediate);
+    // Whether a construction of the item may start: none other is under way.
+    static bool Accepts(const std::string& item);
     void AddPart(const std::string& component);
     // The "constructed_item" overlay, not yet in the tree, once every component is collected;
     // else null.
     OverlayAnimation* TryConstruct();
     // The flight of the built item, not yet in the tree; null without a construction.
     NewInventoryItems* MakeItemFlight();
+    // Every component of the construction under way is collected and TryConstruct has not
+    // handed out its overlay yet: nothing has taken the completion on.
+    bool IsAwaitingCompletion() const;
     void HidePanel();
     // The absolute place of the first button of that component.
     bool FindPartPosition(const std::string& component, WidgetPoint* point);
@@ -54,6 +63,8 @@ public:
     // What ending a construction does to the saved game: no item under construction, and the
     // recipe's components taken from the collected counts.
     static void EndConstruction(Universe& universe);
+    // An item under construction whose every component is collected.
+    static bool HasAllComponents(const Universe& universe);
     // The x of the first of n buttons of that width, the place of four starting at x.
     static int FirstButtonX(int x, int n, int width);
 
@@ -78,5 +89,6 @@ private:
     // Only the last hide script's word clears the display: one from before a new recipe must
     // not clear the new one.
     WeakWidget<AnimationWidget> mHideScript;
-    bool mCompleted = false; // TryConstruct has handed out its overlay
+    bool mCompleted = false;     // TryConstruct has handed out its overlay
+    bool mCompleteSaved = false; // a saved construction waits for its completion to start
 };

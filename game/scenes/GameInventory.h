@@ -7,7 +7,7 @@
 // alone can: gifts go into the current universe at once, counted as the inventory counts them
 // (the giver is gone for good once its action ends, so they must not be lost), and count as a
 // flight of new items begun and ended, a use takes one from the universe's count, and nothing
-// is held; a construction is only logged; there are no buttons, and every icon lands at
+// is held; a construction is refused (logged); there are no buttons, and every icon lands at
 // (0, 0). Main thread only.
 
 #include "framework/WidgetContainer.h"
@@ -31,7 +31,9 @@ public:
     // overlay that flies them in, already in the tree, or null when they were added at once.
     virtual AnimationWidget* GiveItems(const std::vector<std::string>& items, float x, float y,
                                        bool fromHiddenObjectScreen) = 0;
-    // Starts building the item from the point: the overlay that does it (in the tree), or null.
+    // Starts building the item from the point: the overlay that does it (in the tree), or null
+    // when the start is refused (another item is being built, or there is no panel to build
+    // on). A refused start starts nothing, and the action that asked for it changes nothing.
     virtual AnimationWidget* StartConstruct(const std::string& item, float x, float y) = 0;
     // One use of the item is spent (the effect "use").
     virtual void RemoveItem(const std::string& item) = 0;

@@ -13,6 +13,7 @@
 #include "game/scenes/InventoryButton.h"
 #include "game/scenes/InventorySurface.h"
 #include "game/scenes/NewInventoryItems.h"
+#include "game/scenes/SceneItem.h"
 #include "game/scenes/StartConstructItem.h"
 #include "game/shell/GameStats.h"
 #include "game/shell/GameTexts.h"
@@ -24,6 +25,7 @@
 namespace {
 
 Inventory* gCurrent = nullptr;
+constexpr int kOverlayZOrder = 0x40000000; // above everything in the in-game host
 
 } // namespace
 
@@ -175,6 +177,20 @@ AnimationWidget* Inventory::StartConstruct(const std::string& item, float x, flo
     if (mParent == nullptr || mManager == nullptr) {
         DebugLogLine(
             FormatString("the inventory is not shown: the construction of \"%s\" not started", item.c_str()));
+        return nullptr;
+    }
+    if (!ConstructPanel::Accepts(item)) {
+        DebugLogLine(FormatString("\"%s\" is being built: the construction of \"%s\" is refused",
+                                  gCurrentUniverse != nullptr ? gCurrentUniverse->mConstructing.c_str() : "",
+                                  item.c_str()));
+        if (WidgetContainer* top = SceneItem::TopContainer(this)) {
+            auto* error = new AnimationWidget("random_error", 0, 0, 0);
+            error->mRemoveWhenFinished = true;
+            error->mZOrder = kOverlayZOrder;
+            error->mPriority = 1;
+            error->mMouseVisible = false;
+            top->AddWidget(error);
+        }
         return nullptr;
     }
     auto* overlay = new StartConstructItem(item, x, y);

@@ -44,6 +44,12 @@ NewInventoryItems::NewInventoryItems(const std::vector<std::string>& items, floa
     gNewInventoryItemsStarted += Counted();
 }
 
+NewInventoryItems* NewInventoryItems::CompletingConstruction(float x, float y) {
+    auto* flight = new NewInventoryItems({}, x, y, false);
+    flight->mOwesCheck = true;
+    return flight;
+}
+
 int NewInventoryItems::Counted() const {
     // An empty gift still begins and ends once: a script waiting for it must not wait for ever.
     return std::max(1, static_cast<int>(mItems.size()));
@@ -62,6 +68,7 @@ void NewInventoryItems::HandOut(size_t index) {
     if (mPage < 0 && !mLeft) {
         if (ConstructPanel* panel = CurrentPanel()) {
             panel->AddPart(item);
+            mOwesCheck = true;
             return;
         }
     }
@@ -114,6 +121,7 @@ int NewInventoryItems::HandleScriptCommand(const ScriptCommand& command) {
     }
     if (GetGameHud()->HandleInventoryWord(word)) return 2;
     if (word == "check-construct") {
+        mOwesCheck = false;
         ConstructPanel* panel = CurrentPanel();
         OverlayAnimation* constructed = panel != nullptr ? panel->TryConstruct() : nullptr;
         if (constructed == nullptr) return 2;
@@ -175,10 +183,16 @@ void NewInventoryItems::RemovedFromManager(WidgetManager* manager) {
     for (size_t i = 0; i < mItems.size(); ++i)
         HandOut(i);
     Universe* universe = gCurrentUniverse;
-    if ((wait == kWaitConstructed || wait == kWaitBuiltItem) && universe != nullptr &&
-        !universe->mConstructing.empty()) {
-        // The built item's own flight hands it over in state 13; in state 12 nothing else will.
-        if (wait == kWaitConstructed) {
+    ConstructPanel* panel = CurrentPanel();
+    const bool shown = wait == kWaitConstructed || wait == kWaitBuiltItem;
+    // Complete but not checked yet: no other overlay will build it, and a game saved so would
+    // wait for ever.
+    const bool unchecked =
+        !shown && mOwesCheck && universe != nullptr &&
+        (panel != nullptr ? panel->IsAwaitingCompletion() : ConstructPanel::HasAllComponents(*universe));
+    if ((shown || unchecked) && universe != nullptr && !universe->mConstructing.empty()) {
+        // The built item's own flight hands it over in state 13; before it nothing else will.
+        if (wait != kWaitBuiltItem) {
             const std::string built = universe->mConstructing;
             Inventory* inventory = Inventory::GetCurrent();
             if (inventory != nullptr && !ShuttingDown())
@@ -186,12 +200,15 @@ void NewInventoryItems::RemovedFromManager(WidgetManager* manager) {
             else
                 Inventory::AddToUniverse(*universe, built);
         }
-        ConstructPanel* panel = CurrentPanel();
         if (panel != nullptr && !ShuttingDown())
             panel->HidePanel();
         else
             ConstructPanel::EndConstruction(*universe);
     }
+    // New kinds handed over here were never shown by a page turn: they stand in their slots
+    // on whatever page is shown.
+    if (Inventory* inventory = Inventory::GetCurrent(); inventory != nullptr && !ShuttingDown())
+        inventory->ShowPage(inventory->GetPage());
     gNewInventoryItemsFinished += Counted();
     OverlayAnimation::RemovedFromManager(manager);
 }

@@ -12,8 +12,9 @@
 //
 // Every item is handed over exactly once: an overlay that leaves the tree at any moment (a
 // scene that goes, the game quit) hands over those not yet handed (into the saved inventory,
-// and into the bar while it stays), and one that leaves while a construction it completed is
-// being shown puts the built item in the saved inventory once and ends the construction.
+// and into the bar while it stays, which then shows its own page again), and one that leaves
+// while a construction it completed is shown, or after its components completed one but before
+// its check, puts the built item in the saved inventory once and ends the construction.
 // Overlays begun and ended are counted (gNewInventoryItemsStarted, ...Finished), by items.
 // Main thread only.
 
@@ -34,6 +35,9 @@ public:
 
     // Empty names are no items.
     NewInventoryItems(const std::vector<std::string>& items, float x, float y, bool fromHiddenObjectScreen);
+    // A flight of no items that completes the construction under way, whose components are
+    // all collected already (a game saved so), from the point (x, y).
+    static NewInventoryItems* CompletingConstruction(float x, float y);
 
     int HandleScriptCommand(const ScriptCommand& command) override;
     // A waited overlay gone without a word (removed by other hands) counts as ended.
@@ -62,4 +66,7 @@ private:
     float mStartY = 0.0f;
     WeakWidget<AnimationWidget> mPending;
     bool mLeft = false; // out of the tree: nothing more starts
+    // Components went onto the panel (or a saved construction waits) since the last
+    // "check-construct": a construction they complete is this overlay's to complete.
+    bool mOwesCheck = false;
 };

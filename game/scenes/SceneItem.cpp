@@ -374,11 +374,19 @@ void SceneItem::RunActionType(const Interaction& interaction, WidgetContainer* t
         AdoptOverlay(GetGameInventory()->GiveItems(SplitItemList(action), x, y, false));
         if (!interaction.mRetain) SetVisible(false);
         break;
-    case 9:
+    case 9: {
         ClearCursor();
         HoldScene(mActionHold);
-        AdoptOverlay(GetGameInventory()->StartConstruct(action, x, y));
+        AnimationWidget* overlay = GetGameInventory()->StartConstruct(action, x, y);
+        if (overlay == nullptr) {
+            // Refused: the entity keeps its state, so that it can start the construction later.
+            mActionPending = false;
+            ReleaseHold(mActionHold);
+            break;
+        }
+        AdoptOverlay(overlay);
         break;
+    }
     case 10:
         ShowAchievementItem(interaction);
         break;

@@ -212,6 +212,13 @@ TEST_F(ActionAnimationTest, EveryWordDoesItsWorkAndGoesOnOrWaits) {
          [this] { this->mHud.mMapButton = nullptr; }, true, 0, nothing},
         {"wait-for-map-close", "<wait-for-map-close/>", [this] { this->mScreens.mMapOpen = true; }, false,
          ActionAnimation::kWaitMapClose, [this] { EXPECT_TRUE(Forced(this->mHud.mBackButton)); }},
+        // The overlay takes every click: a map open without a Back button could never close.
+        {"wait-for-map-close, no Back button", "<wait-for-map-close/>",
+         [this] {
+             this->mScreens.mMapOpen = true;
+             this->mHud.mBackButton = nullptr;
+         },
+         true, 0, nothing},
         {"disable-scene", "<disable-scene/>", nothing, true, 0,
          [this] { EXPECT_TRUE(Disabled(this->mHostWidget)); }},
         {"enable-scene", "<enable-scene/>",
@@ -248,6 +255,10 @@ TEST_F(ActionAnimationTest, EveryWordDoesItsWorkAndGoesOnOrWaits) {
          [this] { EXPECT_FALSE(Forced(this->mParty.mPortrait)); }},
         {"use-inventory", "<use-inventory inventory='rope'/>",
          [this] { this->mUniverse.mInventory["rope"] = 2; }, false, ActionAnimation::kWaitItemUsed, nothing},
+        // Nothing held of it, or no item named: no use could ever come.
+        {"use-inventory, none held", "<use-inventory inventory='rope'/>",
+         [this] { this->mUniverse.mInventory["rope"] = 0; }, true, 0, nothing},
+        {"use-inventory, no item", "<use-inventory/>", nothing, true, 0, nothing},
         {"enable-trigger", "<enable-trigger name='gate'/>", nothing, true, 0,
          [this] {
              EXPECT_EQ(this->ForcedItems(), (std::vector<std::string>{"gate", "gate"}));
@@ -293,6 +304,11 @@ TEST_F(ActionAnimationTest, EveryWordDoesItsWorkAndGoesOnOrWaits) {
              this->mUniverse.mEntityStates["crate"] = {"open", 0};
          },
          true, 0, [this] { EXPECT_EQ(this->Overlay()->mVariables["v"], "1"); }},
+        {"check-state, no item", "<check-state state='' name='v'/>", nothing, true, 0,
+         [this] {
+             EXPECT_EQ(this->Overlay()->mVariables["v"], "0");
+             EXPECT_TRUE(this->mUniverse.mEntityStates.empty());
+         }},
         {"an engine word", "<define other='2'/>", nothing, true, 0,
          [this] { EXPECT_EQ(this->Overlay()->mVariables["other"], "2"); }},
     };

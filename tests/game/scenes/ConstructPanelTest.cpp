@@ -214,8 +214,8 @@ TEST_F(PartyFixture, AFlightRemovedAtAnyStepHandsEveryItemOverOnceAndLeavesNoCon
         mUniverse.mConstructs.clear();
         mUniverse.mConstructing.clear();
     };
-    // A plain gift of three: 8 updates to go through.
-    for (int step = 0; step <= 9; ++step) {
+    // A plain gift of three: 11 updates to go through.
+    for (int step = 0; step <= 12; ++step) {
         reset();
         WeakWidget<NewInventoryItems> flight;
         flight.Set(Fly({"rope", "wick", "rope"}));
@@ -227,8 +227,9 @@ TEST_F(PartyFixture, AFlightRemovedAtAnyStepHandsEveryItemOverOnceAndLeavesNoCon
         EXPECT_EQ(Held("rope"), 2) << "step " << step;
         EXPECT_EQ(Held("wick"), 1) << "step " << step;
     }
-    // The chain: the components, the completed construction, the built item's flight.
-    for (int step = 0; step <= 24; ++step) {
+    // The chain: the components, the completed construction, the built item's flight; the
+    // moments between the last component's hand-over and the check of the construction too.
+    for (int step = 0; step <= 28; ++step) {
         reset();
         ASSERT_TRUE(Panel()->SetRecipe("lamp", true)) << "step " << step;
         WeakWidget<NewInventoryItems> flight;
@@ -286,11 +287,105 @@ TEST_F(PartyFixture, AConstructionStartsByItsOverlayAndTheScriptWaitsUntilThePan
     EXPECT_EQ(page, -1);
     EXPECT_FLOAT_EQ(at.x, button.x + 30.0f);
     EXPECT_FLOAT_EQ(at.y, button.y + 20.0f);
-    // A second construction's word waits for nothing.
-    watched.Set(dynamic_cast<StartConstructItem*>(Bar()->StartConstruct("kit1", 10, 20)));
-    Update(3);
-    EXPECT_EQ(watched.Get(), nullptr);
+}
+
+TEST_F(PartyFixture, ASecondConstructionIsRefusedAndItsEntityKeepsItsStateToStartItLater) {
+    mExtraScenes = "<scene name='desk'><scene-state name='day' background='bg'/>"
+                   "<object name='toolbox'><object-state name='shut' image='red' x='100' y='100'>"
+                   "<interaction action='kit1' action-type='9'><effect name='toolbox' state='open'/>"
+                   "</interaction></object-state><object-state name='open' image='blue' x='100' y='100'/>"
+                   "</object></scene>";
+    StartParty();
+    Scene* scene = Enter("desk");
+    ASSERT_TRUE(Panel()->SetRecipe("lamp", true));
+    Click(150, 150);
+    EXPECT_EQ(Object("toolbox")->GetActionOverlay(), nullptr);
+    EXPECT_EQ(Running("start_construct_item"), 0);
+    EXPECT_EQ(Running("random_error"), 1);
+    EXPECT_EQ(scene->GetInteractiveCount(), 1);
+    Update(10);
     EXPECT_EQ(mUniverse.mConstructing, "lamp");
+    EXPECT_EQ(Entry("toolbox").mState, "");
+    EXPECT_EQ(Running("random_error"), 0);
+
+    // Once the lamp is built, the same entity starts its own.
+    Panel()->HidePanel();
+    Update(40);
+    Click(150, 150);
+    EXPECT_NE(Object("toolbox")->GetActionOverlay(), nullptr);
+    Update(30);
+    EXPECT_EQ(mUniverse.mConstructing, "kit1");
+    EXPECT_EQ(Entry("toolbox").mState, "open");
+    EXPECT_EQ(scene->GetInteractiveCount(), 1);
+}
+
+TEST_F(PartyFixture, AFlightCutShortShowsItsNewKindsOnlyOnTheirOwnPage) {
+    StartParty();
+    for (const char* item : {"rope", "oil_can", "wick", "lens", "keeper_key"})
+        Give(item);
+    WeakWidget<NewInventoryItems> flight;
+    // The first lands in slot 5 of page 0, the second would open page 1.
+    flight.Set(Fly({"magnifier", "lamp"}));
+    Update(1);
+    ASSERT_NE(flight.Get(), nullptr);
+    flight.Get()->Remove();
+    Update(1);
+    ASSERT_NE(ButtonOf("lamp"), nullptr);
+    EXPECT_EQ(Bar()->GetPage(), 0);
+    EXPECT_EQ(Bar()->GetPageCount(), 2);
+    EXPECT_TRUE(ButtonOf("magnifier")->mVisible);
+    EXPECT_FALSE(ButtonOf("lamp")->mVisible);
+    EXPECT_TRUE(ButtonOf("rope")->mVisible);
+}
+
+TEST_F(PartyFixture, AGameSavedWithEveryComponentCollectedBuildsTheItemAsInPlay) {
+    const auto save = [this] {
+        mUniverse = Universe();
+        mUniverse.mConstructing = "lamp";
+        mUniverse.mConstructs = {{"oil_can", 2}, {"wick", 1}};
+    };
+    save();
+    StartParty();
+    bool constructedShown = false;
+    bool builtItemFlew = false;
+    for (int i = 0; i < 40; ++i) {
+        Update(1);
+        constructedShown = constructedShown || Running("constructed_item") > 0;
+        for (Widget* child : mHostWidget->mChildren) {
+            auto* flight = dynamic_cast<NewInventoryItems*>(child);
+            if (flight != nullptr && flight->GetItems() == std::vector<std::string>{"lamp"})
+                builtItemFlew = true;
+        }
+    }
+    EXPECT_TRUE(constructedShown);
+    EXPECT_TRUE(builtItemFlew);
+    EXPECT_EQ(Held("lamp"), 1);
+    EXPECT_NE(ButtonOf("lamp"), nullptr);
+    EXPECT_TRUE(mUniverse.mConstructing.empty());
+    EXPECT_TRUE(mUniverse.mConstructs.empty());
+    EXPECT_FLOAT_EQ(Panel()->mY, 10.0f);
+
+    // The HUD gone at any moment of it (a quit) and back: the lamp is built once, and nothing
+    // stays open.
+    const auto newHud = [this] {
+        mHudWidget = new Hud();
+        mHostWidget->AddWidget(mHudWidget);
+    };
+    for (int step = 0; step <= 24; ++step) {
+        save();
+        mHudWidget->Remove();
+        Update(1);
+        newHud();
+        Update(step);
+        mHudWidget->Remove();
+        Update(30);
+        newHud();
+        Update(40);
+        EXPECT_EQ(Held("lamp"), 1) << "step " << step;
+        EXPECT_TRUE(mUniverse.mConstructing.empty()) << "step " << step;
+        EXPECT_TRUE(mUniverse.mConstructs.empty()) << "step " << step;
+        EXPECT_EQ(Running("constructed_item"), 0) << "step " << step;
+    }
 }
 
 TEST_F(PartyFixture, AGameSavedDuringAConstructionShowsThePanelUpAtOnce) {

@@ -18,10 +18,12 @@
 
 namespace partytest {
 
-// A flight: two updates per item before it is handed over, then the check of the construction.
+// A flight: two updates per item before it is handed over and one after, then the check of the
+// construction.
 const char* const kPartyLibrary = R"(
 <animation name='new_inventory_items'><show-inventory/><loop><next-item/><if cond='done'><break/></if>
-  <load-item-page/><pause time='2'/><add-item/></loop><check-construct/><pause time='1'/><unshow-inventory/></animation>
+  <load-item-page/><pause time='2'/><add-item/><pause time='1'/></loop><check-construct/><pause time='1'/>
+  <unshow-inventory/></animation>
 <animation name='start_construct_item'><start-construct/><pause time='1'/></animation>
 <animation name='constructed_item'><pause time='3'/></animation>
 <animation name='hide_construct_panel'><pause time='2'/><signal message='finished-adding-item'/></animation>

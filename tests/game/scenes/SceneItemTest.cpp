@@ -209,7 +209,8 @@ TEST_F(SceneFixture, WithoutAnInventoryAGiftGoesIntoTheUniverseAtOnceAndNothingI
                 "<effect name='n' state='next'/></interaction></trigger-state></trigger>"
                 "<trigger name='build'>" +
                 Square(1) +
-                "<trigger-state name='on'><interaction action='lamp' action-type='9'/></trigger-state>"
+                "<trigger-state name='on'><interaction action='lamp' action-type='9'>"
+                "<effect name='m' state='next'/></interaction></trigger-state>"
                 "</trigger></scene>",
             "", "<inventory name='rope' uses='3'/>");
     SetGameInventory(nullptr);
@@ -222,9 +223,11 @@ TEST_F(SceneFixture, WithoutAnInventoryAGiftGoesIntoTheUniverseAtOnceAndNothingI
     EXPECT_EQ(scene->GetInteractiveCount(), 1);
     EXPECT_EQ(Entry("n").mOffset, 1);
     EXPECT_EQ(TriggerNamed("basket"), nullptr);
-    // A construction without an inventory starts nothing and holds nothing.
+    // A construction without an inventory is refused: it starts nothing, holds nothing and
+    // changes nothing.
     Click(CellX(1), CellY(1));
     EXPECT_EQ(scene->GetInteractiveCount(), 1);
+    EXPECT_EQ(Entry("m").mState, "-");
 }
 
 TEST_F(SceneFixture, AClickRunsTheFirstInteractionWithoutAnItemAndADropTheFirstThatTakesIt) {
