@@ -91,12 +91,14 @@ void SlidingBlock::StopSliding() {
 void SlidingBlock::UpdateSmoothSelf(float step) {
     DynamicWidget::UpdateSmoothSelf(step);
     if (IsMoving() || !mSliding) return;
-    // Cleared first: the waiting drag may start the next slide.
+    // Cleared first: a step of the waiting drag is a slide of its own, and a drag during it waits
+    // for its end in turn.
     mSliding = false;
-    if (mHasPendingDrag) {
-        mHasPendingDrag = false;
-        DragTo(Truncate(mPendingX - mX), Truncate(mPendingY - mY));
-    }
+    if (!mHasPendingDrag) return;
+    mHasPendingDrag = false;
+    const bool stepped = DragTo(Truncate(mPendingX - mX), Truncate(mPendingY - mY));
+    // Let go before this step, the puzzle heard of the release with the block a cell short.
+    if (stepped && !mIsDown && mButtonListener != nullptr) mButtonListener->ButtonDepress(mId);
 }
 
 void SlidingBlock::MouseEnter() {
@@ -121,7 +123,7 @@ void SlidingBlock::MouseDrag(int x, int y) {
     DragTo(x, y);
 }
 
-void SlidingBlock::DragTo(int x, int y) {
+bool SlidingBlock::DragTo(int x, int y) {
     const float oldX = mX;
     const float oldY = mY;
     if (mMovable) {
@@ -149,24 +151,22 @@ void SlidingBlock::DragTo(int x, int y) {
 
     if (dc == 0 && dr == 0) {
         mHasPendingDrag = false;
-    } else if (mSliding || IsMoving()) {
+        return false;
+    }
+    if (mSliding || IsMoving()) {
         mHasPendingDrag = true;
         mPendingX = mX + static_cast<float>(x);
         mPendingY = mY + static_cast<float>(y);
-    } else {
-        MoveToCell(mCell.x + dc, mCell.y + dr, true);
-        // Held, the block walks on towards the pointer as each slide ends, to the last free cell.
-        mHasPendingDrag = mIsDown;
-        mPendingX = mX + static_cast<float>(x);
-        mPendingY = mY + static_cast<float>(y);
+        return false;
     }
+    MoveToCell(mCell.x + dc, mCell.y + dr, true);
+    return true;
 }
 
 void SlidingBlock::MouseUp(int x, int y) {
     DynamicWidget::MouseUp(x, y);
-    // Let go, the block goes no further than the slide it is on.
-    mHasPendingDrag = false;
-    if (!mSliding && !IsMoving()) MoveToCell(NearestColumn(mX), NearestRow(mY), true);
+    // A drag that waits for the slide under way is still answered when it ends.
+    if (!IsMoving()) MoveToCell(NearestColumn(mX), NearestRow(mY), true);
 }
 
 void SlidingBlock::MouseUp(int, int, int, int) {

@@ -1,11 +1,12 @@
 #pragma once
 
 // One block of the block puzzle: a picture on the puzzle's grid that covers one cell or more
-// (its size in whole cells, at least one), dragged by the mouse one cell at a time. A drag
-// steps the block one cell towards the pointer along the axis the pointer has gone further on
-// (across the columns on a tie), never diagonally and never onto another block or off the grid;
-// each step is a short slide, and a drag that comes while the block slides waits for the slide
-// to end. A release puts the block back square on its cell. Orbs carry a colour and show frame 1
+// (its size in whole cells, at least one), dragged by the mouse one cell at a time. A move of
+// the held pointer steps the block one cell towards it along the axis the pointer has gone
+// further on (across the columns on a tie), never diagonally and never onto another block or off
+// the grid; the block moves only as the pointer does. Each step is a short slide, and the last
+// move that comes while the block slides waits for the slide to end, even past the release. A
+// release puts the block back square on its cell. Orbs carry a colour and show frame 1
 // of their picture while they lie on their goal. The puzzle, its parent, is told of presses and
 // releases as the block's button listener. Main thread only.
 
@@ -54,8 +55,8 @@ public:
     bool mMovable = false;
 
 private:
-    // One cell towards the drag point (x, y), local to the block.
-    void DragTo(int x, int y);
+    // One cell towards the drag point (x, y), local to the block; true when a slide began.
+    bool DragTo(int x, int y);
 
     BlockPuzzle* mPuzzle; // the owner, the block's parent
     Rect mGrid;

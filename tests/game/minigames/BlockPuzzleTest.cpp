@@ -1,7 +1,8 @@
 // The block puzzle through the widget manager's own input: drags step one cell at a time along
-// one axis, never onto another block nor off the grid; an orb released on its goal opens the
-// doors and freezes the board, and the minigame completes once the "done" entity is done; the
-// reset button, a skip, the saved board and scripts with steps of nothing.
+// one axis, never onto another block nor off the grid, and only as the pointer moves; an orb
+// released on its goal opens the doors and freezes the board, and the minigame completes once
+// the "done" entity is done; the reset button, a skip, the saved board and scripts with steps of
+// nothing.
 #include "game/minigames/BlockPuzzle.h"
 
 #include "engine/Script.h"
@@ -89,24 +90,23 @@ protected:
 
 } // namespace
 
-TEST_F(BlockPuzzleTest, ADragStepsOneCellAlongTheFurtherAxisAndWalksOnToTheLastFreeCell) {
+TEST_F(BlockPuzzleTest, AMoveOfThePointerStepsTheHeldBlockOneCellAlongTheFurtherAxisAtMost) {
     Shelf();
     const struct {
         const char* what;
         Block block;
         int dx, dy;
-        Rect first; // the cell of the first step
-        Rect last;  // where the held block comes to rest
+        Rect cell; // where the held block comes to rest
     } cases[] = {
-        // Rows further: down first; then across on the tie, and the bar stops it below.
-        {"diagonal", kOrb, 30, 80, CellAt(0, 1), CellAt(1, 1)},
-        {"tie", kOrb, 40, 40, CellAt(1, 0), CellAt(1, 1)},
-        {"blocked by the pin", kOrb, 110, 0, CellAt(1, 0), CellAt(1, 0)},
-        {"off the left edge", kOrb, -120, 0, CellAt(0, 0), CellAt(0, 0)},
+        // Rows further: down, and no further without another move.
+        {"diagonal", kOrb, 30, 80, CellAt(0, 1)},
+        {"tie", kOrb, 40, 40, CellAt(1, 0)},
+        {"blocked by the pin", kOrb, 110, 0, CellAt(1, 0)},
+        {"off the left edge", kOrb, -120, 0, CellAt(0, 0)},
+        {"under half a cell", kOrb, 24, 0, CellAt(0, 0)},
         // Goals do not block.
-        {"beyond the right edge", kBox, 400, 0, CellAt(1, 3), CellAt(3, 3)},
-        {"two cells at the edge", kBar, 200, 0, CellAt(2, 2, 2), CellAt(2, 2, 2)},
-        {"down to the box", kOrb, 0, 160, CellAt(0, 1), CellAt(0, 2)},
+        {"beyond the right edge", kBox, 400, 0, CellAt(1, 3)},
+        {"two cells at the edge", kBar, 200, 0, CellAt(2, 2, 2)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -117,20 +117,83 @@ TEST_F(BlockPuzzleTest, ADragStepsOneCellAlongTheFurtherAxisAndWalksOnToTheLastF
         ASSERT_NE(block, nullptr);
         const Rect start = block->GetCell();
         Grab(block, c.dx, c.dy);
-        ExpectCell(block, c.first);
+        ExpectCell(block, c.cell);
         Update(60);
-        ExpectCell(block, c.last);
+        ExpectCell(block, c.cell);
         // Square on its cell, with the cell's offset of the picture.
-        EXPECT_EQ(block->mX, static_cast<float>(50 + 50 * c.last.x));
-        EXPECT_EQ(block->mY, static_cast<float>(50 + 50 * c.last.y));
+        EXPECT_EQ(block->mX, static_cast<float>(50 + 50 * c.cell.x));
+        EXPECT_EQ(block->mY, static_cast<float>(50 + 50 * c.cell.y));
         Release();
         Update(20);
-        ExpectCell(block, c.last);
+        ExpectCell(block, c.cell);
         EXPECT_EQ(block->GetCell().width, start.width);
         EXPECT_FALSE(puzzle->IsSolved());
         mScreens.Remove();
         Update();
     }
+}
+
+TEST_F(BlockPuzzleTest, TheBlockFollowsTheHandCellByCellAndStopsWhereTheDragLeftIt) {
+    Shelf();
+    const int kHold = -1; // in the moves: sixty updates with the pointer still
+    const struct {
+        const char* what;
+        std::vector<int> moves; // the pointer's distance to the right, an update after each
+        bool quick;             // no updates between the moves: all of them come during one slide
+        int column;             // of the box, once everything has settled
+    } cases[] = {
+        {"under half a cell", {5, 10, 15, 20, 24, kHold}, false, 0},
+        {"one cell", {10, 20, 30, 40, 50}, false, 1},
+        {"three cells", {10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120, 130, 140, 150}, false, 3},
+        {"three cells in one move, held", {150, kHold}, false, 1},
+        // The point that came during the slide is the pointer's own place, not one cell on.
+        {"a cell and a little more", {60, 70}, true, 1},
+        // Let go, the block still answers the last move it had to wait for.
+        {"three cells flung and let go", {50, 100, 150}, true, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        World().mMinigames.erase("shelf");
+        BlockPuzzle* puzzle = Open();
+        ASSERT_NE(puzzle, nullptr);
+        SlidingBlock* box = puzzle->GetBlock(kBox);
+        const int x = kLeft + 75, y = kTop + 225;
+        Manager()->MouseMove(x, y);
+        Manager()->MouseDown(x, y, 1);
+        for (const int dx : c.moves) {
+            if (dx == kHold)
+                Update(60);
+            else
+                Manager()->MouseMove(x + dx, y);
+            if (!c.quick) Update();
+        }
+        Release();
+        Update(60);
+        ExpectCell(box, CellAt(c.column, 3));
+        EXPECT_EQ(box->mX, static_cast<float>(50 + 50 * c.column));
+        EXPECT_EQ(box->mY, 200.0f);
+        mScreens.Remove();
+        Update();
+        EXPECT_EQ(World().mMinigames["shelf"],
+                  (MinigameProgress{0, 0, 0, 1, 2, static_cast<uint32_t>(c.column), 3, 2, 0}));
+    }
+}
+
+TEST_F(BlockPuzzleTest, AnOrbThatReachesItsGoalAfterTheReleaseStillSolvesThePuzzle) {
+    Shelf();
+    // The orb two cells above its goal; let go while the first of the two slides runs.
+    World().mMinigames["shelf"] = {0, 3, 1, 1, 2, 0, 3, 2, 0};
+    BlockPuzzle* puzzle = Open();
+    ASSERT_NE(puzzle, nullptr);
+    SlidingBlock* orb = puzzle->GetBlock(kOrb);
+    Grab(orb, 0, 100);
+    Manager()->MouseMove(kLeft + 225, kTop + 230);
+    Release();
+    EXPECT_FALSE(puzzle->IsSolved());
+    Update(30);
+    ExpectCell(orb, CellAt(3, 3));
+    EXPECT_EQ(orb->mImageStrip.frame, 1);
+    EXPECT_TRUE(puzzle->IsSolved());
 }
 
 TEST_F(BlockPuzzleTest, AnOrbReleasedOnItsGoalOpensTheDoorsAndTheMinigameEndsWhenDoneIsDone) {
@@ -310,11 +373,17 @@ using minigametest::SampleMinigameFixture;
 
 class SampleShelfBlocks : public SampleMinigameFixture {
 protected:
-    // A drag between two points of the 900 x 560 close-up, which lies at (190, 80).
+    // A drag between two points of the 900 x 560 close-up, which lies at (190, 80), by a hand
+    // that moves no quicker than the blocks slide.
     void Drag(int fromX, int fromY, int toX, int toY) {
         Manager()->MouseMove(190 + fromX, 80 + fromY);
         Manager()->MouseDown(190 + fromX, 80 + fromY, 1);
-        Manager()->MouseMove(190 + toX, 80 + toY);
+        const int moves = std::max(std::abs(toX - fromX), std::abs(toY - fromY)) / 15 + 1;
+        for (int move = 1; move <= moves; ++move) {
+            Manager()->MouseMove(190 + fromX + (toX - fromX) * move / moves,
+                                 80 + fromY + (toY - fromY) * move / moves);
+            Update();
+        }
         Update(60);
         Manager()->MouseUp(190 + toX, 80 + toY, 1);
         Update(5);
