@@ -199,6 +199,7 @@ void ThroneDoor::ButtonPress(int id) {
 }
 
 bool ThroneDoor::UseItem(const std::string& item, int x, int y) {
+    bool placed = false;
     bool changed = false;
     for (ThroneJewel& jewel : mJewels) {
         AnimationWidget* widget = jewel.mWidget.Get();
@@ -213,8 +214,10 @@ bool ThroneDoor::UseItem(const std::string& item, int x, int y) {
             --mMissing;
             PlaySound(jewel.mSoundId);
             widget->mVisible = true;
+            placed = true;
             changed = true;
         } else if (jewel.mPlaced) {
+            // The set gem goes back, but the dropped one is not taken: the inventory keeps it.
             GiveBack(jewel);
             changed = true;
         }
@@ -223,7 +226,7 @@ bool ThroneDoor::UseItem(const std::string& item, int x, int y) {
         if (mMissing < 1) AllJewelsIn();
         Evaluate();
     }
-    return changed;
+    return placed;
 }
 
 void ThroneDoor::GiveBack(ThroneJewel& jewel) {

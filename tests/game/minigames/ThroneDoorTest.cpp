@@ -143,12 +143,13 @@ TEST_F(ThroneDoorTest, RingsShowTheirTooltipUntilEveryGemIsInThenTurnBySixths) {
     }
 }
 
-TEST_F(ThroneDoorTest, AWrongGemOnAFilledSettingHandsTheSetGemBack) {
+TEST_F(ThroneDoorTest, AWrongGemOnAFilledSettingHandsTheSetGemBackAndIsNotTaken) {
     ThroneDoor* door = Open({1, 1, 1, 0, 0});
     ASSERT_NE(door, nullptr);
     EXPECT_EQ(door->GetMissing(), 1);
     EXPECT_TRUE(door->GetJewels()[0].mWidget.Get()->mVisible);
-    EXPECT_TRUE(Drop(door, 0, "gem_rose"));
+    // Refused, so the inventory keeps the dropped gem.
+    EXPECT_FALSE(Drop(door, 0, "gem_sea"));
     EXPECT_FALSE(door->GetJewels()[0].mPlaced);
     EXPECT_FALSE(door->GetJewels()[0].mWidget.Get()->mVisible);
     EXPECT_EQ(door->GetMissing(), 2);
