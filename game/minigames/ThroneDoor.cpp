@@ -189,6 +189,12 @@ void ThroneDoor::ButtonPress(int id) {
             ShowDialog(ring.mTooltip);
             return;
         }
+        // A ring clicked while it still turns stands at its position first, so that the new
+        // sixth starts from there and the ring ends straight.
+        if (widget->IsMoving()) {
+            widget->StopAll();
+            ShowRingPosition(ring);
+        }
         const int direction = mManager != nullptr ? -mManager->mLastPressedButton : 0;
         ring.mPosition = (ring.mPosition + direction + kRingPositions) % kRingPositions;
         SetAnimatorVariable(widget, "direction", FormatString("%d", direction));
