@@ -87,11 +87,12 @@ void MonkeyCode::RunIndicator(int step, const std::string& script) {
 }
 
 void MonkeyCode::ShowBlockingAnimation(const std::string& script) {
+    // The mouse goes off first: a script that signals as it starts gives it back at once.
+    if (mManager != nullptr) mManager->mFlagsRemoveMask |= kWidgetFlagMouse;
     auto* animation = new AnimationWidget(script, 0, 0, 1);
     animation->mRemoveWhenFinished = true;
     animation->mMouseVisible = false;
     AddWidget(animation);
-    if (mManager != nullptr) mManager->mFlagsRemoveMask |= kWidgetFlagMouse;
 }
 
 void MonkeyCode::ButtonDepress(int id) {

@@ -70,8 +70,10 @@ std::vector<Rune*> RunePuzzle::GetRunes() const {
 
 void RunePuzzle::SaveProgress() {
     mProgress.assign(mRunes.size(), 0);
+    // A carried stone was used up when it was first dropped: it is kept on the place it was
+    // lifted from, or it would be lost with the hand that held it.
     for (size_t i = 0; i < mRunes.size(); ++i)
-        if (Rune* rune = mRunes[i].Get(); rune != nullptr && rune->mPlaced && !rune->mLifted)
+        if (Rune* rune = mRunes[i].Get(); rune != nullptr && (rune->mPlaced || rune->mLifted))
             mProgress[i] = 1;
 }
 

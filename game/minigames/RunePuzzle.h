@@ -8,7 +8,8 @@
 // every correct rune shows; once as many runes show as there are correct ones, and not all
 // right, the HUD offers the skip.
 //
-// Saved: one word per rune, 1 shown (a carried rune counts as not); a shorter vector leaves
+// Saved: one word per rune, 1 shown (a carried rune counts as shown where it was lifted from,
+// as its stone is no longer in the inventory); a shorter vector leaves
 // the rest hidden. A board that comes back solved, or that needs no rune at all, is solved at
 // once. Main thread only.
 

@@ -189,6 +189,12 @@ void ThroneDoor::ButtonPress(int id) {
             ShowDialog(ring.mTooltip);
             return;
         }
+        // A ring clicked while it still turns stands at its position first, so that the new
+        // sixth starts from there and the ring ends straight.
+        if (widget->IsMoving()) {
+            widget->StopAll();
+            ShowRingPosition(ring);
+        }
         const int direction = mManager != nullptr ? -mManager->mLastPressedButton : 0;
         ring.mPosition = (ring.mPosition + direction + kRingPositions) % kRingPositions;
         SetAnimatorVariable(widget, "direction", FormatString("%d", direction));
@@ -199,6 +205,7 @@ void ThroneDoor::ButtonPress(int id) {
 }
 
 bool ThroneDoor::UseItem(const std::string& item, int x, int y) {
+    bool placed = false;
     bool changed = false;
     for (ThroneJewel& jewel : mJewels) {
         AnimationWidget* widget = jewel.mWidget.Get();
@@ -213,8 +220,10 @@ bool ThroneDoor::UseItem(const std::string& item, int x, int y) {
             --mMissing;
             PlaySound(jewel.mSoundId);
             widget->mVisible = true;
+            placed = true;
             changed = true;
         } else if (jewel.mPlaced) {
+            // The set gem goes back, but the dropped one is not taken: the inventory keeps it.
             GiveBack(jewel);
             changed = true;
         }
@@ -223,7 +232,7 @@ bool ThroneDoor::UseItem(const std::string& item, int x, int y) {
         if (mMissing < 1) AllJewelsIn();
         Evaluate();
     }
-    return changed;
+    return placed;
 }
 
 void ThroneDoor::GiveBack(ThroneJewel& jewel) {

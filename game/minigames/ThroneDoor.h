@@ -59,7 +59,8 @@ public:
     void SaveProgress() override;
     // Only while every correct setting holds its gem.
     bool IsSkippable() override;
-    // A gem dropped at (x, y) of the minigame's own coordinates; true when a setting changed.
+    // A gem dropped at (x, y) of the minigame's own coordinates; true when it was set. A gem that
+    // only hands a set one back is not taken, so the inventory keeps it.
     bool UseItem(const std::string& item, int x, int y) override;
     void ButtonPress(int id) override;
     void OnAnimationSignal(int id, const std::string& message) override;

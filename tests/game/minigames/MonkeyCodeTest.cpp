@@ -31,7 +31,8 @@ std::string Object(const std::string& name, const std::string& image, int x, int
 class MonkeyCodeTest : public MinigameFixture {
 protected:
     // Three buttons (the second missing when asked) and a glow per step; the code's indexes.
-    MonkeyCode* Open(const std::string& steps, bool secondButton = true) {
+    MonkeyCode* Open(const std::string& steps, bool secondButton = true,
+                     const std::string& library = kLibrary) {
         AddImage("btn", 40, 40, 0xFF808080u);
         AddImage("btn_pressed", 40, 40, 0xFF404040u);
         AddImage("glow", 30, 30, 0xFFFFFF00u);
@@ -44,7 +45,7 @@ protected:
             entities += Object("mg_monkey_code_glow_" + std::to_string(n), "glow", 20 + 50 * (n - 1), 200);
         Content("<scene name='code' minigame='monkey-code' background='bg' auto-start='true'>" + entities +
                     "</scene>",
-                "<minigame name='code' buttons='3'>" + steps + "</minigame>", kLibrary);
+                "<minigame name='code' buttons='3'>" + steps + "</minigame>", library);
         auto* code = dynamic_cast<MonkeyCode*>(Popup("code"));
         EXPECT_NE(code, nullptr);
         return code;
@@ -105,6 +106,21 @@ TEST_F(MonkeyCodeTest, ReleasesLightTheStepsInOrderAndAWrongOnePutsThemOutAndSho
     Press(3);
     EXPECT_EQ(code->GetCount(), 0);
     Update(10);
+    Press(2);
+    EXPECT_EQ(code->GetCount(), 1);
+}
+
+TEST_F(MonkeyCodeTest, AnErrorThatIsDoneAtOnceGivesTheMouseBackAtOnce) {
+    const std::string library = "<animation name='mg_monkey_code_highlight_init'><persist/></animation>"
+                                "<animation name='mg_monkey_code_highlight'><persist/></animation>"
+                                "<animation name='mg_monkey_code_unhighlight'><persist/></animation>"
+                                "<animation name='mg_monkey_code_error'><signal message='error-done'/>"
+                                "<pause time='5'/></animation>";
+    MonkeyCode* code = Open(kThreeSteps, true, library);
+    Press(2);
+    Press(1);
+    EXPECT_EQ(code->GetCount(), 0);
+    EXPECT_FALSE(MouseBlocked());
     Press(2);
     EXPECT_EQ(code->GetCount(), 1);
 }

@@ -106,9 +106,9 @@ TEST_F(RunePuzzleTest, APressPicksARuneUpAndAClickOnNoPlaceOfItsStonePutsItBackH
     Manager()->MouseMove(kPopupX + 2, kPopupY + 150);
     EXPECT_EQ(puzzle->GetRunes()[0]->mX, 0.0f);
     EXPECT_EQ(puzzle->GetRunes()[0]->mY, 125.0f);
-    // While it is carried the board does not count it.
+    // While it is carried the board keeps it on the place it was lifted from.
     puzzle->SaveProgress();
-    EXPECT_EQ(puzzle->GetProgress(), (MinigameProgress{0, 0, 0, 0}));
+    EXPECT_EQ(puzzle->GetProgress(), (MinigameProgress{1, 0, 0, 0}));
     Click(kPopupX + 350, kPopupY + 250);
     Update();
     EXPECT_EQ(Surface(), nullptr);
@@ -173,7 +173,7 @@ TEST_F(RunePuzzleTest, ABoardThatNeedsNoRuneSolvesAtOnce) {
     EXPECT_EQ(UpdatesUntilComplete(puzzle), 2);
 }
 
-TEST_F(RunePuzzleTest, AMinigameLeftWhileAStoneIsCarriedTakesItsSurfaceAlong) {
+TEST_F(RunePuzzleTest, AStoneCarriedWhenTheMinigameIsLeftComesBackOnItsPlaceAndTheBoardCanBeSolved) {
     Board();
     RunePuzzle* puzzle = Open();
     ASSERT_TRUE(puzzle->UseItem("tide", kAX, kAY));
@@ -182,9 +182,21 @@ TEST_F(RunePuzzleTest, AMinigameLeftWhileAStoneIsCarriedTakesItsSurfaceAlong) {
     mScreens.Remove();
     Update();
     EXPECT_EQ(Surface(), nullptr);
-    EXPECT_EQ(World().mMinigames["r"], (MinigameProgress{0, 1, 0, 0}));
+    // The tide stone the star took the place of was used up when it was first dropped.
+    EXPECT_EQ(World().mMinigames["r"], (MinigameProgress{1, 1, 0, 0}));
     // Nothing covers the screen: a click lands on what lies there.
     Click(kPopupX + kAX, kPopupY + kAY);
     Update();
     EXPECT_EQ(Surface(), nullptr);
+
+    // Both stones lie on A; the star on top is picked up and put on B, which solves the board.
+    puzzle = Open();
+    EXPECT_EQ(Shown(puzzle), "1100");
+    Click(kPopupX + kAX, kPopupY + kAY);
+    ASSERT_NE(Surface(), nullptr);
+    EXPECT_EQ(Shown(puzzle), "1c00");
+    Manager()->MouseMove(kPopupX + kBX, kPopupY + kBY);
+    Click(kPopupX + kBX, kPopupY + kBY);
+    EXPECT_EQ(Shown(puzzle), "1001");
+    EXPECT_TRUE(puzzle->IsSolvePending());
 }

@@ -6,6 +6,8 @@
 #include "base/MTRand.h"
 #include "tests/game/minigames/MinigameTestSupport.h"
 
+#include <cmath>
+
 namespace {
 
 using minigametest::MinigameFixture;
@@ -32,7 +34,8 @@ const char* const kScript = "<minigame name='vault' pause='2'>"
                             "<door name='door' open='door_open' close='door_close'/>"
                             "</minigame>";
 const char* const kScripts =
-    "<animation name='mg_ring_rotate'><pause time='2'/><signal message='ring-rotated'/></animation>"
+    "<animation name='mg_ring_rotate'><multiply name='turn' value1='direction' value2='60'/>"
+    "<rotate id='self' angle='turn' speed='4'/><wait/><signal message='ring-rotated'/></animation>"
     "<animation name='door_open'><signal message='eye-opened'/><persist/></animation>"
     "<animation name='door_close'><signal message='eye-closed'/><persist/></animation>"
     "<animation name='mg_jewel_glow_show'><persist/></animation>"
@@ -143,17 +146,42 @@ TEST_F(ThroneDoorTest, RingsShowTheirTooltipUntilEveryGemIsInThenTurnBySixths) {
     }
 }
 
-TEST_F(ThroneDoorTest, AWrongGemOnAFilledSettingHandsTheSetGemBack) {
+TEST_F(ThroneDoorTest, AWrongGemOnAFilledSettingHandsTheSetGemBackAndIsNotTaken) {
     ThroneDoor* door = Open({1, 1, 1, 0, 0});
     ASSERT_NE(door, nullptr);
     EXPECT_EQ(door->GetMissing(), 1);
     EXPECT_TRUE(door->GetJewels()[0].mWidget.Get()->mVisible);
-    EXPECT_TRUE(Drop(door, 0, "gem_rose"));
+    // Refused, so the inventory keeps the dropped gem.
+    EXPECT_FALSE(Drop(door, 0, "gem_sea"));
     EXPECT_FALSE(door->GetJewels()[0].mPlaced);
     EXPECT_FALSE(door->GetJewels()[0].mWidget.Get()->mVisible);
     EXPECT_EQ(door->GetMissing(), 2);
     // Without the inventory's flight the gem goes straight back into the saved game.
     EXPECT_EQ(World().mInventory["gem_amber"], 1);
+}
+
+TEST_F(ThroneDoorTest, ARingClickedWhileItTurnsEndsSquareAtItsPosition) {
+    ThroneDoor* door = Open({1, 2, 1, 1, 0});
+    ASSERT_NE(door, nullptr);
+    ASSERT_TRUE(door->AreRingsActive());
+    const struct {
+        int first, second; // buttons, the second pressed a third of the way through the first turn
+        int turned;        // sixths on in all
+    } cases[] = {{1, 1, -2}, {1, -1, 0}, {-1, -1, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.first << " then " << c.second);
+        const int start = door->GetRings()[0].mPosition;
+        Turn(door, 0, c.first);
+        Update(5);
+        ASSERT_TRUE(door->GetRings()[0].mWidget.Get()->IsMoving());
+        Turn(door, 0, c.second);
+        Update(40);
+        const ThroneRing& ring = door->GetRings()[0];
+        EXPECT_EQ(ring.mPosition, (start + c.turned + 6) % 6);
+        EXPECT_FALSE(ring.mWidget.Get()->IsMoving());
+        const float angle = std::fmod(ring.mWidget.Get()->mAngle + 720.0f, 360.0f);
+        EXPECT_FLOAT_EQ(angle, 60.0f * static_cast<float>(ring.mPosition));
+    }
 }
 
 TEST_F(ThroneDoorTest, TheGlowsSoundAndCloseComeOnlyWithEveryGemInAndEveryRingStillAtZero) {

@@ -23,6 +23,7 @@
 #include "game/scenes/SkipButton.h"
 #include "game/scenes/Vellumizer.h"
 #include "game/shell/HiddenObjectStats.h"
+#include "game/shell/MinigameDefinitions.h"
 #include "game/shell/PlayerState.h"
 #include "tests/game/scenes/SceneTestSupport.h"
 
@@ -152,6 +153,7 @@ protected:
         SetGameInventory(nullptr);
         gCurrentPlayerState = nullptr;
         ClearHiddenObjectScenes();
+        ClearMinigameScripts();
         SceneFixture::TearDown();
     }
 
@@ -191,7 +193,8 @@ protected:
                   "<object name='teapot' image='blue' x='100' y='100'><object-instance value='1'/></object>"
                   "</scene></scenes>"));
         mConstants = constants;
-        Content(scenes + mExtraScenes, library, game, "<scene name='tide' minigame='stub'/>");
+        Content(scenes + mExtraScenes, library, game,
+                "<scene name='tide' minigame='stub'/>" + mExtraMinigames);
         HiddenObjectStats hiddenObjects(false);
         mHostWidget = mRunner->Start(new AnimationWidget("", 0, 0, 0));
         mHostWidget->Resize(0, 0, 1280, 720);
@@ -232,7 +235,8 @@ protected:
     FakeScreens mScreens;
     FakeMinigameScreen mMinigameScreen;
     PlayerState mPlayer;
-    std::string mExtraScenes; // more scene elements, set before Start
+    std::string mExtraScenes;    // more scene elements, set before Start
+    std::string mExtraMinigames; // more minigame scene elements, set before Start
 };
 
 } // namespace hudtest

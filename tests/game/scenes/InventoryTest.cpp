@@ -3,6 +3,8 @@
 // its drop on an entity, the current minigame, the hidden-object picture or nothing, its
 // return by a second click or with its button; tooltips that end by themselves; and a bar of
 // hundreds of kinds without pictures or layout.
+#include "game/minigames/ThroneDoor.h"
+#include "game/shell/MinigameScriptStats.h"
 #include "graphics/Image.h"
 #include "tests/game/scenes/HudTestSupport.h"
 
@@ -272,6 +274,69 @@ TEST_F(HudFixture, ADropOffTheEntitiesGoesToTheMinigameThenToTheHiddenObjectPict
     EXPECT_TRUE(picture->IsStarted());
     EXPECT_EQ(mUniverse.mInventory.count("magnifier"), 0u);
     EXPECT_EQ(Names(*Bar()), (std::vector<std::string>{"lens", "wick"}));
+}
+
+TEST_F(HudFixture, AGemDroppedOnAFilledSettingOfTheDoorComesBackAndFillsItsOwnSettingLater) {
+    // A door of two settings without rings, over the screen above the bar; the amber one is set.
+    for (const char* gem : {"gem_amber", "gem_sea"}) {
+        AddImage(std::string("icon_") + gem, 40, 40, 0xFF40C0C0u);
+        AddImage(std::string("icon_large_") + gem, 80, 80, 0xFF40C0C0u);
+    }
+    mExtraMinigames = "<scene name='vault' minigame='throne-door' background='bg' auto-start='true'>"
+                      "<object name='amber'><object-state name='s' image='blue' x='300' y='200'/></object>"
+                      "<object name='sea'><object-state name='s' image='blue' x='500' y='200'/></object>"
+                      "</scene>";
+    Start("", "", hudtest::kHudConstants,
+          std::string(hudtest::kHudLibrary) +
+              "<animation name='new_inventory_items'><pause time='3'/></animation>");
+    ASSERT_TRUE(Write(
+        "properties/minigame-scripts.xml",
+        "<minigames><minigame name='vault'>"
+        "<jewel name='amber' correct='true' color='amber'/><jewel name='sea' correct='true' color='sea'/>"
+        "</minigame></minigames>"));
+    MinigameScriptStats scripts;
+    const auto count = [this](const std::string& item) {
+        const auto found = mUniverse.mInventory.find(item);
+        return found != mUniverse.mInventory.end() ? found->second : 0;
+    };
+    mUniverse.mMinigames["vault"] = {1, 0};
+    Give("gem_sea");
+    const MinigameSceneRecord* record = FindMinigameScene("vault");
+    ASSERT_NE(record, nullptr);
+    auto* door = new ThroneDoor(*record);
+    door->Resize(0, 0, 1280, 600);
+    mHostWidget->AddWidget(door);
+    Update();
+    ASSERT_EQ(door->GetMissing(), 1);
+
+    // The sea gem on the amber setting: the amber gem flies back, and the sea gem is refused.
+    Click(SlotX(0), kSlotY);
+    Click(350, 250);
+    EXPECT_FALSE(door->GetJewels()[0].mPlaced);
+    EXPECT_EQ(door->GetMissing(), 2);
+    int errors = 0;
+    for (Widget* child : TheHud()->mChildren)
+        if (auto* animation = dynamic_cast<AnimationWidget*>(child);
+            animation != nullptr && animation->mScript != nullptr &&
+            animation->mScript->mName == "random_error")
+            ++errors;
+    EXPECT_EQ(errors, 1);
+    EXPECT_EQ(InventorySurface::GetCurrent(), nullptr);
+    EXPECT_EQ(count("gem_sea"), 1);
+    Update(6);
+    EXPECT_EQ(count("gem_amber"), 1);
+    EXPECT_EQ(Names(*Bar()), (std::vector<std::string>{"gem_sea", "gem_amber"}));
+
+    // Both gems go into their own settings and are used up; the door can be finished.
+    Click(SlotX(0), kSlotY);
+    Click(550, 250);
+    Click(SlotX(0), kSlotY);
+    Click(350, 250);
+    EXPECT_EQ(door->GetMissing(), 0);
+    EXPECT_TRUE(door->IsSkippable());
+    EXPECT_TRUE(Bar()->GetButtons().empty());
+    door->Remove();
+    Update(3);
 }
 
 TEST_F(HudFixture, ASecondClickOnThePanelPutsTheItemBackOrSwapsItForAnother) {
