@@ -78,7 +78,19 @@ std::string Describe(GameApp* app, const Widget* widget) {
                 scriptName = "button '" + buttonName + "' of the script " +
                              (script->mScript ? "'" + script->mScript->mName + "'" : std::string("-"));
     });
-    return scriptName.empty() ? name : name + " " + scriptName;
+    if (!scriptName.empty()) return name + " " + scriptName;
+    // No script's: named by what holds it (a portrait's button by the party panel).
+    for (const WidgetContainer* at = widget->mParent; at; at = at->mParent)
+        if (const auto* holder = dynamic_cast<const Widget*>(at)) return name + " in " + ClassName(holder);
+    return name;
+}
+
+// A text on its way in or out (sliding, fading) is read once it stands.
+bool IsMovingNow(const Widget* widget) {
+    for (const WidgetContainer* at = widget; at; at = at->mParent)
+        if (const auto* dynamic = dynamic_cast<const DynamicWidget*>(at); dynamic && dynamic->IsMoving())
+            return true;
+    return false;
 }
 
 // The HUD's panels cover only where their pictures are opaque, as a player sees them.
@@ -233,7 +245,7 @@ std::vector<std::string> LayoutCheck::Texts(GameApp* app) {
     for (Widget* widget : order) {
         if (auto* label = dynamic_cast<TextLabel*>(widget)) {
             Font* font = FindFont(label->mFontName);
-            if (!font || !(label->mOpacity > 0.0f) || label->mText.empty()) continue;
+            if (!font || !(label->mOpacity > 0.0f) || label->mText.empty() || IsMovingNow(label)) continue;
             const Box extent =
                 AbsoluteBox(label, Rect{0, 0, font->StringWidth(label->mText), font->GetLineSpacing()});
             onScreen(label->mText, extent, Describe(app, label));
@@ -248,7 +260,7 @@ std::vector<std::string> LayoutCheck::Texts(GameApp* app) {
         for (const AnimatorText& text : script->mTexts) {
             auto* shower = dynamic_cast<DynamicWidget*>(text.mWidget);
             if (!live.count(text.mWidget) || !shower || shower->mId != text.mWidgetId || !IsShown(shower) ||
-                !(shower->mOpacity > 0.0f) || !text.mFont)
+                !(shower->mOpacity > 0.0f) || !text.mFont || IsMovingNow(shower))
                 continue;
             const Box extent =
                 AbsoluteBox(shower, WrappedExtent(text.mFont, text.mText, text.mWrap, text.mJustification));
@@ -275,7 +287,7 @@ std::vector<std::string> LayoutCheck::Texts(GameApp* app) {
             for (const auto& [id, object] : script->mObjectsById)
                 if (live.count(object.first) && !textObjects.count(object.first))
                     consider(dynamic_cast<DynamicWidget*>(object.first));
-            if (!holder) continue;
+            if (!holder || IsMovingNow(holder)) continue;
             const std::string sides = Leaves(extent, held, kBoxSlack);
             if (!sides.empty())
                 report(
