@@ -282,6 +282,7 @@ void Animator::RemoveScriptObjects(bool clearVariables) {
         }
         if (widget != nullptr) widget->Remove();
     }
+    mTexts.clear();
     if (clearVariables) mVariables.clear();
 }
 
@@ -602,6 +603,7 @@ void Animator::OnObjectRemoved(int id) {
 
     // Borrowed entries whose widgets are gone must not be looked at below.
     DropDeadBorrowedObjects();
+    std::erase_if(mTexts, [id](const AnimatorText& text) { return text.mWidgetId == id; });
     ForgetLayer(FindWatched(id));
     bool object = false;
     const auto byId = mObjectsById.find(id);

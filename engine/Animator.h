@@ -20,6 +20,7 @@
 #include "framework/ButtonListener.h"
 #include "framework/ClickListener.h"
 #include "framework/RemovalListener.h"
+#include "graphics/Rect.h"
 
 #include <map>
 #include <memory>
@@ -50,6 +51,20 @@ struct AnimatorEvent {
     bool mOnDepress = false;         // the action runs on release rather than on press
     int mObject = 0;                 // the action's object number
     int mKind = kNone;
+};
+
+// A text an "add" drew, as the tools that check a screen's layout measure it again: where it
+// was wrapped and what holds it, in the coordinates of the object that shows it.
+struct AnimatorText {
+    Widget* mWidget = nullptr; // not owned, compared only: its own object, or the one it went "to"
+    int mWidgetId = 0;         // the widget's id then: a widget at the same address is another
+    bool mOnOther = false;     // drawn "to" another object's picture
+    std::string mText;
+    Font* mFont = nullptr; // not owned: the font table's
+    Rect mWrap;            // the rectangle it was wrapped in
+    int mJustification = -1;
+    int mAnchorX = 0; // the script's x and y
+    int mAnchorY = 0;
 };
 
 // What comes into an Animator: removals of the widgets it watches, clicks anywhere while it
@@ -264,6 +279,7 @@ public:
     std::map<std::string, std::pair<Widget*, int>> mBorrowedObjects;
     std::map<int, std::pair<Widget*, std::string>> mObjectsById;
     std::map<std::string, AnimatorEvent> mButtonsByName;
+    std::vector<AnimatorText> mTexts; // those drawn; an entry goes with the script's own object
     std::map<int, AnimatorEvent> mButtonsById;
     std::vector<LoopRecord> mLoopStack; // innermost last
     float mWaitTimer = 0.0f;            // in update steps

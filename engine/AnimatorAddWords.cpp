@@ -256,8 +256,9 @@ void Stretch(Graphics& g, Image* image, int x, int y, int width, int height) {
     g.StretchDrawImage(image, x, y, width, height);
 }
 
-// The nine-part frame around the text, anchored at a (its left edge, centre or right edge).
-void RenderTextBox(const std::string& box, int width, Graphics& g, int a, int height, int anchor,
+// The nine-part frame around the text, anchored at a (its left edge, centre or right edge);
+// the rectangle the text was wrapped in.
+Rect RenderTextBox(const std::string& box, int width, Graphics& g, int a, int height, int anchor,
                    const std::string& text, int justification, int textDy, bool forceWidth) {
     const BoxParts parts(box);
     const int m = parts.ColumnWidth(0);
@@ -291,9 +292,9 @@ void RenderTextBox(const std::string& box, int width, Graphics& g, int a, int he
     Stretch(g, lc, x0 - WidthOf(lc), HeightOf(lt), WidthOf(lc), boxHeight - HeightOf(lt) - HeightOf(lb));
     Stretch(g, rc, x0 + innerWidth, HeightOf(rt), WidthOf(rc), boxHeight - HeightOf(rt) - HeightOf(rb));
     Stretch(g, parts.parts[1][1], x0, HeightOf(ct), innerWidth, innerHeight);
-    if (!text.empty())
-        g.WriteWordWrapped(nullptr, Rect{x0, textDy + HeightOf(ct), innerWidth, innerHeight}, text, -1,
-                           justification);
+    const Rect wrap{x0, textDy + HeightOf(ct), innerWidth, innerHeight};
+    if (!text.empty()) g.WriteWordWrapped(nullptr, wrap, text, -1, justification);
+    return wrap;
 }
 
 void AddTextObject(Animator& a, int textDy, int paddingBottom) {
@@ -335,6 +336,7 @@ void AddTextObject(Animator& a, int textDy, int paddingBottom) {
     Color color = ColorAttribute(a);
 
     Image* image = nullptr;
+    Widget* shownBy = nullptr;
     WidgetPoint offset{static_cast<float>(x), static_cast<float>(y)};
     if (a.HasAttribute("to")) {
         auto* target = dynamic_cast<DynamicWidget*>(a.GetObjectAttribute("to"));
@@ -348,6 +350,7 @@ void AddTextObject(Animator& a, int textDy, int paddingBottom) {
         }
         if (target->mManager != nullptr) target->mManager->MarkDirty();
         image = target->mImage;
+        shownBy = target;
         const WidgetPoint layer = a.mLayer != nullptr ? a.mLayer->GetAbsolutePosition() : WidgetPoint{};
         const WidgetPoint origin = target->GetAbsolutePosition();
         offset.x += layer.x - origin.x;
@@ -361,6 +364,7 @@ void AddTextObject(Animator& a, int textDy, int paddingBottom) {
         object->mZOrder = ReadScriptInt(a.GetAttribute("depth"));
         object->mZ = a.GetAttributeFloat("z");
         a.AddObject(a.GetAttribute("id"), object);
+        shownBy = object;
         offset = WidgetPoint{};
         if (image == nullptr) return;
     }
@@ -369,13 +373,27 @@ void AddTextObject(Animator& a, int textDy, int paddingBottom) {
     g.Translate(offset.x, offset.y);
     g.SetColor(color);
     g.SetFont(font);
+    Rect wrap{sides / 2, extra / 2, width - sides, total - extra};
     if (!box.empty()) {
-        RenderTextBox(box, width, g, (anchorX + 1) * width / 2, height, anchorX, text, justification, textDy,
-                      forceWidth);
+        wrap = RenderTextBox(box, width, g, (anchorX + 1) * width / 2, height, anchorX, text, justification,
+                             textDy, forceWidth);
     } else {
-        g.WriteWordWrapped(nullptr, Rect{sides / 2, extra / 2, width - sides, total - extra}, text, -1,
-                           justification);
+        g.WriteWordWrapped(nullptr, wrap, text, -1, justification);
     }
+    if (text.empty()) return;
+    AnimatorText drawn;
+    drawn.mWidget = shownBy;
+    drawn.mWidgetId = shownBy->mId;
+    drawn.mOnOther = a.HasAttribute("to");
+    drawn.mText = text;
+    drawn.mFont = font;
+    const int dx = static_cast<int>(offset.x);
+    const int dy = static_cast<int>(offset.y);
+    drawn.mWrap = Rect{wrap.x + dx, wrap.y + dy, wrap.width, wrap.height};
+    drawn.mJustification = justification;
+    drawn.mAnchorX = a.GetAttributeInt("x") - x + dx;
+    drawn.mAnchorY = a.GetAttributeInt("y") - y + dy;
+    a.mTexts.push_back(std::move(drawn));
 }
 
 R Add(Animator& a, const ScriptCommand&, Widget*) {

@@ -46,6 +46,8 @@ std::string RouteUsage() {
            "  --wait-updates N    the updates a wait may last (default 6000)\n"
            "  --wait-seconds N    the real seconds a wait may last (default 60)\n"
            "  --render-threads N  threads the device draws with, 0 for the game's own choice (default 1)\n"
+           "  --check-layout      report targets lying under other widgets and texts leaving the screen or\n"
+           "                      their boxes; any such finding fails the run at its end\n"
            "Switches of one '-' go to the game.\n";
 }
 
@@ -55,6 +57,10 @@ bool ReadRouteOptions(int argc, char** argv, RouteOptions* options, std::string*
         if (argument == "--help" || argument == "-h") {
             *message = RouteUsage();
             return false;
+        }
+        if (argument == "--check-layout") {
+            options->mCheckLayout = true;
+            continue;
         }
         if (argument.rfind("--", 0) != 0) {
             if (argument.rfind("-", 0) == 0 && argument.size() > 1) {

@@ -22,6 +22,8 @@ struct RouteOptions {
     int mWaitSeconds = 60;
     // The device's render threads: the frame times are measured on one unless asked otherwise.
     int mRenderThreads = 1;
+    // At every step: targets under something else, texts off the screen or out of their boxes.
+    bool mCheckLayout = false;
     std::vector<std::string> mGameSwitches;
 };
 

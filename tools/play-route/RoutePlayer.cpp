@@ -16,6 +16,7 @@
 #include "platform/win32/SyntheticInput.h"
 #include "platform/win32/WinUser.h"
 #include "tools/play-route/ChapterLog.h"
+#include "tools/play-route/LayoutCheck.h"
 #include "tools/play-route/PieceTurns.h"
 #include "tools/play-route/Route.h"
 #include "tools/play-route/RouteConditions.h"
@@ -93,6 +94,7 @@ RoutePlayer::RoutePlayer(const Route& route, const RoutePlan& plan, const RouteO
             Fail(Current(), "the game was still loading " + Waited());
     };
     mClock->Install();
+    if (options.mCheckLayout) mLayout = std::make_unique<LayoutCheck>();
     SeedRandom(options.mSeed);
     std::srand(options.mSeed);
 }
@@ -243,6 +245,7 @@ void RoutePlayer::Begin() {
     mTyped = 0;
     mTurning = 0;
     mShotWanted = mShotTaken = false;
+    mTargetsChecked.clear();
     mStartUpdate = mApp ? mApp->mUpdateCount : 0;
     mStartReal = Clock::now();
     mState->mPosition = static_cast<int>(mPosition);
@@ -270,6 +273,7 @@ void RoutePlayer::Play() {
         const RouteStep& step = Current();
         const Poll result = PollStep(step);
         if (result != Poll::kDone) return;
+        CheckTexts(step);
         Report(step);
         ++mPosition;
         mState->mStepsPlayed++;
@@ -362,6 +366,7 @@ RoutePlayer::Poll RoutePlayer::Aim(const RouteStep& step, const RouteTarget& tar
     const TargetKind* kind = FindTargetKind(target.mKind);
     const TargetSpot spot = kind->mFind(mApp, target.mName);
     if (spot.mFound && spot.mClickable) {
+        CheckTarget(step, target, spot);
         WindowPoint(spot.mX + shiftX, spot.mY + shiftY, windowX, windowY);
         if (found) *found = spot;
         return Poll::kDone;
@@ -374,6 +379,30 @@ RoutePlayer::Poll RoutePlayer::Aim(const RouteStep& step, const RouteTarget& tar
     else
         Fail(step, "no " + what + " to click " + Waited());
     return Poll::kFailed;
+}
+
+void RoutePlayer::CheckTarget(const RouteStep& step, const RouteTarget& target, const TargetSpot& spot) {
+    if (!mLayout || !mTargetsChecked.insert(target.mKind + " " + target.mName).second) return;
+    // What shows as the hand comes is what the player reads before the click.
+    CheckTexts(step);
+    const std::string covered = LayoutCheck::Covered(mApp, spot);
+    if (!covered.empty())
+        LayoutFinding(step, "the " + target.mKind + " '" + target.mName + "' is covered: " + covered);
+}
+
+void RoutePlayer::CheckTexts(const RouteStep& step) {
+    if (!mLayout) return;
+    for (const std::string& finding : mLayout->Texts(mApp))
+        LayoutFinding(step, finding);
+}
+
+void RoutePlayer::LayoutFinding(const RouteStep& step, const std::string& finding) {
+    if (!Reporting()) return;
+    std::printf("LAYOUT at line %d (chapter %s, update %d): %s\n  %s\n", step.mLine,
+                step.mChapter.empty() ? "-" : step.mChapter.c_str(), mApp->mUpdateCount, step.mText.c_str(),
+                finding.c_str());
+    std::fflush(stdout);
+    mState->mLayoutFindings++;
 }
 
 RoutePlayer::Poll RoutePlayer::Click(const RouteStep& step) {

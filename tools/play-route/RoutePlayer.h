@@ -17,9 +17,11 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
+class LayoutCheck;
 class Route;
 struct RouteStep;
 struct RouteTarget;
@@ -72,6 +74,10 @@ private:
     // The point goes shiftX, shiftY game pixels further; the spot found lands in spot.
     Poll Aim(const RouteStep& step, const RouteTarget& target, int* windowX, int* windowY, float shiftX = 0,
              float shiftY = 0, TargetSpot* found = nullptr);
+    // With --check-layout: the target found (once a step), and the texts on the screen.
+    void CheckTarget(const RouteStep& step, const RouteTarget& target, const TargetSpot& spot);
+    void CheckTexts(const RouteStep& step);
+    void LayoutFinding(const RouteStep& step, const std::string& finding);
     bool OverLimits(const RouteStep& step) const;
     // All of the step's input has gone to the game.
     bool Delivered(const RouteStep& step) const;
@@ -97,10 +103,12 @@ private:
     SessionState* mState; // shared with the route player's process
     std::string mResultsFile;
     std::unique_ptr<VirtualClock> mClock;
-    GameApp* mApp = nullptr; // not owned
-    size_t mPosition;        // in the plan
-    bool mEnded = false;     // no step is played any more
-    bool mRunEnded = false;  // the application's main loop is over
+    std::unique_ptr<LayoutCheck> mLayout;  // with --check-layout
+    std::set<std::string> mTargetsChecked; // of the step, by kind and name
+    GameApp* mApp = nullptr;               // not owned
+    size_t mPosition;                      // in the plan
+    bool mEnded = false;                   // no step is played any more
+    bool mRunEnded = false;                // the application's main loop is over
 
     // The step being played.
     int mPhase = 0;

@@ -319,6 +319,11 @@ int RouteSupervisor::Run() {
 
     // A save no chapter logged is one a run killed after it could not resume from.
     if (code == 0 && state->mUnloggedSaves > 0) code = 1;
+    if (state->mLayoutFindings > 0) {
+        std::printf("layout: %d finding%s\n", state->mLayoutFindings.load(),
+                    state->mLayoutFindings == 1 ? "" : "s");
+        if (code == 0) code = 1;
+    }
     // The save the game made as it ended, for a run killed after it.
     if (code == 0 && !mOptions.mLog.empty()) {
         ChapterLog::Entry end;

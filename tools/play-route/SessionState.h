@@ -15,13 +15,14 @@ struct SessionState {
     };
 
     std::atomic<int> mOutcome{kPlaying};
-    std::atomic<int> mPosition{0};      // in the plan, of the step being played
-    std::atomic<int> mNext{0};          // where the next session starts, after a restart
-    std::atomic<int> mUpdates{0};       // the session's updates so far
-    std::atomic<int> mStepsPlayed{0};   // in all sessions
-    std::atomic<int> mShots{0};         // pictures of the tour, in all sessions
-    std::atomic<int> mUnloggedSaves{0}; // saves no chapter's start followed, with --log
-    std::atomic<long long> mAlive{0};   // the monotonic clock's milliseconds at the last sign of life
+    std::atomic<int> mPosition{0};       // in the plan, of the step being played
+    std::atomic<int> mNext{0};           // where the next session starts, after a restart
+    std::atomic<int> mUpdates{0};        // the session's updates so far
+    std::atomic<int> mStepsPlayed{0};    // in all sessions
+    std::atomic<int> mShots{0};          // pictures of the tour, in all sessions
+    std::atomic<int> mUnloggedSaves{0};  // saves no chapter's start followed, with --log
+    std::atomic<int> mLayoutFindings{0}; // with --check-layout, in all sessions
+    std::atomic<long long> mAlive{0};    // the monotonic clock's milliseconds at the last sign of life
 
     static_assert(std::atomic<int>::is_always_lock_free && std::atomic<long long>::is_always_lock_free);
 };

@@ -67,6 +67,20 @@ bool IsWithin(const Widget* widget, const WidgetContainer* ancestor) {
     return false;
 }
 
+// The target's own points are those its hit test takes; a hit on it or a child of it reaches it.
+TargetArea AreaOf(Widget* widget, Rect box, const WidgetContainer* reached) {
+    TargetArea area;
+    area.mWidget = widget;
+    area.mBox = box;
+    area.mOwn = [widget](float x, float y) { return widget->IsPointVisible(x, y); };
+    area.mReaches = [reached](const Widget* hit) { return IsWithin(hit, reached); };
+    return area;
+}
+
+TargetArea AreaOf(Widget* widget) {
+    return AreaOf(widget, Rect{0, 0, widget->mWidth, widget->mHeight}, widget);
+}
+
 // Every script's buttons and named objects on the screen, by name, the topmost first. A
 // script's tables may name widgets that are gone or elsewhere: only those the walk reached
 // are taken, and only as they stand in the tree now.
@@ -156,6 +170,7 @@ TargetSpot FindEntity(GameApp* app, const std::string& name) {
         const WidgetPoint centre = item->GetCenter();
         TargetSpot spot;
         spot.mFound = true;
+        spot.mArea = AreaOf(item, item->GetLocalRect(), item);
         WidgetPoint at;
         Widget* covering = nullptr;
         bool clickable = reaches(centre.x, centre.y, &at, &covering);
@@ -233,6 +248,7 @@ TargetSpot FindMenuControl(GameApp* app, const std::string& name) {
         spot.mFound = true;
         spot.mX = centre.x;
         spot.mY = centre.y;
+        spot.mArea = AreaOf(widget);
         Widget* hit = app->mWidgetManager->GetWidgetAt(centre.x, centre.y, nullptr, nullptr);
         spot.mClickable = hit && IsWithin(hit, widget);
         if (!spot.mClickable) spot.mCovered = hit ? ClassName(hit) : "nothing";
@@ -254,6 +270,7 @@ TargetSpot ClickablePoint(GameApp* app, Widget* widget) {
     constexpr int kGrid = 8;
     TargetSpot spot;
     spot.mFound = true;
+    spot.mArea = AreaOf(widget);
     Widget* covering = nullptr;
     const auto reaches = [&](float x, float y) {
         const WidgetPoint at = widget->LocalToAbsolute(x, y);
@@ -368,6 +385,7 @@ TargetSpot SpotOf(GameApp* app, Widget* widget) {
     spot.mFound = true;
     spot.mX = centre.x;
     spot.mY = centre.y;
+    spot.mArea = AreaOf(widget);
     Widget* hit = app->mWidgetManager->GetWidgetAt(centre.x, centre.y, nullptr, nullptr);
     spot.mClickable = hit && IsWithin(hit, widget);
     if (!spot.mClickable) spot.mCovered = hit ? ClassName(hit) : "nothing";
@@ -398,7 +416,9 @@ TargetSpot FindHudControl(GameApp* app, const std::string& name) {
         // A round button's frame reaches down the screen; its picture is the inner button's.
         auto* round = dynamic_cast<HudButton*>(widget);
         if (!round) return SpotOf(app, widget);
-        TargetSpot spot = SpotOf(app, round->GetInnerButton());
+        Widget* inner = round->GetInnerButton();
+        TargetSpot spot = SpotOf(app, inner);
+        if (spot.mFound) spot.mArea = AreaOf(inner, Rect{0, 0, inner->mWidth, inner->mHeight}, round);
         if (spot.mFound && !spot.mClickable) {
             Widget* hit = app->mWidgetManager->GetWidgetAt(spot.mX, spot.mY, nullptr, nullptr);
             spot.mClickable = hit && IsWithin(hit, round);
@@ -488,6 +508,8 @@ TargetSpot FindPlace(GameApp* app, const std::string& name) {
             return true;
         };
         spot.mFound = true;
+        spot.mArea = AreaOf(widget, Rect{0, 0, widget->mWidth, widget->mHeight},
+                            shown ? static_cast<WidgetContainer*>(widget) : minigame);
         spot.mClickable = reaches(width / 2, height / 2);
         for (int gy = 0; shown && !spot.mClickable && gy < kGrid; ++gy)
             for (int gx = 0; !spot.mClickable && gx < kGrid; ++gx)
@@ -544,6 +566,12 @@ TargetSpot FindLocation(GameApp* app, const std::string& name) {
         spot.mFound = true;
         spot.mX = point.x;
         spot.mY = point.y;
+        spot.mArea.mWidget = map;
+        spot.mArea.mBox = Rect{0, 0, map->mWidth, map->mHeight};
+        spot.mArea.mOwn = [map, &place](float x, float y) {
+            return map->LocationAt(static_cast<int>(x), static_cast<int>(y)) == &place;
+        };
+        spot.mArea.mReaches = [map](const Widget* hit) { return hit == map; };
         Widget* hit = app->mWidgetManager->GetWidgetAt(point.x, point.y, nullptr, nullptr);
         spot.mClickable = hit == map && map->LocationAt(place.mX, place.mY) == &place;
         if (!spot.mClickable) spot.mCovered = hit ? ClassName(hit) : "nothing";

@@ -5,10 +5,24 @@
 // naming the ones there are, for the report of a step that found none. A kind the game has
 // no class for yet is not in the table, and a route that names it does not read. Main thread.
 
+#include "graphics/Rect.h"
+
+#include <functional>
 #include <string>
 #include <vector>
 
 class GameApp;
+class Widget;
+
+// What of a target the layout check samples: the points of its box that its own hit test
+// counts as its own, and whether what the widget manager's hit test finds at such a point is
+// the target. Good for the update it was found in.
+struct TargetArea {
+    Widget* mWidget = nullptr; // not owned; null: nothing to sample (a point of the screen)
+    Rect mBox;                 // in the widget's own coordinates
+    std::function<bool(float x, float y)> mOwn;
+    std::function<bool(const Widget* hit)> mReaches;
+};
 
 // Where a click on a target goes.
 struct TargetSpot {
@@ -21,6 +35,7 @@ struct TargetSpot {
     // at its centre brings its centre, not that point, onto where it goes.
     float mFromCentreX = 0;
     float mFromCentreY = 0;
+    TargetArea mArea;
 };
 
 struct TargetKind {

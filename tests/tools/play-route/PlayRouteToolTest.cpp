@@ -24,6 +24,10 @@ namespace {
 
 // The sanitizers' build plays the sample route's first chapter once, and no other route of
 // the game, to keep within its time: the whole route, and the rest, are the normal build's.
+// The routes' layout check (targets under other widgets, texts out of their boxes or off the
+// screen): on once the sample game passes it.
+constexpr bool kCheckLayout = false;
+
 #ifdef BW_ROUTE_SANITIZED
 const std::vector<std::string> kSampleRange = {"--to", "start-up"};
 constexpr bool kSanitized = true;
@@ -76,6 +80,7 @@ TEST(PlayRouteTool, TheSampleRoutePlaysToItsEndAndTwoRunsOfOneSeedTakeTheSameUpd
     const std::string folder = MakeTestFolder("route-sample");
     std::vector<std::string> args = kSampleRange;
     args.insert(args.end(), {"--tour", folder + "/tour", "--times", folder + "/times.tsv"});
+    if (kCheckLayout) args.push_back("--check-layout");
     const RunResult first = Play(route, args);
     ASSERT_EQ(first.status, 0) << first.out << first.err;
     EXPECT_NE(first.out.find("route played to its end: "), std::string::npos) << first.out;
@@ -399,4 +404,88 @@ TEST(PlayRouteTool, ALoggedRunFailsOnASaveNoChapterStartFollows) {
             EXPECT_NE(log.find("\n(end)\t0\t<universe scene=\"harbour\" "), std::string::npos) << log;
         }
     }
+}
+
+// The sample game with a main menu that shows, besides its own, a button half under a rectangle,
+// a text wrapped far past its one-line box, a text running off the screen's right edge, and a
+// button and a text in their places. The layout check names the first three with their steps,
+// and not the others; without the check the same route passes.
+TEST(PlayRouteTool, TheLayoutCheckNamesCoveredTargetsAndTextsOutOfTheirBoxesOrTheScreen) {
+    if (kSanitized) GTEST_SKIP() << "played by the normal build";
+    namespace fs = std::filesystem;
+    const fs::path folder = MakeTestFolder("route-layout-game");
+    std::error_code error;
+    fs::copy(fs::path(BW_SOURCE_DIR) / "content" / "data", folder / "data", fs::copy_options::recursive,
+             error);
+    ASSERT_FALSE(error) << error.message();
+    const fs::path menus = folder / "data" / "properties" / "animations-menus.xml";
+    std::string scripts = ReadTestFile(menus.string());
+    const size_t menu = scripts.find("<animation name=\"main_menu\">");
+    ASSERT_NE(menu, std::string::npos);
+    const std::string extra =
+        "<add id=\"fixture_box\" image=\"tooltip_panel\" x=\"20\" y=\"20\"/>\n"
+        "<add id=\"fixture_long\" text=\"A line of words far too long for the one line of its box\" "
+        "lookup=\"false\" font=\"menu\" x=\"40\" y=\"30\" width=\"300\"/>\n"
+        "<add id=\"fixture_box2\" image=\"tooltip_panel\" x=\"20\" y=\"620\"/>\n"
+        "<add id=\"fixture_fits\" text=\"Fits\" lookup=\"false\" font=\"menu\" x=\"40\" y=\"630\"/>\n"
+        "<add id=\"fixture_edge\" text=\"Over the edge\" lookup=\"false\" font=\"menu\" x=\"1240\" "
+        "y=\"400\"/>\n"
+        "<add button=\"fixture_clean\" type=\"menu\" text=\"menu_play\" x=\"1080\" y=\"200\" "
+        "align=\"center\" "
+        "valign=\"center\"/>\n"
+        "<add button=\"fixture_covered\" type=\"menu\" text=\"menu_play\" x=\"1080\" y=\"560\" "
+        "align=\"center\" "
+        "valign=\"center\"/>\n"
+        "<add button=\"fixture_cover\" type=\"menu\" text=\"menu_play\" x=\"1080\" y=\"590\" "
+        "align=\"center\" "
+        "valign=\"center\"/>\n";
+    scripts.insert(scripts.find("</animation>", menu), extra);
+    ASSERT_TRUE(WriteTestFile(menus.string(), scripts));
+    fs::create_directories(folder / "game");
+    fs::copy_file(fs::path(BW_GAME_DIR) / "bass.dll", folder / "game" / "bass.dll", error);
+    ASSERT_FALSE(error) << error.message();
+    const RunResult pak =
+        RunTool(std::string(BW_TOOLS_DIR) + "/pak",
+                {"create", (folder / "game" / "main.pak").string(), (folder / "data").string()});
+    ASSERT_EQ(pak.status, 0) << pak.out << pak.err;
+
+    const std::string route =
+        RouteFile("layout", "chapter menu\nwait screen logo\nclick at 640 360\n"
+                            "wait screen splash\nclick at 640 360\nwait screen splash2\n"
+                            "click at 640 360\nwait screen title\ntype Pat\nkey Return\n"
+                            "wait screen main-menu\nwait updates 60\n"
+                            "click button fixture_clean\nclick button fixture_covered\n");
+    const std::vector<std::string> game = {"--game", (folder / "game").string(), "--wait-updates", "600"};
+    std::vector<std::string> checked = game;
+    checked.push_back("--check-layout");
+    const RunResult run = Play(route, checked);
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    EXPECT_NE(run.out.find("route not played to its end"), std::string::npos) << run.out;
+    // Each finding with its step, in the order met: the texts as the menu stands, then the click.
+    const std::vector<std::string> findings = {
+        "  the text \"A line of words far too long for the one line of its box\" (DynamicWidget "
+        "'fixture_long' "
+        "of the script 'main_menu', ",
+        "leaves its box (DynamicWidget 'fixture_box' of the script 'main_menu', 660 x 72 px at 20, 20): ",
+        " below\n",
+        "  the text \"Over the edge\" (DynamicWidget 'fixture_edge' of the script 'main_menu', ",
+        "leaves the screen: ",
+        " to the right\n",
+        "LAYOUT at line 14 (chapter menu, update ",
+        "): click button fixture_covered\n  the button 'fixture_covered' is covered: ",
+        " lie under ButtonWidget button 'fixture_cover' of the script 'main_menu' (",
+        "layout: 3 findings\n",
+    };
+    size_t at = 0;
+    for (const std::string& line : findings) {
+        at = run.out.find(line, at);
+        ASSERT_NE(at, std::string::npos) << line << "\n" << run.out;
+    }
+    for (const char* clean : {"fixture_clean", "Fits", "fixture_box2"})
+        EXPECT_EQ(run.out.find(std::string(clean) + "'"), std::string::npos) << clean << "\n" << run.out;
+    EXPECT_EQ(run.out.find("\"Fits\""), std::string::npos) << run.out;
+
+    const RunResult unchecked = Play(route, game);
+    EXPECT_EQ(unchecked.status, 0) << unchecked.out << unchecked.err;
+    EXPECT_EQ(unchecked.out.find("LAYOUT"), std::string::npos) << unchecked.out;
 }
