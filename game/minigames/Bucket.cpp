@@ -1,6 +1,9 @@
 #include "game/minigames/Bucket.h"
 
+#include "base/Utilities.h"
 #include "engine/AnimationWidget.h"
+#include "engine/DebugLog.h"
+#include "engine/Script.h"
 #include "game/minigames/BucketPuzzle.h"
 #include "game/minigames/PuzzleCels.h"
 #include "game/minigames/PuzzleScripts.h"
@@ -63,9 +66,15 @@ void Bucket::ShowFill() {
     const int newFill = mFillHeight - mUnitHeight * mFill;
     fill->SetVariableInt("newfill", newFill);
     fill->SetVariableFloat("oldfill", fill->mRelClip.y1);
-    if (fill->RunScriptNamed(PuzzleScripts::kBucketFill.mScript)) return;
+    if (HasScript(PuzzleScripts::kBucketFill.mScript)) {
+        // A script that ends at once has reported already: it is no missing script.
+        fill->RunScriptNamed(PuzzleScripts::kBucketFill.mScript);
+        return;
+    }
     // Without its script the pour would never report back and the selection would stay for
     // good: the fill shows at once and the pour ends.
+    DebugLogLine(
+        FormatString("bucket puzzle: the script \"%s\" does not exist", PuzzleScripts::kBucketFill.mScript));
     fill->mRelClip.y1 = static_cast<float>(newFill);
     fill->MarkDirty();
     OnAnimationSignal(fill->mId, PuzzleScripts::kBucketFill.mSignal);

@@ -91,8 +91,10 @@ void EquationPuzzle::AddSlot() {
     glow->SetImage(picture->mImage);
     glow->mMouseVisible = false;
     glow->FadeTo(0.0f, 0.0f, false);
-    AddWidget(glow);
+    // Stopped before it joins: joining runs a script that is not at its end, and a first
+    // command that lights it would leave an empty slot glowing.
     glow->Finish();
+    AddWidget(glow);
     Slot slot;
     slot.rect = object->GetLocalRect();
     slot.operation = GetAttribute("operation");

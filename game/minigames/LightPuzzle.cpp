@@ -76,10 +76,11 @@ void LightPuzzle::Setup() {
     if (SceneObject* resetObject = FindObject(GetAttribute("reset"))) {
         const Picture place = PictureOf(resetObject);
         mResetButton = ButtonWidget::ButtonWidgetWithImages(
-            "Reset", static_cast<int>(place.x), SceneItem::TruncateToInt(place.y),
-            Assets::FindImage("ButtonUp").value_or(nullptr), nullptr,
+            "Reset", 0, 0, Assets::FindImage("ButtonUp").value_or(nullptr), nullptr,
             Assets::FindImage("ButtonOver").value_or(nullptr),
             Assets::FindImage("ButtonDisabled").value_or(nullptr));
+        // The picture's left edge, as the key slider's reset stands: the maker would centre it.
+        mResetButton->Move(place.x, static_cast<float>(SceneItem::TruncateToInt(place.y)));
         AddWidget(mResetButton);
         RemovalListener::Attach(mResetButton);
         // Named as a script's own button is, for whoever clicks by name.

@@ -76,11 +76,18 @@ void MapPuzzle::Setup() {
     const int top = -SceneItem::TruncateToInt(at.y);
     const int screenWidth = gKivoApp != nullptr ? gKivoApp->mWidth : 1280;
     const int screenHeight = gKivoApp != nullptr ? gKivoApp->mHeight : 720;
-    int hudTop = GetConstantInt("hud-button-y");
-    // A HUD whose buttons stand at the top of the screen (or a constant that is missing) leaves
-    // nothing above them: the pieces then keep to the whole screen, or none could be dragged
-    // down onto its place.
-    if (hudTop < screenHeight / 2) hudTop = screenHeight;
+    const int hudButtonY = GetConstantInt("hud-button-y");
+    // Buttons along the foot of the screen: the pieces keep above them, dragged and scattered.
+    const bool buttonsBelow = hudButtonY >= screenHeight / 2;
+    // Buttons at the top (or a constant that is missing) leave nothing above them: the pieces
+    // are dragged over the whole screen, and scatter between the buttons and the bar, where
+    // the HUD covers none of them.
+    int freeTop = 0;
+    int freeBottom = screenHeight;
+    if (!buttonsBelow && GetGameHud()->GetFreeRows(&freeTop, &freeBottom)) {
+        freeTop = std::clamp(freeTop, 0, screenHeight);
+        freeBottom = std::clamp(freeBottom, freeTop, screenHeight);
+    }
     for (const std::string& name : names) {
         Piece piece;
         SceneObject* object = FindObject(name);
@@ -98,7 +105,12 @@ void MapPuzzle::Setup() {
         widget->mClampLeft = left;
         widget->mClampTop = top;
         widget->mClampWidth = std::max(screenWidth - widget->mWidth, 0);
-        widget->mClampHeight = std::max(hudTop - widget->mHeight, 0);
+        widget->mClampHeight = std::max((buttonsBelow ? hudButtonY : screenHeight) - widget->mHeight, 0);
+        // Where it may start: the drag's range, or the rows the HUD leaves free. A piece taller
+        // than those rows starts at their top.
+        const int scatterTop = buttonsBelow ? top : top + freeTop;
+        const int scatterHeight =
+            buttonsBelow ? widget->mClampHeight : std::max(freeBottom - freeTop - widget->mHeight, 0);
         piece.mWidget = widget;
         piece.mTargetX = SceneItem::TruncateToInt(picture->mX);
         piece.mTargetY = SceneItem::TruncateToInt(picture->mY);
@@ -106,7 +118,7 @@ void MapPuzzle::Setup() {
         // placed.
         for (int draw = 0; draw < kScatterDraws; ++draw) {
             const int x = left + RandomInt(widget->mClampWidth);
-            const int y = top + RandomInt(widget->mClampHeight);
+            const int y = scatterTop + RandomInt(scatterHeight);
             widget->Move(static_cast<float>(x), static_cast<float>(y));
             if (!WithinThreshold(piece, x, y)) break;
         }

@@ -41,6 +41,10 @@ int ConstructPanel::FirstButtonX(int x, int n, int width) {
     return x + ((kLaidOut - n) * width) / 2;
 }
 
+bool ConstructPanel::IsUp() const {
+    return mIcon != nullptr && gCurrentUniverse != nullptr && !gCurrentUniverse->mConstructing.empty();
+}
+
 void ConstructPanel::AddedToManager(WidgetManager* manager) {
     DynamicWidget::AddedToManager(manager);
     if (gCurrentUniverse != nullptr && !gCurrentUniverse->mConstructing.empty() && mIcon == nullptr &&

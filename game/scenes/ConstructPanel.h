@@ -68,6 +68,9 @@ public:
     // The x of the first of n buttons of that width, the place of four starting at x.
     static int FirstButtonX(int x, int n, int width);
 
+    // A construction shows the bar: up, or on its way up (it stands at the shown y then).
+    bool IsUp() const;
+
     const std::vector<ConstructButton*>& GetButtons() const { return mButtons; }
     ConstructIcon* GetIcon() const { return mIcon; }
     AnimationWidget* GetGlow() const { return mGlow; }

@@ -60,6 +60,10 @@ GameHud* GetGameHud() {
     return gInstalled != nullptr ? gInstalled : &gStandIn;
 }
 
+bool GameHud::GetFreeRows(int*, int*) {
+    return false;
+}
+
 bool GameHud::HandleInventoryWord(const std::string& word) {
     if (word == "show-inventory") {
         PushInventory(kScriptInventoryPriority);

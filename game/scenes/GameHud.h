@@ -43,6 +43,11 @@ public:
     virtual void StartHintRecharge() = 0;
     virtual void FinishHintRecharge() = 0;
 
+    // The rows of the screen that the HUD leaves free, in screen coordinates: from the foot of
+    // the hint button's picture down to the top of the bar, or of the build bar while a
+    // construction shows it. False (nothing written) where no HUD says.
+    virtual bool GetFreeRows(int* top, int* bottom);
+
     // The HUD's widgets; null for none. Looked up at every use: they may go at any time.
     virtual Widget* GetHudWidget() = 0;
     virtual Widget* GetPanelWidget() = 0;

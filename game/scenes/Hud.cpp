@@ -7,18 +7,24 @@
 #include "engine/GameApp.h"
 #include "engine/Localization.h"
 #include "engine/OverlayAnimation.h"
+#include "framework/ButtonWidget.h"
 #include "framework/KivoAppBase.h"
 #include "game/scenes/CharacterSelect.h"
+#include "game/scenes/ConstructPanel.h"
 #include "game/scenes/CurrentMinigame.h"
 #include "game/scenes/GameMinigameScreen.h"
 #include "game/scenes/GameScreens.h"
 #include "game/scenes/HudButton.h"
 #include "game/scenes/HudPanel.h"
+#include "game/scenes/Inventory.h"
+#include "game/scenes/SceneItem.h"
 #include "game/scenes/SkipButton.h"
 #include "game/scenes/Vellumizer.h"
 #include "game/shell/ConfirmSkipMenu.h"
 #include "game/shell/GameTexts.h"
 #include "game/shell/SceneDefinitions.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -161,6 +167,22 @@ void Hud::StartHintRecharge() {
 
 void Hud::FinishHintRecharge() {
     mHint->FinishRecharge();
+}
+
+bool Hud::GetFreeRows(int* top, int* bottom) {
+    const ButtonWidget* hint = mHint->GetInnerButton();
+    int freeBottom = SceneItem::TruncateToInt(mPanel->GetAbsolutePosition().y);
+    Inventory* inventory = Inventory::GetCurrent();
+    // The build bar stands above the bar only with the inventory that carries it.
+    if (inventory != nullptr && inventory->mParent == mPanel && inventory->mVisible) {
+        const ConstructPanel* build = inventory->GetConstructPanel();
+        if (build != nullptr && build->IsUp())
+            freeBottom = std::min(freeBottom, SceneItem::TruncateToInt(inventory->GetAbsolutePosition().y) +
+                                                  build->GetShownY());
+    }
+    if (top != nullptr) *top = SceneItem::TruncateToInt(mHint->GetAbsolutePosition().y) + hint->mHeight;
+    if (bottom != nullptr) *bottom = freeBottom;
+    return true;
 }
 
 Widget* Hud::GetPanelWidget() {

@@ -64,6 +64,7 @@ public:
     bool IsHintRecharging() override;
     void StartHintRecharge() override;
     void FinishHintRecharge() override;
+    bool GetFreeRows(int* top, int* bottom) override;
     Widget* GetHudWidget() override { return this; }
     Widget* GetPanelWidget() override;
     Widget* GetMapButton() override;

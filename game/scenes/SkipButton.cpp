@@ -34,10 +34,10 @@ void SkipButton::RestartTimer() {
 }
 
 void SkipButton::UpdateTimerBar() {
-    // Without a countdown the bar shows full: there is nothing left to wait for, though the
-    // button stays disabled.
+    // Without a countdown the bar stays empty: the button never becomes pressable, and a full
+    // bar would say that it had.
     const float fraction =
-        mTotal > 0 ? static_cast<float>(mTotal - mRemaining) / static_cast<float>(mTotal) : 1.0f;
+        mTotal > 0 ? static_cast<float>(mTotal - mRemaining) / static_cast<float>(mTotal) : 0.0f;
     mBarWidth = static_cast<int>(fraction * static_cast<float>(mBarLength));
     mTimerBar->SetClip(mBarLeft, DynamicWidget::kKeepInt, mBarLeft + mBarWidth, DynamicWidget::kKeepInt,
                        false);

@@ -4,7 +4,7 @@
 // mouse is over it). It takes presses only once its countdown of "skip-timer<difficulty>"
 // seconds (times 100 updates) has run out; a bar ("MinigameSkipTimer") fills from left to
 // right meanwhile. The countdown advances only while the button is visible and not paused.
-// A total of 0 (a missing constant, or no difficulty chosen) shows the bar full and leaves
+// A total of 0 (a missing constant, or no difficulty chosen) leaves the bar empty and
 // the button disabled. Main thread only.
 
 #include "framework/ButtonWidget.h"

@@ -250,6 +250,24 @@ TEST_F(BucketPuzzleTest, BucketsWithoutTheirObjectsOrACapacityAddNothingAndShort
     EXPECT_EQ(puzzle->GetOpenCount(), 2);
 }
 
+TEST_F(BucketPuzzleTest, AFillScriptThatEndsAtOnceReportsOnceForEachBucket) {
+    // The script is there but waits for nothing: its own signal is the pour's only report.
+    const char* const instant = R"(
+<animation name='bucket_energy_transfer'><set id='self' property='rel-clip-y1' value='newfill'/>
+<signal message='energy-transfered'/></animation>
+<animation name='gate_open'><pause time='40'/></animation>
+)";
+    BucketPuzzle* puzzle = Open(BucketCommand(0, 4, 4, 0) + BucketCommand(1, 4, 0, 4), "", instant);
+    ASSERT_EQ(puzzle->GetBuckets().size(), 2u);
+    EXPECT_EQ(puzzle->GetBuckets()[0]->GetFillWidget()->mRelClip.y1, 0.0f);
+    Press(0);
+    Press(1);
+    EXPECT_EQ(Fills(puzzle), (std::vector<int>{0, 4}));
+    EXPECT_EQ(puzzle->GetFirstSelected(), nullptr);
+    EXPECT_EQ(puzzle->GetBuckets()[1]->GetFillWidget()->mRelClip.y1, 0.0f);
+    EXPECT_EQ(puzzle->GetOpenCount(), 2);
+}
+
 namespace {
 
 // The cottage's well as content/data holds it: a popup of 900 x 560 at (190, 80).

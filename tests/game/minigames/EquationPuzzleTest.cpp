@@ -17,7 +17,7 @@ constexpr int kLeft = 440;
 constexpr int kTop = 210;
 
 const char* const kLibrary = R"(
-<animation name='slot_shine'><pause time='1000'/></animation>
+<animation name='slot_shine'><fade id='self' opacity='1' speed='0'/><pause time='1000'/></animation>
 <animation name='lid_open'><pause time='40'/></animation>
 )";
 
@@ -113,7 +113,10 @@ TEST_F(EquationPuzzleTest, TilesDraggedIntoSlotsLightTheirGroupsAndTheFullEquati
     ASSERT_EQ(puzzle->GetSlots().size(), 3u);
     // The tiles' and slots' pictures gave way; the lid and the unused slot stay.
     EXPECT_EQ(puzzle->GetObjects().size(), 2u);
-    EXPECT_EQ(puzzle->GetSlots()[2].glow.Get()->mOpacity, 0.0f);
+    // A shine that lights its glow first is stopped before it runs: the empty slots are dark.
+    Update(2);
+    for (const EquationPuzzle::Slot& slot : puzzle->GetSlots())
+        EXPECT_EQ(slot.glow.Get()->mOpacity, 0.0f);
 
     ToSlot(puzzle, 0, 0);
     ToSlot(puzzle, 1, 1);

@@ -106,13 +106,16 @@ TEST_F(LightPuzzleTest, TheMarksLightTheStartTheLastLightOutSolvesAndResetBrings
     EXPECT_EQ(puzzle->FindObject("reset_place"), nullptr);
     ASSERT_NE(puzzle->GetResetButton(), nullptr);
     EXPECT_EQ(puzzle->GetResetButton()->mLabel, "Reset");
+    // The button's left edge stands on its picture's, not its middle.
+    EXPECT_EQ(puzzle->GetResetButton()->mX, 300.0f);
+    EXPECT_EQ(puzzle->GetResetButton()->mY, 250.0f);
     EXPECT_EQ(puzzle->GetCellWidget(4)->mX, 60.0f);
     EXPECT_EQ(puzzle->GetCellWidget(4)->mY, 80.0f);
 
     ClickCell(0, 0);
     EXPECT_EQ(Lit(puzzle), (std::set<int>{1, 3, 4, 5, 7}));
-    // The reset gives the start back and is no solve.
-    Click(kPopupX + 300, kPopupY + 260);
+    // The reset, clicked near its right end, gives the start back and is no solve.
+    Click(kPopupX + 350, kPopupY + 260);
     EXPECT_EQ(Lit(puzzle), (std::set<int>{0, 4, 5, 7}));
     ClickCell(0, 0);
     EXPECT_FALSE(puzzle->IsSolvePending());

@@ -104,6 +104,35 @@ TEST_F(MapPuzzleTest, APieceLetGoWithinTheThresholdSnapsAndStaysAndOneFartherSta
     }
 }
 
+TEST_F(MapPuzzleTest, WithTheButtonsAtTheTopPiecesScatterBetweenThemAndTheBarAndDragAnywhere) {
+    MapPuzzle* map = Open("template='p%d' pieces='3'");
+    ASSERT_NE(map, nullptr);
+    Leave();
+    // The buttons' pictures end at 100 and the bar starts at 500, on the screen.
+    gIntConstants["hud-button-y"] = 10;
+    mHud.mFreeTop = 100;
+    mHud.mFreeBottom = 500;
+    for (int entry = 0; entry < 20; ++entry) {
+        SCOPED_TRACE(entry);
+        World().mMinigames.clear();
+        map = Reopen();
+        ASSERT_NE(map, nullptr);
+        for (int i = 0; i < 3; ++i) {
+            const auto [x, y] = At(map, i);
+            EXPECT_GE(x, -kPopupX);
+            EXPECT_LT(x, 1280 - 40 - kPopupX);
+            EXPECT_GE(y, 100 - kPopupY);
+            EXPECT_LT(y, 500 - 30 - kPopupY);
+            EXPECT_EQ(map->GetPiece(i)->mClampTop, -kPopupY);
+            EXPECT_EQ(map->GetPiece(i)->mClampHeight, 720 - 30);
+        }
+        if (entry + 1 < 20) Leave();
+    }
+    // The drag still reaches the rows the bar covers.
+    Drag(map, 0, 600 - kPopupX, 650 - kPopupY);
+    EXPECT_EQ(At(map, 0), std::make_pair(600 - kPopupX, 650 - kPopupY));
+}
+
 TEST_F(MapPuzzleTest, ATemplateThatIsNoPatternOfOneNumberMakesNoPieces) {
     for (const char* pattern : {"%s", "%d %d", "%n", "p", "p%d%s", "%99999999d", "%c", "%"}) {
         SCOPED_TRACE(pattern);

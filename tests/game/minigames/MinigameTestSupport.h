@@ -97,6 +97,13 @@ public:
         mPanelPriorities.push_back(priority);
         return false;
     }
+    // The rows the test says are free; none while mFreeTop is below 0.
+    bool GetFreeRows(int* top, int* bottom) override {
+        if (mFreeTop < 0) return false;
+        *top = mFreeTop;
+        *bottom = mFreeBottom;
+        return true;
+    }
     bool SkipButtonShows() const { return mEnabled && mShows > 0; }
 
     std::vector<std::string> mEvents;
@@ -107,6 +114,8 @@ public:
     bool mEnabled = false;
     int mShows = 0;
     bool mVisible = true;
+    int mFreeTop = -1;
+    int mFreeBottom = 0;
 };
 
 // The minigame screen's popup, opened by the minigame's name. Its close is recorded; EndClose

@@ -399,3 +399,20 @@ TEST_F(PartyFixture, AGameSavedDuringAConstructionShowsThePanelUpAtOnce) {
     EXPECT_EQ(Panel()->GetButtons()[0]->Remaining(), 1);
     ASSERT_NE(Panel()->GetIcon(), nullptr);
 }
+
+TEST_F(PartyFixture, TheHudLeavesFreeTheRowsFromTheHintButtonToTheBarOrToTheBuildBarWhileItIsUp) {
+    StartParty();
+    Hud* hud = TheHud();
+    // The hint's picture is 60 high at "hud-button-y" 20; the bar is 100 high at the foot.
+    int top = 0, bottom = 0;
+    ASSERT_TRUE(hud->GetFreeRows(&top, &bottom));
+    EXPECT_EQ(std::make_pair(top, bottom), std::make_pair(80, 620));
+    // On its way up the build bar already counts at its place, 90 above the bar.
+    ASSERT_TRUE(Panel()->SetRecipe("kit2", false));
+    ASSERT_TRUE(hud->GetFreeRows(&top, &bottom));
+    EXPECT_EQ(std::make_pair(top, bottom), std::make_pair(80, 530));
+    Panel()->HidePanel();
+    Update(10);
+    ASSERT_TRUE(hud->GetFreeRows(&top, &bottom));
+    EXPECT_EQ(std::make_pair(top, bottom), std::make_pair(80, 620));
+}

@@ -131,7 +131,7 @@ TEST_F(HudFixture, SkipButtonCountsDownOnlyWhileShownAndResumedAndTakesPressesAt
     EXPECT_EQ(skip->GetRemaining(), 300);
 }
 
-TEST_F(HudFixture, WithoutACountdownTheBarShowsFullAndTheButtonStaysDisabled) {
+TEST_F(HudFixture, WithoutACountdownTheBarStaysEmptyAndTheButtonStaysDisabled) {
     // No difficulty chosen: "skip-timer-1", which is missing.
     mPlayer.mExpert = -1;
     Start();
@@ -143,7 +143,7 @@ TEST_F(HudFixture, WithoutACountdownTheBarShowsFullAndTheButtonStaysDisabled) {
     Update(20);
     EXPECT_TRUE(skip->mVisible);
     EXPECT_TRUE(skip->mDisabled);
-    EXPECT_EQ(skip->GetBarWidth(), 80);
+    EXPECT_EQ(skip->GetBarWidth(), 0);
 }
 
 struct HintCase {
