@@ -56,6 +56,15 @@ HiddenObjectItemList::HiddenObjectItemList(const HiddenObjectInstance& instance)
     }
 }
 
+HiddenObjectItemList::~HiddenObjectItemList() {
+    NotifyRemoval(mId);
+}
+
+void HiddenObjectItemList::RemovedFromParent(WidgetContainer* parent) {
+    NotifyRemoval(mId);
+    PassiveWidget::RemovedFromParent(parent);
+}
+
 std::string HiddenObjectItemList::GetRowText(size_t row) const {
     if (row >= mRows.size()) return "";
     const Row& r = mRows[row];

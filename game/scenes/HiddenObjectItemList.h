@@ -11,9 +11,13 @@
 // The saved progress and the definitions may disagree (a name saved that the picture no longer
 // has, a find of a key without a row): such a name or key is skipped.
 //
+// Its screen watches it (RemovalListener): the panel removes it when other content takes its
+// place.
+//
 // Main thread only.
 
 #include "engine/PassiveWidget.h"
+#include "framework/RemovalWidget.h"
 #include "game/scenes/HiddenObjectList.h"
 #include "game/scenes/WeakWidget.h"
 
@@ -24,7 +28,7 @@
 class HiddenObjectListItem;
 struct HiddenObjectInstance;
 
-class HiddenObjectItemList : public PassiveWidget, public HiddenObjectList {
+class HiddenObjectItemList : public PassiveWidget, public HiddenObjectList, public RemovalWidget {
 public:
     struct Row {
         std::string mKey;
@@ -36,6 +40,8 @@ public:
 
     // Reads the instance's progress in the current universe (entered when absent).
     explicit HiddenObjectItemList(const HiddenObjectInstance& instance);
+    // Its watcher hears of it, also when it goes without leaving a parent.
+    ~HiddenObjectItemList() override;
 
     void ItemFound(const std::string& key) override;
     bool ItemDone() override;
@@ -47,6 +53,8 @@ public:
 
     // "(%d) %s" for a group row with more than one object left, else the text alone.
     std::string GetRowText(size_t row) const;
+
+    void RemovedFromParent(WidgetContainer* parent) override;
 
     const std::vector<Row>& GetRows() const { return mRows; }
     int GetRemaining() const { return mRemaining; }

@@ -77,11 +77,14 @@ void HiddenObjectScreen::CreateFindList() {
         auto* list = new HiddenObjectItemList(*mInstance);
         mFindList = list;
         widget = list;
+        RemovalListener::Attach(list);
     } else {
         auto* list = new HiddenObjectTypeList(*mInstance);
         mFindList = list;
         widget = list;
+        RemovalListener::Attach(list);
     }
+    mFindListId = widget->mId;
     GameHud* hud = GetGameHud();
     // Without a HUD panel the list stays on the screen: the game can still be completed.
     if (!hud->PushPanelWidget(widget, 1)) mContent->AddWidget(widget);
@@ -120,6 +123,11 @@ void HiddenObjectScreen::OnClosed() {
     mFindList = nullptr;
     FullScreen::OnClosed();
     GetGameHud()->SetHintRechargeVisible(false);
+}
+
+void HiddenObjectScreen::OnWidgetRemoved(int widgetId) {
+    if (mFindList != nullptr && widgetId == mFindListId) mFindList = nullptr;
+    FullScreen::OnWidgetRemoved(widgetId);
 }
 
 void HiddenObjectScreen::RemovedFromManager(WidgetManager* manager) {

@@ -57,6 +57,8 @@ public:
     void AddedToManager(WidgetManager* manager) override;
     void RemovedFromManager(WidgetManager* manager) override;
     void OnClosed() override;
+    // The find list has left the HUD panel (other content took its place): it is forgotten.
+    void OnWidgetRemoved(int widgetId) override;
 
     const HiddenObjectInstance* GetInstance() const { return mInstance; }
     HiddenObjectScene* GetScene() const { return mScene.Get(); }
@@ -69,8 +71,10 @@ private:
     const HiddenObjectInstance* mInstance = nullptr; // the definitions'; null for none
     WeakWidget<HiddenObjectScene> mScene;            // in the content widget
     // The list widget: the HUD panel's once it took it, else in the content widget. Dropped
-    // when the screen completes or closes, before the panel lets it go.
+    // when the screen completes or closes, before the panel lets it go, and when it leaves its
+    // parent (watched through its RemovalWidget part; a PassiveWidget is no WeakWidget's).
     HiddenObjectList* mFindList = nullptr;
+    int mFindListId = 0;
     float mOpenX;
     float mOpenY;
     bool mComplete = false;

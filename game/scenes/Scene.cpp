@@ -102,8 +102,6 @@ void Scene::RefreshState() {
         ShowState(*target);
     }
     GenericScene::RefreshState();
-    // After the entities, so the script's "scene-object" finds the widgets of the new state.
-    if (change && !target->mAnimation.empty()) RunScriptNamed(target->mAnimation);
     EndRefresh();
 }
 
@@ -133,6 +131,9 @@ void Scene::ShowState(const SceneStateRecord& target) {
     SetImage(Assets::FindImage(target.mBackground).value_or(nullptr));
     Resize(0, 0, width, height);
     mDrawMode = kCopyDrawMode;
+    // Before the entities: an auto state among them may bring another scene-state, whose
+    // script must then replace this one, not be replaced by it.
+    if (!target.mAnimation.empty()) RunScriptNamed(target.mAnimation);
     ResumeMusic();
     // The embedded minigame belongs to the state it was made for.
     if (Minigame* old = mEmbeddedMinigame.Get()) {

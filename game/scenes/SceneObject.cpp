@@ -69,9 +69,11 @@ bool SceneObject::SetState() {
         mObjectState = &mEntity->mObjectStates[static_cast<size_t>(resolved.index)];
         mFirstRefresh = false;
     }
-    // Shown again once the scene-state no longer leaves it out, in the state it kept.
+    // Shown again once the scene-state no longer leaves it out. In the state it kept, quietly;
+    // a state it took (or first found) meanwhile enters in full, transition and auto included.
     const bool reshow = mWasExcluded;
     mWasExcluded = false;
+    const bool quietReshow = reshow && mObjectState == previous;
     if (mObjectState == nullptr || (mObjectState == previous && !reshow)) return false;
     const ObjectState& state = *mObjectState;
 
@@ -96,7 +98,7 @@ bool SceneObject::SetState() {
     if (!sameLook) {
         if (newWidget != nullptr && !state.mAnimation.empty()) newWidget->RunScriptNamed(state.mAnimation);
         const bool wantsTransition = state.mTransitionIndex > 0 || !state.mTransition.empty();
-        if (firstRefresh || reshow || !wantsTransition) {
+        if (firstRefresh || quietReshow || !wantsTransition) {
             if (oldWidget != nullptr) oldWidget->Remove();
         } else {
             if (state.mTransitionIndex > 0 && !state.mSound.empty()) PlaySoundByName(state.mSound);
@@ -122,7 +124,7 @@ bool SceneObject::SetState() {
         if (newWidget != nullptr && newWidget->mParent == nullptr && mObjectWidget.Get() == newWidget)
             AddWidget(newWidget);
     }
-    if (!reshow) ActivateWithTransition();
+    if (!quietReshow) ActivateWithTransition();
     return false;
 }
 

@@ -4,9 +4,10 @@
 // showing the state's image and running its animation), hit by that widget's image, or by the
 // state's points when it is trigger-flagged. A change between two looks plays the new state's
 // transition script ("object_transition%d" by its transition-index, else its named
-// transition) with the old and new widgets as "old" and "new"; the first appearance, and an
-// appearance when a scene-state's exclusion ends, show the new look at once. A state without
-// "scale" (0) is drawn at natural size. Main thread only.
+// transition) with the old and new widgets as "old" and "new"; the first appearance shows the
+// new look at once. When a scene-state's exclusion ends, the state kept is shown again at once
+// with neither its transition nor its auto action; a state taken (or first found) meanwhile
+// enters in full. A state without "scale" (0) is drawn at natural size. Main thread only.
 
 #include "game/scenes/SceneItem.h"
 

@@ -28,14 +28,16 @@ bool Trigger::SetState() {
         mTriggerState = &mEntity->mTriggerStates[static_cast<size_t>(resolved.index)];
         mFirstRefresh = false;
     }
+    // Back from an exclusion: quietly in the state it kept, in full in one it took meanwhile.
     const bool reshow = mWasExcluded;
     mWasExcluded = false;
+    const bool quietReshow = reshow && mTriggerState == previous;
     if (mTriggerState == nullptr || (mTriggerState == previous && !reshow)) return false;
     const EntityState& state = *mTriggerState;
 
     SetVisible(!state.mHide);
     ShowShine(state);
-    if (!firstRefresh && !reshow && IsRunnableScript(state.mTransition)) {
+    if (!firstRefresh && !quietReshow && IsRunnableScript(state.mTransition)) {
         auto* transition = new AnimationWidget(state.mTransition, 0, 0, 0);
         transition->mRemoveWhenFinished = true;
         transition->mZOrder = -10000000; // below the trigger's other children
@@ -45,7 +47,7 @@ bool Trigger::SetState() {
         StartTransition(transition);
         SetVisible(true);
     }
-    if (!reshow) ActivateWithTransition();
+    if (!quietReshow) ActivateWithTransition();
     return false;
 }
 

@@ -3,7 +3,9 @@
 // An invisible scene entity hit by its polygon (in the scene's coordinates) within the
 // polygon's bounding box. A change of state plays the new state's transition script with the
 // trigger as "item" and "hide-item" telling whether it ends hidden; a trigger that went
-// through a transition stays visible, though a hidden state takes no clicks. Main thread only.
+// through a transition stays visible, though a hidden state takes no clicks. Back from a
+// scene-state's exclusion, a trigger in the state it kept has neither transition nor auto
+// action again. Main thread only.
 
 #include "game/scenes/SceneItem.h"
 

@@ -144,7 +144,16 @@ InGameHost& SceneMenu::Service() {
 
 bool SceneMenu::OnDialogAdded() {
     std::string scene = gCurrentUniverse != nullptr ? gCurrentUniverse->mScene : std::string();
-    if (scene.empty() && !gSceneDefinitions.empty()) scene = gSceneDefinitions.front().mName;
+    if (!gSceneDefinitions.empty()) {
+        const std::string& first = gSceneDefinitions.front().mName;
+        // A save made before the content renamed its scene would leave the HUD over nothing.
+        if (!scene.empty() && FindSceneDefinition(scene) == nullptr) {
+            DebugLogLine(FormatString("The saved scene \"%s\" has no definition: the game starts in \"%s\"",
+                                      scene.c_str(), first.c_str()));
+            scene.clear();
+        }
+        if (scene.empty()) scene = first;
+    }
     LoadScene(scene, "");
     return true;
 }

@@ -67,7 +67,8 @@ public:
     // it makes hosts and hands every request to the one that exists.
     static InGameHost& Service();
 
-    // Start: the current universe's scene, else the first scene of the definitions.
+    // Start: the current universe's scene, else (none saved, or one without a definition) the
+    // first scene of the definitions.
     bool OnDialogAdded() override;
 
     // Nothing at all for a scene without a definition.

@@ -95,10 +95,13 @@ TEST_F(SceneFixture, TheSceneScriptNamesEntitiesAndForgetsThemWhenTheyAreGone) {
             "<object name='door'><object-state name='shut' image='red'/></object>"
             "<object name='ghost'><object-state name='away' image='red' hide='true'/></object>"
             "<trigger name='gate'><point x='0' y='0'/><trigger-state name='t'/></trigger></scene>",
-            "<animation name='names'><scene-object id='door'/><scene-object id='ghost'/>"
+            // The state's script starts before the entities take their states: it names them
+            // a step later.
+            "<animation name='names'><pause time='1'/><scene-object id='door'/><scene-object id='ghost'/>"
             "<scene-object id='nobody'/><scene-trigger id='gate'/><scene-trigger "
             "id='door'/><persist/></animation>");
     Scene* scene = Enter("s");
+    Update(2);
     const auto& objects = scene->mObjects;
 
     ASSERT_EQ(objects.count("door"), 1u);

@@ -20,9 +20,10 @@ const char* const kPicture = R"(
   <effect name='hatch' state='searched'/>
 </scene-instance>
 <scene-instance name='other' list-based='true'><effect name='hatch' state='other'/></scene-instance>
-<object name='teapot' image='blue' x='100' y='100'><object-instance value='2'/><object-instance value='1'/></object>
-<object name='medal' image='red' x='400' y='100'><object-instance value='3'/><object-instance value='2'/></object>
-<object name='kite' image='red' x='700' y='100'><object-instance value='1'/><object-instance value='1'/></object>
+<scene-instance name='plain'/>
+<object name='teapot' image='blue' x='100' y='100'><object-instance value='2'/><object-instance value='1'/><object-instance value='2'/></object>
+<object name='medal' image='red' x='400' y='100'><object-instance value='3'/><object-instance value='2'/><object-instance value='2'/></object>
+<object name='kite' image='red' x='700' y='100'><object-instance value='1'/><object-instance value='1'/><object-instance value='0'/></object>
 )";
 
 // The close waits until the test ends it.
@@ -173,6 +174,29 @@ TEST_F(HiddenObjectScreens, BackLeavesWithoutEffectsAndTheNextVisitKeepsTheListA
     EXPECT_EQ(std::count_if(again->GetScene()->GetItems().begin(), again->GetScene()->GetItems().end(),
                             [](HiddenObjectItem* item) { return item->GetName() == "kite"; }),
               0);
+}
+
+TEST_F(HiddenObjectScreens, AFindListThePanelLetsGoIsForgottenAndTheScreenGoesOnWithoutIt) {
+    for (const char* name : {"other", "plain"}) {
+        SCOPED_TRACE(name);
+        HiddenObjectScreen* screen = OpenScreen(name);
+        HiddenObjectList* list = screen->GetFindList();
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(mPanel->mChildren.size(), 1u);
+        // As the panel does when other content takes the list's place.
+        mPanel->mChildren.front()->Remove();
+        Update(2);
+        EXPECT_EQ(screen->GetFindList(), nullptr);
+        // Finds and updates no longer reach it.
+        Find({"teapot", "medal"});
+        EXPECT_FALSE(screen->IsComplete());
+        EXPECT_TRUE(InHost(screen));
+        ScreenService::Instance().CloseScreen(screen); // Back
+        ASSERT_NE(CloseOverlay(), nullptr);
+        CloseOverlay()->Remove();
+        EXPECT_FALSE(InHost(screen));
+        Update(3);
+    }
 }
 
 TEST_F(HiddenObjectScreens, ANameWithoutADefinitionGoesAtOnceWithoutPickingOrEffects) {

@@ -297,6 +297,82 @@ TEST_F(SceneFixture, AnObjectLeftOutByTheSceneStateIsNotShownAndComesBackWhenItI
     EXPECT_EQ(Manager()->GetWidgetAt(50, 50, nullptr, nullptr), object);
 }
 
+TEST_F(SceneFixture, BackFromAnExclusionANewStatePlaysInFullAndAnUnchangedOneShowsQuietly) {
+    // Each auto state counts its runs in an entry of its own ("next" on it).
+    const auto counting = [](const std::string& counter) {
+        return "<interaction action='x' action-type='42'><effect name='" + counter +
+               "' state='next'/></interaction>";
+    };
+    Content("<scene name='s'><scene-state name='day'/><scene-state name='night'/>"
+            "<object name='clock'><exclude state='night'/>"
+            "<object-state name='ticking' image='red' auto='true' wait-for-transition='0'"
+            " transition-index='3'>" +
+            counting("clock_runs") +
+            "</object-state></object>"
+            "<object name='lamp'><exclude state='night'/>"
+            "<object-state name='off' image='red' x='200'/>"
+            "<object-state name='lit' image='blue' x='200' auto='true' wait-for-transition='0'"
+            " transition-index='3' sound='creak'>" +
+            counting("lamp_runs") +
+            "</object-state></object>"
+            "<object name='ghost'><exclude state='day'/>"
+            "<object-state name='appear' image='blue' x='400' auto='true' wait-for-transition='0'"
+            " transition='fade'>" +
+            counting("ghost_runs") +
+            "</object-state></object>"
+            "<trigger name='door'><exclude state='night'/>"
+            "<point x='600' y='0'/><point x='700' y='0'/><point x='700' y='100'/><point x='600' y='100'/>"
+            "<trigger-state name='shut'/>"
+            "<trigger-state name='open' auto='true' wait-for-transition='0' transition='fade'>" +
+            counting("door_runs") + "</trigger-state></trigger></scene>");
+    Enter("s");
+    SceneObject* clock = Object("clock");
+    SceneObject* lamp = Object("lamp");
+    SceneObject* ghost = Object("ghost");
+    Trigger* door = TriggerNamed("door");
+    EXPECT_EQ(Entry("clock_runs").mOffset, 1);
+    EXPECT_EQ(ghost->GetObjectWidget(), nullptr);
+
+    // The ghost is first seen after its exclusion: its transition and its action.
+    Become(mUniverse, "s", "night");
+    ASSERT_NE(ghost->GetObjectWidget(), nullptr);
+    ASSERT_NE(ghost->GetRunningTransition(), nullptr);
+    EXPECT_EQ(ghost->GetRunningTransition()->mObjects.at("new"), ghost->GetObjectWidget());
+    EXPECT_EQ(Entry("ghost_runs").mOffset, 1);
+    // Changed while left out: nothing shows yet.
+    Become(mUniverse, "lamp", "lit");
+    Become(mUniverse, "door", "open");
+    EXPECT_EQ(lamp->GetObjectWidget(), nullptr);
+    EXPECT_EQ(lamp->GetRunningTransition(), nullptr);
+    EXPECT_EQ(door->GetRunningTransition(), nullptr);
+    EXPECT_EQ(Entry("lamp_runs").mOffset, 0);
+    EXPECT_EQ(Entry("door_runs").mOffset, 0);
+    Update(6);
+
+    Become(mUniverse, "s", "day");
+    // Unchanged: shown again, with neither its transition nor its action.
+    ASSERT_NE(clock->GetObjectWidget(), nullptr);
+    EXPECT_EQ(clock->GetObjectWidget()->mParent, clock);
+    EXPECT_EQ(clock->GetRunningTransition(), nullptr);
+    EXPECT_EQ(Entry("clock_runs").mOffset, 1);
+    // Changed: the new state's transition (with its sound, no "old": nothing was shown) and
+    // its action.
+    AnimationWidget* transition = lamp->GetRunningTransition();
+    ASSERT_NE(transition, nullptr);
+    EXPECT_EQ(transition->mScript->mName, "object_transition3");
+    EXPECT_EQ(transition->mObjects.at("new"), lamp->GetObjectWidget());
+    EXPECT_EQ(transition->mObjects.count("old"), 0u);
+    EXPECT_EQ(Played(), std::vector<std::string>{"creak"});
+    EXPECT_EQ(Entry("lamp_runs").mOffset, 1);
+    ASSERT_NE(door->GetRunningTransition(), nullptr);
+    EXPECT_EQ(door->GetRunningTransition()->mScript->mName, "fade");
+    EXPECT_EQ(Entry("door_runs").mOffset, 1);
+    Update(6);
+    EXPECT_EQ(lamp->GetObjectWidget()->mParent, lamp);
+    EXPECT_EQ(Entry("lamp_runs").mOffset, 1);
+    EXPECT_EQ(Entry("door_runs").mOffset, 1);
+}
+
 TEST_F(SceneFixture, AnObjectsAnimationCallsForRainAndATransitionTakesTheNewWidgetsObjects) {
     Content("<scene name='s'><scene-state name='a'/><object name='o'>"
             "<object-state name='on' image='red' y='40' animation='rainy'/>"

@@ -121,6 +121,29 @@ TEST_F(SceneFixture, AnOffsetStateIsNoChangeOnLaterRefreshesAndNamesThatFitNothi
     EXPECT_EQ(embedded->mParent, nullptr);
 }
 
+TEST_F(SceneFixture, AStateEnteredByARefreshWithinARefreshKeepsItsOwnScript) {
+    // The bell rings by itself as it first shows, and its ringing brings the dusk: the dusk's
+    // refresh runs inside the day's.
+    Content("<scene name='s'>"
+            "<scene-state name='day' background='bg' animation='day_script'/>"
+            "<scene-state name='dusk' background='red' animation='dusk_script'/>"
+            "<object name='bell'>"
+            "<object-state name='ringing' image='red' auto='true' wait-for-transition='0'>"
+            "<interaction action='x' action-type='42'><effect name='s' state='dusk'/>"
+            "<effect name='bell' state='quiet'/></interaction></object-state>"
+            "<object-state name='quiet' image='blue'/></object></scene>",
+            "<animation name='day_script'><persist/></animation>"
+            "<animation name='dusk_script'><persist/></animation>");
+    Scene* scene = Enter("s");
+    EXPECT_EQ(Entry("bell").mState, "quiet");
+    ASSERT_NE(scene->GetCurrentState(), nullptr);
+    EXPECT_EQ(scene->GetCurrentState()->mName, "dusk");
+    EXPECT_EQ(scene->mImage, GetImageByName("red"));
+    ASSERT_NE(scene->mScript, nullptr);
+    EXPECT_EQ(scene->mScript->mName, "dusk_script");
+    EXPECT_FALSE(scene->IsFinished());
+}
+
 TEST_F(SceneFixture, AFirstRefreshWithASavedNameThatFitsNothingShowsTheFirstState) {
     Content(kStates, "", "", kLamps);
     mUniverse.mEntityStates["s"] = {"midnight", 0};

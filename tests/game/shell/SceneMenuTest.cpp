@@ -283,6 +283,8 @@ TEST_F(SceneMenuTest, StartsOnTheSavedOrFirstSceneWithTheSavedStatesPictures) {
         {"harbour", "dusk", "harbour", {"harbour_dusk", "boat"}, {"harbour_day"}},
         // A saved state the scene does not have: the first state's set.
         {"harbour", "nightfall", "harbour", {"harbour_day", "boat"}, {"harbour_dusk"}},
+        // A saved scene the content no longer has: the first scene.
+        {"old_harbour", nullptr, "harbour", {"harbour_day", "boat"}, {"harbour_dusk", "cottage_bg"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.scene) + "/" + (c.state ? c.state : "-"));
