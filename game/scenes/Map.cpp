@@ -5,7 +5,6 @@
 #include "game/scenes/GameHud.h"
 #include "game/scenes/GameParty.h"
 #include "game/scenes/ScreenService.h"
-#include "game/shell/InGameHost.h"
 #include "game/shell/Universe.h"
 
 namespace {
@@ -43,7 +42,7 @@ const EntityState* CurrentState(const SceneEntity& entity) {
 AnimationWidget* Badge(const std::string& script, int x, int y) {
     auto* badge = new AnimationWidget(script, x, y, 0);
     badge->mRemoveWhenFinished = true;
-    // The map itself takes the clicks on its locations.
+    // A click lands on the map itself, which keeps it from the scene below and does nothing.
     badge->mFlagsRemoveMask |= kWidgetFlagMouse;
     return badge;
 }
@@ -123,31 +122,6 @@ void Map::RemovedFromManager(WidgetManager* manager) {
 void Map::Close() {
     FullScreen::Close();
     ShowPanels(true);
-}
-
-void Map::MouseDownCount(int x, int y, int clickCount) {
-    FullScreen::MouseDownCount(x, y, clickCount);
-    if (clickCount != 1 || IsClosing() || IsClosed()) return;
-    const Location* place = LocationAt(x, y);
-    if (place == nullptr) return;
-    if (place->mCurrent)
-        Close();
-    else
-        GetInGameHost()->LoadScene(place->mName, "");
-}
-
-const Map::Location* Map::LocationAt(int x, int y) const {
-    const Location* nearest = nullptr;
-    long long best = static_cast<long long>(kLocationRadius) * kLocationRadius;
-    for (const Location& place : mLocations) {
-        const long long dx = static_cast<long long>(x) - place.mX;
-        const long long dy = static_cast<long long>(y) - place.mY;
-        const long long distance = dx * dx + dy * dy;
-        if (distance > best) continue;
-        best = distance;
-        nearest = &place;
-    }
-    return nearest;
 }
 
 void Map::ShowPanels(bool shown) {

@@ -9,9 +9,8 @@
 // location gets "map_location_marker" besides, and "map_legend" lies over all. It is worked out
 // once, from the current universe, when the map is made.
 //
-// A click on a visited location travels there (the in-game host loads that scene, which takes
-// the map away); a click on the current location closes the map. While the map is up the HUD
-// panel and the party panel are hidden.
+// The map only informs: a click on it does nothing (the ways between the places are the
+// scenes' own). While the map is up the HUD panel and the party panel are hidden.
 //
 // What the data lacks is left out: without a scene "map" or its scene-state the map has no
 // picture, an entity without an object-state has no point and gets no badge, and a state that
@@ -36,9 +35,6 @@ public:
         bool mCurrent = false;
     };
 
-    // A click within this distance of a location's point chooses it.
-    static constexpr int kLocationRadius = 48;
-
     Map();
 
     // The map in the tree now; null for none.
@@ -51,12 +47,9 @@ public:
     void AddedToManager(WidgetManager* manager) override;
     void RemovedFromManager(WidgetManager* manager) override;
     void Close() override;
-    void MouseDownCount(int x, int y, int clickCount) override;
 
     // In the order they were laid out (the last entity of "map" first).
     const std::vector<Location>& GetLocations() const { return mLocations; }
-    // The location whose point is nearest to (x, y) within the radius; null for none.
-    const Location* LocationAt(int x, int y) const;
 
 private:
     // The picture and the badges of the scene "map".

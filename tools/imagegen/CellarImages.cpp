@@ -1,12 +1,13 @@
 // The cellar under the keeper's cottage and the close-ups of its three puzzles: the vault of
 // stone blocks, dark or lit by the lamp room, with the beam of runes, the steam pipes and their
-// valves, the shelf of oil lamps, the last door, the stair to the lamp room and the loose rune
-// stones on the floor (each a picture of its own with real alpha, since hits go by the pixels;
-// the door and the stair are whole-screen pictures placed at the origin, as their entities
-// have no place of their own). The close-ups: the beam with its three sockets and the carvings
-// that tell which stone goes where, the rune stones (dull, then alight), the brass panel of the
-// valves with its gauge, lamps, lever and needle, and the niche of the six oil lamps with their
-// lit pictures, their glow and the taper that serves as the cursor.
+// valves, the shelf of oil lamps, the last door, the stair to the lamp room, the stair up to the
+// cottage and the loose rune stones on the floor (each a picture of its own with real alpha,
+// since hits go by the pixels; the door and the lamp room's stair are whole-screen pictures
+// placed at the origin, as their entities have no place of their own). The close-ups: the beam
+// with its three sockets and the carvings that tell which stone goes where, the rune stones
+// (dull, then alight), the brass panel of the valves with its gauge, lamps, lever and needle,
+// and the niche of the six oil lamps with their lit pictures, their glow and the taper that
+// serves as the cursor.
 #include "graphics/ImageFiles.h"
 #include "tools/imagegen/ImageSets.h"
 
@@ -134,6 +135,61 @@ Canvas LampRoom() {
                 return std::fmax(SdRoundBox(x, y, 840, 600 - step * 24, 58, 6, 1), arch(x, y));
             },
             Solid(Mix(Hex(0x5A5048), Hex(0x141214), step / 5.0)));
+    return c;
+}
+
+// The wooden stair up the right wall to the cottage: a stone landing, two stringers with
+// their treads and a rail, rising into the open hatch, where the cottage's warm light falls
+// down the steps. Placed at (1030, 120), clear of the HUD and beside the lamp shelf.
+Canvas Stair() {
+    Canvas c(240, 206);
+    // The hatch in the vault: its wooden frame, the lamplit room above and the lid swung up.
+    const auto hatch = [](double x, double y) { return SdRoundBox(x, y, 172, 24, 58, 16, 3); };
+    c.Shadow(hatch, 0, 4, 6, Hex(0x000000, 0.6));
+    c.FillShape([&](double x, double y) { return hatch(x, y) - 7; }, Grain(kWood, kWoodDark));
+    c.FillShape(hatch, Vertical(Hex(0xFFE2AE), Hex(0xB07438), 8, 40));
+    c.FillShape(
+        [](double x, double y) {
+            return SdPolygon(x, y, {118, 10, 150, 0, 150, 6, 122, 16});
+        },
+        Grain(kWoodLight, kWoodDark));
+    // The light falling through it along the stair.
+    c.FillShape(
+        [](double x, double y) {
+            return SdPolygon(x, y, {120, 40, 226, 40, 120, 200, 14, 200});
+        },
+        [](double, double y) { return Hex(0xFFC880, 0.22 * Clamp01(1.0 - (y - 40) / 170.0)); });
+    // The landing the stair stands on.
+    c.Shadow([](double x, double y) { return SdRoundBox(x, y, 46, 192, 44, 10, 3); }, 0, 3, 4,
+             Hex(0x000000, 0.55));
+    c.FillShape([](double x, double y) { return SdRoundBox(x, y, 46, 192, 44, 10, 3); },
+                Vertical(Hex(0x5A5C66), Hex(0x2A2B32), 182, 202));
+    // The back stringer, the treads, then the front stringer and the rail with its posts.
+    const double bottomX = 30, bottomY = 184, topX = 150, topY = 40;
+    c.FillShape([=](double x,
+                    double y) { return SdCapsule(x, y, bottomX + 24, bottomY - 4, topX + 24, topY - 4, 5); },
+                Solid(kWoodDark));
+    constexpr int kTreads = 7;
+    for (int step = 0; step < kTreads; ++step) {
+        const double t = (step + 0.5) / kTreads;
+        const double tx = bottomX + (topX - bottomX) * t + 12, ty = bottomY + (topY - bottomY) * t - 6;
+        const Rgba lit = Mix(kWoodLight, Hex(0xE0B070), 0.2 + 0.6 * t);
+        c.FillShape([=](double x, double y) { return SdRoundBox(x, y, tx, ty, 18, 4, 1.5); },
+                    Vertical(lit, kWood, ty - 4, ty + 4));
+        c.FillShape([=](double x, double y) { return SdRoundBox(x, y, tx, ty + 6, 16, 2, 1); },
+                    Solid(Hex(0x1A120C, 0.8)));
+    }
+    c.FillShape([=](double x, double y) { return SdCapsule(x, y, bottomX, bottomY, topX, topY, 6); },
+                Grain(kWood, kWoodDark));
+    const double rail = 34;
+    c.FillShape([=](double x,
+                    double y) { return SdCapsule(x, y, bottomX, bottomY - rail, topX, topY - rail + 8, 3); },
+                Solid(kWoodLight));
+    for (double t : {0.0, 0.5, 0.9}) {
+        const double px = bottomX + (topX - bottomX) * t, py = bottomY + (topY - bottomY) * t;
+        c.FillShape([=](double x, double y) { return SdCapsule(x, y, px, py, px, py - rail + 8 * t, 2.5); },
+                    Solid(kWood));
+    }
     return c;
 }
 
@@ -589,6 +645,7 @@ bool WriteCellarImages(const std::string& dataFolder, const TextFace& face) {
     ok = WriteCanvasPng(dataFolder, folder + "cellar_lamp_shelf.png", Shelf(false)) && ok;
     ok = WriteCanvasPng(dataFolder, folder + "cellar_lamp_shelf_lit.png", Shelf(true)) && ok;
     ok = WriteCanvasPng(dataFolder, folder + "cellar_rune_stones.png", RuneStones()) && ok;
+    ok = WriteCanvasPng(dataFolder, folder + "cellar_stair.png", Stair()) && ok;
     // The stones' icons go with the HUD's, which every scene shows.
     const char* const stones[] = {"rune_tide", "rune_star", "rune_gull"};
     for (int kind = 0; kind < 3; ++kind) {

@@ -573,7 +573,8 @@ TargetSpot FindLocation(GameApp* app, const std::string& name) {
         };
         spot.mArea.mReaches = [map](const Widget* hit) { return hit == map; };
         Widget* hit = app->mWidgetManager->GetWidgetAt(point.x, point.y, nullptr, nullptr);
-        spot.mClickable = hit == map && map->LocationAt(place.mX, place.mY) == &place;
+        // The badges let clicks through to the map, which does nothing with them.
+        spot.mClickable = hit == map;
         if (!spot.mClickable) spot.mCovered = hit ? ClassName(hit) : "nothing";
         return spot;
     }

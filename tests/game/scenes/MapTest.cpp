@@ -1,6 +1,7 @@
 // The map screen, opened through the real HUD and the screens: the badge of every visited place
 // by what waits there, the current place's marker, a map worked out afresh at each opening,
-// the panels hidden while it is up, travel by a click on a place, and what the data may lack.
+// the panels hidden while it is up, a click on it that changes nothing, and what the data may
+// lack.
 #include "game/scenes/Map.h"
 
 #include "game/scenes/ScreenService.h"
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -141,7 +143,7 @@ TEST_F(MapFixture, EachVisitedPlaceShowsWhatWaitsThereAndTheCurrentOneIsMarked) 
     ASSERT_NE(background, nullptr);
     EXPECT_EQ(background->mZOrder, -1);
     EXPECT_EQ(background->mImage, GetImageByName("wide"));
-    // The map takes the clicks on its places: no badge catches them.
+    // A click on a place lands on the map, not on a badge or the scene below.
     EXPECT_EQ(Manager()->GetWidgetAt(300, 100, nullptr, nullptr), map);
 }
 
@@ -179,18 +181,26 @@ TEST_F(MapFixture, TheMapIsWorkedOutAfreshAtEachOpeningAndHidesThePanelsWhileUp)
     EXPECT_TRUE(hud->GetPanel()->mVisible);
 }
 
-TEST_F(MapFixture, AClickOnAPlaceTravelsThereAndOnTheCurrentOneClosesTheMap) {
+TEST_F(MapFixture, AClickOnAPlaceOrBesideItChangesNothing) {
     Map* map = OpenByHud();
     ASSERT_NE(map, nullptr);
+    const std::vector<std::string> badges = Badges(*map);
     mHost.mCalls.clear();
-    Click(1000, 100); // no badge: an undefined place
-    Click(330, 130);  // beside the badge, within reach
-    Click(360, 160);  // beyond it
-    EXPECT_EQ(mHost.mCalls, std::vector<std::string>{"load needs "});
-    EXPECT_NE(Map::GetCurrent(), nullptr);
-    Click(100, 100);
-    EXPECT_EQ(Map::GetCurrent(), nullptr);
-    EXPECT_EQ(mHost.mCalls.size(), 1u);
+    for (const auto& [x, y] : std::vector<std::pair<int, int>>{
+             {300, 100},  // a place with something to do
+             {330, 130},  // beside it
+             {100, 100},  // where the player stands
+             {1000, 100}, // no badge: an undefined place
+         }) {
+        Click(x, y);
+        Click(x, y, 2);
+    }
+    Update(10);
+    EXPECT_TRUE(mHost.mCalls.empty());
+    EXPECT_EQ(Map::GetCurrent(), map);
+    EXPECT_TRUE(GetGameScreens()->IsMapOpen());
+    EXPECT_FALSE(map->IsClosing());
+    EXPECT_EQ(Badges(*map), badges);
 }
 
 TEST_F(MapFixture, WithoutItsSceneStateOrItsSceneTheMapLeavesOutWhatIsMissing) {

@@ -10,6 +10,7 @@
 #include "game/scenes/ActionAnimation.h"
 #include "tests/game/scenes/SceneTestSupport.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <set>
@@ -307,4 +308,71 @@ TEST_F(SampleScenes, AtDuskTheHarbourRainsInItsThreeDepthsAndByDayNot) {
         EXPECT_EQ(object->GetObjectWidget(), nullptr) << gone;
         EXPECT_FALSE(object->mMouseVisible) << gone;
     }
+}
+
+// Every place of play keeps a way out by its own entities in each of its scene-states (the map
+// only informs): one whose first state is left by a click to another scene. The cellar's is the
+// stair up the right wall, clear of the HUD's buttons, panels, portraits and bar, dark and lit.
+TEST_F(SampleScenes, EveryPlaceHasAWayOutAndTheCellarsStairClimbsToTheCottage) {
+    for (const char* name : {"harbour", "cottage", "attic", "cellar"}) {
+        const SceneRecord* scene = FindSceneDefinition(name);
+        ASSERT_NE(scene, nullptr) << name;
+        for (const SceneStateRecord& state : scene->mStates) {
+            const bool wayOut =
+                std::any_of(scene->mEntities.begin(), scene->mEntities.end(), [&](const SceneEntity& entity) {
+                    if (entity.Excluded().count(state.mName) != 0) return false;
+                    const EntityState* first = nullptr;
+                    if (entity.mType == SceneEntity::kTrigger && !entity.mTriggerStates.empty())
+                        first = &entity.mTriggerStates.front();
+                    if (entity.mType != SceneEntity::kTrigger && !entity.mObjectStates.empty())
+                        first = &entity.mObjectStates.front();
+                    if (first == nullptr) return false;
+                    return std::any_of(first->mInteractions.begin(), first->mInteractions.end(),
+                                       [&](const Interaction& interaction) {
+                                           return interaction.mActionType == 0 &&
+                                                  interaction.mInventory.empty() &&
+                                                  interaction.mAction != scene->mName &&
+                                                  FindSceneDefinition(interaction.mAction) != nullptr;
+                                       });
+                });
+            EXPECT_TRUE(wayOut) << name << " " << state.mName;
+        }
+    }
+
+    scenetest::FakeHost host;
+    SetInGameHost(&host);
+    Scene* scene = Enter("cellar");
+    const std::atomic<bool> abort{false};
+    Assets::LoadAssetSet("cellar-lit", FindSceneDefinition("cellar")->mStates[1].mPreload, abort);
+    WidgetManager* manager = sApp->mWidgetManager;
+    for (const char* state : {"dark", "lit"}) {
+        SCOPED_TRACE(state);
+        if (std::string(state) == "lit") {
+            mUniverse.ApplyEffects({{"cellar", "lit"}}, true);
+            sRunner->Update(200);
+        }
+        EXPECT_EQ(scene->GetCurrentState()->mName, state);
+        Picture(std::string("cellar_stair_") + state);
+        SceneObject* stair = nullptr;
+        for (SceneObject* object : scene->GetObjects())
+            if (object->GetName() == "cellar_stair") stair = object;
+        ASSERT_NE(stair, nullptr);
+        ASSERT_NE(stair->GetObjectWidget(), nullptr);
+        const Widget* picture = stair->GetObjectWidget();
+        const int left = static_cast<int>(picture->mX), top = static_cast<int>(picture->mY);
+        EXPECT_GE(left, 1000);
+        EXPECT_LE(left + picture->mWidth, 1280);
+        EXPECT_GE(top, 120);
+        EXPECT_LE(top + picture->mHeight, 480);
+        const WidgetPoint centre = stair->GetCenter();
+        const int x = static_cast<int>(centre.x), y = static_cast<int>(centre.y);
+        EXPECT_EQ(manager->GetWidgetAt(x, y, nullptr, nullptr), stair);
+        host.mCalls.clear();
+        manager->MouseMove(x, y);
+        manager->MouseDown(x, y, 1);
+        manager->MouseUp(x, y, 1);
+        EXPECT_EQ(host.mCalls, std::vector<std::string>{"load cottage "});
+        EXPECT_EQ(stair->GetCursorName(), "scene_cursor4");
+    }
+    SetInGameHost(nullptr);
 }
