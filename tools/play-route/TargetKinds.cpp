@@ -555,6 +555,9 @@ Map* OpenMap() {
     return map && map->mManager && map->mVisible && !map->IsClosing() && !map->IsClosed() ? map : nullptr;
 }
 
+// How far a visited place's badge reaches about its point on the map.
+constexpr float kBadgeRadius = 40.0f;
+
 TargetSpot FindLocation(GameApp* app, const std::string& name) {
     TargetSpot spot;
     Map* map = OpenMap();
@@ -568,8 +571,10 @@ TargetSpot FindLocation(GameApp* app, const std::string& name) {
         spot.mY = point.y;
         spot.mArea.mWidget = map;
         spot.mArea.mBox = Rect{0, 0, map->mWidth, map->mHeight};
-        spot.mArea.mOwn = [map, &place](float x, float y) {
-            return map->LocationAt(static_cast<int>(x), static_cast<int>(y)) == &place;
+        // The place is its badge: a disc about the point the map draws it at.
+        spot.mArea.mOwn = [&place](float x, float y) {
+            const float dx = x - static_cast<float>(place.mX), dy = y - static_cast<float>(place.mY);
+            return dx * dx + dy * dy <= kBadgeRadius * kBadgeRadius;
         };
         spot.mArea.mReaches = [map](const Widget* hit) { return hit == map; };
         Widget* hit = app->mWidgetManager->GetWidgetAt(point.x, point.y, nullptr, nullptr);
