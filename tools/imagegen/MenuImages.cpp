@@ -205,7 +205,7 @@ Canvas EnterName(const TextFace& face) {
     Canvas c(640, 330);
     const auto field = [](double x, double y) { return SdRoundBox(x, y, 320, 305, 138, 18, 8); };
     c.Shadow(field, 0, 2, 3, Hex(0x000000, 0.5));
-    c.FillShape(field, Solid(Hex(0x14203C, 0.85)));
+    c.FillShape(field, Solid(Hex(0x4A6498, 0.92)));
     c.FillShape([=](double x, double y) { return std::fabs(field(x, y) + 1.2) - 1.0; },
                 Solid(Hex(0xF3C05A, 0.9)));
     const std::string welcome = "Welcome, keeper";
