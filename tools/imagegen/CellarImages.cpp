@@ -361,7 +361,8 @@ Canvas RunePiece(int kind) {
 }
 
 // The close-up of the valves: 900 x 600, a gauge at (450, 170) whose straight-up mark is the
-// pressure the boiler wants; four valves at (150 + 180 k, 470) with their plates.
+// pressure the boiler wants; four valves at (150 + 180 k, 392), each with its plate at its right,
+// all above the bar and the construction panel.
 Canvas PressureBoard(const TextFace& face) {
     Canvas c(900, 600);
     c.Fill(Vertical(Hex(0x5A4A2E), Hex(0x2E2418), 0, 600));
@@ -370,8 +371,8 @@ Canvas PressureBoard(const TextFace& face) {
     // The pipes from each valve up into the gauge.
     for (int valve = 0; valve < 4; ++valve) {
         const double cx = 150 + 180 * valve;
-        c.FillShape([=](double x, double y) { return SdRoundBox(x, y, cx, 400, 12, 120, 4); },
-                    Vertical(kCopper, Hex(0x5A3020), 300, 520));
+        c.FillShape([=](double x, double y) { return SdRoundBox(x, y, cx, 340, 12, 60, 4); },
+                    Vertical(kCopper, Hex(0x5A3020), 290, 400));
     }
     c.FillShape([](double x, double y) { return SdRoundBox(x, y, 420, 290, 282, 12, 6); },
                 Vertical(kCopper, Hex(0x5A3020), 278, 302));
@@ -411,11 +412,12 @@ Canvas PressureBoard(const TextFace& face) {
     const char* const pressures[] = {"30", "45", "-15", "60"};
     for (int valve = 0; valve < 4; ++valve) {
         const double cx = 150 + 180 * valve;
-        c.FillShape([=](double x, double y) { return SdRoundBox(x, y, cx, 560, 40, 20, 4); },
-                    Vertical(kBrass, kBrassDark, 540, 580));
+        const double px = cx + 86;
+        c.FillShape([=](double x, double y) { return SdRoundBox(x, y, px, 392, 31, 20, 4); },
+                    Vertical(kBrass, kBrassDark, 372, 412));
         const TextMask t = face.Render(pressures[valve], 26, 1);
-        const int tx = static_cast<int>(cx) - t.mask.width / 2;
-        const int ty = 560 - t.mask.height / 2;
+        const int tx = static_cast<int>(px) - t.mask.width / 2;
+        const int ty = 392 - t.mask.height / 2;
         c.FillMask(t.mask, tx, ty, Solid(Hex(0x2A1C0C)));
     }
     // The lever's slot on the right.

@@ -12,9 +12,10 @@
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-// The door's picture; the rings turn about (440, 330).
+// The door's picture; the rings turn about (440, 285).
 constexpr int kWidth = 880, kHeight = 720;
-constexpr double kOuter = 220, kInner = 120, kSocketRadius = 185, kGem = 24;
+// The rings stand high on the door, above the bar and the construction panel.
+constexpr double kOuter = 192, kInner = 104, kSocketRadius = 160, kGem = 22, kCentreY = 285;
 
 const Rgba kStone = Hex(0x5A5550), kStoneDark = Hex(0x2E2B29), kStoneLight = Hex(0x8A837A);
 const Rgba kBronze = Hex(0x9C7A3C), kBronzeDark = Hex(0x4E3A18);
@@ -45,10 +46,11 @@ Canvas Wall() {
         return Mix(kStoneLight, kStone, 0.4 + 0.25 * std::sin(x / 40.0) * std::sin(y / 55.0));
     });
     // The well the rings sit in, and the mark at its top they must meet.
-    c.FillShape([](double x, double y) { return SdCircle(x, y, 440, 330, kOuter + 8); }, Solid(kStoneDark));
+    c.FillShape([](double x, double y) { return SdCircle(x, y, 440, kCentreY, kOuter + 8); },
+                Solid(kStoneDark));
     c.FillShape(
         [](double x, double y) {
-            return SdPolygon(x, y, {426, 92, 454, 92, 440, 112});
+            return SdPolygon(x, y, {428, 70, 452, 70, 440, 88});
         },
         Solid(kBronze));
     return c;
@@ -76,8 +78,15 @@ Canvas Ring(double outer, double inner, bool sockets) {
             const double sx = c0 + kSocketRadius * std::cos(a), sy = c0 + kSocketRadius * std::sin(a);
             c.FillShape([=](double x, double y) { return SdCircle(x, y, sx, sy, kGem + 4); },
                         Solid(kBronzeDark));
+            // The lower left socket holds a jet stone set for good, so three stay empty.
             c.FillShape([=](double x, double y) { return SdCircle(x, y, sx, sy, kGem - 2); },
                         Solid(Hex(0x151210)));
+            if (k == 2)
+                c.FillShape([=](double x, double y) { return SdCircle(x, y, sx, sy, kGem - 4); },
+                            [=](double x, double y) {
+                                const double light = Clamp01(1.0 - std::hypot(x - sx + 6, y - sy + 6) / kGem);
+                                return Mix(Hex(0x24262C), Hex(0xB8C0D0), 0.7 * light * light);
+                            });
         }
     }
     return c;
