@@ -189,13 +189,15 @@ TEST_F(SampleMinigames, TheAtticOpensItsMinigamesAndLeadsBackDownAndTheCottagesL
                 }
             }
     }
-    EXPECT_EQ(opened, (std::set<std::string>{"keeper_chest", "keeper_letter", "spyglass_case"}));
+    // The spyglass's tube opens from the case's open state too, for a case opened before the lens came.
+    EXPECT_EQ(opened,
+              (std::set<std::string>{"keeper_chest", "keeper_letter", "spyglass_case", "spyglass_tube"}));
 
     // A click on the letter opens its popup through the host; the hatch leads down.
     Host()->AddWidget(new Scene(*attic));
     Update(10);
     Picture("attic");
-    Click(680, 505);
+    Click(640, 412);
     Click(140, 660);
     EXPECT_EQ(mHost.mCalls,
               (std::vector<std::string>{"music theme_cottage", "popup 2 keeper_letter", "load cottage "}));
