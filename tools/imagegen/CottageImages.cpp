@@ -91,16 +91,17 @@ Canvas Room(bool open) {
                     const double ring = std::fmod(std::hypot((x - 520) / 260.0, (y - 640) / 56.0) * 6, 1.0);
                     return ring < 0.2 ? Hex(0xE8C36E) : Hex(0x8E3A30);
                 });
-    // The cellar trapdoor: locked, or its hole open.
+    // The cellar trapdoor by the harbour door, clear of the inventory bar: locked, or its hole
+    // open.
     const auto trapdoor = [](double x, double y) {
-        return SdPolygon(x, y, {760, 564, 966, 564, 988, 668, 744, 668});
+        return SdPolygon(x, y, {914, 526, 1086, 526, 1098, 598, 902, 598});
     };
     if (!open) {
         c.FillShape(trapdoor, Planks(kWoodLight, kWoodDark, 26, 564));
         c.FillShape([&](double x, double y) { return std::fabs(trapdoor(x, y)) - 3; }, Solid(kIron));
-        c.FillShape([](double x, double y) { return std::fabs(SdCircle(x, y, 866, 616, 14)) - 3; },
+        c.FillShape([](double x, double y) { return std::fabs(SdCircle(x, y, 1000, 552, 12)) - 3; },
                     Solid(kIron));
-        c.FillShape([](double x, double y) { return SdRoundBox(x, y, 866, 636, 10, 9, 2); }, Solid(kBrass));
+        c.FillShape([](double x, double y) { return SdRoundBox(x, y, 1000, 572, 9, 8, 2); }, Solid(kBrass));
     } else {
         c.FillShape(trapdoor, Vertical(Hex(0x1A1412), Hex(0x0A0808), 564, 668));
     }
@@ -273,26 +274,26 @@ Canvas Cabinet(bool open) {
 }
 
 Canvas CellarDoor() {
-    Canvas c(240, 120);
+    Canvas c(200, 90);
     // The hole with its stair treads going down into the dark.
     c.FillShape(
         [](double x, double y) {
-            return SdPolygon(x, y, {8, 8, 214, 8, 236, 112, -8, 112});
+            return SdPolygon(x, y, {14, 16, 186, 16, 198, 88, 2, 88});
         },
-        Vertical(Hex(0x241A14), Hex(0x080606), 8, 112));
-    for (int step = 0; step < 4; ++step)
+        Vertical(Hex(0x241A14), Hex(0x080606), 16, 88));
+    for (int step = 0; step < 3; ++step)
         c.FillShape(
-            [=](double x, double y) { return SdRoundBox(x, y, 112, 28 + step * 22, 70 - step * 8, 4, 1); },
-            Solid(Mix(kWood, Hex(0x080606), step / 4.0)));
+            [=](double x, double y) { return SdRoundBox(x, y, 100, 32 + step * 18, 62 - step * 8, 4, 1); },
+            Solid(Mix(kWood, Hex(0x080606), step / 3.0)));
     // The raised trapdoor, leaning back against the hole's far edge.
     c.FillShape(
         [](double x, double y) {
-            return SdPolygon(x, y, {14, 10, 208, 10, 196, -4 + 0, 26, -4});
+            return SdPolygon(x, y, {18, 16, 182, 16, 172, 2, 28, 2});
         },
         Solid(kWoodDark));
     c.FillShape(
         [](double x, double y) {
-            return std::fabs(SdPolygon(x, y, {8, 8, 214, 8, 236, 112, -8, 112})) - 3;
+            return std::fabs(SdPolygon(x, y, {14, 16, 186, 16, 198, 88, 2, 88})) - 3;
         },
         Solid(kIron));
     return c;

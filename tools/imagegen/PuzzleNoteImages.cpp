@@ -109,13 +109,31 @@ Canvas Bell(int k, bool lit) {
 }
 
 // The closed box on the desk.
-Canvas DeskBox() {
+// The music box on the desk: shut and silent, or with its lid up, the brass comb showing and
+// two notes rising from it while it plays.
+Canvas DeskBox(bool playing) {
     Canvas c(90, 64);
     c.FillShape([](double x, double y) { return SdRoundBox(x, y, 45, 38, 43, 24, 5); },
                 Lacquer(kWood, kWoodDark));
-    c.FillShape([](double x, double y) { return SdRoundBox(x, y, 45, 16, 45, 9, 5); },
+    if (!playing) {
+        c.FillShape([](double x, double y) { return SdRoundBox(x, y, 45, 16, 45, 9, 5); },
+                    Lacquer(Hex(0x6A3A26), kWoodDark));
+        c.FillShape([](double x, double y) { return SdRoundBox(x, y, 45, 30, 6, 5, 2); }, Solid(kBrass));
+        return c;
+    }
+    // The lid stands up behind the box; the comb lies in its open top.
+    c.FillShape([](double x, double y) { return SdRoundBox(x, y, 45, 10, 38, 8, 3); },
                 Lacquer(Hex(0x6A3A26), kWoodDark));
-    c.FillShape([](double x, double y) { return SdRoundBox(x, y, 45, 30, 6, 5, 2); }, Solid(kBrass));
+    c.FillShape([](double x, double y) { return SdRoundBox(x, y, 45, 22, 38, 5, 2); }, Solid(Hex(0x2A1A12)));
+    for (int tooth = 0; tooth < 9; ++tooth)
+        c.FillShape([=](double x, double y) { return SdRoundBox(x, y, 17 + tooth * 7, 22, 2, 3, 1); },
+                    Solid(kBrass));
+    for (double nx : {20.0, 70.0}) {
+        const double ny = nx < 40 ? 10 : 6;
+        c.FillShape([=](double x, double y) { return SdEllipse(x, y, nx, ny + 6, 5, 4); }, Solid(kBrass));
+        c.FillShape([=](double x, double y) { return SdRoundBox(x, y, nx + 4, ny - 2, 1.2, 8, 0.5); },
+                    Solid(kBrass));
+    }
     return c;
 }
 
@@ -130,7 +148,8 @@ bool WritePuzzleNoteImages(const std::string& dataFolder, const TextFace&) {
         ok = WriteCanvasPng(dataFolder, name + ".png", Bell(k, false)) && ok;
         ok = WriteCanvasPng(dataFolder, name + "_lit.png", Bell(k, true)) && ok;
     }
-    ok = WriteCanvasPng(dataFolder, "images/cottage/cottage_music_box.png", DeskBox()) && ok;
+    ok = WriteCanvasPng(dataFolder, "images/cottage/cottage_music_box.png", DeskBox(false)) && ok;
+    ok = WriteCanvasPng(dataFolder, "images/cottage/cottage_music_box_playing.png", DeskBox(true)) && ok;
     return ok;
 }
 

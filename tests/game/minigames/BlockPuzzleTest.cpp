@@ -414,6 +414,11 @@ TEST_F(SampleShelfBlocks, FiveDragsRollTheFloatIntoItsCupAndTheNoteBehindTheGate
     ASSERT_TRUE(shelf->IsSolved());
     Update(80);
     Click(190 + 745, 80 + 365);
+    // The note is read first; the word on it goes with a click.
+    EXPECT_NE(Entry("shelf_note").mState, "done");
+    Update(30);
+    Click(640, 360);
+    Update(30);
     EXPECT_EQ(Entry("shelf_note").mState, "done");
     EXPECT_GT(UpdatesUntilComplete(shelf), 0);
     mScreens.EndClose();

@@ -320,7 +320,7 @@ TEST_F(SampleWell, TheWellInTheCottageOpensItsPuzzleAndOnceSolvedOnlySaysSo) {
     Assets::LoadAssetSet("cottage", cottage->mStates.front().mPreload, abort);
     Host()->AddWidget(new Scene(*cottage));
     Update(10);
-    Click(1050, 680);
+    Click(95, 640);
     EXPECT_EQ(mHost.mCalls.back(), "popup 2 well_buckets");
     World().mEntityStates["cottage_well"] = {"drawn", 0};
     sRunner->Start(nullptr);
@@ -328,6 +328,6 @@ TEST_F(SampleWell, TheWellInTheCottageOpensItsPuzzleAndOnceSolvedOnlySaysSo) {
     Host()->AddWidget(new Scene(*cottage));
     Update(10);
     mHost.mCalls.clear();
-    Click(1050, 680);
+    Click(95, 640);
     EXPECT_TRUE(mHost.mCalls.empty());
 }

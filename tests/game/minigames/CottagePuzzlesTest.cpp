@@ -201,8 +201,8 @@ TEST_F(CottagePuzzles, TheMarbleBoardSortsInTwoTurnsAndTheCottageOpensItsPuzzles
     mHost.mCalls.clear();
     Click(900, 270);
     Click(390, 380);
-    Click(160, 595);
-    Click(860, 620);
+    Click(156, 213);
+    Click(960, 580);
     EXPECT_EQ(mHost.mCalls,
               (std::vector<std::string>{"popup 2 keeper_combination", "popup 2 desk_lock_slider",
                                         "popup 2 keeper_marbles", "popup 2 cellar_door_lock"}));

@@ -349,7 +349,7 @@ TEST_F(SampleClock, TheClockInTheCottageOpensItsPuzzleAndOnceSolvedOnlySaysSo) {
     Assets::LoadAssetSet("cottage", cottage->mStates.front().mPreload, abort);
     Host()->AddWidget(new Scene(*cottage));
     Update(10);
-    Click(165, 100);
+    Click(920, 400);
     EXPECT_EQ(mHost.mCalls.back(), "popup 2 clock_equation");
     World().mEntityStates["keeper_clock"] = {"wound", 0};
     sRunner->Start(nullptr);
@@ -357,6 +357,6 @@ TEST_F(SampleClock, TheClockInTheCottageOpensItsPuzzleAndOnceSolvedOnlySaysSo) {
     Host()->AddWidget(new Scene(*cottage));
     Update(10);
     mHost.mCalls.clear();
-    Click(165, 100);
+    Click(920, 400);
     EXPECT_TRUE(mHost.mCalls.empty());
 }
