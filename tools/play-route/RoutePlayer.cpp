@@ -491,18 +491,26 @@ RoutePlayer::Poll RoutePlayer::Turn(const RouteStep& step) {
         ++mTurning;
     }
     if (mTurning >= names.size() && (!names.empty() || mTurning > 0)) return Poll::kDone;
+    TargetSpot spot;
     if (turn.mFound && !turn.mMoving) {
-        RouteTarget piece;
-        piece.mKind = "button";
-        piece.mName = names[mTurning];
-        const Poll aimed = Aim(step, piece, &mWindowX, &mWindowY);
-        if (aimed != Poll::kDone) return aimed;
-        SyntheticMouseMove(mApp->mMainWindow, mWindowX, mWindowY);
-        mPhase = 1;
-        return Poll::kPending;
+        spot = WidgetSpot(mApp, turn.mWidget);
+        if (spot.mClickable) {
+            RouteTarget piece;
+            piece.mKind = "piece";
+            piece.mName = names[mTurning];
+            CheckTarget(step, piece, spot);
+            WindowPoint(spot.mX, spot.mY, &mWindowX, &mWindowY);
+            SyntheticMouseMove(mApp->mMainWindow, mWindowX, mWindowY);
+            mPhase = 1;
+            return Poll::kPending;
+        }
     }
     if (!OverLimits(step)) return Poll::kPending;
-    if (turn.mFound)
+    if (turn.mFound && !turn.mMoving)
+        Fail(step, FormatString(
+                       "the piece '%s' is there, but %s a click at its centre (%.0f, %.0f) reaches %s",
+                       names[mTurning].c_str(), Waited().c_str(), spot.mX, spot.mY, spot.mCovered.c_str()));
+    else if (turn.mFound)
         Fail(step, "the piece '" + names[mTurning] + "' still turns " + Waited());
     else
         Fail(step, "no piece '" + (names.empty() ? step.mName : names[mTurning]) + "' to turn " + Waited());

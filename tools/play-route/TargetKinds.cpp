@@ -596,6 +596,10 @@ std::vector<std::string> LocationNames(GameApp*) {
 
 } // namespace
 
+TargetSpot WidgetSpot(GameApp* app, Widget* widget) {
+    return ClickablePoint(app, widget);
+}
+
 const std::vector<TargetKind>& TargetKinds() {
     static const std::vector<TargetKind> sKinds = {
         // A script object's name: its buttons, links and rows.

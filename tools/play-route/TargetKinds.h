@@ -47,6 +47,8 @@ struct TargetKind {
 };
 
 const std::vector<TargetKind>& TargetKinds();
+// Where a click on that widget goes: its centre, else a point of its own a click reaches.
+TargetSpot WidgetSpot(GameApp* app, Widget* widget);
 const TargetKind* FindTargetKind(const std::string& name);
 // The names, for messages: "button".
 std::string TargetKindNames();

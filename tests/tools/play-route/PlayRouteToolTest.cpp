@@ -24,8 +24,8 @@ namespace {
 
 // The sanitizers' build plays the sample route's first chapter once, and no other route of
 // the game, to keep within its time: the whole route, and the rest, are the normal build's.
-// The routes' layout check (targets under other widgets, texts out of their boxes or off the
-// screen): on once the sample game passes it.
+// The layout check (targets under other widgets, texts out of their boxes or off the screen)
+// for every route of the game played here: on once the sample game passes it.
 constexpr bool kCheckLayout = false;
 
 #ifdef BW_ROUTE_SANITIZED
@@ -39,6 +39,10 @@ constexpr bool kSanitized = false;
 RunResult Play(const std::string& route, std::vector<std::string> args) {
     args.insert(args.begin(), route);
     return RunTool(std::string(BW_TOOLS_DIR) + "/play-route", args);
+}
+
+std::string GameRoute(const std::string& name) {
+    return std::string(BW_SOURCE_DIR) + "/content/routes/" + name + ".route";
 }
 
 std::string RouteFile(const std::string& name, const std::string& text) {
@@ -71,6 +75,20 @@ size_t CountSteps(const std::string& routeText) {
         start = end + 1;
     }
     return steps;
+}
+
+// A route of the game, played to its end (with the layout check when that is on): every step
+// of it played, the credits reached.
+void ExpectPlaysToTheCredits(const std::string& route, std::vector<std::string> args) {
+    if (kCheckLayout) args.push_back("--check-layout");
+    const RunResult run = Play(route, args);
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    const std::string routeText = ReadTestFile(route);
+    const std::string played = "route played to its end: " + std::to_string(CountSteps(routeText)) + " of ";
+    EXPECT_NE(run.out.find(played), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("wait screen credits\n"), std::string::npos) << run.out;
+    const size_t summary = run.out.rfind("route played");
+    if (summary != std::string::npos) std::cout << run.out.substr(summary);
 }
 
 } // namespace
@@ -113,6 +131,52 @@ TEST(PlayRouteTool, TheSampleRoutePlaysToItsEndAndTwoRunsOfOneSeedTakeTheSameUpd
     const RunResult second = Play(route, kSampleRange);
     ASSERT_EQ(second.status, 0) << second.out << second.err;
     EXPECT_EQ(StepUpdates(second.out), steps) << first.out << second.out;
+}
+
+// The story in the other orders its gates allow, each to the credits with every helper
+// joined, every item given taken and every puzzle opened solved: the attic searched while the
+// ferry still lies broken (the ferry mended at dusk); the cellar and its last door before the
+// lamp is built (an oil can tried on the door, the lamp built after).
+TEST(PlayRouteTool, TheAtticSearchedBeforeTheFerryIsMendedPlaysToTheCredits) {
+    if (kSanitized) GTEST_SKIP() << "played by the normal build";
+    ExpectPlaysToTheCredits(GameRoute("attic-first"), {"--tour", MakeTestFolder("route-attic-first")});
+}
+
+TEST(PlayRouteTool, TheCellarEnteredBeforeTheLampIsBuiltPlaysToTheCredits) {
+    if (kSanitized) GTEST_SKIP() << "played by the normal build";
+    ExpectPlaysToTheCredits(GameRoute("cellar-first"), {"--tour", MakeTestFolder("route-cellar-first")});
+}
+
+// A player's home kept from an earlier build of the game (fixtures/old-profile-home: the
+// sample route played up to the second oil can dropped on the keeper's desk, then the window
+// closed). The scenes, their states, the entities and their states that a save names keep
+// their names, so the save loads as it was left and plays on through the story as it is now:
+// the lamp finished, then the sample route from the chapter after the lamp to the credits.
+TEST(PlayRouteTool, AHomeSavedHalfwayThroughTheLampPlaysOnToTheCredits) {
+    if (kSanitized) GTEST_SKIP() << "played by the normal build";
+    namespace fs = std::filesystem;
+    const fs::path home = MakeTestFolder("route-old-home-folders");
+    std::error_code error;
+    fs::copy(fs::path(BW_SOURCE_DIR) / "tests" / "tools" / "play-route" / "fixtures" / "old-profile-home",
+             home, fs::copy_options::recursive, error);
+    ASSERT_FALSE(error) << error.message();
+    const std::string sample = ReadTestFile(GameRoute("sample"));
+    const size_t rest = sample.find("\nchapter to-bruin cottage\n");
+    ASSERT_NE(rest, std::string::npos) << "the sample route's chapter after the lamp";
+    const std::string start = "chapter old-home\n"
+                              "wait screen logo\nclick at 640 360\nwait screen splash\nclick at 640 360\n"
+                              "wait screen splash2\nclick at 640 360\nwait screen main-menu\n"
+                              "click button play\n"
+                              "wait scene cottage\nwait screen scene\n"
+                              "expect state keeper_desk building\n"
+                              "expect inventory oil_can 0\n"
+                              "expect inventory wick 1\n"
+                              "chapter lamp-finished cottage\n"
+                              "click hud right until item wick\nclick item wick\nclick entity keeper_desk\n"
+                              "wait screen items-flying\nwait inventory lamp 1\nwait screen scene\n"
+                              "expect inventory wick 0\nwait updates 40\n";
+    ExpectPlaysToTheCredits(RouteFile("old-home", start + sample.substr(rest + 1)),
+                            {"--home", home.string(), "--tour", MakeTestFolder("route-old-home-tour")});
 }
 
 TEST(PlayRouteTool, BrokenRoutesFailWithinTheirBoundsNamingTheStep) {
