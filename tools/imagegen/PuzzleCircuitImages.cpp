@@ -17,7 +17,7 @@ namespace {
 // build panel; kScale is their size against the 80 pixels the shapes are measured in.
 constexpr int kTile = 60, kGlow = 15, kLamp = 42;
 constexpr double kScale = kTile / 80.0;
-constexpr int kPanelWidth = 580, kPanelHeight = 520, kWellX = 110, kWellY = 104;
+constexpr int kPanelWidth = 610, kPanelHeight = 520, kWellX = 150, kWellY = 104;
 
 const Rgba kColours[3] = {Hex(0xD8483A), Hex(0x42B05A), Hex(0x4A7CE0)};
 const char kLetters[3] = {'r', 'g', 'b'};
