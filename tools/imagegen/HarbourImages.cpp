@@ -14,7 +14,9 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr int kWidth = 1280, kHeight = 720;
-constexpr double kHorizon = 300, kQuay = 560;
+// The quay's edge lies high, so that what stands on it stays clear of the bar along the
+// bottom of the screen.
+constexpr double kHorizon = 300, kQuay = 480;
 
 Canvas::Paint Solid(const Rgba& color) {
     return [color](double, double) { return color; };
@@ -126,9 +128,9 @@ Canvas Harbour(const Light& light, bool dusk) {
         [](double x, double y) { return SdRoundBox(x, y, kWidth / 2.0, kQuay + 6, kWidth / 2.0 + 10, 6, 0); },
         Solid(light.stoneDark));
     // The mooring bollard where the ferry is tied, just left of the ferry's place.
-    c.Shadow([](double x, double y) { return SdRoundBox(x, y, 522, 552, 14, 20, 6); }, 4, 3, 3, light.shade);
-    c.FillShape([](double x, double y) { return SdRoundBox(x, y, 522, 552, 14, 20, 6); },
-                Vertical(Hex(0x3C3A40), Hex(0x1C1A20), 532, 572));
+    c.Shadow([](double x, double y) { return SdRoundBox(x, y, 524, 476, 14, 20, 6); }, 4, 3, 3, light.shade);
+    c.FillShape([](double x, double y) { return SdRoundBox(x, y, 524, 476, 14, 20, 6); },
+                Vertical(Hex(0x3C3A40), Hex(0x1C1A20), 456, 496));
     // Crates under the cat.
     auto crate = [&](double x0, double y0, double w, double h) {
         const auto box = [=](double x, double y) {
@@ -145,17 +147,17 @@ Canvas Harbour(const Light& light, bool dusk) {
     // The path up to the cottage: a ramp of planks and a sign.
     c.FillShape(
         [](double x, double y) {
-            return SdPolygon(x, y, {1166, 604, 1280, 604, 1280, 380, 1186, 392});
+            return SdPolygon(x, y, {1160, 526, 1280, 526, 1280, 290, 1180, 300});
         },
         [&](double x, double y) {
-            const double plank = std::fabs(std::fmod(y + (x - 1166) * 0.1, 18.0) - 9);
+            const double plank = std::fabs(std::fmod(y + (x - 1160) * 0.1, 18.0) - 9);
             return Mix(light.wood, light.woodDark, plank > 7.5 ? 0.6 : 0.1);
         });
-    c.FillShape([](double x, double y) { return SdCapsule(x, y, 1160, 600, 1160, 520, 3); },
+    c.FillShape([](double x, double y) { return SdCapsule(x, y, 1150, 524, 1150, 440, 3); },
                 Solid(light.woodDark));
     c.FillShape(
         [](double x, double y) {
-            return SdPolygon(x, y, {1130, 520, 1196, 520, 1210, 534, 1196, 548, 1130, 548});
+            return SdPolygon(x, y, {1116, 438, 1182, 438, 1196, 452, 1182, 466, 1116, 466});
         },
         Solid(light.wood));
     return c;
@@ -299,7 +301,9 @@ Canvas Ferry(bool mended) {
     return c;
 }
 
-Canvas TidePost() {
+// The tide post; once set, its face gains its hour marks and shows tonight's high water, a
+// quarter to ten.
+Canvas TidePost(bool set) {
     Canvas c(70, 190);
     c.Shadow([](double x, double y) { return SdRoundBox(x, y, 35, 110, 12, 78, 3); }, 3, 3, 3,
              Hex(0x000000, 0.3));
@@ -311,17 +315,39 @@ Canvas TidePost() {
     c.FillShape([](double x, double y) { return SdCircle(x, y, 35, 30, 28); },
                 Vertical(Hex(0xE8C36E), Hex(0x8C6424), 2, 58));
     c.FillShape([](double x, double y) { return SdCircle(x, y, 35, 30, 21); }, Solid(Hex(0xF6EEDC)));
-    c.FillShape([](double x, double y) { return SdCapsule(x, y, 35, 30, 47, 20, 2); }, Solid(Hex(0x1B2A4A)));
+    if (!set) {
+        c.FillShape([](double x, double y) { return SdCapsule(x, y, 35, 30, 47, 20, 2); },
+                    Solid(Hex(0x1B2A4A)));
+        return c;
+    }
+    for (int hour = 0; hour < 12; ++hour) {
+        const double a = hour * kPi / 6;
+        c.FillShape(
+            [=](double x, double y) {
+                return SdCircle(x, y, 35 + 17 * std::sin(a), 30 - 17 * std::cos(a), 1.3);
+            },
+            Solid(Hex(0x1B2A4A)));
+    }
+    // The minute hand on the nine, the hour hand most of the way to ten.
+    c.FillShape([](double x, double y) { return SdCapsule(x, y, 35, 30, 19, 30, 1.6); },
+                Solid(Hex(0x1B2A4A)));
+    const double hour = (9.75 / 12) * 2 * kPi;
+    c.FillShape(
+        [=](double x, double y) {
+            return SdCapsule(x, y, 35, 30, 35 + 10 * std::sin(hour), 30 - 10 * std::cos(hour), 2.4);
+        },
+        Solid(Hex(0x1B2A4A)));
+    c.FillShape([](double x, double y) { return SdCircle(x, y, 35, 30, 2.6); }, Solid(Hex(0xA8544A)));
     return c;
 }
 
 // Nets: a knotted heap with floats, or folded in a neat stack.
 Canvas Nets(bool folded) {
-    Canvas c(290, 90);
+    Canvas c(180, 90);
     const Rgba cord = Hex(0xC8A46A), floatColour = Hex(0xE8734F);
     if (!folded) {
         const auto heap = [](double x, double y) {
-            return SdPolygon(x, y, {6, 20, 120, 6, 246, 8, 286, 70, 150, 86, 10, 84});
+            return SdPolygon(x, y, {6, 20, 76, 6, 150, 10, 176, 70, 96, 86, 10, 84});
         };
         c.Shadow(heap, 4, 4, 4, Hex(0x000000, 0.3));
         c.FillShape(heap, [&](double x, double y) {
@@ -330,14 +356,14 @@ Canvas Nets(bool folded) {
             return mesh < 0.25 ? cord : Hex(0x6A5034, 0.7);
         });
         for (int k = 0; k < 6; ++k) {
-            const double fx = 30 + Hash(k, 7) * 230, fy = 20 + Hash(k, 8) * 50;
+            const double fx = 24 + Hash(k, 7) * 130, fy = 20 + Hash(k, 8) * 50;
             c.FillShape([=](double x, double y) { return SdCircle(x, y, fx, fy, 7); }, Solid(floatColour));
         }
     } else {
         for (int layer = 0; layer < 4; ++layer) {
             const double y0 = 76 - layer * 14;
             const auto fold = [=](double x, double y) {
-                return SdRoundBox(x, y, 145, y0, 120 - layer * 8, 7, 6);
+                return SdRoundBox(x, y, 90, y0, 76 - layer * 6, 7, 6);
             };
             c.Shadow(fold, 2, 2, 2, Hex(0x000000, 0.25));
             c.FillShape(fold, [&](double x, double y) {
@@ -345,8 +371,45 @@ Canvas Nets(bool folded) {
                 return Mix(cord, Hex(0x8A6A44), mesh);
             });
         }
-        c.FillShape([](double x, double y) { return SdCircle(x, y, 145, 30, 7); }, Solid(floatColour));
+        c.FillShape([](double x, double y) { return SdCircle(x, y, 90, 30, 7); }, Solid(floatColour));
     }
+    return c;
+}
+
+// Bruin, the young net-mender: broad, in a green jersey and a knitted cap, a coil of twine
+// over his shoulder.
+Canvas Bruin() {
+    Canvas c(100, 200);
+    const auto figure = [](double x, double y) {
+        double d = SdRoundBox(x, y, 50, 170, 22, 22, 4);         // legs
+        d = std::fmin(d, SdRoundBox(x, y, 50, 112, 26, 38, 12)); // jersey
+        d = std::fmin(d, SdCircle(x, y, 50, 52, 18));            // head
+        return std::fmin(d, SdEllipse(x, y, 50, 38, 19, 12));    // cap
+    };
+    c.Shadow(figure, 4, 4, 4, Hex(0x000000, 0.3));
+    c.FillShape([](double x, double y) { return SdRoundBox(x, y, 50, 170, 22, 22, 4); },
+                Vertical(Hex(0x3A4050), Hex(0x262A34), 148, 192));
+    c.FillShape([](double x, double y) { return SdCapsule(x, y, 50, 150, 50, 190, 1.2); },
+                Solid(Hex(0x1C1E26)));
+    c.FillShape([](double x, double y) { return SdRoundBox(x, y, 50, 112, 26, 38, 12); },
+                Vertical(Hex(0x5A8A44), Hex(0x3A6030), 74, 150));
+    c.FillShape(
+        [](double x, double y) {
+            return std::fmin(SdCapsule(x, y, 28, 86, 18, 132, 6), SdCapsule(x, y, 72, 86, 82, 132, 6));
+        },
+        Solid(Hex(0x4E7A3A)));
+    // The twine over his shoulder.
+    c.FillShape([](double x, double y) { return std::fabs(SdEllipse(x, y, 62, 104, 16, 22)) - 2.5; },
+                Solid(Hex(0xC8A46A)));
+    c.FillShape([](double x, double y) { return SdCircle(x, y, 50, 52, 18); }, Solid(Hex(0xE8BC96)));
+    c.FillShape([](double x, double y) { return std::fmax(SdEllipse(x, y, 50, 40, 20, 13), y - 44); },
+                Solid(Hex(0x8A3A2E)));
+    c.FillShape([](double x, double y) { return SdCircle(x, y, 50, 26, 4); }, Solid(Hex(0xE8D8C0)));
+    c.FillShape([](double x,
+                   double y) { return std::fmin(SdCircle(x, y, 43, 54, 1.8), SdCircle(x, y, 57, 54, 1.8)); },
+                Solid(Hex(0x2A1A14)));
+    c.FillShape([](double x, double y) { return std::fmax(SdCircle(x, y, 50, 58, 6), 60 - y); },
+                Solid(Hex(0x8A3A2E))); // singing
     return c;
 }
 
@@ -390,7 +453,9 @@ bool WriteHarbourImages(const std::string& dataFolder, const TextFace&) {
     ok = WriteCanvasPng(dataFolder, folder + "harbour_cat_calm.png", Cat(true)) && ok;
     ok = WriteCanvasPng(dataFolder, folder + "harbour_ferry_broken.png", Ferry(false)) && ok;
     ok = WriteCanvasPng(dataFolder, folder + "harbour_ferry.png", Ferry(true)) && ok;
-    ok = WriteCanvasPng(dataFolder, folder + "harbour_tide_post.png", TidePost()) && ok;
+    ok = WriteCanvasPng(dataFolder, folder + "harbour_tide_post.png", TidePost(false)) && ok;
+    ok = WriteCanvasPng(dataFolder, folder + "harbour_tide_post_set.png", TidePost(true)) && ok;
+    ok = WriteCanvasPng(dataFolder, folder + "harbour_bruin.png", Bruin()) && ok;
     ok = WriteCanvasPng(dataFolder, folder + "harbour_nets_tangled.png", Nets(false)) && ok;
     ok = WriteCanvasPng(dataFolder, folder + "harbour_nets_folded.png", Nets(true)) && ok;
     ok = WriteCanvasPng(dataFolder, folder + "harbour_gull.png", Gull()) && ok;

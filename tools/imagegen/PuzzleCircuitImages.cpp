@@ -13,8 +13,11 @@
 
 namespace {
 
-constexpr int kTile = 80, kGlow = 20, kLamp = 56;
-constexpr int kPanelWidth = 760, kPanelHeight = 640, kWellX = 140, kWellY = 80;
+// Small plates, so that the whole board, its lamps below it too, stays clear of the bar and the
+// build panel; kScale is their size against the 80 pixels the shapes are measured in.
+constexpr int kTile = 60, kGlow = 15, kLamp = 42;
+constexpr double kScale = kTile / 80.0;
+constexpr int kPanelWidth = 610, kPanelHeight = 520, kWellX = 150, kWellY = 104;
 
 const Rgba kColours[3] = {Hex(0xD8483A), Hex(0x42B05A), Hex(0x4A7CE0)};
 const char kLetters[3] = {'r', 'g', 'b'};
@@ -60,10 +63,14 @@ Canvas::Shape Belt(int a, int b, double width) {
 // sides: the colour of each side; every colour appears on no side or on two.
 Canvas Tile(const int sides[4]) {
     Canvas c(kTile, kTile);
-    c.FillShape([](double x, double y) { return SdRoundBox(x, y, 40, 40, 38.5, 38.5, 6); },
+    const double half = kTile / 2.0;
+    c.FillShape([=](double x, double y) { return SdRoundBox(x, y, half, half, half - 1.5, half - 1.5, 5); },
                 Vertical(Mix(kBrass, Hex(0xFFFFFF), 0.15), kBrassDark, 0, kTile));
-    c.FillShape([](double x, double y) { return std::fabs(SdRoundBox(x, y, 40, 40, 38.5, 38.5, 6)) - 1; },
-                Solid(Hex(0x4A3414)));
+    c.FillShape(
+        [=](double x, double y) {
+            return std::fabs(SdRoundBox(x, y, half, half, half - 1.5, half - 1.5, 5)) - 1;
+        },
+        Solid(Hex(0x4A3414)));
     bool drawn[4] = {false, false, false, false};
     int pairsDrawn = 0;
     for (int a = 0; a < 4; ++a) {
@@ -73,15 +80,16 @@ Canvas Tile(const int sides[4]) {
             drawn[a] = drawn[b] = true;
             const Rgba colour = kColours[sides[a]];
             // The second belt of a crossing passes over the first.
-            if (pairsDrawn > 0) c.FillShape(Belt(a, b, 8), Solid(Hex(0x2A1C0C, 0.8)));
-            c.FillShape(Belt(a, b, 5.5), Solid(colour));
-            c.FillShape(Belt(a, b, 1.5), Solid(Mix(colour, Hex(0xFFFFFF), 0.35)));
+            if (pairsDrawn > 0) c.FillShape(Belt(a, b, 8 * kScale), Solid(Hex(0x2A1C0C, 0.8)));
+            c.FillShape(Belt(a, b, 5.5 * kScale), Solid(colour));
+            c.FillShape(Belt(a, b, 1.5 * kScale), Solid(Mix(colour, Hex(0xFFFFFF), 0.35)));
             ++pairsDrawn;
             break;
         }
     }
-    c.FillShape([](double x, double y) { return SdGear(x, y, 40, 40, 9, 8); }, Solid(kIronLight));
-    c.FillShape([](double x, double y) { return SdCircle(x, y, 40, 40, 3); }, Solid(kIron));
+    c.FillShape([=](double x, double y) { return SdGear(x, y, half, half, 9 * kScale, 8); },
+                Solid(kIronLight));
+    c.FillShape([=](double x, double y) { return SdCircle(x, y, half, half, 3 * kScale); }, Solid(kIron));
     return c;
 }
 
@@ -97,11 +105,11 @@ Canvas Glows() {
     for (int colour = 0; colour < 3; ++colour) {
         for (int vertical = 0; vertical < 2; ++vertical) {
             const double cx = (2 * colour + vertical) * kGlow + kGlow / 2.0, cy = kGlow / 2.0;
-            const double hw = vertical ? 5 : 9, hh = vertical ? 9 : 5;
+            const double hw = (vertical ? 5 : 9) * kScale, hh = (vertical ? 9 : 5) * kScale;
             const Rgba light = Mix(kColours[colour], Hex(0xFFFFFF), 0.55);
-            c.Shadow([=](double x, double y) { return SdRoundBox(x, y, cx, cy, hw - 2, hh - 2, 2); }, 0, 0,
-                     2.5, light);
-            c.FillShape([=](double x, double y) { return SdRoundBox(x, y, cx, cy, hw - 3, hh - 3, 2); },
+            c.Shadow([=](double x, double y) { return SdRoundBox(x, y, cx, cy, hw - 1.5, hh - 1.5, 1.5); }, 0,
+                     0, 2, light);
+            c.FillShape([=](double x, double y) { return SdRoundBox(x, y, cx, cy, hw - 2.2, hh - 2.2, 1.5); },
                         Solid(Hex(0xFFFFFF, 0.9)));
         }
     }
@@ -112,16 +120,17 @@ Canvas Lamp(int colour) {
     Canvas c(2 * kLamp, kLamp);
     for (int cel = 0; cel < 2; ++cel) {
         const double cx = cel * kLamp + kLamp / 2.0, cy = kLamp / 2.0;
-        c.FillShape([=](double x, double y) { return SdCircle(x, y, cx, cy, 24); }, Solid(kIron));
-        c.FillShape([=](double x, double y) { return std::fabs(SdCircle(x, y, cx, cy, 22)) - 2; },
-                    Solid(kBrass));
+        c.FillShape([=](double x, double y) { return SdCircle(x, y, cx, cy, 24 * kScale); }, Solid(kIron));
+        c.FillShape(
+            [=](double x, double y) { return std::fabs(SdCircle(x, y, cx, cy, 22 * kScale)) - 2 * kScale; },
+            Solid(kBrass));
         const Rgba glass =
             cel == 0 ? Mix(kColours[colour], Hex(0xFFFFFF), 0.3) : Mix(kColours[colour], kIron, 0.7);
         if (cel == 0)
-            c.Shadow([=](double x, double y) { return SdCircle(x, y, cx, cy, 12); }, 0, 0, 6,
-                     Mix(kColours[colour], Hex(0xFFFFFF), 0.5));
-        c.FillShape([=](double x, double y) { return SdCircle(x, y, cx, cy, 15); }, Solid(glass));
-        c.FillShape([=](double x, double y) { return SdCircle(x, y, cx - 5, cy - 5, 4); },
+            c.Shadow([=](double x, double y) { return SdCircle(x, y, cx, cy, 12 * kScale); }, 0, 0,
+                     6 * kScale, Mix(kColours[colour], Hex(0xFFFFFF), 0.5));
+        c.FillShape([=](double x, double y) { return SdCircle(x, y, cx, cy, 15 * kScale); }, Solid(glass));
+        c.FillShape([=](double x, double y) { return SdCircle(x, y, cx - 4, cy - 4, 3); },
                     Solid(Hex(0xFFFFFF, cel == 0 ? 0.7 : 0.2)));
     }
     return c;
@@ -129,18 +138,29 @@ Canvas Lamp(int colour) {
 
 Canvas Panel() {
     Canvas c(kPanelWidth, kPanelHeight);
-    c.FillShape([](double x, double y) { return SdRoundBox(x, y, 380, 320, 378, 318, 20); },
-                Vertical(kIronLight, kIron, 0, kPanelHeight));
-    for (double rx : {24.0, 736.0})
-        for (double ry : {24.0, 616.0})
+    c.FillShape(
+        [](double x, double y) {
+            return SdRoundBox(x, y, kPanelWidth / 2.0, kPanelHeight / 2.0, kPanelWidth / 2.0 - 2,
+                              kPanelHeight / 2.0 - 2, 20);
+        },
+        Vertical(kIronLight, kIron, 0, kPanelHeight));
+    for (double rx : {24.0, kPanelWidth - 24.0})
+        for (double ry : {24.0, kPanelHeight - 24.0})
             c.FillShape([=](double x, double y) { return SdCircle(x, y, rx, ry, 7); }, Solid(kBrassDark));
-    c.Shadow([](double x, double y) { return SdRoundBox(x, y, kWellX + 240, kWellY + 240, 246, 246, 8); }, 0,
-             3, 6, Hex(0x000000, 0.6));
-    c.FillShape([](double x, double y) { return SdRoundBox(x, y, kWellX + 240, kWellY + 240, 246, 246, 8); },
-                Solid(Hex(0x16171C)));
+    constexpr double well = 3 * kTile;
+    c.Shadow([](double x,
+                double y) { return SdRoundBox(x, y, kWellX + well, kWellY + well, well + 5, well + 5, 8); },
+             0, 3, 6, Hex(0x000000, 0.6));
+    c.FillShape(
+        [](double x, double y) {
+            return SdRoundBox(x, y, kWellX + well, kWellY + well, well + 5, well + 5, 8);
+        },
+        Solid(Hex(0x16171C)));
     // Gears half seen behind the panel's corners: it is the ferry's engine.
-    c.FillShape([](double x, double y) { return SdGear(x, y, 60, 600, 46, 12); }, Solid(Hex(0x3A3E48)));
-    c.FillShape([](double x, double y) { return SdGear(x, y, 706, 40, 36, 10); }, Solid(Hex(0x3A3E48)));
+    c.FillShape([](double x, double y) { return SdGear(x, y, 50, kPanelHeight - 40, 36, 12); },
+                Solid(Hex(0x3A3E48)));
+    c.FillShape([](double x, double y) { return SdGear(x, y, kPanelWidth - 50, 40, 30, 10); },
+                Solid(Hex(0x3A3E48)));
     return c;
 }
 

@@ -2,7 +2,8 @@
 // (the hour, the tens and the minutes of high water), the tide card pinned below it that tells
 // tonight's time, and the three number strips that roll behind the windows. Each strip holds its
 // positions side by side, 80 pixels each, "0" first; the minigame's script places the windows
-// (290, 430 and 530, 200; 80 x 110).
+// (290, 430 and 530, 150; 80 x 110). Short enough that the card stays clear of the bar and the
+// build panel.
 #include "tools/imagegen/ImageSets.h"
 
 #include <cmath>
@@ -10,9 +11,9 @@
 
 namespace {
 
-constexpr int kWidth = 900, kHeight = 560;
+constexpr int kWidth = 900, kHeight = 450;
 constexpr int kCell = 80, kStripHeight = 110;
-constexpr int kWindowTop = 200;
+constexpr int kWindowTop = 150;
 const int kWindowLeft[] = {290, 430, 530};
 
 const Rgba kBrass = Hex(0xC9A04E), kBrassDark = Hex(0x7A5A22), kBrassLight = Hex(0xE8CC84);
@@ -44,18 +45,18 @@ Canvas Face(const TextFace& face) {
         return Mix(wood, Hex(0x6A7A84), 0.12 * std::sin(x / 13.0 + plank) * std::sin(y / 41.0));
     });
     // The brass plate, its rivets and its engraved name.
-    const auto plate = [](double x, double y) { return SdRoundBox(x, y, 450, 250, 250, 150, 22); };
+    const auto plate = [](double x, double y) { return SdRoundBox(x, y, 450, 215, 250, 125, 22); };
     c.Shadow(plate, 6, 8, 10, Hex(0x000000, 0.5));
-    c.FillShape(plate, Vertical(kBrassLight, kBrassDark, 100, 400));
-    c.FillShape([](double x, double y) { return SdRoundBox(x, y, 450, 250, 234, 134, 16); },
-                Vertical(kBrass, Mix(kBrass, kBrassDark, 0.6), 116, 384));
+    c.FillShape(plate, Vertical(kBrassLight, kBrassDark, 90, 340));
+    c.FillShape([](double x, double y) { return SdRoundBox(x, y, 450, 215, 234, 109, 16); },
+                Vertical(kBrass, Mix(kBrass, kBrassDark, 0.6), 106, 324));
     for (double rx : {222.0, 678.0})
-        for (double ry : {122.0, 378.0}) {
+        for (double ry : {112.0, 318.0}) {
             c.FillShape([=](double x, double y) { return SdCircle(x, y, rx, ry, 7); },
                         Vertical(kBrassLight, kBrassDark, ry - 7, ry + 7));
         }
-    Centred(c, face, "TIDE DIAL", 30, 450, 150, Mix(kBrassDark, kInk, 0.4));
-    Centred(c, face, "HIGH WATER", 18, 450, 350, Mix(kBrassDark, kInk, 0.4));
+    Centred(c, face, "TIDE DIAL", 30, 450, 122, Mix(kBrassDark, kInk, 0.4));
+    Centred(c, face, "HIGH WATER", 18, 450, 298, Mix(kBrassDark, kInk, 0.4));
     // The windows: dark recesses the strips roll behind, framed in darker brass.
     for (int left : kWindowLeft) {
         const double cx = left + kCell / 2.0, cy = kWindowTop + kStripHeight / 2.0;
@@ -66,14 +67,15 @@ Canvas Face(const TextFace& face) {
     }
     // The colon between the hour and the minutes.
     for (double dy : {-18.0, 18.0})
-        c.FillShape([=](double x, double y) { return SdCircle(x, y, 400, 255 + dy, 7); }, Solid(kInk));
+        c.FillShape([=](double x, double y) { return SdCircle(x, y, 400, kWindowTop + 55 + dy, 7); },
+                    Solid(kInk));
     // Tonight's card, pinned under the plate.
-    const auto card = [](double x, double y) { return SdRoundBox(x, y, 450, 470, 150, 52, 4); };
+    const auto card = [](double x, double y) { return SdRoundBox(x, y, 450, 392, 150, 44, 4); };
     c.Shadow(card, 3, 5, 5, Hex(0x000000, 0.45));
-    c.FillShape(card, Vertical(kPaper, Mix(kPaper, Hex(0xC8B894), 0.6), 418, 522));
-    c.FillShape([](double x, double y) { return SdCircle(x, y, 450, 428, 5); }, Solid(Hex(0xA03028)));
-    Centred(c, face, "High water tonight", 22, 450, 456, kInk);
-    Centred(c, face, "9:45", 34, 450, 496, kInk);
+    c.FillShape(card, Vertical(kPaper, Mix(kPaper, Hex(0xC8B894), 0.6), 348, 436));
+    c.FillShape([](double x, double y) { return SdCircle(x, y, 450, 356, 5); }, Solid(Hex(0xA03028)));
+    Centred(c, face, "High water tonight", 22, 450, 378, kInk);
+    Centred(c, face, "9:45", 34, 450, 414, kInk);
     return c;
 }
 

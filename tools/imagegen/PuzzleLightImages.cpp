@@ -9,7 +9,9 @@
 
 namespace {
 
-constexpr int kSeaWidth = 720, kSeaHeight = 620;
+// The close-up is low enough to stay clear of the bar and the build panel; the moon stands
+// to the right of the buoys, below the intro's box, above the Reset button.
+constexpr int kSeaWidth = 720, kSeaHeight = 500;
 constexpr int kBuoy = 120;
 
 const Rgba kRed = Hex(0xC8463C), kRedDark = Hex(0x7A2420), kWhite = Hex(0xEDE8DC), kIron = Hex(0x34343C);
@@ -60,15 +62,15 @@ Canvas BuoyCels() {
 Canvas Sea() {
     Canvas c(kSeaWidth, kSeaHeight);
     c.Fill(Vertical(Hex(0x18244A), Hex(0x0C1430), 0, kSeaHeight));
-    for (int row = 0; row < 30; ++row) {
+    for (int row = 0; row < 24; ++row) {
         const double y = 20 + row * 20.0;
         c.FillShape(
             [=](double x, double py) { return std::fabs(py - y - 3 * std::sin(x / 23.0 + row * 1.7)) - 0.8; },
             Solid(Hex(0x6E8CC0, 0.18)));
     }
     // The moon's path on the water, and a rim that frames the close-up.
-    c.FillShape([](double x, double y) { return SdEllipse(x, y, 620, 60, 30, 30); }, Solid(Hex(0xF4EED8)));
-    c.FillShape([](double x, double y) { return SdEllipse(x, y, 620, 330, 26, 260); },
+    c.FillShape([](double x, double y) { return SdEllipse(x, y, 590, 170, 30, 30); }, Solid(Hex(0xF4EED8)));
+    c.FillShape([](double x, double y) { return SdEllipse(x, y, 590, 300, 24, 100); },
                 Solid(Hex(0xF4EED8, 0.08)));
     c.FillShape(
         [](double x, double y) {

@@ -82,14 +82,16 @@ Canvas Latch() {
     return c;
 }
 
-// The frame on the quay: a small wooden square with net in it and a float hanging on.
-Canvas QuayFrame() {
+// The frame on the quay: a small wooden square with net in it and a float hanging on; torn, a
+// ragged hole gapes in the net.
+Canvas QuayFrame(bool torn) {
     Canvas c(120, 110);
     c.FillShape([](double x, double y) { return SdRoundBox(x, y, 60, 55, 58, 53, 6); },
                 Grain(kWood, kWoodDark));
     c.FillShape(
-        [](double x, double y) {
+        [torn](double x, double y) {
             if (SdRoundBox(x, y, 60, 55, 46, 41, 3) > 0) return 1.0;
+            if (torn && SdEllipse(x, y, 52, 50, 24, 18) + 3 * std::sin(x * 0.9 + y * 0.7) < 0) return 1.0;
             const double u = std::fmod(x + y + 400, 16.0) - 8, v = std::fmod(x - y + 400, 16.0) - 8;
             return std::fmin(std::fabs(u), std::fabs(v)) - 0.8;
         },
@@ -104,7 +106,8 @@ bool WritePuzzleNetworkImages(const std::string& dataFolder, const TextFace&) {
     ok = WriteCanvasPng(dataFolder, folder + "mg_net_float.png", Floats()) && ok;
     ok = WriteCanvasPng(dataFolder, folder + "mg_net_cord.png", Cord()) && ok;
     ok = WriteCanvasPng(dataFolder, folder + "mg_nets_latch.png", Latch()) && ok;
-    ok = WriteCanvasPng(dataFolder, "images/harbour/harbour_net_frame.png", QuayFrame()) && ok;
+    ok = WriteCanvasPng(dataFolder, "images/harbour/harbour_net_frame.png", QuayFrame(false)) && ok;
+    ok = WriteCanvasPng(dataFolder, "images/harbour/harbour_net_frame_torn.png", QuayFrame(true)) && ok;
     return ok;
 }
 

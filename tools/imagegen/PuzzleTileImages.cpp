@@ -11,7 +11,10 @@
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr int kTile = 110;
+// The knot is drawn on a square of kDrawn and cut, scaled down, into tiles of kTile, small
+// enough that the board stays clear of the bar and the build panel.
+constexpr int kDrawn = 440;
+constexpr int kTile = 100;
 constexpr int kPicture = 4 * kTile;
 
 const Rgba kRope = Hex(0xD8B878), kRopeDark = Hex(0x6A4A22), kCloth = Hex(0xE8DDC4),
@@ -52,11 +55,11 @@ void Rope(Canvas& c, const std::vector<std::pair<double, double>>& path, double 
     }
 }
 
-Canvas Picture() {
-    Canvas c(kPicture, kPicture);
+Canvas Drawn() {
+    Canvas c(kDrawn, kDrawn);
     c.Fill([](double x, double y) {
         const double weave = 0.06 * (std::sin(x * 0.9) + std::sin(y * 0.9));
-        return Mix(kCloth, kClothDark, 0.2 + weave + (x + y) / (4.0 * kPicture));
+        return Mix(kCloth, kClothDark, 0.2 + weave + (x + y) / (4.0 * kDrawn));
     });
     // A compass point in the top left corner and a wind rose line under the knot.
     c.FillShape(
@@ -78,6 +81,12 @@ Canvas Picture() {
     return c;
 }
 
+Canvas Picture() {
+    Canvas c(kPicture, kPicture);
+    c.Draw(Drawn().Transformed(0, 0, 0, double(kPicture) / kDrawn, double(kPicture) / kDrawn), 0, 0);
+    return c;
+}
+
 Canvas Tile(const Canvas& picture, int m, int n) {
     Canvas c(kTile, kTile);
     c.Draw(picture, -(n - 1) * kTile, -(m - 1) * kTile);
@@ -92,25 +101,36 @@ Canvas Tile(const Canvas& picture, int m, int n) {
     return c;
 }
 
-// The frame the tiles lie in: 560 square, the tiles' square at (60, 60).
+// The frame the tiles lie in: 500 x 540, the tiles' square at (50, 88), below the intro's box.
 Canvas Frame() {
-    Canvas c(560, 560);
-    c.FillShape([](double x, double y) { return SdRoundBox(x, y, 280, 280, 278, 278, 18); },
+    Canvas c(500, 540);
+    c.FillShape([](double x, double y) { return SdRoundBox(x, y, 250, 270, 248, 268, 18); },
                 [](double x, double y) {
                     const double grain = 0.1 * std::sin(x / 13.0 + std::sin(y / 37.0) * 3);
                     return Mix(kWood, kWoodDark, 0.3 + grain);
                 });
-    c.FillShape([](double x, double y) { return SdRoundBox(x, y, 280, 280, 226, 226, 4); },
+    c.FillShape([](double x, double y) { return SdRoundBox(x, y, 250, 288, 206, 206, 4); },
                 Solid(Hex(0x2A1C12)));
     return c;
 }
 
-// The board on the quay: a small square with the knot tied on it.
-Canvas QuayBoard(const Canvas& picture) {
+// The board on the quay: a small square with the knot on it, tied; or, tangled, its sixteen
+// pieces turned every which way as the puzzle deals them.
+Canvas QuayBoard(const Canvas& picture, bool tangled) {
     Canvas c(80, 80);
     c.FillShape([](double x, double y) { return SdRoundBox(x, y, 40, 40, 38, 38, 6); }, Solid(kWood));
     Canvas small = picture.Transformed(0, 0, 0, 64.0 / kPicture, 64.0 / kPicture);
-    c.Draw(small, 8, 8);
+    if (!tangled) {
+        c.Draw(small, 8, 8);
+        return c;
+    }
+    const int turns[16] = {1, 0, 3, 2, 2, 1, 0, 3, 3, 2, 1, 0, 0, 3, 2, 1};
+    for (int m = 0; m < 4; ++m)
+        for (int n = 0; n < 4; ++n) {
+            Canvas piece(16, 16);
+            piece.Draw(small, -n * 16, -m * 16);
+            c.Draw(piece.Transformed(90.0 * turns[m * 4 + n], 8, 8), 8 + n * 16, 8 + m * 16);
+        }
     return c;
 }
 
@@ -124,7 +144,10 @@ bool WritePuzzleTileImages(const std::string& dataFolder, const TextFace&) {
                                 folder + "mg_knot_" + std::to_string(m) + "_" + std::to_string(n) + ".png",
                                 Tile(picture, m, n)) &&
                  ok;
-    ok = WriteCanvasPng(dataFolder, "images/harbour/harbour_knot_board.png", QuayBoard(picture)) && ok;
+    ok = WriteCanvasPng(dataFolder, "images/harbour/harbour_knot_board.png", QuayBoard(picture, false)) && ok;
+    ok = WriteCanvasPng(dataFolder, "images/harbour/harbour_knot_board_tangled.png",
+                        QuayBoard(picture, true)) &&
+         ok;
     return ok;
 }
 

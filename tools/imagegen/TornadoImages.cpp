@@ -150,6 +150,25 @@ Canvas Flock() {
     return c;
 }
 
+// The flock after the storm: four gulls riding the calm water in a row, wings folded.
+Canvas FlockSettled() {
+    Canvas c(140, 44);
+    for (int k = 0; k < 4; ++k) {
+        const double cx = 18 + k * 34, cy = 24 + (k % 2) * 4;
+        c.FillShape([=](double x, double y) { return SdEllipse(x, y, cx, cy + 6, 14, 7); }, Solid(kFeather));
+        c.FillShape([=](double x, double y) { return SdEllipse(x, y, cx - 2, cy + 4, 9, 4); }, Solid(kWing));
+        c.FillShape([=](double x, double y) { return SdCircle(x, y, cx + 10, cy - 4, 5); }, Solid(kFeather));
+        c.FillShape(
+            [=](double x, double y) {
+                return SdPolygon(x, y, {cx + 14, cy - 5, cx + 21, cy - 3, cx + 14, cy - 2});
+            },
+            Solid(kBeak));
+        c.FillShape([=](double x, double y) { return SdRoundBox(x, y, cx, cy + 13, 16, 1, 1); },
+                    Solid(Hex(0xFFFFFF, 0.5))); // the ripple
+    }
+    return c;
+}
+
 bool WriteTornadoImages(const std::string& dataFolder, const TextFace&) {
     const std::string folder = "images/mg_tornado/";
     bool ok = WriteCanvasPng(dataFolder, folder + "mg_tornado_storm.png", Storm());
@@ -162,6 +181,7 @@ bool WriteTornadoImages(const std::string& dataFolder, const TextFace&) {
     ok = WriteCanvasPng(dataFolder, folder + "mg_tornado_boot.png", Boot()) && ok;
     ok = WriteCanvasPng(dataFolder, folder + "mg_tornado_cow.png", Cow()) && ok;
     ok = WriteCanvasPng(dataFolder, "images/harbour/harbour_gull_flock.png", Flock()) && ok;
+    ok = WriteCanvasPng(dataFolder, "images/harbour/harbour_gull_flock_settled.png", FlockSettled()) && ok;
     return ok;
 }
 

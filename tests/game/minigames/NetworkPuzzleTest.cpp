@@ -293,7 +293,7 @@ TEST_F(SampleNets, TheQuaysNetFrameOpensTheNetsWhoseWalkFromTheTopFloatMendsThem
     Host()->AddWidget(new Scene(*harbour));
     Update(10);
     mHost.mCalls.clear();
-    Click(700, 650);
+    Click(80, 450);
     EXPECT_EQ(mHost.mCalls, std::vector<std::string>{"popup 2 harbour_nets"});
     EXPECT_EQ(Entry("net_frame").mState, "done");
 
@@ -308,11 +308,11 @@ TEST_F(SampleNets, TheQuaysNetFrameOpensTheNetsWhoseWalkFromTheTopFloatMendsThem
     ASSERT_NE(nets->GetResetButton(), nullptr);
     Update(30);
     Picture("harbour_nets");
-    // The 800 x 520 frame lies at (240, 100); the floats' centres, 1 to 6.
-    const int floats[6][2] = {{150, 130}, {400, 90}, {650, 130}, {650, 330}, {400, 370}, {150, 330}};
+    // The test's popup centres the 800 x 520 frame at (240, 100); the floats' centres, 1 to 6.
+    const int floats[6][2] = {{150, 174}, {400, 134}, {650, 174}, {650, 354}, {400, 394}, {150, 354}};
     // A wrong move first: back along the first cord, and the net resets.
-    Click(240 + 150, 100 + 130);
-    Click(240 + 400, 100 + 90);
+    Click(240 + 150, 100 + 174);
+    Click(240 + 400, 100 + 134);
     Update(40);
     EXPECT_EQ(nets->GetCurrentNode(), 1);
     EXPECT_FALSE(nets->IsResetting());

@@ -238,13 +238,14 @@ TEST_F(SampleKnots, TheHarboursKnotBoardOpensTheKnotsWhichLeftClicksTurnUprightA
     ASSERT_EQ(knots->GetState(), kMinigamePlaying);
     Update(30);
     Picture("harbour_knots");
-    // The 560 x 560 frame lies at (360, 80); tile (m, n) at (60 + 110 (n - 1), 60 + 110 (m - 1)).
-    EXPECT_EQ(knots->mWidth, 560);
+    // The test's popup centres the 500 x 540 frame at (390, 90); tile (m, n) at
+    // (50 + 100 (n - 1), 88 + 100 (m - 1)).
+    EXPECT_EQ(knots->mWidth, 500);
     for (int i = 0; i < TilePuzzle::kTiles; ++i) {
         ASSERT_NE(knots->GetTile(i), nullptr) << i;
         const int clicks = knots->GetTurn(i);
         for (int click = 0; click < clicks; ++click) {
-            Click(360 + 60 + 110 * (i % 4) + 55, 80 + 60 + 110 * (i / 4) + 55);
+            Click(390 + 50 + 100 * (i % 4) + 50, 90 + 88 + 100 * (i / 4) + 50);
             Update(25);
         }
         EXPECT_EQ(knots->GetTurn(i), 0) << i;
@@ -263,6 +264,6 @@ TEST_F(SampleKnots, TheHarboursKnotBoardOpensTheKnotsWhichLeftClicksTurnUprightA
     Update(10);
     Picture("harbour");
     mHost.mCalls.clear();
-    Click(400, 560);
+    Click(340, 476);
     EXPECT_EQ(mHost.mCalls, std::vector<std::string>{"popup 2 harbour_knots"});
 }

@@ -214,14 +214,14 @@ TEST_F(SampleScenes, TheHarboursOpeningPlaysOnTheRealLibrary) {
         manager->MouseDown(x, y, 1);
         manager->MouseUp(x, y, 1);
     };
-    click(515, 640);
+    click(335, 586);
     EXPECT_EQ(mUniverse.mInventory["rope"], 3);
     sRunner->Update(2);
     EXPECT_EQ(mUniverse.mEntityStates["rope_coil"].mState, Universe::kGone);
 
     // Mending the ferry with it: the rope is tied in the action's own script, and then the
     // ferry's transition runs behind the blocking wait of its auto state.
-    auto* ferry = dynamic_cast<SceneObject*>(manager->GetWidgetAt(700, 500, nullptr, nullptr));
+    auto* ferry = dynamic_cast<SceneObject*>(manager->GetWidgetAt(700, 455, nullptr, nullptr));
     ASSERT_NE(ferry, nullptr);
     EXPECT_EQ(ferry->GetName(), "ferry");
     bool use = false, hold = true;
@@ -300,13 +300,15 @@ TEST_F(SampleScenes, AtDuskTheHarbourRainsInItsThreeDepthsAndByDayNot) {
         EXPECT_EQ(rain->mImage->mColumns, 3);
     }
     EXPECT_EQ(depths, (std::multiset<int>{0, 2000, 5000}));
-    for (const char* gone : {"rope_coil", "ferry"}) {
+    // The rope and the ferry stay at dusk, so that a player who searched the attic first can
+    // still take the one and mend the other.
+    for (const char* kept : {"rope_coil", "ferry"}) {
         SceneObject* object = nullptr;
         for (SceneObject* candidate : scene->GetObjects())
-            if (candidate->GetName() == gone) object = candidate;
-        ASSERT_NE(object, nullptr) << gone;
-        EXPECT_EQ(object->GetObjectWidget(), nullptr) << gone;
-        EXPECT_FALSE(object->mMouseVisible) << gone;
+            if (candidate->GetName() == kept) object = candidate;
+        ASSERT_NE(object, nullptr) << kept;
+        EXPECT_NE(object->GetObjectWidget(), nullptr) << kept;
+        EXPECT_TRUE(object->mMouseVisible) << kept;
     }
 }
 
