@@ -26,7 +26,7 @@ namespace {
 // the game, to keep within its time: the whole route, and the rest, are the normal build's.
 // The layout check (targets under other widgets, texts out of their boxes or off the screen)
 // for every route of the game played here: on once the sample game passes it.
-constexpr bool kCheckLayout = false;
+constexpr bool kCheckLayout = true;
 
 #ifdef BW_ROUTE_SANITIZED
 const std::vector<std::string> kSampleRange = {"--to", "start-up"};
