@@ -25,7 +25,7 @@ namespace {
 // The sanitizers' build plays the sample route's first chapter once, and no other route of
 // the game, to keep within its time: the whole route, and the rest, are the normal build's.
 // The layout check (targets under other widgets, texts out of their boxes or off the screen)
-// for every route of the game played here: on once the sample game passes it.
+// for every route of the game played here.
 constexpr bool kCheckLayout = true;
 
 #ifdef BW_ROUTE_SANITIZED
