@@ -176,12 +176,14 @@ TEST(PlayRouteTool, AHomeSavedHalfwayThroughTheLampPlaysOnToTheCredits) {
                               "wait screen items-flying\nwait inventory lamp 1\nwait screen scene\n"
                               "expect inventory wick 0\nwait updates 40\n";
     // The save predates the entries Wren's advice keeps of the parts dropped on the desk, so her
-    // tips about the lamp may lag behind until it stands in the doorway: the tips are not asserted,
-    // the story is.
+    // tips about the lamp may lag behind until it stands in the doorway; and it predates the
+    // quay's count of tasks left, whose first tasks it did while the quay was declared done at
+    // once. Neither is asserted: the story is.
     std::string onward;
     std::istringstream lines(sample.substr(rest + 1));
     for (std::string line; std::getline(lines, line);)
-        if (line.rfind("expect state wren_tip ", 0) != 0) onward += line + "\n";
+        if (line.rfind("expect state wren_tip ", 0) != 0 && line.rfind("expect state harbour_tasks ", 0) != 0)
+            onward += line + "\n";
     ExpectPlaysToTheCredits(RouteFile("old-home", start + onward),
                             {"--home", home.string(), "--tour", MakeTestFolder("route-old-home-tour")});
 }
