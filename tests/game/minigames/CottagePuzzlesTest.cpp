@@ -177,10 +177,10 @@ TEST_F(CottagePuzzles, TheMarbleBoardSortsInTwoTurnsAndTheCottageOpensItsPuzzles
     Update(30);
     Picture("keeper_marbles");
     EXPECT_FALSE(board->AllCorrect());
-    Press(570, 485); // the right knob
+    Press(765, 250); // the right knob
     Update(40);
     EXPECT_FALSE(board->IsSolvePending());
-    Press(330, 485); // the left knob
+    Press(135, 250); // the left knob
     Update(40);
     Picture("keeper_marbles_sorted");
     EXPECT_TRUE(board->AllCorrect());
