@@ -97,7 +97,8 @@ TEST_F(CottagePuzzles, EveryNameTheCottagesPuzzlesUseResolves) {
     for (const char* sound : {"combination_press", "combination_wrong", "combination_open",
                               "keyhole_cover_slide", "key_bar_slide", "piece_impact", "throne_rotate_ring"})
         EXPECT_NE(GetSoundId(sound), Assets::kNoId) << sound;
-    for (const char* text : {"combination_wrong", "combination_open", "desk_lock_note", "marble_tray_sorted", "strongbox_empty"})
+    for (const char* text :
+         {"combination_wrong", "combination_open", "desk_lock_note", "marble_tray_sorted", "strongbox_empty"})
         EXPECT_NE(GetLocalizedString(text), "") << text;
 }
 
