@@ -15,17 +15,20 @@
 namespace {
 
 constexpr int kWidth = 900, kHeight = 560;
-constexpr double kShelf = 430; // the buckets' bottoms
+// The buckets' bottoms, with the numbers and plates in a row below them: all stand clear of
+// what the HUD shows along the bottom of the screen.
+constexpr double kShelf = 326;
+constexpr int kMeasure = 24; // the water's height for one measure
 
 const Rgba kWood = Hex(0x8A6240), kWoodDark = Hex(0x4E3422), kWoodLight = Hex(0xB88A5C);
 const Rgba kIron = Hex(0x3A3A42), kBrass = Hex(0xC9A04E), kChalk = Hex(0xF4F0E6), kStone = Hex(0x7C7A74);
 const Rgba kGold = Hex(0xFFD36A), kSea = Hex(0x7FE0FF);
 
-// The inside of each bucket: left, top, width, height (36 pixels a measure), its goal.
+// The inside of each bucket: left, top, width, height (kMeasure pixels a measure), its goal.
 struct Vessel {
     int x, y, w, h, goal;
 };
-const Vessel kVessels[] = {{85, 142, 130, 288, 4}, {290, 250, 120, 180, 4}, {495, 322, 110, 108, 0}};
+const Vessel kVessels[] = {{71, 134, 130, 192, 4}, {308, 206, 120, 120, 4}, {545, 254, 110, 72, 0}};
 constexpr int kStaves = 12; // the staves' thickness around the inside
 
 Canvas::Paint Solid(const Rgba& color) {
@@ -59,9 +62,9 @@ Canvas Closeup(const TextFace& face) {
         return mortar > 21.5 ? Mix(stone, Hex(0x2A2826), 0.6) : stone;
     });
     // The shelf the buckets stand on, and the board below for their numbers and plates.
-    c.FillShape([](double x, double y) { return SdRoundBox(x, y, 330, kShelf + 70, 320, 70, 4); },
-                Vertical(kWood, kWoodDark, kShelf, kShelf + 140));
-    c.FillShape([](double x, double y) { return SdRoundBox(x, y, 330, kShelf + 4, 330, 6, 2); },
+    c.FillShape([](double x, double y) { return SdRoundBox(x, y, 368, kShelf + 42, 350, 42, 4); },
+                Vertical(kWood, kWoodDark, kShelf, kShelf + 84));
+    c.FillShape([](double x, double y) { return SdRoundBox(x, y, 368, kShelf + 4, 356, 6, 2); },
                 Solid(kWoodLight));
     for (const Vessel& v : kVessels) {
         const double cx = v.x + v.w / 2.0, cy = v.y + v.h / 2.0;
@@ -75,7 +78,7 @@ Canvas Closeup(const TextFace& face) {
         c.FillShape([=](double x, double y) { return SdRoundBox(x, y, cx, cy, v.w / 2.0, v.h / 2.0, 3); },
                     Vertical(Hex(0x1A1410), Hex(0x2E241C), v.y, v.y + v.h));
         // The chalked goal: a line at its level and its number beside it.
-        const double level = v.y + v.h - 36.0 * v.goal;
+        const double level = v.y + v.h - double(kMeasure) * v.goal;
         c.FillShape(
             [=](double x, double y) {
                 return SdCapsule(x, y, v.x - kStaves - 26, level, v.x - kStaves - 4, level, 2.2);
@@ -84,10 +87,10 @@ Canvas Closeup(const TextFace& face) {
         Text(c, face, std::to_string(v.goal), 26, v.x - kStaves - 15, level - 34, Hex(0xF4F0E6, 0.9));
     }
     // The well's rim in the corner, where the pail comes up.
-    c.FillShape([](double x, double y) { return SdEllipse(x, y, 770, 470, 120, 46); }, Solid(Hex(0x56544E)));
-    c.FillShape([](double x, double y) { return SdEllipse(x, y, 770, 466, 96, 32); }, Solid(Hex(0x0E1418)));
+    c.FillShape([](double x, double y) { return SdEllipse(x, y, 820, 470, 78, 40); }, Solid(Hex(0x56544E)));
+    c.FillShape([](double x, double y) { return SdEllipse(x, y, 820, 466, 60, 26); }, Solid(Hex(0x0E1418)));
     // The winch's beam over it.
-    c.FillShape([](double x, double y) { return SdRoundBox(x, y, 770, 22, 120, 12, 3); },
+    c.FillShape([](double x, double y) { return SdRoundBox(x, y, 820, 22, 78, 12, 3); },
                 Vertical(kWoodLight, kWoodDark, 10, 34));
     return c;
 }
@@ -99,8 +102,8 @@ Canvas Water(const Vessel& v) {
         const double ripple = 0.06 * std::sin(x / 7.0 + y / 11.0) * std::sin(y / 5.0);
         return Mix(Hex(0x4FB4E8), Hex(0x1B4E86), y / v.h + ripple);
     });
-    for (int k = 0; k < v.h / 36; ++k) {
-        const double line = v.h - 36.0 * (k + 1);
+    for (int k = 0; k < v.h / kMeasure; ++k) {
+        const double line = v.h - double(kMeasure) * (k + 1);
         c.FillShape([=](double x, double y) { return SdCapsule(x, y, 6, line, v.w - 6.0, line, 0.8); },
                     Solid(Hex(0xFFFFFF, 0.18)));
     }

@@ -35,8 +35,14 @@ struct Cup {
     double x, y;
     Rgba goal;
 };
-const Cup kCups[] = {
-    {450, 280, kSea}, {270, 384, kAmber}, {270, 176, kAmber}, {630, 384, kRose}, {630, 176, kRose}};
+// The rings' middle line; it stands high enough that the lower cups stay clear of what the HUD
+// shows along the bottom of the screen.
+constexpr double kRingsY = 250;
+const Cup kCups[] = {{450, kRingsY, kSea},
+                     {270, kRingsY + 104, kAmber},
+                     {270, kRingsY - 104, kAmber},
+                     {630, kRingsY + 104, kRose},
+                     {630, kRingsY - 104, kRose}};
 
 Canvas Board() {
     Canvas c(kWidth, kHeight);
@@ -47,7 +53,7 @@ Canvas Board() {
         return Mix(kWood, kWoodDark, 0.3 + 0.08 * std::sin(x / 9.0 + std::sin(y / 50.0)) + y / 1800.0);
     });
     for (double cx : {330.0, 570.0})
-        c.FillShape([=](double x, double y) { return std::fabs(SdCircle(x, y, cx, 280, 120)) - 9; },
+        c.FillShape([=](double x, double y) { return std::fabs(SdCircle(x, y, cx, kRingsY, 120)) - 9; },
                     Solid(Hex(0x2A1A0E)));
     for (const Cup& cup : kCups) {
         c.FillShape([=](double x, double y) { return SdCircle(x, y, cup.x, cup.y, 38); },

@@ -37,11 +37,12 @@ Canvas Box() {
     c.FillShape([](double x, double y) { return SdRoundBox(x, y, 400, 130, 320, 96, 6); }, Solid(kPaper));
     c.FillShape([](double x, double y) { return SdRoundBox(x, y, 400, 378, 394, 118, 10); },
                 Lacquer(kWood, kWoodDark));
-    // The brass rail the bells hang from, and a hinge on each side.
-    c.FillShape([](double x, double y) { return SdRoundBox(x, y, 400, 292, 330, 5, 3); },
-                [](double, double y) { return Mix(kBrass, kBrassDark, (y - 287) / 10); });
+    // The brass rail the bells hang from, and a hinge on each side: high on the front, so the
+    // bells stay clear of what the HUD shows along the bottom of the screen.
+    c.FillShape([](double x, double y) { return SdRoundBox(x, y, 400, 256, 330, 5, 3); },
+                [](double, double y) { return Mix(kBrass, kBrassDark, (y - 251) / 10); });
     for (double hx : {60.0, 740.0})
-        c.FillShape([=](double x, double y) { return SdRoundBox(x, y, hx, 258, 18, 8, 3); },
+        c.FillShape([=](double x, double y) { return SdRoundBox(x, y, hx, 240, 18, 8, 3); },
                     Solid(kBrassDark));
     return c;
 }

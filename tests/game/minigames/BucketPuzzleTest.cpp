@@ -275,8 +275,8 @@ class SampleWell : public minigametest::SampleMinigameFixture {
 protected:
     // With BW_MINIGAME_PICTURES naming a folder, the popup drawn there as a PNG file to look at.
     void PourSample(int from, int to) {
-        Click(190 + 150 + 200 * from, 80 + 518);
-        Click(190 + 150 + 200 * to, 80 + 518);
+        Click(190 + 172 + 232 * from, 80 + 370);
+        Click(190 + 172 + 232 * to, 80 + 370);
         Update(50);
     }
 };
@@ -293,20 +293,20 @@ TEST_F(SampleWell, TheCottagesWellIsSharedOutBySevenPoursAndThePailDrawnUp) {
     Update(50);
     Picture("well_buckets");
     // The pail hangs out of sight and out of reach until the water is shared out.
-    Click(190 + 770, 80 + 380);
+    Click(190 + 820, 80 + 390);
     EXPECT_NE(Entry("well_pail").mState, "done");
     const int pours[][2] = {{0, 1}, {1, 2}, {2, 0}, {1, 2}, {0, 1}, {1, 2}, {2, 0}};
     for (const auto& pour : pours)
         PourSample(pour[0], pour[1]);
-    Click(190 + 150, 80 + 518);
+    Click(190 + 172, 80 + 370);
     Update(20);
     Picture("well_buckets_chosen");
-    Click(190 + 150, 80 + 518);
+    Click(190 + 172, 80 + 370);
     EXPECT_EQ(Fills(well), (std::vector<int>{4, 4, 0}));
     EXPECT_EQ(well->GetOpenCount(), 2);
     Update(100);
     Picture("well_buckets_solved");
-    Click(190 + 770, 80 + 380);
+    Click(190 + 820, 80 + 390);
     EXPECT_EQ(Entry("well_pail").mState, "done");
     EXPECT_EQ(UpdatesUntilComplete(well), 60);
     mScreens.EndClose();

@@ -97,7 +97,8 @@ TEST_F(CottagePuzzles, EveryNameTheCottagesPuzzlesUseResolves) {
     for (const char* sound : {"combination_press", "combination_wrong", "combination_open",
                               "keyhole_cover_slide", "key_bar_slide", "piece_impact", "throne_rotate_ring"})
         EXPECT_NE(GetSoundId(sound), Assets::kNoId) << sound;
-    for (const char* text : {"combination_wrong", "desk_lock_note", "marble_tray_sorted", "strongbox_empty"})
+    for (const char* text :
+         {"combination_wrong", "combination_open", "desk_lock_note", "marble_tray_sorted", "strongbox_empty"})
         EXPECT_NE(GetLocalizedString(text), "") << text;
 }
 
@@ -177,10 +178,10 @@ TEST_F(CottagePuzzles, TheMarbleBoardSortsInTwoTurnsAndTheCottageOpensItsPuzzles
     Update(30);
     Picture("keeper_marbles");
     EXPECT_FALSE(board->AllCorrect());
-    Press(570, 485); // the right knob
+    Press(765, 250); // the right knob
     Update(40);
     EXPECT_FALSE(board->IsSolvePending());
-    Press(330, 485); // the left knob
+    Press(135, 250); // the left knob
     Update(40);
     Picture("keeper_marbles_sorted");
     EXPECT_TRUE(board->AllCorrect());

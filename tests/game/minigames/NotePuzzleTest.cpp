@@ -249,14 +249,14 @@ TEST_F(SampleMusicBox, TheDesksMusicBoxOpensItsThreeWavesWhichTheBellsPlayThroug
     ASSERT_EQ(box->GetState(), kMinigamePlaying);
     ASSERT_EQ(box->GetKeys().size(), 5u);
     ASSERT_EQ(box->GetWaves().size(), 3u);
-    // The 800 x 500 box lies at (240, 110); bell k at (110 + 120 k, 300), 100 x 110.
+    // The 800 x 500 box lies at (240, 110); bell k at (110 + 120 k, 262), 100 x 110.
     const std::string notes = "cdega";
     for (int wave = 1; wave <= 3; ++wave) {
         SCOPED_TRACE(wave);
         EXPECT_EQ(box->GetCurrentWave(), wave);
         for (const StaffNote& note : box->GetWaves()[static_cast<size_t>(wave - 1)]) {
             const int k = static_cast<int>(notes.find(note.mNote));
-            Click(240 + 110 + 120 * k + 50, 110 + 300 + 60);
+            Click(240 + 110 + 120 * k + 50, 110 + 262 + 60);
             Update(5);
         }
         Update(40);
