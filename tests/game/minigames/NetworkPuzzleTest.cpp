@@ -290,6 +290,8 @@ TEST_F(SampleNets, TheQuaysNetFrameOpensTheNetsWhoseWalkFromTheTopFloatMendsThem
     ASSERT_NE(harbour, nullptr);
     const std::atomic<bool> abort{false};
     Assets::LoadAssetSet("harbour", harbour->mStates.front().mPreload, abort);
+    // Wren's first words already said: her dialog would take the clicks.
+    World().mEntityStates["wren_with_you"].mState = Universe::kGone;
     Host()->AddWidget(new Scene(*harbour));
     Update(10);
     mHost.mCalls.clear();

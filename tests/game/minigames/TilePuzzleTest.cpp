@@ -258,6 +258,8 @@ TEST_F(SampleKnots, TheHarboursKnotBoardOpensTheKnotsWhichLeftClicksTurnUprightA
     const SceneRecord* harbour = FindSceneDefinition("harbour");
     ASSERT_NE(harbour, nullptr);
     World().Reset();
+    // Wren's first words already said: her dialog would take the clicks.
+    World().mEntityStates["wren_with_you"].mState = Universe::kGone;
     const std::atomic<bool> abort{false};
     Assets::LoadAssetSet("harbour", harbour->mStates.front().mPreload, abort);
     Host()->AddWidget(new Scene(*harbour));

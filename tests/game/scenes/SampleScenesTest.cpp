@@ -205,6 +205,8 @@ TEST_F(SampleScenes, EveryNameTheHarbourAndTheCottageUseResolves) {
 }
 
 TEST_F(SampleScenes, TheHarboursOpeningPlaysOnTheRealLibrary) {
+    // Wren's first words already said: her dialog would take the clicks.
+    mUniverse.mEntityStates["wren_with_you"].mState = Universe::kGone;
     Scene* scene = Enter("harbour");
     Picture("harbour_day");
     // The rope on the quay is a gift, given at once while there is no inventory.
