@@ -25,12 +25,8 @@
 #include "tools/play-route/TargetKinds.h"
 
 #include <algorithm>
-#include <cstdlib>
-#include <cxxabi.h>
 #include <functional>
 #include <map>
-#include <memory>
-#include <typeinfo>
 
 namespace {
 
@@ -50,14 +46,6 @@ bool IsShown(const Widget* widget) {
     for (const WidgetContainer* at = widget; at; at = at->mParent)
         if (const auto* shown = dynamic_cast<const Widget*>(at); shown && !shown->mVisible) return false;
     return widget->mManager != nullptr;
-}
-
-std::string ClassName(const Widget* widget) {
-    const char* raw = typeid(*widget).name();
-    int status = 0;
-    std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(raw, nullptr, nullptr, &status),
-                                                std::free);
-    return status == 0 && name ? name.get() : raw;
 }
 
 // The widget as a report names it: its class, and its name in the script that made it.

@@ -53,14 +53,6 @@ void VisitFromTheTop(WidgetContainer* container, const std::function<void(Widget
     }
 }
 
-std::string ClassName(const Widget* widget) {
-    const char* raw = typeid(*widget).name();
-    int status = 0;
-    std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(raw, nullptr, nullptr, &status),
-                                                std::free);
-    return status == 0 && name ? name.get() : raw;
-}
-
 bool IsWithin(const Widget* widget, const WidgetContainer* ancestor) {
     for (const WidgetContainer* at = widget; at; at = at->mParent)
         if (at == ancestor) return true;
@@ -641,4 +633,12 @@ std::string TargetKindNames() {
     for (const TargetKind& kind : TargetKinds())
         names += (names.empty() ? "" : ", ") + std::string(kind.mName);
     return names;
+}
+
+std::string ClassName(const Widget* widget) {
+    const char* raw = typeid(*widget).name();
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(raw, nullptr, nullptr, &status),
+                                                std::free);
+    return status == 0 && name ? name.get() : raw;
 }

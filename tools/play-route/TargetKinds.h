@@ -52,3 +52,5 @@ TargetSpot WidgetSpot(GameApp* app, Widget* widget);
 const TargetKind* FindTargetKind(const std::string& name);
 // The names, for messages: "button".
 std::string TargetKindNames();
+// A widget's class as reports name it: "ConstructPanel".
+std::string ClassName(const Widget* widget);

@@ -24,6 +24,7 @@
 #include "graphics/ImageFiles.h"
 #include "sound/MusicInterface.h"
 #include "tests/game/minigames/StubMinigame.h"
+#include "tests/support/QuietGameHud.h"
 #include "tests/support/TestEnv.h"
 
 #include <chrono>
@@ -57,7 +58,7 @@ public:
 
 // Records the scenes entered (each one a Scene built) and the script events; its HUD widget
 // is whatever the maker made last.
-class FakeHud : public GameHud, public HudMaker {
+class FakeHud : public QuietGameHud, public HudMaker {
 public:
     // A plain widget, as the HUD is.
     Widget* MakeHud() override {
@@ -70,24 +71,6 @@ public:
         mEntered.push_back(scene);
         if (mOnEntered) mOnEntered();
     }
-    Widget* GetHudWidget() override { return nullptr; }
-    Widget* GetPanelWidget() override { return nullptr; }
-    Widget* GetMapButton() override { return nullptr; }
-    Widget* GetBackButton() override { return nullptr; }
-    void PushScreen() override {}
-    void PopScreen() override {}
-    void CenterPanelLayout() override {}
-    void DefaultLayout() override {}
-    void SetHintRechargeVisible(bool) override {}
-    bool PushPanelWidget(Widget*, int) override { return false; }
-    void EnableSkipButton(bool) override {}
-    void ShowSkipButton() override {}
-    void HideSkipButton() override {}
-    void PushInventory(int) override {}
-    void RemovePanelContent(int) override {}
-    void SetHudVisible(bool) override {}
-    bool IsHintRecharging() override { return false; }
-    void StartHintRecharge() override {}
     void FinishHintRecharge() override { mCalls.push_back("recharge"); }
     std::vector<std::string> mEntered;
     std::vector<std::string> mEvents;
