@@ -10,7 +10,8 @@
 // done entities, the localized texts with the values their formats take, the images of
 // assets.xml with the cels the puzzles and the objects' states show), the waits the data can
 // leave hanging, and the item drops that take a use and change nothing. Nothing is printed, and
-// the exit status is 0, on a good folder.
+// the exit status is 0, on a good folder. --skip-check-rule NAME (before the folder, as often as
+// needed) leaves the named rule's findings out.
 // game-data --profiles FILE: reads a profiles file and writes what it read to standard
 // output exactly as a save would write it.
 // A file that cannot be read as XML is reported with its line on standard error. The exit
@@ -29,11 +30,13 @@
 #include "game/shell/SceneStats.h"
 #include "tools/game-data/GameDataCheck.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <sstream>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace {
 
@@ -212,7 +215,7 @@ void PrintTables(std::ostream& out, int total, const int steps[3]) {
         << ", minigames " << steps[2] << ", 4 more)\n";
 }
 
-int LoadContent(const std::string& folder, bool checkOnly) {
+int LoadContent(const std::string& folder, bool checkOnly, const std::vector<std::string>& skipped = {}) {
     std::error_code error;
     std::filesystem::current_path(folder, error);
     if (error) {
@@ -231,6 +234,8 @@ int LoadContent(const std::string& folder, bool checkOnly) {
     if (!checkOnly) PrintTables(std::cout, total, steps);
 
     GameDataCheck check;
+    for (const std::string& rule : skipped)
+        check.SkipRule(rule);
     check.CheckFiles();
     check.CheckReferences();
     if (checkOnly) check.CheckCodeNames();
@@ -252,13 +257,37 @@ int DumpProfiles(const std::string& file) {
     return gFailures ? 1 : 0;
 }
 
+// game-data --check [--skip-check-rule NAME]... FOLDER; 2 for a word it does not know.
+int RunCheck(int argc, char** argv) {
+    std::vector<std::string> skipped;
+    int at = 2;
+    for (; at + 1 < argc && std::string(argv[at]) == "--skip-check-rule"; at += 2) {
+        const std::string rule = argv[at + 1];
+        const std::vector<std::string>& rules = GameDataCheck::RuleNames();
+        if (std::find(rules.begin(), rules.end(), rule) == rules.end()) {
+            std::string names;
+            for (const std::string& name : rules)
+                names += (names.empty() ? "" : ", ") + name;
+            std::cerr << "game-data: " << Quote(rule) << " is no check rule (the rules: " << names << ")\n";
+            return 2;
+        }
+        skipped.push_back(rule);
+    }
+    if (at + 1 != argc || argv[at][0] == '-') return -1;
+    return LoadContent(argv[at], true, skipped);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "--profiles") return DumpProfiles(argv[2]);
-    if (argc == 3 && std::string(argv[1]) == "--check") return LoadContent(argv[2], true);
-    if (argc == 2 && argv[1][0] != '-') return LoadContent(argv[1], false);
-    std::cerr
-        << "usage: game-data FOLDER\n       game-data --check FOLDER\n       game-data --profiles FILE\n";
+    if (argc >= 3 && std::string(argv[1]) == "--check") {
+        const int status = RunCheck(argc, argv);
+        if (status >= 0) return status;
+    } else if (argc == 2 && argv[1][0] != '-') {
+        return LoadContent(argv[1], false);
+    }
+    std::cerr << "usage: game-data FOLDER\n       game-data --check [--skip-check-rule NAME]... FOLDER\n"
+                 "       game-data --profiles FILE\n";
     return 2;
 }

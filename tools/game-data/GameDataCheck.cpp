@@ -16,6 +16,7 @@
 #include "game/shell/HiddenObjectStats.h"
 #include "game/shell/MinigameDefinitions.h"
 #include "game/shell/SceneMenu.h"
+#include "tools/game-data/IdleDropCheck.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -26,6 +27,9 @@
 namespace {
 
 const char* const kFolder = "properties/";
+
+// The drops that take a use and change nothing beyond the plain ones (IdleDropCheck).
+const char* const kIdleDrops = "idle-drops";
 
 // The game's data files after the script library, in the order the game reads them.
 const char* const kDataFiles[] = {"game.xml",   "hiddenobject.xml", "minigames.xml", "minigame-scripts.xml",
@@ -235,6 +239,22 @@ void GameDataCheck::Report(const std::string& file, const std::string& text) {
     mProblems.push_back(file + ": " + text);
 }
 
+void GameDataCheck::Report(const std::string& file, const std::string& text, const std::string& rule) {
+    if (mSkipped.count(rule) == 0) Report(file, text + " [" + rule + "]");
+}
+
+const std::vector<std::string>& GameDataCheck::RuleNames() {
+    static const std::vector<std::string> kNames = {kIdleDrops};
+    return kNames;
+}
+
+bool GameDataCheck::SkipRule(const std::string& name) {
+    const std::vector<std::string>& names = RuleNames();
+    if (std::find(names.begin(), names.end(), name) == names.end()) return false;
+    mSkipped.insert(name);
+    return true;
+}
+
 void GameDataCheck::CheckFiles() {
     std::error_code error;
     if (!std::filesystem::is_directory(kFolder, error)) {
@@ -414,6 +434,14 @@ void GameDataCheck::CheckCodeNames() {
     CheckNamedScripts();
     CheckEffects();
     CheckTexts();
+    CheckIdleDrops();
+}
+
+void GameDataCheck::CheckIdleDrops() {
+    if (!WasRead("scenes.xml") || !WasRead("minigames.xml")) return;
+    if (mSkipped.count(kIdleDrops) != 0) return;
+    for (const IdleDropCheck::Finding& finding : IdleDropCheck().Check())
+        Report(finding.mFile, finding.mText, kIdleDrops);
 }
 
 void GameDataCheck::CheckSoftLocks() {
@@ -739,9 +767,12 @@ void GameDataCheck::CheckNamedEntityScripts(const std::string& file, const std::
                     subject + ": action-type " + std::to_string(interaction.mActionType) + ": ";
                 const int type = interaction.mActionType;
                 // A dialog, or no action at all, changes nothing by itself: a drop that takes a use
-                // of the item for it leaves the player short of the item for good.
+                // of the item for it leaves the player short of the item for good. A party member
+                // dropped goes back to the panel, whatever the flag says.
                 if (!interaction.mInventory.empty() && interaction.mUseInventory &&
                     interaction.mEffects.empty() &&
+                    std::find(gCharacterNames.begin(), gCharacterNames.end(), interaction.mInventory) ==
+                        gCharacterNames.end() &&
                     (action.empty() || SceneItem::DialogScript(type) != nullptr))
                     Report(file, what + "the dropped item " + Quote(interaction.mInventory) +
                                      " loses a use, but nothing changes");

@@ -26,6 +26,12 @@ public:
     // CheckReferences, whose problems it does not repeat.
     void CheckCodeNames();
 
+    // The rules of CheckCodeNames that can be left out by name, each with its findings marked
+    // by the name: a rule lands here while the content still has the faults it finds.
+    static const std::vector<std::string>& RuleNames();
+    // False, leaving nothing out, for a name that is no rule.
+    bool SkipRule(const std::string& name);
+
     const std::vector<std::string>& Problems() const { return mProblems; }
 
     // A text in double quotes, with its quotes, backslashes and control bytes escaped, so that
@@ -34,6 +40,8 @@ public:
 
 private:
     void Report(const std::string& file, const std::string& text);
+    // A finding of a named rule, unless the rule is left out.
+    void Report(const std::string& file, const std::string& text, const std::string& rule);
     // Reads one file through; appends the files it includes when asked.
     void CheckFile(const std::string& name, std::vector<std::string>* includes);
     void CheckEntities(const std::string& file, const std::string& owner,
@@ -52,9 +60,11 @@ private:
                                  const std::vector<SceneEntity>& entities);
     void CheckEffects();
     void CheckTexts();
+    void CheckIdleDrops();
     // Names leading into the file's table are judged only when it was read whole.
     bool WasRead(const std::string& name) const { return mUnread.count(name) == 0; }
 
     std::vector<std::string> mProblems;
-    std::set<std::string> mUnread; // files (below "properties/") missing, broken or cut short
+    std::set<std::string> mUnread;  // files (below "properties/") missing, broken or cut short
+    std::set<std::string> mSkipped; // rules left out
 };

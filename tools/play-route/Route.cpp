@@ -172,7 +172,8 @@ public:
                 return "'" + word + "' takes what it " + (word == "wait" ? "waits for" : "expects") + ": " +
                        ConditionsFor(mStep->mWord) +
                        (mWords.size() > 1 ? "; not '" + mWords[1] + "'" : std::string());
-            if (mWords.size() != static_cast<size_t>(condition->mWords) + 2)
+            if (condition->mWords != kSomeWords &&
+                mWords.size() != static_cast<size_t>(condition->mWords) + 2)
                 return "'" + word + " " + condition->mName + "' takes " + std::to_string(condition->mWords) +
                        (condition->mWords == 1 ? " word" : " words");
             mStep->mCondition = condition->mName;
@@ -202,7 +203,8 @@ private:
         if (!condition || condition->mWaitOnly)
             return "'until' takes what must hold: " + ConditionsFor(RouteStep::Word::kExpect) +
                    (at < mWords.size() ? "; not '" + mWords[at] + "'" : std::string());
-        if (mWords.size() != at + 1 + static_cast<size_t>(condition->mWords))
+        if (condition->mWords != kSomeWords &&
+            mWords.size() != at + 1 + static_cast<size_t>(condition->mWords))
             return "'until " + std::string(condition->mName) + "' takes " +
                    std::to_string(condition->mWords) + (condition->mWords == 1 ? " word" : " words");
         mStep->mCondition = condition->mName;

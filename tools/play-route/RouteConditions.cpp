@@ -9,6 +9,7 @@
 #include "game/scenes/SceneObject.h"
 #include "game/scenes/Trigger.h"
 #include "game/shell/Universe.h"
+#include "tools/play-route/ReadingConditions.h"
 #include "tools/play-route/ScreenKinds.h"
 #include "tools/play-route/TargetKinds.h"
 
@@ -229,6 +230,10 @@ const std::vector<RouteCondition>& RouteConditions() {
         // An inventory item on the bar's page shown; a ring of the last door at a position.
         {"item", 1, false, CheckName, ItemShown, ItemInstead, false},
         {"ring", 2, false, CheckRing, RingAt, RingInstead, false},
+        // What a player reads: a text on the screen by its localized key or its words; a place
+        // of the open map cleared, or with a badge of the legend's.
+        {"text", kSomeWords, false, CheckText, TextShown, TextInstead, false},
+        {"location", kSomeWords, false, CheckLocation, LocationIs, LocationInstead, false},
     };
     return sConditions;
 }

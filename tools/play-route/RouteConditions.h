@@ -11,9 +11,13 @@
 
 class GameApp;
 
+// The mWords of a condition whose number of words varies: its check takes all the words after
+// its name and says what it lacks.
+constexpr int kSomeWords = -1;
+
 struct RouteCondition {
     const char* mName;
-    int mWords;     // how many words follow its name
+    int mWords;     // how many words follow its name, or kSomeWords
     bool mWaitOnly; // no "expect" of it
     // Empty when the words are fine, else what was expected.
     std::string (*mCheck)(const std::vector<std::string>& words);

@@ -40,6 +40,11 @@
 #include <set>
 #include <typeinfo>
 
+Map* OpenMap() {
+    Map* map = Map::GetCurrent();
+    return map && map->mManager && map->mVisible && !map->IsClosing() && !map->IsClosed() ? map : nullptr;
+}
+
 namespace {
 
 // Calls visit for every visible widget of the tree, the topmost first: the last child before
@@ -542,11 +547,6 @@ std::vector<std::string> PortraitNames(GameApp* app) {
 }
 
 // The visited places of the open map, by their scene names, at their badges' points.
-Map* OpenMap() {
-    Map* map = Map::GetCurrent();
-    return map && map->mManager && map->mVisible && !map->IsClosing() && !map->IsClosed() ? map : nullptr;
-}
-
 // How far a visited place's badge reaches about its point on the map.
 constexpr float kBadgeRadius = 40.0f;
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 class GameApp;
+class Map;
 class Widget;
 
 // What of a target the layout check samples: the points of its box that its own hit test
@@ -54,3 +55,5 @@ const TargetKind* FindTargetKind(const std::string& name);
 std::string TargetKindNames();
 // A widget's class as reports name it: "ConstructPanel".
 std::string ClassName(const Widget* widget);
+// The map while it is up and not closing; null for none.
+Map* OpenMap();

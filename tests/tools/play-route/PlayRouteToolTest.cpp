@@ -562,3 +562,144 @@ TEST(PlayRouteTool, TheLayoutCheckNamesCoveredTargetsAndTextsOutOfTheirBoxesOrTh
     EXPECT_EQ(unchecked.status, 0) << unchecked.out << unchecked.err;
     EXPECT_EQ(unchecked.out.find("LAYOUT"), std::string::npos) << unchecked.out;
 }
+
+namespace {
+
+// The start-up road to the main menu of a first player, "Pat".
+const std::string kToTheMainMenu = "chapter menu\nwait screen logo\nclick at 640 360\nwait screen splash\n"
+                                   "click at 640 360\nwait screen splash2\nclick at 640 360\n"
+                                   "wait screen title\ntype Pat\nkey Return\nwait screen main-menu\n";
+
+struct ReadingCase {
+    const char* name;
+    std::string route;
+    int status;
+    std::vector<std::string> lines; // what the report must say, in order
+};
+
+void ExpectReports(const std::vector<ReadingCase>& cases, const std::vector<std::string>& args,
+                   const std::string& home = "") {
+    for (const ReadingCase& c : cases) {
+        std::vector<std::string> all = args;
+        all.insert(all.end(), {"--tour", MakeTestFolder(std::string("route-reading-tour-") + c.name)});
+        if (!home.empty()) {
+            // Each run on a copy: a run saves the game as it ends.
+            const std::string copy = MakeTestFolder(std::string("route-reading-home-") + c.name);
+            std::filesystem::copy(home, copy, std::filesystem::copy_options::recursive);
+            all.insert(all.end(), {"--home", copy});
+        }
+        const RunResult run = Play(RouteFile(c.name, c.route), all);
+        EXPECT_EQ(run.status, c.status) << c.name << "\n" << run.out << run.err;
+        const std::string report = run.status == 2 ? run.err : run.out;
+        size_t at = 0;
+        for (const std::string& line : c.lines) {
+            at = report.find(line, at);
+            ASSERT_NE(at, std::string::npos) << c.name << ": " << line << "\n" << report;
+        }
+    }
+}
+
+} // namespace
+
+// A text by its key reads as the screen shows it: the player's name in the welcome, the name
+// given to the delete confirmation's format; words are found inside a text, blanks as one space.
+TEST(PlayRouteTool, ARouteExpectsTheTextsOnTheScreenByTheirKeysOrTheirWords) {
+    if (kSanitized) GTEST_SKIP() << "played by the normal build";
+    const std::vector<ReadingCase> cases = {
+        {"text-read",
+         kToTheMainMenu + "wait text menu_welcome\nexpect text \"Welcome,   Pat\"\nexpect text \"Pat\"\n"
+                          "expect text menu_play\nclick button players\nwait screen player-select\n"
+                          "click control delete\nwait screen confirm\nwait text delete_text\n"
+                          "expect text \"the player Pat and\"\n",
+         0,
+         {"route played to its end"}},
+        {"text-key-not-shown",
+         kToTheMainMenu + "expect text credits_title\n",
+         1,
+         {"FAILED at line 12 (chapter menu, update ", "): expect text credits_title\n",
+          "  expected text credits_title, but 'credits_title' reads \"Brindlewick\", and the texts on the "
+          "screen are \"Quit\", \"Credits\", \"Change player\", \"Options\", \"Play\", \"Welcome, Pat\"\n"}},
+        {"text-key-unknown",
+         kToTheMainMenu + "wait text menu_farewell\n",
+         1,
+         {"  waited for text menu_farewell, but after 100 updates the game has no localized text "
+          "'menu_farewell', and the texts on the screen are \"Quit\", "}},
+        {"text-words-not-shown",
+         kToTheMainMenu + "expect text \"Farewell, Pat\"\n",
+         1,
+         {"  expected text \"Farewell, Pat\", but the texts on the screen are \"Quit\", "}},
+        {"text-unclosed",
+         "expect text \"Welcome\n",
+         2,
+         {"text-unclosed.route:1: expected 'expect text' takes words in double quotes that close at the "
+          "line's "
+          "end"}},
+        {"text-two-keys",
+         "wait text menu_play menu_quit\n",
+         2,
+         {"text-two-keys.route:1: expected 'wait text' takes a localized text's key, or words in double "
+          "quotes, not 'menu_play menu_quit'"}},
+    };
+    ExpectReports(cases, {"--wait-updates", "100"});
+}
+
+// A home whose game has visited the harbour, the cottage and the cellar and cleared the harbour:
+// the map tells each place's state, and a report says what the place shows instead.
+TEST(PlayRouteTool, ARouteExpectsThePlacesOfTheOpenMapClearedOrWithTheirBadges) {
+    if (kSanitized) GTEST_SKIP() << "played by the normal build";
+    const std::string home = MakeTestFolder("route-reading-map-home");
+    ASSERT_TRUE(WriteTestFile(
+        home + "/data/Velmor/Brindlewick/profiles.xml",
+        "<profiles selected=\"0\" screensaver=\"\" screensaver-music=\"1\"><profile name=\"Pat\"><state "
+        "beat=\"0\" expert=\"0\" best-time=\"0\" walkthrough-page=\"1\" started=\"1\" hours=\"0\" "
+        "minutes=\"0\" "
+        "centiseconds=\"9\"><universe scene=\"harbour\" constructing=\"\" hints-used=\"0\" hours=\"0\" "
+        "minutes=\"0\" centiseconds=\"7\" beat=\"0\"><entity-state name=\"wren_with_you\" state=\"##GONE##\" "
+        "offset=\"0\"/><map scene=\"harbour\"/><map scene=\"cottage\"/><map scene=\"cellar\"/><cleared "
+        "scene=\"harbour\"/></universe><universe scene=\"\" constructing=\"\" hints-used=\"0\" hours=\"0\" "
+        "minutes=\"0\" centiseconds=\"0\" beat=\"0\"></universe></state></profile>\n</profiles>"));
+    ASSERT_TRUE(
+        WriteTestFile(home + "/config/Velmor/Brindlewick/settings.reg", "BWREG 1\ndword DataVersion 1\n"));
+    const std::string toTheHarbour = "chapter map\nwait screen logo\nclick at 640 360\nwait screen splash\n"
+                                     "click at 640 360\nwait screen splash2\nclick at 640 360\n"
+                                     "wait screen main-menu\nclick button play\nwait scene harbour\n"
+                                     "wait screen scene\n";
+    const std::string toTheMap = toTheHarbour + "click hud map\nwait screen map\n";
+    const std::string cottage =
+        "the place 'cottage' has the badge search (map_marker_hog) and is not cleared\n";
+    const std::vector<ReadingCase> cases = {
+        {"map-read",
+         toTheMap + "expect location harbour cleared\nexpect location harbour badge done\n"
+                    "wait location cottage badge search\nexpect location cellar badge to-do\n",
+         0,
+         {"route played to its end"}},
+        {"map-not-cleared",
+         toTheMap + "expect location cottage cleared\n",
+         1,
+         {"  expected location cottage cleared, but " + cottage}},
+        {"map-other-badge",
+         toTheMap + "wait location cottage badge nothing\n",
+         1,
+         {"  waited for location cottage badge nothing, but after 100 updates " + cottage}},
+        {"map-no-place",
+         toTheMap + "expect location attic badge done\n",
+         1,
+         {"  expected location attic badge done, but the map shows no place 'attic'; its places: cellar, "
+          "cottage, harbour\n"}},
+        {"map-not-open",
+         toTheHarbour + "expect location harbour cleared\n",
+         1,
+         {"  expected location harbour cleared, but no map is open (the screen is scene)\n"}},
+        {"map-unknown-badge",
+         "expect location harbour badge gold\n",
+         2,
+         {"map-unknown-badge.route:1: expected 'expect location' takes a badge (done, search, to-do, "
+          "nothing), not 'gold'"}},
+        {"map-no-state",
+         "expect location harbour\n",
+         2,
+         {"map-no-state.route:1: expected 'expect location' takes a place's name and 'cleared', or 'badge' "
+          "and a badge (done, search, to-do, nothing)"}},
+    };
+    ExpectReports(cases, {"--wait-updates", "100"}, home);
+}
