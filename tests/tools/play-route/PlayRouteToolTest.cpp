@@ -177,8 +177,8 @@ TEST(PlayRouteTool, AHomeSavedHalfwayThroughTheLampPlaysOnToTheCredits) {
                               "expect inventory wick 0\nwait updates 40\n"
                               // Wren reads the build from the game, not from the save's record of
                               // the parts: the lamp done, she moves on, and the desk is done too.
-                              "expect state keeper_desk built\n"
-                              "expect state wren_tip tip_strongbox\n";
+                              "expect state wren_tip tip_strongbox\n"
+                              "expect state keeper_desk built\n";
     // The save left the attic's second search undone; it is played here, so that the cottage
     // has nothing left either when the route after the lamp reaches the cellar door.
     const size_t countdown = sample.find("\nchapter attic-countdown cottage\n");
