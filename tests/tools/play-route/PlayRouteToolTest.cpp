@@ -174,17 +174,23 @@ TEST(PlayRouteTool, AHomeSavedHalfwayThroughTheLampPlaysOnToTheCredits) {
                               "chapter lamp-finished cottage\n"
                               "click hud right until item wick\nclick item wick\nclick entity keeper_desk\n"
                               "wait screen items-flying\nwait inventory lamp 1\nwait screen scene\n"
-                              "expect inventory wick 0\nwait updates 40\n";
-    // The save predates the entries Wren's advice keeps of the parts dropped on the desk, so her
-    // tips about the lamp may lag behind until it stands in the doorway; and it predates the
-    // quay's count of tasks left, whose first tasks it did while the quay was declared done at
-    // once. Neither is asserted: the story is.
+                              "expect inventory wick 0\nwait updates 40\n"
+                              // Wren reads the build from the game, not from the save's record of
+                              // the parts: the lamp done, she moves on, and the desk is done too.
+                              "expect state wren_tip tip_strongbox\n"
+                              "expect state keeper_desk built\n";
+    // The save left the attic's second search undone; it is played here, so that the cottage
+    // has nothing left either when the route after the lamp reaches the cellar door.
+    const size_t countdown = sample.find("\nchapter attic-countdown cottage\n");
+    ASSERT_NE(countdown, std::string::npos) << "the sample route's second search of the attic";
+    const std::string search = sample.substr(countdown + 1, sample.find("\n\n", countdown + 1) - countdown);
+    // The save predates the quay's count of tasks left, whose first tasks it did before there
+    // was one: the count lags behind, but the quay is still declared done once every task is.
     std::string onward;
     std::istringstream lines(sample.substr(rest + 1));
     for (std::string line; std::getline(lines, line);)
-        if (line.rfind("expect state wren_tip ", 0) != 0 && line.rfind("expect state harbour_tasks ", 0) != 0)
-            onward += line + "\n";
-    ExpectPlaysToTheCredits(RouteFile("old-home", start + onward),
+        if (line.rfind("expect state harbour_tasks left_", 0) != 0) onward += line + "\n";
+    ExpectPlaysToTheCredits(RouteFile("old-home", start + search + onward),
                             {"--home", home.string(), "--tour", MakeTestFolder("route-old-home-tour")});
 }
 
