@@ -217,7 +217,7 @@ Canvas Thistle() {
 }
 
 // The cat, its fur a dark grey; hissing it arches with its tail up, calm it lies curled.
-Canvas Cat(bool calm) {
+Canvas CatFigure(bool calm) {
     Canvas c(120, 90);
     const Rgba fur = Hex(0x4A4850), light = Hex(0x76747C), eye = Hex(0xE8D050);
     if (!calm) {
@@ -259,6 +259,57 @@ Canvas Cat(bool calm) {
             },
             Solid(Hex(0x1E1C22))); // eyes shut
     }
+    return c;
+}
+
+// The fisherman's basket the cat guards, 60 x 44 about its own box: wicker, and while the cat
+// guards it the oil can and the coil of rope it holds stand out of it, as they fly out once the
+// cat is calm.
+void DrawBasket(Canvas& c, double ox, double oy, bool full) {
+    const auto at = [=](const Canvas::Shape& s) {
+        return [=](double x, double y) { return s(x - ox, y - oy); };
+    };
+    const Rgba wicker = Hex(0xB8894A), wickerDark = Hex(0x6E4E26);
+    if (full) {
+        // The oil can, its spout up and to the right, as in the bar.
+        c.FillShape(at([](double x, double y) {
+                        return std::fmin(SdRoundBox(x, y, 22, 16, 10, 12, 3),
+                                         std::fmin(SdCapsule(x, y, 30, 10, 42, -2, 2.2),
+                                                   SdRoundBox(x, y, 22, 2, 4, 3, 1)));
+                    }),
+                    Vertical(Hex(0xA84A3A), Hex(0x6A2A22), -4, 28));
+        // The rope, coiled over the rim.
+        for (int ring = 0; ring < 2; ++ring)
+            c.FillShape(
+                at([=](double x, double y) {
+                    return std::fabs(SdEllipse(x, y, 40, 18 - ring * 2, 13 - ring * 5, 9 - ring * 3)) - 2.6;
+                }),
+                Vertical(Hex(0xD9B77C), Hex(0x8E6C3C), 6, 28));
+        c.FillShape(at([](double x, double y) { return SdCapsule(x, y, 52, 22, 56, 36, 2.6); }),
+                    Solid(Hex(0xB8925A)));
+    }
+    const auto body = at([](double x, double y) { return SdPolygon(x, y, {2, 20, 58, 20, 52, 44, 8, 44}); });
+    c.Shadow(body, 3, 3, 3, Hex(0x000000, 0.3));
+    c.FillShape(body, [=](double x, double y) {
+        const double u = x - ox, v = y - oy;
+        const bool band = std::fmod(v + 100, 6.0) < 1.2, stake = std::fmod(u + 100, 9.0) < 1.6;
+        return band || stake ? wickerDark : Mix(wicker, wickerDark, Clamp01((v - 20) / 40));
+    });
+    c.FillShape(at([](double x, double y) { return SdCapsule(x, y, 2, 20, 58, 20, 3); }),
+                Solid(Hex(0xC89A5A)));
+    if (!full)
+        c.FillShape(at([](double x, double y) { return SdEllipse(x, y, 30, 20, 24, 2.2); }),
+                    Solid(Hex(0x2A1C10)));
+}
+
+// The cat beside the basket, 190 x 100: the basket, larger than life so that what is in it
+// reads, at the left, and the cat's own figure at (70, 10), in front of it.
+Canvas Cat(bool calm) {
+    Canvas basket(84, 64); // room for the basket (66 x 50) once scaled up
+    DrawBasket(basket, 2, 6, !calm);
+    Canvas c(190, 100);
+    c.Draw(basket.Transformed(0, 0, 0, 1.25, 1.25), 0, 36);
+    c.Draw(CatFigure(calm), 70, 10);
     return c;
 }
 

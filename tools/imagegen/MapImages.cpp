@@ -137,10 +137,11 @@ Canvas Here() {
     return c;
 }
 
-// The legend's panel: a card with the four badges in a column; the texts come from the script.
+// The legend's panel: a card with the four badges in a column (their centres 68, 124, 180 and
+// 236 from its top, 54 from its left); the texts come from the script, beside them.
 Canvas LegendPanel() {
-    Canvas c(350, 300);
-    const auto card = [](double x, double y) { return SdRoundBox(x, y, 175, 150, 165, 140, 10); };
+    Canvas c(380, 300);
+    const auto card = [](double x, double y) { return SdRoundBox(x, y, 190, 150, 180, 140, 10); };
     c.Shadow(card, 0, 4, 6, Hex(0x000000, 0.4));
     c.FillShape(card, [](double, double y) { return Mix(Hex(0x2A3E64), Hex(0x1B2A4A), Clamp01(y / 300)); });
     c.FillShape([&card](double x, double y) { return std::fabs(card(x, y) + 6) - 1.2; }, Solid(kBrass));

@@ -85,14 +85,16 @@ struct Member {
     Rgba frame;
     Rgba hair;
     Rgba clothes;
-    int look; // 0 long hair, 1 baker's cap, 2 captain's cap and beard, 3 curls
+    int look; // 0 long hair, 1 hair in a bun and an apron, 2 captain's cap and beard, 3 knitted cap
 };
 
+// Each as the figure on the quay or at the door shows them: Thistle with her dark hair up in a
+// bun, in her brown dress and white apron; Bruin in his green jersey and red knitted cap.
 const Member kMembers[] = {
     {"wren", Hex(0x2A7F8A), Hex(0xA8502A), Hex(0x3A6A9A), 0},
-    {"thistle", Hex(0xB0607A), Hex(0x8A6A4A), Hex(0xF0E6D8), 1},
+    {"thistle", Hex(0xB0607A), Hex(0x6A3A22), Hex(0x9A5A42), 1},
     {"cogwell", Hex(0x34507E), Hex(0xC8C8C8), Hex(0x1E2E50), 2},
-    {"bruin", Hex(0x4E7A3A), Hex(0x5A3A22), Hex(0x8A5A2A), 3},
+    {"bruin", Hex(0x4E7A3A), Hex(0x8A3A2E), Hex(0x5A8A44), 3},
 };
 
 // The face in a square of 64, about (32, 34).
@@ -109,8 +111,12 @@ void DrawFace(Canvas& c, const Member& m, double ox, double oy, bool away) {
                     Solid(tone(m.hair)));
     c.FillShape(at([](double x, double y) { return SdEllipse(x, y, 32, 34, 14, 16); }), Solid(skin));
     if (m.look == 1) {
-        c.FillShape(at([](double x, double y) { return SdEllipse(x, y, 32, 17, 17, 9); }),
-                    Solid(tone(kCream)));
+        c.FillShape(at([](double x, double y) { return SdRoundBox(x, y, 32, 62, 9, 9, 3); }),
+                    Solid(tone(Hex(0xF4EEE2)))); // the apron's bib
+        c.FillShape(at([](double x, double y) {
+                        return std::fmin(SdCircle(x, y, 32, 11, 7), SdEllipse(x, y, 32, 22, 15, 7));
+                    }),
+                    Solid(tone(m.hair)));
     } else if (m.look == 2) {
         c.FillShape(at([](double x, double y) { return SdEllipse(x, y, 32, 44, 13, 8); }),
                     Solid(tone(m.hair)));
@@ -119,10 +125,16 @@ void DrawFace(Canvas& c, const Member& m, double ox, double oy, bool away) {
         c.FillShape(at([](double x, double y) { return SdRoundBox(x, y, 32, 23, 19, 1.5, 1); }),
                     Solid(tone(kGold)));
     } else if (m.look == 3) {
-        for (int k = -2; k <= 2; ++k)
-            c.FillShape(
-                at([=](double x, double y) { return SdCircle(x, y, 32 + 7 * k, 20 + std::abs(k), 6); }),
-                Solid(tone(m.hair)));
+        c.FillShape(at([](double x, double y) { return std::fmax(SdEllipse(x, y, 32, 24, 16, 11), y - 27); }),
+                    Solid(tone(m.hair)));
+        for (int k = -2; k <= 2; ++k) // the cap's ribs
+            c.FillShape(at([=](double x, double y) {
+                            return std::fmax(SdCapsule(x, y, 32 + 6 * k, 15, 32 + 7 * k, 26, 0.8),
+                                             SdEllipse(x, y, 32, 24, 16, 11));
+                        }),
+                        Solid(tone(Hex(0x6A2A22))));
+        c.FillShape(at([](double x, double y) { return SdCircle(x, y, 32, 12, 4); }),
+                    Solid(tone(Hex(0xE8D8C0))));
     } else {
         c.FillShape(at([](double x, double y) { return SdEllipse(x, y, 32, 21, 15, 7); }),
                     Solid(tone(m.hair)));

@@ -1,5 +1,5 @@
 // The keeper's puzzle shelf in the cottage, close up: the shelf's frame round a grid of 5 x 4
-// cells of 90 pixels (at 180, 80), with the iron-bound box nailed in for good at cell (2, 1) and
+// cells of 90 pixels (at 180, 80), with the block built in and strapped down at cell (2, 1) and
 // the amber cup at cell (4, 3) that the glass float must come to rest in; beside it the nook
 // with the keeper's note behind its little sliding gate. Then the things on the shelf that
 // slide: the float (off its cup and glowing in it, two cels), a tall sea chest, a row of books,
@@ -45,18 +45,43 @@ Canvas::Paint Grain(const Rgba& wood, const Rgba& dark, double width) {
     };
 }
 
-// The box nailed to the shelf for good, at (x, y), one cell.
-void DrawFixedBox(Canvas& c, double x, double y) {
+// The block built into the shelf for good, at (x, y), one cell: the frame's own wood, raised
+// flush with the frame and with no shadow (what slides stands out from the shelf's back, this
+// does not), bolted through its middle and held by two iron straps that run on past its sides
+// onto the shelf (under whatever slides up beside it), nailed there.
+void DrawFixedBox(Canvas& c, double x, double y, bool straps) {
     const double cx = x + kCell / 2.0, cy = y + kCell / 2.0;
-    c.FillShape([=](double px, double py) { return SdRoundBox(px, py, cx, cy, 40, 40, 4); },
-                Grain(Hex(0x5A4030), kWoodDark, 20));
-    for (double band : {-22.0, 22.0})
-        c.FillShape([=](double px, double py) { return SdRoundBox(px, py, cx, cy + band, 40, 5, 1); },
-                    Vertical(Hex(0x5A6068), kIron, cy + band - 5, cy + band + 5));
-    for (double nx : {-32.0, 32.0})
-        for (double ny : {-32.0, 32.0})
-            c.FillShape([=](double px, double py) { return SdCircle(px, py, cx + nx, cy + ny, 3.5); },
-                        Radial(Hex(0xB0B4B8), kIron, cx + nx - 1, cy + ny - 1, 4));
+    const auto block = [=](double px, double py) { return SdRoundBox(px, py, cx, cy, 44, 44, 2); };
+    c.FillShape(block, Grain(kWood, kWoodDark, 46));
+    // A bevel: lit along the top and left, in shade along the bottom and right.
+    c.FillShape(
+        [=](double px, double py) { return std::fmax(block(px, py), -std::fmin(px - x - 5, py - y - 5)); },
+        Solid(Hex(0xD8AE74, 0.45)));
+    c.FillShape(
+        [=](double px, double py) {
+            return std::fmax(block(px, py), -std::fmin(x + kCell - 5 - px, y + kCell - 5 - py));
+        },
+        Solid(Hex(0x1A1008, 0.5)));
+    const double reach = straps ? 8 : 0;
+    for (const double band : {-24.0, 24.0}) {
+        const double by = cy + band;
+        const auto strap = [=](double px, double py) {
+            return SdRoundBox(px, py, cx, by, 45 + reach, 5.5, 1.5);
+        };
+        c.FillShape(strap, Vertical(Hex(0x7A8088), kIron, by - 6, by + 6));
+        c.FillShape([=](double px, double py) { return std::fabs(strap(px, py)) - 0.7; },
+                    Solid(Hex(0x16181C)));
+        for (const double nx : {-34.0, 0.0, 34.0, -(45 + reach - 6), 45 + reach - 6}) {
+            if (!straps && std::fabs(nx) > 40) continue;
+            c.FillShape([=](double px, double py) { return SdCircle(px, py, cx + nx, by, 3.4); },
+                        Radial(Hex(0xD0D4D8), kIron, cx + nx - 1, by - 1, 4.5));
+        }
+    }
+    // A bolt head in the middle, slotted.
+    c.FillShape([=](double px, double py) { return SdCircle(px, py, cx, cy, 6); },
+                Radial(Hex(0xC0C4C8), Hex(0x2A2E34), cx - 1.5, cy - 1.5, 8));
+    c.FillShape([=](double px, double py) { return SdCapsule(px, py, cx - 4, cy - 4, cx + 4, cy + 4, 1); },
+                Solid(Hex(0x101214)));
 }
 
 // The amber cup the float must rest in, at (x, y), one cell.
@@ -103,7 +128,7 @@ Canvas Board() {
     c.FillShape([](double x, double y) { return SdRoundBox(x, y, 745, 365, 55, 65, 3); },
                 Vertical(Hex(0x20140C), Hex(0x3A2816), 300, 430));
     // Fixed for good, and the cup at the far corner.
-    DrawFixedBox(c, kGridX + 2 * kCell, kGridY + kCell);
+    DrawFixedBox(c, kGridX + 2 * kCell, kGridY + kCell, true);
     DrawCup(c, kGridX + 4 * kCell, kGridY + 3 * kCell);
     // A carved float above the nook says what opens it.
     c.FillShape([](double x, double y) { return SdCircle(x, y, 745, 130, 22); },
@@ -115,7 +140,7 @@ Canvas Board() {
 
 Canvas FixedBox() {
     Canvas c(kCell, kCell);
-    DrawFixedBox(c, 0, 0);
+    DrawFixedBox(c, 0, 0, false);
     return c;
 }
 

@@ -1,10 +1,12 @@
 // The harbour's nets: the network puzzle on Bruin's mending frame. The frame with the torn net
-// behind it, the cork floats the cord is drawn between (four looks side by side: plain, where
-// the cord is now, one the cord may reach, a wrong move), the cord stretched along each link
-// (with an empty cel for the link's own scene object, which stays in the puzzle unseen), the
-// latch that lifts when the net is mended, and the frame on the quay that opens it.
+// behind it and the lines the cord may follow marked out in chalk, the cork floats the cord is
+// drawn between (four looks side by side: plain, where the cord is now, one the cord may reach,
+// a wrong move), the cord stretched along each link (with an empty cel for the link's own scene
+// object, which stays in the puzzle unseen), the latch that lifts when the net is mended, and
+// the frame on the quay that opens it.
 #include "tools/imagegen/ImageSets.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -23,7 +25,28 @@ Canvas::Paint Grain(const Rgba& wood, const Rgba& dark) {
     };
 }
 
-// The mending frame: a wooden border round the sea, a faint torn net hanging in it.
+// The centres of the floats as the minigame lays them out (each float's object at its top left,
+// 56 across), and the links between them: the lines a player may draw the cord along.
+constexpr double kFloatCentres[6][2] = {{150, 174}, {400, 134}, {650, 174},
+                                        {650, 354}, {400, 394}, {150, 354}};
+constexpr int kLinks[7][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 0}, {1, 4}};
+
+// A chalk line from a to b in dashes, stopping short of the floats at both ends.
+double SdDashedLine(double x, double y, double ax, double ay, double bx, double by) {
+    constexpr double kGap = 30, kDash = 12, kSpace = 8, kHalfWidth = 2.2;
+    const double length = std::hypot(bx - ax, by - ay);
+    const double ux = (bx - ax) / length, uy = (by - ay) / length;
+    const double start = kGap, end = length - kGap, period = kDash + kSpace;
+    const double t = (x - ax) * ux + (y - ay) * uy - start;
+    const double k = std::floor(t / period), local = t - k * period;
+    double nearest = start + k * period + std::clamp(local, 0.0, kDash);
+    if (local > kDash + kSpace / 2) nearest = start + (k + 1) * period;
+    nearest = std::clamp(nearest, start, end);
+    return std::hypot(x - (ax + ux * nearest), y - (ay + uy * nearest)) - kHalfWidth;
+}
+
+// The mending frame: a wooden border round the sea, a faint torn net hanging in it, and the lines
+// of the new net chalked across it.
 Canvas Frame() {
     Canvas c(800, 520);
     c.FillShape([](double x, double y) { return SdRoundBox(x, y, 400, 260, 398, 258, 16); },
@@ -40,7 +63,15 @@ Canvas Frame() {
                 std::fmin(std::hypot(x - 260, y - 250) - 70, std::hypot(x - 540, y - 230) - 60);
             return hole < 0 ? 1.0 : line;
         },
-        Solid(Hex(0xC8B890, 0.35)));
+        Solid(Hex(0xC8B890, 0.2)));
+    for (const auto& link : kLinks) {
+        const double ax = kFloatCentres[link[0]][0], ay = kFloatCentres[link[0]][1];
+        const double bx = kFloatCentres[link[1]][0], by = kFloatCentres[link[1]][1];
+        c.FillShape([=](double x, double y) { return SdDashedLine(x, y, ax, ay, bx, by) - 1.2; },
+                    Solid(Hex(0x0A1A2A, 0.45)));
+        c.FillShape([=](double x, double y) { return SdDashedLine(x, y, ax, ay, bx, by); },
+                    Solid(Hex(0xEDE4CC, 0.85)));
+    }
     return c;
 }
 

@@ -1,7 +1,8 @@
 // The harbour knots: the tile puzzle of the quay. A sailor's knot tied on a square of
 // sailcloth, cut into sixteen tiles the player turns upright ("mg_knot_<m>_<n>", row m and
-// column n), the wooden frame they lie in, and the board on the quay that opens it. The knot
-// and a compass point on the cloth show which way up a tile belongs.
+// column n), the wooden frame they lie in, and the board on the quay that opens it. The knot,
+// a rope laid round the cloth's edge and a compass point on it show which way up a tile
+// belongs: every tile carries a piece of rope, so every turn of every tile can be seen.
 #include "tools/imagegen/ImageSets.h"
 
 #include <cmath>
@@ -55,26 +56,45 @@ void Rope(Canvas& c, const std::vector<std::pair<double, double>>& path, double 
     }
 }
 
+// A rope laid round a rounded rectangle, as points along it.
+std::vector<std::pair<double, double>> BorderPath(double left, double top, double right, double bottom,
+                                                  double radius) {
+    std::vector<std::pair<double, double>> points;
+    const double corners[4][3] = {{right - radius, top + radius, -90},
+                                  {right - radius, bottom - radius, 0},
+                                  {left + radius, bottom - radius, 90},
+                                  {left + radius, top + radius, 180}};
+    for (const auto& corner : corners)
+        for (int i = 0; i <= 18; ++i) {
+            const double a = (corner[2] + 5.0 * i) * kPi / 180.0;
+            points.push_back({corner[0] + radius * std::cos(a), corner[1] + radius * std::sin(a)});
+        }
+    points.push_back(points.front());
+    return points;
+}
+
 Canvas Drawn() {
     Canvas c(kDrawn, kDrawn);
     c.Fill([](double x, double y) {
         const double weave = 0.06 * (std::sin(x * 0.9) + std::sin(y * 0.9));
         return Mix(kCloth, kClothDark, 0.2 + weave + (x + y) / (4.0 * kDrawn));
     });
-    // A compass point in the top left corner and a wind rose line under the knot.
+    // A compass point in the top left corner and a wind rose line under the knot, inside the
+    // rope round the edge.
     c.FillShape(
         [](double x, double y) {
-            return SdPolygon(x, y, {60, 20, 74, 64, 60, 56, 46, 64});
+            return SdPolygon(x, y, {70, 44, 84, 88, 70, 80, 56, 88});
         },
         Solid(Hex(0xA0302A)));
-    c.FillShape([](double x, double y) { return SdCapsule(x, y, 60, 70, 60, 100, 2); }, Solid(kWoodDark));
-    c.FillShape([](double x, double y) { return SdCapsule(x, y, 40, 396, 400, 396, 3); },
+    c.FillShape([](double x, double y) { return SdCapsule(x, y, 70, 94, 70, 118, 2); }, Solid(kWoodDark));
+    c.FillShape([](double x, double y) { return SdCapsule(x, y, 56, 386, 384, 386, 3); },
                 Solid(Hex(0x2A4A6A)));
     c.FillShape(
         [](double x, double y) {
-            return SdPolygon(x, y, {400, 386, 420, 396, 400, 406});
+            return SdPolygon(x, y, {384, 376, 404, 386, 384, 396});
         },
         Solid(Hex(0x2A4A6A)));
+    Rope(c, BorderPath(24, 24, kDrawn - 24, kDrawn - 24, 30), 8);
     Rope(c, KnotPath(220, 215, 52), 12);
     // The two ends hanging down to the right.
     Rope(c, {{300, 300}, {330, 340}, {350, 380}}, 12);

@@ -210,6 +210,8 @@ bool WriteSceneImages(const std::string& dataFolder, const TextFace&) {
     ok = WriteCanvasPng(dataFolder, folder + "inventory_cursor.png", SceneCursor(11)) && ok;
     ok = WriteCanvasPng(dataFolder, folder + "dialog_panel.png", Panel(800, 150)) && ok;
     ok = WriteCanvasPng(dataFolder, folder + "tooltip_panel.png", Panel(660, 72)) && ok;
+    // The panel of a hidden-object screen's debug list: its count and four names under it.
+    ok = WriteCanvasPng(dataFolder, folder + "item_list_panel.png", Panel(660, 212)) && ok;
     // The panel in nine parts, for a text box that grows with its text (a script's "textbox"):
     // corners, edges stretched along, and the middle stretched both ways.
     const Canvas whole = BoxPanel(kBoxSide * 2 + kBoxMiddle);

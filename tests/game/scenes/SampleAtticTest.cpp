@@ -8,11 +8,13 @@
 #include "engine/Localization.h"
 #include "game/effects/BlurredBackground.h"
 #include "game/scenes/HiddenObjectValues.h"
+#include "game/scenes/HudCountdownList.h"
 #include "tests/game/scenes/HiddenObjectTestSupport.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <set>
 #include <thread>
 
@@ -270,6 +272,30 @@ TEST_F(SampleAttic, BothSearchesPlayOnTheRealLibrary) {
     FindAll();
     EXPECT_EQ(countdown->GetShownText(), "Things left to find: 0");
     EXPECT_EQ(mScreen.mCalls.back(), "complete");
+}
+
+// The countdown stands where the HUD panel puts its content, and its sentence is centred under
+// the panel's title, as the item list's rows are.
+TEST_F(SampleAttic, TheCountdownIsCentredUnderTheFindListsTitle) {
+    mHostWidget = sRunner->Start(new AnimationWidget("", 0, 0, 0));
+    mHostWidget->Resize(0, 0, 1280, 720);
+    auto* countdown = new HudCountdownList(FindHiddenObjectScene("attic_countdown")->mFindText);
+    countdown->SetCount(3);
+    countdown->Move(static_cast<float>(GetConstantInt("hud-panel-x")), 0);
+    mHostWidget->AddWidget(countdown);
+    sRunner->Update(2);
+    std::unique_ptr<::Image> picture(sApp->mWidgetManager->RenderToImage(mHostWidget));
+    ASSERT_NE(picture, nullptr);
+    int left = picture->mWidth, right = -1;
+    const std::uint32_t* bits = picture->GetBits();
+    for (int y = 0; y < picture->mHeight; ++y)
+        for (int x = 0; x < picture->mWidth; ++x)
+            if ((bits[y * picture->mWidth + x] >> 24) > 128) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    ASSERT_GE(right, left) << "no text drawn";
+    EXPECT_NEAR((left + right + 1) / 2.0, GetConstantInt("objective-label-x"), 2.0) << left << ".." << right;
 }
 
 TEST_F(SampleAttic, TheBlurredBackgroundFadesInAndOutOverTheCottage) {

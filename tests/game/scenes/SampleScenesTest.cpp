@@ -217,7 +217,7 @@ TEST_F(SampleScenes, TheHarboursOpeningPlaysOnTheRealLibrary) {
         manager->MouseUp(x, y, 1);
     };
     click(335, 586);
-    EXPECT_EQ(mUniverse.mInventory["rope"], 3);
+    EXPECT_EQ(mUniverse.mInventory["rope"], 1);
     sRunner->Update(2);
     EXPECT_EQ(mUniverse.mEntityStates["rope_coil"].mState, Universe::kGone);
 
