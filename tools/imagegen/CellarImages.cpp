@@ -221,6 +221,29 @@ double Glyph(int kind, double x, double y, double cx, double cy, double s) {
     return d * s;
 }
 
+// A cut gem lying where a solved puzzle gives it up: a soft halo, the faceted stone and a
+// glint, so that it shows from across the vault until it is taken.
+void LooseGem(Canvas& c, double cx, double cy, double r, const Rgba& color) {
+    c.Shadow([=](double x, double y) { return SdCircle(x, y, cx, cy, r); }, 0, 0, r * 0.9,
+             Mix(color, Hex(0xFFFFFF), 0.3));
+    c.Shadow([=](double x, double y) { return SdCircle(x, y, cx, cy + 2, r); }, 0, 2, 3, Hex(0x000000, 0.5));
+    c.FillShape([=](double x, double y) { return SdCircle(x, y, cx, cy, r); },
+                [=](double x, double y) {
+                    const double facet = 0.5 + 0.5 * std::cos(std::atan2(y - cy, x - cx) * 4);
+                    const double light = Clamp01(1.0 - std::hypot(x - cx + r * 0.3, y - cy + r * 0.3) / r);
+                    return Mix(Mix(color, Hex(0x000000), 0.3 * facet), Hex(0xFFFFFF), 0.6 * light * light);
+                });
+    c.FillShape(
+        [=](double x, double y) {
+            return std::fmin(
+                SdCapsule(x, y, cx - r * 0.5, cy - r * 0.45, cx - r * 0.15, cy - r * 0.45, 1.5),
+                SdCapsule(x, y, cx - r * 0.32, cy - r * 0.62, cx - r * 0.32, cy - r * 0.28, 1.5));
+        },
+        Solid(Hex(0xFFFFFF, 0.9)));
+}
+
+const Rgba kAmber = Hex(0xE8A030), kSeaGreen = Hex(0x3AA8B0), kRose = Hex(0xD8607A);
+
 // The beam across the vault with its three sockets, empty or alight with their carvings.
 Canvas Beam(bool lit, double width, double height) {
     Canvas c(static_cast<int>(width), static_cast<int>(height));
@@ -243,6 +266,8 @@ Canvas Beam(bool lit, double width, double height) {
     return c;
 }
 
+// The boiler's gauge shows what the close-up's does: the green mark straight up, the red of too
+// much to its right; the needle there while the pipes hiss, straight up once they are quiet.
 Canvas Pipes(bool hissing) {
     Canvas c(280, 320);
     // The two pipes join a manifold with three wheels; a plume of steam leaks while it hisses.
@@ -258,8 +283,26 @@ Canvas Pipes(bool hissing) {
     }
     c.FillShape([](double x, double y) { return SdCircle(x, y, 140, 80, 44); }, Solid(kBrassDark));
     c.FillShape([](double x, double y) { return SdCircle(x, y, 140, 80, 38); }, Solid(Hex(0xE8E0C8)));
-    c.FillShape([](double x, double y) { return SdCapsule(x, y, 140, 80, 168, 58, 3); },
-                Solid(Hex(0x902020)));
+    c.FillShape(
+        [](double x, double y) {
+            const double a = std::atan2(x - 140, 80 - y);
+            return std::fmax(std::fmax(std::fabs(std::hypot(x - 140, y - 80) - 31) - 4, 0.2 - a),
+                             a - kPi / 2);
+        },
+        Solid(Hex(0xB03020, 0.7)));
+    c.FillShape(
+        [](double x, double y) {
+            const double a = std::atan2(x - 140, 80 - y);
+            return std::fmax(std::fabs(std::hypot(x - 140, y - 80) - 31) - 4, std::fabs(a) - 0.14);
+        },
+        Solid(Hex(0x2A8A3A)));
+    const double needle = hissing ? 52 * kPi / 180 : 0;
+    c.FillShape(
+        [=](double x, double y) {
+            return SdCapsule(x, y, 140, 80, 140 + 25 * std::sin(needle), 80 - 25 * std::cos(needle), 3);
+        },
+        Solid(Hex(0x1A1410)));
+    c.FillShape([](double x, double y) { return SdCircle(x, y, 140, 80, 5); }, Solid(kBrassDark));
     if (hissing)
         for (int puff = 0; puff < 4; ++puff)
             c.Shadow(
@@ -267,6 +310,13 @@ Canvas Pipes(bool hissing) {
                     return SdCircle(x, y, 220 + puff * 12, 120 - puff * 26, 12 + puff * 6);
                 },
                 0, 0, 8, Hex(0xE0E8F0, 0.35));
+    return c;
+}
+
+// The quiet pipes with the sea-green gem on the manifold, right of the gauge.
+Canvas PipesWithGem() {
+    Canvas c = Pipes(false);
+    LooseGem(c, 222, 114, 16, kSeaGreen);
     return c;
 }
 
@@ -307,6 +357,20 @@ Canvas Shelf(bool lit) {
             const double d = std::hypot((x - 150) / 160.0, (y - 70) / 70.0);
             return Hex(0xFFC070, 0.25 * std::exp(-d * d * 3));
         });
+    return c;
+}
+
+// The burning lamps with the rose gem on the shelf's edge between the third and the fourth.
+Canvas ShelfWithGem() {
+    Canvas c = Shelf(true);
+    LooseGem(c, 150, 149, 16, kRose);
+    return c;
+}
+
+// The glowing beam with the amber gem between its first two sockets.
+Canvas BeamWithGem() {
+    Canvas c = Beam(true, 640, 90);
+    LooseGem(c, 240, 45, 20, kAmber);
     return c;
 }
 
@@ -642,6 +706,9 @@ bool WriteCellarImages(const std::string& dataFolder, const TextFace& face) {
     ok = Jpeg(dataFolder, folder + "mg_lighthouse_lit.jpg", LighthouseLit()) && ok;
     ok = WriteCanvasPng(dataFolder, folder + "cellar_rune_beam.png", Beam(false, 640, 90)) && ok;
     ok = WriteCanvasPng(dataFolder, folder + "cellar_rune_beam_lit.png", Beam(true, 640, 90)) && ok;
+    ok = WriteCanvasPng(dataFolder, folder + "cellar_rune_beam_gem.png", BeamWithGem()) && ok;
+    ok = WriteCanvasPng(dataFolder, folder + "cellar_steam_pipes_gem.png", PipesWithGem()) && ok;
+    ok = WriteCanvasPng(dataFolder, folder + "cellar_lamp_shelf_gem.png", ShelfWithGem()) && ok;
     ok = WriteCanvasPng(dataFolder, folder + "cellar_steam_pipes.png", Pipes(true)) && ok;
     ok = WriteCanvasPng(dataFolder, folder + "cellar_steam_pipes_quiet.png", Pipes(false)) && ok;
     ok = WriteCanvasPng(dataFolder, folder + "cellar_lamp_shelf.png", Shelf(false)) && ok;
