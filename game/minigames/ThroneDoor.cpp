@@ -229,7 +229,14 @@ bool ThroneDoor::UseItem(const std::string& item, int x, int y) {
         }
     }
     if (changed) {
-        if (mMissing < 1) AllJewelsIn();
+        if (mMissing < 1) {
+            AllJewelsIn();
+        } else {
+            // A gem handed back empties a setting again: no skip, and the rings hold until it
+            // is filled (the eye stays as it is).
+            GetGameHud()->EnableSkipButton(IsSkippable());
+            mRingsActive = false;
+        }
         Evaluate();
     }
     return placed;

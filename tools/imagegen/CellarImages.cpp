@@ -221,6 +221,29 @@ double Glyph(int kind, double x, double y, double cx, double cy, double s) {
     return d * s;
 }
 
+// A cut gem lying where a solved puzzle gives it up: a soft halo, the faceted stone and a
+// glint, so that it shows from across the vault until it is taken.
+void LooseGem(Canvas& c, double cx, double cy, double r, const Rgba& color) {
+    c.Shadow([=](double x, double y) { return SdCircle(x, y, cx, cy, r); }, 0, 0, r * 0.9,
+             Mix(color, Hex(0xFFFFFF), 0.3));
+    c.Shadow([=](double x, double y) { return SdCircle(x, y, cx, cy + 2, r); }, 0, 2, 3, Hex(0x000000, 0.5));
+    c.FillShape([=](double x, double y) { return SdCircle(x, y, cx, cy, r); },
+                [=](double x, double y) {
+                    const double facet = 0.5 + 0.5 * std::cos(std::atan2(y - cy, x - cx) * 4);
+                    const double light = Clamp01(1.0 - std::hypot(x - cx + r * 0.3, y - cy + r * 0.3) / r);
+                    return Mix(Mix(color, Hex(0x000000), 0.3 * facet), Hex(0xFFFFFF), 0.6 * light * light);
+                });
+    c.FillShape(
+        [=](double x, double y) {
+            return std::fmin(
+                SdCapsule(x, y, cx - r * 0.5, cy - r * 0.45, cx - r * 0.15, cy - r * 0.45, 1.5),
+                SdCapsule(x, y, cx - r * 0.32, cy - r * 0.62, cx - r * 0.32, cy - r * 0.28, 1.5));
+        },
+        Solid(Hex(0xFFFFFF, 0.9)));
+}
+
+const Rgba kAmber = Hex(0xE8A030), kSeaGreen = Hex(0x3AA8B0), kRose = Hex(0xD8607A);
+
 // The beam across the vault with its three sockets, empty or alight with their carvings.
 Canvas Beam(bool lit, double width, double height) {
     Canvas c(static_cast<int>(width), static_cast<int>(height));
@@ -243,6 +266,8 @@ Canvas Beam(bool lit, double width, double height) {
     return c;
 }
 
+// The boiler's gauge shows what the close-up's does: the green mark straight up, the red of too
+// much to its right; the needle there while the pipes hiss, straight up once they are quiet.
 Canvas Pipes(bool hissing) {
     Canvas c(280, 320);
     // The two pipes join a manifold with three wheels; a plume of steam leaks while it hisses.
@@ -258,8 +283,26 @@ Canvas Pipes(bool hissing) {
     }
     c.FillShape([](double x, double y) { return SdCircle(x, y, 140, 80, 44); }, Solid(kBrassDark));
     c.FillShape([](double x, double y) { return SdCircle(x, y, 140, 80, 38); }, Solid(Hex(0xE8E0C8)));
-    c.FillShape([](double x, double y) { return SdCapsule(x, y, 140, 80, 168, 58, 3); },
-                Solid(Hex(0x902020)));
+    c.FillShape(
+        [](double x, double y) {
+            const double a = std::atan2(x - 140, 80 - y);
+            return std::fmax(std::fmax(std::fabs(std::hypot(x - 140, y - 80) - 31) - 4, 0.2 - a),
+                             a - kPi / 2);
+        },
+        Solid(Hex(0xB03020, 0.7)));
+    c.FillShape(
+        [](double x, double y) {
+            const double a = std::atan2(x - 140, 80 - y);
+            return std::fmax(std::fabs(std::hypot(x - 140, y - 80) - 31) - 4, std::fabs(a) - 0.14);
+        },
+        Solid(Hex(0x2A8A3A)));
+    const double needle = hissing ? 52 * kPi / 180 : 0;
+    c.FillShape(
+        [=](double x, double y) {
+            return SdCapsule(x, y, 140, 80, 140 + 25 * std::sin(needle), 80 - 25 * std::cos(needle), 3);
+        },
+        Solid(Hex(0x1A1410)));
+    c.FillShape([](double x, double y) { return SdCircle(x, y, 140, 80, 5); }, Solid(kBrassDark));
     if (hissing)
         for (int puff = 0; puff < 4; ++puff)
             c.Shadow(
@@ -267,6 +310,13 @@ Canvas Pipes(bool hissing) {
                     return SdCircle(x, y, 220 + puff * 12, 120 - puff * 26, 12 + puff * 6);
                 },
                 0, 0, 8, Hex(0xE0E8F0, 0.35));
+    return c;
+}
+
+// The quiet pipes with the sea-green gem on the manifold, right of the gauge.
+Canvas PipesWithGem() {
+    Canvas c = Pipes(false);
+    LooseGem(c, 222, 114, 16, kSeaGreen);
     return c;
 }
 
@@ -307,6 +357,20 @@ Canvas Shelf(bool lit) {
             const double d = std::hypot((x - 150) / 160.0, (y - 70) / 70.0);
             return Hex(0xFFC070, 0.25 * std::exp(-d * d * 3));
         });
+    return c;
+}
+
+// The burning lamps with the rose gem on the shelf's edge between the third and the fourth.
+Canvas ShelfWithGem() {
+    Canvas c = Shelf(true);
+    LooseGem(c, 150, 149, 16, kRose);
+    return c;
+}
+
+// The glowing beam with the amber gem between its first two sockets.
+Canvas BeamWithGem() {
+    Canvas c = Beam(true, 640, 90);
+    LooseGem(c, 240, 45, 20, kAmber);
     return c;
 }
 
@@ -624,6 +688,82 @@ Canvas LighthouseLit() {
     return c;
 }
 
+// The story's second page, from the lamp room high in the lighthouse: the lit lens at the
+// right behind the window's frame, its beam laid across the sea, and along it the boats of the
+// fleet coming home to the quay's lamps, the water below them dark for the words.
+Canvas LighthouseFleet() {
+    Canvas c(900, 560);
+    c.Fill(Vertical(Hex(0x0A1028), Hex(0x1E2A48), 0, 200));
+    c.FillShape([](double, double y) { return 200 - y; }, Vertical(Hex(0x14203A), Hex(0x04060E), 200, 560));
+    for (int star = 0; star < 30; ++star) {
+        const double sx = std::fmod(star * 173.0 + 40, 900.0), sy = std::fmod(star * 71.0, 180.0);
+        c.FillShape([=](double x, double y) { return SdCircle(x, y, sx, sy, 1.1); },
+                    Solid(Hex(0xE8ECFF, 0.7)));
+    }
+    // The far shore and the quay at the left, its lamps and their light on the water.
+    c.FillShape(
+        [](double x, double y) {
+            return SdPolygon(x, y, {0, 196, 120, 188, 260, 198, 300, 206, 300, 214, 0, 214});
+        },
+        Solid(Hex(0x0A0C14)));
+    c.FillShape([](double x, double y) { return SdRoundBox(x, y, 130, 300, 150, 16, 2); },
+                Solid(Hex(0x15121A)));
+    for (int lamp = 0; lamp < 4; ++lamp) {
+        const double lx = 30 + 70 * lamp;
+        c.FillShape([=](double x, double y) { return SdCapsule(x, y, lx, 284, lx, 262, 1.5); },
+                    Solid(Hex(0x0A0A10)));
+        c.Shadow([=](double x, double y) { return SdCircle(x, y, lx, 260, 3); }, 0, 0, 9, Hex(0xFFC870, 0.9));
+        c.FillShape([=](double x, double y) { return SdRoundBox(x, y, lx, 340, 2, 22, 2); },
+                    Solid(Hex(0xFFC870, 0.25)));
+    }
+    // The beam from the lens over the sea towards the harbour mouth.
+    c.Fill([](double x, double y) {
+        const double dx = 820 - x, dy = y - 160;
+        if (dx <= 0) return Hex(0xFFE8A0, 0.0);
+        const double spread = std::fabs(dy - dx * 0.22) / (dx * 0.16 + 8);
+        return Hex(0xFFE8A0, 0.45 * Clamp01(1 - spread) * Clamp01(1 - dx / 1100.0));
+    });
+    // The boats along the beam, nearer ones larger, each with its light and its wake.
+    for (int boat = 0; boat < 6; ++boat) {
+        const double t = boat / 5.0;
+        const double bx = 640 - 440 * t, by = 230 + 70 * t + 8 * (boat % 2);
+        const double size = 12 + 10 * t;
+        c.FillShape(
+            [=](double x, double y) {
+                return SdEllipse(x, y, bx + size * 1.4, by + size * 0.5, size * 1.6, 1.5);
+            },
+            Solid(Hex(0xB8C8E0, 0.25)));
+        c.FillShape(
+            [=](double x, double y) {
+                return SdPolygon(x, y,
+                                 {bx - size, by, bx + size, by, bx + size * 0.6, by + size * 0.45,
+                                  bx - size * 0.6, by + size * 0.45});
+            },
+            Solid(Hex(0x06080E)));
+        c.FillShape([=](double x, double y) { return SdCapsule(x, y, bx, by, bx, by - size * 1.3, 1.2); },
+                    Solid(Hex(0x06080E)));
+        c.Shadow([=](double x, double y) { return SdCircle(x, y, bx, by - size * 1.35, 2.5); }, 0, 0, 6,
+                 Hex(0xFFD890, 0.95));
+    }
+    // The lamp room: the great lens alight at the right, the window's frame and its rail.
+    c.Shadow([](double x, double y) { return SdCircle(x, y, 860, 160, 70); }, 0, 0, 60, Hex(0xFFE8A0, 0.8));
+    c.FillShape([](double x, double y) { return SdCircle(x, y, 860, 160, 70); },
+                Radial(Hex(0xFFFBEA), Hex(0xF0C060), 860, 160, 72));
+    for (double ring : {22.0, 40.0, 58.0})
+        c.FillShape([=](double x, double y) { return std::fabs(SdCircle(x, y, 860, 160, ring)) - 1.5; },
+                    Solid(Hex(0xC89040, 0.6)));
+    for (double post : {8.0, 300.0, 600.0, 892.0})
+        c.FillShape([=](double x, double y) { return SdRoundBox(x, y, post, 280, 8, 290, 1); },
+                    Solid(Hex(0x05060A)));
+    c.FillShape([](double x, double y) { return SdRoundBox(x, y, 450, 8, 450, 8, 0); }, Solid(Hex(0x05060A)));
+    c.FillShape([](double x, double y) { return SdRoundBox(x, y, 450, 398, 450, 4, 1); },
+                Solid(Hex(0x0A0A10)));
+    for (int bar = 0; bar < 18; ++bar)
+        c.FillShape([=](double x, double y) { return SdRoundBox(x, y, 25 + 50 * bar, 416, 2, 18, 1); },
+                    Solid(Hex(0x0A0A10)));
+    return c;
+}
+
 // A rune stone as the inventory shows it, size pixels square, in the bar (64) and held (96).
 Canvas RuneIcon(int kind, int size) {
     Canvas c(size, size);
@@ -640,8 +780,12 @@ bool WriteCellarImages(const std::string& dataFolder, const TextFace& face) {
     ok = WriteCanvasPng(dataFolder, folder + "cellar_last_door_open.png", LastDoorOpen(false)) && ok;
     ok = WriteCanvasPng(dataFolder, folder + "cellar_last_door_lamp.png", LastDoorOpen(true)) && ok;
     ok = Jpeg(dataFolder, folder + "mg_lighthouse_lit.jpg", LighthouseLit()) && ok;
+    ok = Jpeg(dataFolder, folder + "mg_lighthouse_fleet.jpg", LighthouseFleet()) && ok;
     ok = WriteCanvasPng(dataFolder, folder + "cellar_rune_beam.png", Beam(false, 640, 90)) && ok;
     ok = WriteCanvasPng(dataFolder, folder + "cellar_rune_beam_lit.png", Beam(true, 640, 90)) && ok;
+    ok = WriteCanvasPng(dataFolder, folder + "cellar_rune_beam_gem.png", BeamWithGem()) && ok;
+    ok = WriteCanvasPng(dataFolder, folder + "cellar_steam_pipes_gem.png", PipesWithGem()) && ok;
+    ok = WriteCanvasPng(dataFolder, folder + "cellar_lamp_shelf_gem.png", ShelfWithGem()) && ok;
     ok = WriteCanvasPng(dataFolder, folder + "cellar_steam_pipes.png", Pipes(true)) && ok;
     ok = WriteCanvasPng(dataFolder, folder + "cellar_steam_pipes_quiet.png", Pipes(false)) && ok;
     ok = WriteCanvasPng(dataFolder, folder + "cellar_lamp_shelf.png", Shelf(false)) && ok;

@@ -1,27 +1,34 @@
 // The last door under the cellar: a stone wall with the door slab, two carved rings that turn
-// about the door's centre (the outer one with four jewel sockets between its diagonals, both with a notch
-// that stands at the top when the ring is at rest), the three gems as they sit in their sockets, their glows,
-// and the eye above the rings, shut and open.
+// about the door's centre (the outer one with four jewel sockets between its diagonals, each of
+// the three empty ones rimmed in the colour of the gem it takes, both rings with a notch that
+// stands at the top when the ring is at rest), the three gems as they sit in their sockets, their
+// glows, and the eye below the rings, shut and open. The rings' stone is shaded by the distance
+// from their centre only, with a few broad carvings, so that it stays calm while they turn.
 #include "graphics/ImageFiles.h"
 #include "tools/imagegen/ImageSets.h"
 
 #include <cmath>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-// The door's picture; the rings turn about (440, 285).
-constexpr int kWidth = 880, kHeight = 720;
-// The rings stand high on the door, above the bar and the construction panel.
-constexpr double kOuter = 192, kInner = 104, kSocketRadius = 160, kGem = 22, kCentreY = 285;
+// The door's picture, laid below the top of the screen and above the bar; the rings turn about
+// (440, 280), the eye lies under them.
+constexpr int kWidth = 880, kHeight = 520;
+constexpr double kOuter = 150, kInner = 80, kSocketRadius = 117, kGem = 20, kCentreY = 280;
 
 const Rgba kStone = Hex(0x5A5550), kStoneDark = Hex(0x2E2B29), kStoneLight = Hex(0x8A837A);
 const Rgba kBronze = Hex(0x9C7A3C), kBronzeDark = Hex(0x4E3A18);
+const Rgba kAmber = Hex(0xE8A030), kSeaGreen = Hex(0x3AA8B0), kRose = Hex(0xD8607A);
 
 Canvas::Paint Solid(const Rgba& color) {
     return [color](double, double) { return color; };
+}
+Canvas::Paint Radial(const Rgba& inner, const Rgba& outer, double cx, double cy, double radius) {
+    return [=](double x, double y) { return Mix(inner, outer, std::hypot(x - cx, y - cy) / radius); };
 }
 // Carved stone: blocks with dark seams and a little grain.
 Canvas::Paint Blocks(double w, double h) {
@@ -39,8 +46,8 @@ Canvas::Paint Blocks(double w, double h) {
 Canvas Wall() {
     Canvas c(kWidth, kHeight);
     c.Fill(Blocks(110, 60));
-    // The slab of the door and its frame.
-    const auto slab = [](double x, double y) { return SdRoundBox(x, y, 440, 380, 300, 340, 12); };
+    // The slab of the door and its frame, down to the floor.
+    const auto slab = [](double x, double y) { return SdRoundBox(x, y, 440, 300, 270, 270, 12); };
     c.Shadow(slab, 0, 6, 14, Hex(0x000000, 0.6));
     c.FillShape(slab, [](double x, double y) {
         return Mix(kStoneLight, kStone, 0.4 + 0.25 * std::sin(x / 40.0) * std::sin(y / 55.0));
@@ -50,11 +57,27 @@ Canvas Wall() {
                 Solid(kStoneDark));
     c.FillShape(
         [](double x, double y) {
-            return SdPolygon(x, y, {428, 70, 452, 70, 440, 88});
+            return SdPolygon(
+                x, y, {428, kCentreY - kOuter - 26, 452, kCentreY - kOuter - 26, 440, kCentreY - kOuter - 9});
         },
         Solid(kBronze));
+    // The eye's socket below the rings.
+    c.FillShape([](double x, double y) { return SdEllipse(x, y, 440, 470, 66, 30); }, Solid(Hex(0x3E3A36)));
     return c;
 }
+
+// The stone of a ring at distance d from its centre: shaded by d alone, with incised grooves
+// at the given radii, so that no fine pattern crawls as the ring turns.
+Rgba RingStone(double d, double outer, std::initializer_list<double> grooves) {
+    double shade = 0.3 + 0.18 * Clamp01((d - outer * 0.2) / outer);
+    for (double groove : grooves)
+        shade += 0.35 * Clamp01(1.0 - std::fabs(d - groove) / 1.6);
+    return Mix(kStoneLight, kStoneDark, shade);
+}
+
+// The colours the sockets of the outer ring are rimmed with, from the upper right clockwise;
+// the lower left one holds the jet stone set for good.
+const Rgba* const kSocketColours[4] = {&kAmber, &kSeaGreen, nullptr, &kRose};
 
 // A ring of carved stone between two radii, its notch at the top; the outer one with sockets.
 Canvas Ring(double outer, double inner, bool sockets) {
@@ -66,23 +89,40 @@ Canvas Ring(double outer, double inner, bool sockets) {
         return inner > 0 ? std::fmax(d - outer + 1, inner - d) : d - outer + 1;
     };
     c.FillShape(body, [=](double x, double y) {
-        const double a = std::atan2(y - c0, x - c0);
-        const double carve = 0.12 * std::sin(a * 24) * std::sin(std::hypot(x - c0, y - c0) / 6.0);
-        return Mix(kStoneLight, kStoneDark, 0.35 + carve);
+        const double d = std::hypot(x - c0, y - c0);
+        return sockets ? RingStone(d, outer, {inner + 7, outer - 8})
+                       : RingStone(d, outer, {outer - 9, outer * 0.42});
     });
+    // Broad carved ticks between the sockets (or round the inner ring), and a bronze hub.
+    const int ticks = sockets ? 8 : 6;
+    for (int k = 0; k < ticks; ++k) {
+        const double a = -kPi / 2 + (k + 0.5) * 2 * kPi / ticks;
+        const double r0 = sockets ? inner + 14 : outer * 0.5, r1 = sockets ? outer - 16 : outer - 18;
+        c.FillShape(
+            [=](double x, double y) {
+                return SdCapsule(x, y, c0 + r0 * std::cos(a), c0 + r0 * std::sin(a), c0 + r1 * std::cos(a),
+                                 c0 + r1 * std::sin(a), 2.5);
+            },
+            Solid(Hex(0x3A3532, 0.8)));
+    }
+    if (!sockets) {
+        c.FillShape([=](double x, double y) { return SdCircle(x, y, c0, c0, 15); },
+                    Radial(kBronze, kBronzeDark, c0 - 4, c0 - 4, 18));
+    }
     // The notch.
-    c.FillShape([=](double x, double y) { return SdCapsule(x, y, c0, 6, c0, 30, 5); }, Solid(kBronze));
+    c.FillShape([=](double x, double y) { return SdCapsule(x, y, c0, 6, c0, 28, 5); }, Solid(kBronze));
     if (sockets) {
         for (int k = 0; k < 4; ++k) {
             const double a = -kPi / 4 + k * kPi / 2;
             const double sx = c0 + kSocketRadius * std::cos(a), sy = c0 + kSocketRadius * std::sin(a);
-            c.FillShape([=](double x, double y) { return SdCircle(x, y, sx, sy, kGem + 4); },
-                        Solid(kBronzeDark));
-            // The lower left socket holds a jet stone set for good, so three stay empty.
-            c.FillShape([=](double x, double y) { return SdCircle(x, y, sx, sy, kGem - 2); },
-                        Solid(Hex(0x151210)));
-            if (k == 2)
-                c.FillShape([=](double x, double y) { return SdCircle(x, y, sx, sy, kGem - 4); },
+            const Rgba* colour = kSocketColours[k];
+            // The rim tells the gem: its colour in the bronze.
+            c.FillShape([=](double x, double y) { return SdCircle(x, y, sx, sy, kGem + 5); },
+                        Solid(colour != nullptr ? Mix(*colour, kBronzeDark, 0.3) : kBronzeDark));
+            c.FillShape([=](double x, double y) { return SdCircle(x, y, sx, sy, kGem - 1); },
+                        Solid(colour != nullptr ? Mix(Hex(0x151210), *colour, 0.22) : Hex(0x151210)));
+            if (colour == nullptr)
+                c.FillShape([=](double x, double y) { return SdCircle(x, y, sx, sy, kGem - 3); },
                             [=](double x, double y) {
                                 const double light = Clamp01(1.0 - std::hypot(x - sx + 6, y - sy + 6) / kGem);
                                 return Mix(Hex(0x24262C), Hex(0xB8C0D0), 0.7 * light * light);
@@ -117,17 +157,17 @@ Canvas Glow(const Rgba& color) {
     return c;
 }
 
-// The eye over the rings: the lids shut, or the lids apart over a bronze iris.
+// The eye below the rings: the lids shut, or the lids apart over a bronze iris.
 Canvas Eye(bool open) {
-    Canvas c(160, 80);
-    const auto socket = [](double x, double y) { return SdEllipse(x, y, 80, 40, 76, 34); };
+    Canvas c(120, 48);
+    const auto socket = [](double x, double y) { return SdEllipse(x, y, 60, 24, 57, 21); };
     c.FillShape(socket, Solid(kStoneDark));
     if (open) {
-        c.FillShape([](double x, double y) { return SdEllipse(x, y, 80, 40, 64, 24); }, Solid(Hex(0xE8DCC0)));
-        c.FillShape([](double x, double y) { return SdCircle(x, y, 80, 40, 20); }, Solid(kBronze));
-        c.FillShape([](double x, double y) { return SdCircle(x, y, 80, 40, 8); }, Solid(Hex(0x100C08)));
+        c.FillShape([](double x, double y) { return SdEllipse(x, y, 60, 24, 48, 15); }, Solid(Hex(0xE8DCC0)));
+        c.FillShape([](double x, double y) { return SdCircle(x, y, 60, 24, 13); }, Solid(kBronze));
+        c.FillShape([](double x, double y) { return SdCircle(x, y, 60, 24, 5); }, Solid(Hex(0x100C08)));
     } else {
-        c.FillShape([](double x, double y) { return SdCapsule(x, y, 18, 40, 142, 40, 5); },
+        c.FillShape([](double x, double y) { return SdCapsule(x, y, 14, 24, 106, 24, 4); },
                     Solid(kBronzeDark));
     }
     return c;
@@ -163,18 +203,17 @@ bool WriteThroneDoorImages(const std::string& dataFolder, const TextFace&) {
     ok = WriteCanvasPng(dataFolder, folder + "mg_door_ring_inner.png", Ring(kInner, 0, false)) && ok;
     const struct {
         const char* name;
-        unsigned rgb;
-    } gems[] = {{"amber", 0xE8A030}, {"sea", 0x3AA8B0}, {"rose", 0xD8607A}};
+        const Rgba* colour;
+    } gems[] = {{"amber", &kAmber}, {"sea", &kSeaGreen}, {"rose", &kRose}};
     for (const auto& gem : gems) {
-        ok = WriteCanvasPng(dataFolder, folder + "mg_door_gem_" + gem.name + ".png", Gem(Hex(gem.rgb))) && ok;
-        ok = WriteCanvasPng(dataFolder, folder + "mg_door_glow_" + gem.name + ".png", Glow(Hex(gem.rgb))) &&
-             ok;
+        ok = WriteCanvasPng(dataFolder, folder + "mg_door_gem_" + gem.name + ".png", Gem(*gem.colour)) && ok;
+        ok =
+            WriteCanvasPng(dataFolder, folder + "mg_door_glow_" + gem.name + ".png", Glow(*gem.colour)) && ok;
         // The gems' icons go with the HUD's, which every scene shows.
         const std::string item = std::string("gem_") + gem.name;
-        ok = WriteCanvasPng(dataFolder, "images/hud/icon_" + item + ".png", GemIcon(Hex(gem.rgb), 64)) && ok;
-        ok =
-            WriteCanvasPng(dataFolder, "images/hud/icon_large_" + item + ".png", GemIcon(Hex(gem.rgb), 96)) &&
-            ok;
+        ok = WriteCanvasPng(dataFolder, "images/hud/icon_" + item + ".png", GemIcon(*gem.colour, 64)) && ok;
+        ok = WriteCanvasPng(dataFolder, "images/hud/icon_large_" + item + ".png", GemIcon(*gem.colour, 96)) &&
+             ok;
     }
     ok = WriteCanvasPng(dataFolder, folder + "mg_door_decoy.png", Gem(Hex(0x202428))) && ok;
     ok = WriteCanvasPng(dataFolder, folder + "mg_door_eye.png", Eye(false)) && ok;

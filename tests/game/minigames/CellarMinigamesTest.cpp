@@ -121,6 +121,9 @@ TEST_F(CellarMinigames, TouchingTheSecondToTheFifthLampLightsTheShelf) {
 }
 
 TEST_F(CellarMinigames, TheLighthouseLitWaitsForTwoClicksThenTurnsTheCellarLitAndEndsTheGame) {
+    // The lens stays in the bar while the end plays; the end uses it up.
+    World().mInventory["lens"] = 1;
+    World().mInventoryOrder.push_back("lens");
     auto* ending = Open<InterpreterMinigame>("lighthouse_lit");
     ASSERT_NE(ending, nullptr);
     EXPECT_NE(Entry("cellar").mState, "lit");
@@ -132,8 +135,10 @@ TEST_F(CellarMinigames, TheLighthouseLitWaitsForTwoClicksThenTurnsTheCellarLitAn
         Click(kLeft + 450, kTop + 300);
     }
     EXPECT_GT(UpdatesUntilComplete(ending), 0);
+    EXPECT_EQ(World().mInventory.count("lens"), 1u);
     mScreens.EndClose();
     EXPECT_EQ(Entry("cellar").mState, "lit");
+    EXPECT_EQ(World().mInventory.count("lens"), 0u);
     EXPECT_TRUE(World().mBeat);
     // The credits it opened are the application's dialog: closed as the game closes dialogs,
     // before the next test clears the tree they stand in.

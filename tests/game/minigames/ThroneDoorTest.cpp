@@ -160,6 +160,38 @@ TEST_F(ThroneDoorTest, AWrongGemOnAFilledSettingHandsTheSetGemBackAndIsNotTaken)
     EXPECT_EQ(World().mInventory["gem_amber"], 1);
 }
 
+// Once every gem is in, a gem handed back empties a setting again: Skip goes, and a click on a
+// ring shows its words and turns nothing until the setting is filled again.
+TEST_F(ThroneDoorTest, AGemHandedBackAfterTheLastOneHoldsTheRingsAndTakesSkipAway) {
+    ThroneDoor* door = Open({1, 1, 1, 1, 0});
+    ASSERT_NE(door, nullptr);
+    Update(3);
+    ASSERT_TRUE(door->AreRingsActive());
+    ASSERT_TRUE(mHud.mEnabled);
+    const auto clickRingB = [&] { Click(300, 150); };
+    clickRingB();
+    EXPECT_EQ(Positions(door), (std::vector<int>{1, 0}));
+    Update(40);
+
+    EXPECT_FALSE(Drop(door, 0, "gem_sea"));
+    ASSERT_EQ(door->GetMissing(), 1);
+    EXPECT_FALSE(door->IsSkippable());
+    EXPECT_FALSE(mHud.mEnabled);
+    EXPECT_FALSE(door->AreRingsActive());
+    ASSERT_EQ(door->GetDialog(), nullptr);
+    clickRingB();
+    EXPECT_EQ(Positions(door), (std::vector<int>{1, 0}));
+    EXPECT_NE(door->GetDialog(), nullptr);
+    // The eye stays as it was.
+    EXPECT_TRUE(door->IsEyeOpen());
+
+    EXPECT_TRUE(Drop(door, 0, "gem_amber"));
+    EXPECT_TRUE(mHud.mEnabled);
+    EXPECT_TRUE(door->AreRingsActive());
+    clickRingB();
+    EXPECT_EQ(Positions(door), (std::vector<int>{1, 5}));
+}
+
 TEST_F(ThroneDoorTest, ARingClickedWhileItTurnsEndsSquareAtItsPosition) {
     ThroneDoor* door = Open({1, 2, 1, 1, 0});
     ASSERT_NE(door, nullptr);
