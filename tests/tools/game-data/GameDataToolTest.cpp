@@ -203,14 +203,8 @@ TEST(GameDataTool, EachFaultOfABrokenCopyIsOneLineWithItsFileAndName) {
     }
 }
 
-// The idle-drop rule is left out until the sample content has lost the drops it finds.
-constexpr bool kCheckIdleDrops = false;
-
 TEST(GameDataTool, TheSampleContentPassesTheContentCheck) {
-    std::vector<std::string> args = {"--check"};
-    if (!kCheckIdleDrops) args.insert(args.end(), {"--skip-check-rule", "idle-drops"});
-    args.push_back(std::string(BW_SOURCE_DIR) + "/content/data");
-    const RunResult run = RunGameData(args);
+    const RunResult run = RunGameData({"--check", std::string(BW_SOURCE_DIR) + "/content/data"});
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "");
