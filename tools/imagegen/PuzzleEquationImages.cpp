@@ -1,7 +1,8 @@
 // The keeper's clock and its equation puzzle: the close-up (the case, the face with two sums
 // chalked on it, "+" and "x" between their slots and "=" before the result's), the brass number
-// tiles, the glow of a slot, the little hatch in the case with the winding key behind it, and
-// the clock as the cottage shows it, shut and opened. minigames.xml places the pieces.
+// tiles, the glow of a slot, the little hatch in the case with the clock's pendulum behind it,
+// and the clock as the cottage shows it, shut and opened. The hatch shows only the clock's own
+// works: nothing in it is to be taken. minigames.xml places the pieces.
 #include "graphics/ImageFiles.h"
 #include "tools/imagegen/ImageSets.h"
 
@@ -100,15 +101,20 @@ Canvas Glow() {
     return c;
 }
 
-// The hatch swung open: the dark inside and the winding key hanging in it.
+// The hatch swung open: the dark inside and the pendulum hanging still in it, its rod from the
+// works above down to the brass bob.
 Canvas Hatch() {
     Canvas c(120, 180);
     c.FillShape([](double x, double y) { return SdRoundBox(x, y, 60, 90, 56, 86, 4); },
                 Vertical(Hex(0x1A120C), Hex(0x30221A), 4, 176));
-    c.FillShape([](double x, double y) { return SdCapsule(x, y, 60, 40, 60, 110, 5); }, Solid(kBrass));
-    c.FillShape([](double x, double y) { return std::fabs(SdCircle(x, y, 60, 128, 18)) - 5; }, Solid(kBrass));
-    c.FillShape([](double x, double y) { return SdRoundBox(x, y, 70, 52, 10, 5, 1); }, Solid(kBrass));
-    c.FillShape([](double x, double y) { return SdRoundBox(x, y, 70, 70, 10, 5, 1); }, Solid(kBrass));
+    c.FillShape([](double x, double y) { return SdRoundBox(x, y, 60, 14, 30, 6, 2); }, Solid(kBrassDark));
+    c.FillShape([](double x, double y) { return SdCircle(x, y, 60, 16, 5); }, Solid(kBrass));
+    c.FillShape([](double x, double y) { return SdCapsule(x, y, 60, 16, 60, 122, 2.5); }, Solid(kBrass));
+    c.Shadow([](double x, double y) { return SdCircle(x, y, 60, 134, 22); }, 0, 3, 4, Hex(0x000000, 0.6));
+    c.FillShape([](double x, double y) { return SdCircle(x, y, 60, 134, 22); },
+                Vertical(Hex(0xE8C870), kBrassDark, 112, 156));
+    c.FillShape([](double x, double y) { return std::fabs(SdCircle(x, y, 60, 134, 17)) - 1; },
+                Solid(Hex(0x5A4012, 0.6)));
     return c;
 }
 
@@ -123,8 +129,11 @@ Canvas CottageClock(bool open) {
     c.FillShape([](double x, double y) { return SdCapsule(x, y, 45, 44, 60, 50, 2); }, Solid(kInk));
     c.FillShape([](double x, double y) { return SdRoundBox(x, y, 45, 108, 22, 22, 3); },
                 Solid(open ? Hex(0x1A120C) : kWood));
-    if (open)
-        c.FillShape([](double x, double y) { return SdCapsule(x, y, 45, 96, 45, 118, 3); }, Solid(kBrass));
+    if (open) {
+        // The pendulum swinging in the open hatch.
+        c.FillShape([](double x, double y) { return SdCapsule(x, y, 45, 88, 50, 114, 1.2); }, Solid(kBrass));
+        c.FillShape([](double x, double y) { return SdCircle(x, y, 50.5, 117, 7); }, Solid(kBrass));
+    }
     return c;
 }
 

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -52,8 +54,8 @@ Canvas Tray() {
     return c;
 }
 
-// A bar of two cells along its axis; the key bar is brass with a bow, the others wood. The
-// arrow shows which way a press on that half slides it.
+// A bar of two cells along its axis; the key bar is brass with a bow, the others wood. With an
+// arrow, the half under the pointer shows which way a press on it slides the bar.
 Canvas Bar(bool vertical, bool key, int arrow) {
     const int w = vertical ? kCell : 2 * kCell, h = vertical ? 2 * kCell : kCell;
     Canvas c(w, h);
@@ -70,17 +72,36 @@ Canvas Bar(bool vertical, bool key, int arrow) {
                     Solid(Hex(0x6A4426, 0.7)));
     }
     if (arrow != 0) {
-        // A pale triangle pointing out of the half under the pointer.
+        // The half under the pointer lights up, and a bold arrow on it points the way a press
+        // there slides the bar: cream edged in dark brown, so that it reads on wood and brass.
         const bool first = arrow == 1;
-        std::vector<double> points;
-        if (vertical) {
-            const double tip = first ? 8 : h - 8, base = first ? 26 : h - 26;
-            points = {w / 2.0, tip, w / 2.0 + 11, base, w / 2.0 - 11, base};
-        } else {
-            const double tip = first ? 8 : w - 8, base = first ? 26 : w - 26;
-            points = {tip, h / 2.0, base, h / 2.0 - 11, base, h / 2.0 + 11};
-        }
-        c.FillShape([=](double x, double y) { return SdPolygon(x, y, points); }, Solid(Hex(0xFFF4D0, 0.85)));
+        const double half = vertical ? h / 2.0 : w / 2.0, across = vertical ? w / 2.0 : h / 2.0;
+        const double from = first ? 0 : half;
+        c.FillShape(
+            [=](double x, double y) {
+                const double along = vertical ? y : x;
+                return std::fmax(body(x, y), std::fmax(from - along, along - (from + half)));
+            },
+            Solid(Hex(0xFFF4D0, 0.3)));
+        // Along the bar's axis: the tip near the bar's end, the head's base, the shaft's end.
+        const double tip = first ? 6 : 2 * half - 6, base = first ? 21 : 2 * half - 21;
+        const double tail = first ? half - 4 : half + 4;
+        const auto at = [=](double a, double b) {
+            return vertical ? std::vector<double>{b, a} : std::vector<double>{a, b};
+        };
+        std::vector<double> head;
+        for (const auto& [a, b] :
+             {std::pair{tip, across}, std::pair{base, across - 13}, std::pair{base, across + 13}})
+            for (double v : at(a, b))
+                head.push_back(v);
+        const std::vector<double> shaftFrom = at(base, across), shaftTo = at(tail, across);
+        const auto arrowShape = [=](double x, double y) {
+            return std::fmin(SdPolygon(x, y, head),
+                             SdCapsule(x, y, shaftFrom[0], shaftFrom[1], shaftTo[0], shaftTo[1], 5));
+        };
+        c.Shadow(arrowShape, 1, 1, 1.5, Hex(0x000000, 0.5));
+        c.FillShape([=](double x, double y) { return arrowShape(x, y) - 2.5; }, Solid(Hex(0x2A1606)));
+        c.FillShape(arrowShape, Solid(Hex(0xFFF6DC)));
     }
     return c;
 }

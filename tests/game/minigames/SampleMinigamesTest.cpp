@@ -173,10 +173,7 @@ TEST_F(SampleMinigames, TheAtticOpensItsMinigamesAndLeadsBackDownAndTheCottagesL
         SCOPED_TRACE(entity.Name());
         std::vector<const EntityState*> states;
         for (const ObjectState& state : entity.mObjectStates) {
-            // The hidden helpers (Wren's advice, the attic's task counter) show no picture.
-            if (!state.mImage.empty()) {
-                EXPECT_TRUE(Declared(state.mImage)) << state.mImage;
-            }
+            EXPECT_TRUE(state.mImage.empty() || Declared(state.mImage)) << state.mImage;
             states.push_back(&state);
         }
         for (const EntityState& state : entity.mTriggerStates)

@@ -185,7 +185,8 @@ TEST(PlayRouteTool, AHomeSavedHalfwayThroughTheLampPlaysOnToTheCredits) {
     ASSERT_NE(countdown, std::string::npos) << "the sample route's second search of the attic";
     const std::string search = sample.substr(countdown + 1, sample.find("\n\n", countdown + 1) - countdown);
     // The save predates the quay's count of tasks left, whose first tasks it did before there
-    // was one: the count lags behind, but the quay is still declared done once every task is.
+    // was one: the count lags behind, but the quay is still declared done once every task is,
+    // and the sample route's map after the gulls reads it cleared.
     std::string onward;
     std::istringstream lines(sample.substr(rest + 1));
     for (std::string line; std::getline(lines, line);)
