@@ -101,6 +101,14 @@ struct Blocks {
                 void* block = MapBlock(size, true);
                 lock.lock();
                 if (!block) break;
+                // Blocks freed while this one was mapped may have filled the bound or the spares.
+                if (CountOf(size) >= LargeBlocks::kSparesPerSize ||
+                    keptBytes + size > LargeBlocks::kKeptBytes) {
+                    lock.unlock();
+                    munmap(block, size);
+                    lock.lock();
+                    continue;
+                }
                 ASAN_POISON_MEMORY_REGION(block, size);
                 // Before the freed ones, which are likelier to be in the caches still.
                 kept.insert(kept.begin(), {size, block, true});
