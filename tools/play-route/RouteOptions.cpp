@@ -1,5 +1,8 @@
 #include "tools/play-route/RouteOptions.h"
 
+#include "tools/play-route/LayoutCheck.h"
+
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
@@ -30,6 +33,13 @@ std::string Absolute(const std::string& path) {
     return error ? path : absolute.lexically_normal().string();
 }
 
+std::string Rules() {
+    std::string names;
+    for (const std::string& rule : LayoutCheck::RuleNames())
+        names += (names.empty() ? "" : ", ") + rule;
+    return names;
+}
+
 } // namespace
 
 std::string RouteUsage() {
@@ -48,6 +58,9 @@ std::string RouteUsage() {
            "  --render-threads N  threads the device draws with, 0 for the game's own choice (default 1)\n"
            "  --check-layout      report targets lying under other widgets and texts leaving the screen or\n"
            "                      their boxes; any such finding fails the run at its end\n"
+           "  --skip-layout-rule NAME  leaves that rule of the layout check out (again for more): " +
+           Rules() +
+           "\n"
            "Switches of one '-' go to the game.\n";
 }
 
@@ -113,6 +126,14 @@ bool ReadRouteOptions(int argc, char** argv, RouteOptions* options, std::string*
                 return false;
             }
             options->mWaitSeconds = static_cast<int>(number);
+        } else if (argument == "--skip-layout-rule") {
+            const std::vector<std::string>& rules = LayoutCheck::RuleNames();
+            if (std::find(rules.begin(), rules.end(), value) == rules.end()) {
+                *message = "--skip-layout-rule takes a rule of the layout check (" + Rules() + "), not '" +
+                           value + "'\n";
+                return false;
+            }
+            options->mSkippedLayoutRules.insert(value);
         } else if (argument == "--render-threads") {
             if (!ReadCount(value, 0, 16, &number)) {
                 *message = "--render-threads takes a number of threads from 0 to 16\n";

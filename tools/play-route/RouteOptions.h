@@ -3,6 +3,7 @@
 // The route player's command line: the route, its own options (all "--"), and the switches
 // it hands on to the game (those with one "-"), which the game checks as it always does.
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,8 @@ struct RouteOptions {
     int mRenderThreads = 1;
     // At every step: targets under something else, texts off the screen or out of their boxes.
     bool mCheckLayout = false;
+    // The layout check's rules left out (LayoutCheck::RuleNames).
+    std::set<std::string> mSkippedLayoutRules;
     std::vector<std::string> mGameSwitches;
 };
 

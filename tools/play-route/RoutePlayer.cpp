@@ -94,7 +94,7 @@ RoutePlayer::RoutePlayer(const Route& route, const RoutePlan& plan, const RouteO
             Fail(Current(), "the game was still loading " + Waited());
     };
     mClock->Install();
-    if (options.mCheckLayout) mLayout = std::make_unique<LayoutCheck>();
+    if (options.mCheckLayout) mLayout = std::make_unique<LayoutCheck>(options.mSkippedLayoutRules);
     SeedRandom(options.mSeed);
     std::srand(options.mSeed);
 }
@@ -163,6 +163,10 @@ void RoutePlayer::AfterUpdate(GameApp* app) {
     if (LoaderWorks()) mLoadedDuringFrame = true;
     if (!mOptions.mLog.empty()) WatchSaves();
     if (!mEnded) Play();
+    // A text that shows only between two steps is read as it stands.
+    if (mLayout && !mEnded && mPosition < mPlan.mSteps.size())
+        for (const std::string& finding : mLayout->Updated(app))
+            LayoutFinding(Current(), finding);
     mOwnTime += Clock::now() - from;
 }
 
@@ -385,7 +389,7 @@ void RoutePlayer::CheckTarget(const RouteStep& step, const RouteTarget& target, 
     if (!mLayout || !mTargetsChecked.insert(target.mKind + " " + target.mName).second) return;
     // What shows as the hand comes is what the player reads before the click.
     CheckTexts(step);
-    const std::string covered = LayoutCheck::Covered(mApp, spot);
+    const std::string covered = mLayout->Covered(mApp, spot);
     if (!covered.empty())
         LayoutFinding(step, "the " + target.mKind + " '" + target.mName + "' is covered: " + covered);
 }

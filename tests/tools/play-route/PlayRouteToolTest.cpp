@@ -6,6 +6,7 @@
 #include "tests/support/TestEnv.h"
 
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <memory>
@@ -27,6 +28,8 @@ namespace {
 // The layout check (targets under other widgets, texts out of their boxes or off the screen)
 // for every route of the game played here.
 constexpr bool kCheckLayout = true;
+// The layout check's rules that the game's routes leave out until the content is mended.
+const std::vector<std::string> kSkippedLayoutRules = {"opaque-covers", "text-boxes", "passing-texts"};
 
 #ifdef BW_ROUTE_SANITIZED
 const std::vector<std::string> kSampleRange = {"--to", "start-up"};
@@ -35,6 +38,14 @@ constexpr bool kSanitized = true;
 const std::vector<std::string> kSampleRange = {};
 constexpr bool kSanitized = false;
 #endif
+
+// The layout check as the game's routes are played with it.
+void AddLayoutCheck(std::vector<std::string>* args) {
+    if (!kCheckLayout) return;
+    args->push_back("--check-layout");
+    for (const std::string& rule : kSkippedLayoutRules)
+        args->insert(args->end(), {"--skip-layout-rule", rule});
+}
 
 RunResult Play(const std::string& route, std::vector<std::string> args) {
     args.insert(args.begin(), route);
@@ -80,7 +91,7 @@ size_t CountSteps(const std::string& routeText) {
 // A route of the game, played to its end (with the layout check when that is on): every step
 // of it played, the credits reached.
 void ExpectPlaysToTheCredits(const std::string& route, std::vector<std::string> args) {
-    if (kCheckLayout) args.push_back("--check-layout");
+    AddLayoutCheck(&args);
     const RunResult run = Play(route, args);
     ASSERT_EQ(run.status, 0) << run.out << run.err;
     const std::string routeText = ReadTestFile(route);
@@ -98,7 +109,7 @@ TEST(PlayRouteTool, TheSampleRoutePlaysToItsEndAndTwoRunsOfOneSeedTakeTheSameUpd
     const std::string folder = MakeTestFolder("route-sample");
     std::vector<std::string> args = kSampleRange;
     args.insert(args.end(), {"--tour", folder + "/tour", "--times", folder + "/times.tsv"});
-    if (kCheckLayout) args.push_back("--check-layout");
+    AddLayoutCheck(&args);
     const RunResult first = Play(route, args);
     ASSERT_EQ(first.status, 0) << first.out << first.err;
     EXPECT_NE(first.out.find("route played to its end: "), std::string::npos) << first.out;
@@ -709,4 +720,174 @@ TEST(PlayRouteTool, ARouteExpectsThePlacesOfTheOpenMapClearedOrWithTheirBadges) 
           "and a badge (done, search, to-do, nothing)"}},
     };
     ExpectReports(cases, {"--wait-updates", "100"}, home);
+}
+
+// A copy of the sample game's data with one file edited, packed into a game folder of its own.
+// Empty when it cannot be made (the test has failed then).
+std::string EditedGame(const std::string& name, const std::string& file,
+                       const std::function<void(std::string*)>& edit) {
+    namespace fs = std::filesystem;
+    const fs::path folder = MakeTestFolder(name);
+    std::error_code error;
+    fs::copy(fs::path(BW_SOURCE_DIR) / "content" / "data", folder / "data", fs::copy_options::recursive,
+             error);
+    EXPECT_FALSE(error) << error.message();
+    std::string text = ReadTestFile((folder / "data" / file).string());
+    edit(&text);
+    EXPECT_TRUE(WriteTestFile((folder / "data" / file).string(), text));
+    fs::create_directories(folder / "game");
+    fs::copy_file(fs::path(BW_GAME_DIR) / "bass.dll", folder / "game" / "bass.dll", error);
+    EXPECT_FALSE(error) << error.message();
+    const RunResult pak =
+        RunTool(std::string(BW_TOOLS_DIR) + "/pak",
+                {"create", (folder / "game" / "main.pak").string(), (folder / "data").string()});
+    EXPECT_EQ(pak.status, 0) << pak.out << pak.err;
+    return error || pak.status != 0 ? std::string() : (folder / "game").string();
+}
+
+// The sample game with a main menu that adds: a button under a picture that takes no clicks
+// and one under the same picture nearly clear; a script of its own whose growing text box lies
+// across a button, whose words lie under a button, whose other box stands clear, and two words
+// that show only while one step waits, one running off the screen. The rules of the layout
+// check name the first of each pair with its step and leave the second; the confirm dialog
+// over the menu is left alone. Without them (as the check was) nothing is found; a rule the
+// check has not is refused before the game starts.
+TEST(PlayRouteTool, TheLayoutCheckSeesCoversThatTakeNoClicksTextBoxesOverControlsAndTextsThatPass) {
+    if (kSanitized) GTEST_SKIP() << "played by the normal build";
+    const auto button = [](const std::string& name, int x, int y) {
+        return "<add button=\"" + name + "\" type=\"menu\" text=\"menu_play\" x=\"" + std::to_string(x) +
+               "\" y=\"" + std::to_string(y) + "\" align=\"center\" valign=\"center\"/>\n";
+    };
+    const auto text = [](const std::string& id, const std::string& words, int x, int y, const char* more) {
+        return "<add id=\"" + id + "\" text=\"" + words + "\" lookup=\"false\" font=\"menu\" x=\"" +
+               std::to_string(x) + "\" y=\"" + std::to_string(y) + "\" " + more + "/>\n";
+    };
+    const std::string gameFolder =
+        EditedGame("route-layout-rules-game", "properties/animations-menus.xml", [&](std::string* scripts) {
+            const size_t menu = scripts->find("<animation name=\"main_menu\">");
+            ASSERT_NE(menu, std::string::npos);
+            const std::string extra =
+                button("fixture_veiled", 1080, 120) +
+                "<add id=\"fixture_veil\" image=\"tooltip_panel\" x=\"940\" y=\"100\"/>\n" +
+                button("fixture_glazed", 1080, 260) +
+                "<add id=\"fixture_glass\" image=\"tooltip_panel\" x=\"940\" y=\"250\" "
+                "opacity=\"0.3\"/>\n" +
+                button("fixture_noted", 200, 120) + button("fixture_aside", 200, 420) +
+                "<play animation=\"fixture_notes\" x=\"0\" y=\"0\"/>\n" + button("fixture_topping", 200, 560);
+            scripts->insert(scripts->find("</animation>", menu), extra);
+            const char* box = "align=\"center\" justification=\"center\" textbox=\"text_box\"";
+            const std::string notes =
+                "<animation name=\"fixture_notes\">\n" +
+                text("over", "A note long enough to lie across the button under it", 200, 100,
+                     "width=\"380\" align=\"center\" justification=\"center\" textbox=\"text_box\"") +
+                text("beside", "A note beside", 200, 300, box) + text("under", "Words under", 200, 540, box) +
+                "<pause time=\"200\"/>\n" + text("passing", "A word passing by the edge", 1200, 480, "") +
+                text("passing_in", "A word passing inside", 860, 660, "") + "<pause time=\"30\"/>\n" +
+                "<remove id=\"passing\"/>\n<remove id=\"passing_in\"/>\n<persist/>\n</animation>\n";
+            scripts->insert(scripts->rfind("</animations>"), notes);
+        });
+    ASSERT_FALSE(gameFolder.empty());
+
+    const std::string route = RouteFile(
+        "layout-rules", "chapter menu\nwait screen logo\nclick at 640 360\n"
+                        "wait screen splash\nclick at 640 360\nwait screen splash2\n"
+                        "click at 640 360\nwait screen title\ntype Pat\nkey Return\n"
+                        "wait screen main-menu\nwait updates 60\n"
+                        "click button fixture_veiled\nclick button fixture_glazed\nwait updates 300\n"
+                        "click button quit\nwait screen confirm\nwait updates 40\nclick button cancel\n"
+                        "wait screen main-menu\n");
+    const std::vector<std::string> checked = {"--game", gameFolder, "--wait-updates", "600",
+                                              "--check-layout"};
+    const RunResult run = Play(route, checked);
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    // Each finding with its step.
+    for (const std::vector<std::string>& finding : std::vector<std::vector<std::string>>{
+             {"LAYOUT at line 11 (chapter menu, update ",
+              "): wait screen main-menu\n  the box of the text \"A note long enough to lie across the button "
+              "under "
+              "it\" (DynamicWidget 'over' of the script 'fixture_notes', ",
+              "lies over what takes clicks: the button 'fixture_noted' (", " points under it)\n"},
+             {"): wait screen main-menu\n  the box of the text \"Words under\" (DynamicWidget 'under' of the "
+              "script "
+              "'fixture_notes', ",
+              "lies over what takes clicks: the button 'fixture_topping' (drawn over its words)\n"},
+             {"LAYOUT at line 13 (chapter menu, update ",
+              "): click button fixture_veiled\n  the button 'fixture_veiled' is covered: ",
+              " lie under DynamicWidget 'fixture_veil' of the script 'main_menu' (", ", drawn over it)\n"},
+             {"LAYOUT at line 15 (chapter menu, update ",
+              "): wait updates 300\n  the text \"A word passing by the edge\" (DynamicWidget 'passing' of "
+              "the "
+              "script 'fixture_notes', ",
+              "leaves the screen: ", " to the right\n"},
+         }) {
+        size_t at = 0;
+        for (const std::string& line : finding) {
+            at = run.out.find(line, at);
+            ASSERT_NE(at, std::string::npos) << line << "\n" << run.out;
+        }
+    }
+    EXPECT_NE(run.out.find("layout: 4 findings\n"), std::string::npos) << run.out;
+    for (const char* clean :
+         {"fixture_glazed' is", "fixture_aside", "A note beside", "A word passing inside", "confirm_menu"})
+        EXPECT_EQ(run.out.find(clean), std::string::npos) << clean << "\n" << run.out;
+
+    // The rules left out, the check finds what it found before them: nothing here.
+    std::vector<std::string> without = checked;
+    for (const char* rule : {"opaque-covers", "text-boxes", "passing-texts"})
+        without.insert(without.end(), {"--skip-layout-rule", rule});
+    const RunResult before = Play(route, without);
+    EXPECT_EQ(before.status, 0) << before.out << before.err;
+    EXPECT_EQ(before.out.find("LAYOUT"), std::string::npos) << before.out;
+
+    const RunResult unknown = Play(route, {"--check-layout", "--skip-layout-rule", "covers"});
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_NE(
+        unknown.err.find("--skip-layout-rule takes a rule of the layout check (opaque-covers, text-boxes, "
+                         "passing-texts), not 'covers'"),
+        std::string::npos)
+        << unknown.err;
+    EXPECT_EQ(unknown.out, "");
+}
+
+// The knots' word on what to do three times as long: its box, which grows with it, lies over
+// the top rows of the pieces it speaks of and runs under Skip. The game's own word stands clear.
+TEST(PlayRouteTool, TheTextBoxesRuleFindsAGrownIntroOverThePiecesAndUnderSkip) {
+    if (kSanitized) GTEST_SKIP() << "played by the normal build";
+    const std::string once =
+        "Someone tied the mooring knot all wrong. Click the pieces to turn them until the "
+        "knot is whole.";
+    const std::string longer =
+        EditedGame("route-layout-knots-game", "properties/localization.xml", [&](std::string* texts) {
+            const std::string intro = "<id tag=\"harbour_knots_intro\" value=\"";
+            const size_t at = texts->find(intro);
+            ASSERT_NE(at, std::string::npos);
+            const size_t end = texts->find('"', at + intro.size());
+            texts->replace(at + intro.size(), end - at - intro.size(), once + " " + once + " " + once);
+        });
+    ASSERT_FALSE(longer.empty());
+    const std::string route = RouteFile(
+        "layout-knots", "chapter knots\nwait screen logo\nclick at 640 360\nwait screen splash\n"
+                        "click at 640 360\nwait screen splash2\nclick at 640 360\nwait screen title\n"
+                        "type Pat\nkey Return\nwait screen main-menu\nclick button play\n"
+                        "wait screen chooser\nclick button ok\nwait scene harbour\nwait screen scene\n"
+                        "click entity knot_board\nwait screen popup\nwait updates 60\n");
+    const RunResult run = Play(route, {"--game", longer, "--check-layout"});
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    size_t at = 0;
+    for (const std::string& line :
+         {std::string("LAYOUT at line 18 (chapter knots, update "),
+          "): wait screen popup\n  the box of the text \"" + once + " " + once,
+          std::string("(DynamicWidget 'line' of the script 'dialog', "),
+          std::string("lies over what takes clicks: "),
+          std::string("the piece 'mg_tile_1_2' (625 of its 625 points under it)"),
+          std::string("the piece 'mg_tile_1_4' (625 of its 625 points under it)"),
+          std::string("the hud 'skip' (drawn over its words)\n"), std::string("layout: 1 finding\n")}) {
+        at = run.out.find(line, at);
+        ASSERT_NE(at, std::string::npos) << line << "\n" << run.out;
+    }
+    EXPECT_EQ(run.out.find("mg_tile_3_"), std::string::npos) << run.out;
+
+    const RunResult clean = Play(route, {"--check-layout"});
+    EXPECT_EQ(clean.status, 0) << clean.out << clean.err;
+    EXPECT_EQ(clean.out.find("LAYOUT"), std::string::npos) << clean.out;
 }
