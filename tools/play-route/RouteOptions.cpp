@@ -1,5 +1,6 @@
 #include "tools/play-route/RouteOptions.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
@@ -32,6 +33,18 @@ std::string Absolute(const std::string& path) {
 
 } // namespace
 
+const std::vector<std::string>& LayoutRuleNames() {
+    // drawn-texts: the texts the game's code draws; points: the points clicked and dragged by
+    // their coordinates.
+    static const std::vector<std::string> sNames = {"drawn-texts", "points"};
+    return sNames;
+}
+
+bool RouteOptions::ChecksLayout(const std::string& rule) const {
+    return mCheckLayout && std::find(mSkippedLayoutRules.begin(), mSkippedLayoutRules.end(), rule) ==
+                               mSkippedLayoutRules.end();
+}
+
 std::string RouteUsage() {
     return "usage: play-route ROUTE [options] [game switches]\n"
            "  --game DIR          the game folder (default: the build's game folder)\n"
@@ -48,6 +61,7 @@ std::string RouteUsage() {
            "  --render-threads N  threads the device draws with, 0 for the game's own choice (default 1)\n"
            "  --check-layout      report targets lying under other widgets and texts leaving the screen or\n"
            "                      their boxes; any such finding fails the run at its end\n"
+           "  --skip-layout-rule NAME  leave that rule of the layout check out (drawn-texts, points)\n"
            "Switches of one '-' go to the game.\n";
 }
 
@@ -113,6 +127,17 @@ bool ReadRouteOptions(int argc, char** argv, RouteOptions* options, std::string*
                 return false;
             }
             options->mWaitSeconds = static_cast<int>(number);
+        } else if (argument == "--skip-layout-rule") {
+            const std::vector<std::string>& names = LayoutRuleNames();
+            if (std::find(names.begin(), names.end(), value) == names.end()) {
+                std::string known;
+                for (const std::string& name : names)
+                    known += (known.empty() ? "" : ", ") + name;
+                *message = "--skip-layout-rule takes a rule of the layout check (" + known + "), not '" +
+                           value + "'\n";
+                return false;
+            }
+            options->mSkippedLayoutRules.push_back(value);
         } else if (argument == "--render-threads") {
             if (!ReadCount(value, 0, 16, &number)) {
                 *message = "--render-threads takes a number of threads from 0 to 16\n";

@@ -24,8 +24,16 @@ struct RouteOptions {
     int mRenderThreads = 1;
     // At every step: targets under something else, texts off the screen or out of their boxes.
     bool mCheckLayout = false;
+    // The layout check's rules left out (--skip-layout-rule), by their names.
+    std::vector<std::string> mSkippedLayoutRules;
     std::vector<std::string> mGameSwitches;
+
+    // With --check-layout, unless that rule is left out.
+    bool ChecksLayout(const std::string& rule) const;
 };
+
+// The names of the layout check's rules that can be left out.
+const std::vector<std::string>& LayoutRuleNames();
 
 // False with a message for the user (the usage when asked for, or what was wrong).
 bool ReadRouteOptions(int argc, char** argv, RouteOptions* options, std::string* message);
