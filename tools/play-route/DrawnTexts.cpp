@@ -4,15 +4,14 @@
 #include "engine/Animator.h"
 #include "engine/DynamicWidget.h"
 #include "engine/GameApp.h"
-#include "engine/PassiveWidget.h"
 #include "engine/TextLabel.h"
 #include "framework/ButtonWidget.h"
 #include "framework/Widget.h"
 #include "framework/WidgetDrawWatch.h"
 #include "framework/WidgetManager.h"
 #include "graphics/Graphics.h"
-#include "graphics/Image.h"
 #include "tools/play-route/TargetKinds.h"
+#include "tools/play-route/WidgetPictures.h"
 
 #include <algorithm>
 #include <functional>
@@ -41,30 +40,6 @@ bool Unsettled(const Widget* widget) {
         if (const auto* dynamic = dynamic_cast<const DynamicWidget*>(at))
             if (dynamic->IsMoving() || !(dynamic->mOpacity > 0.0f)) return true;
     return false;
-}
-
-// The picture the widget shows as itself, at its origin: a button's, an animated widget's cel,
-// a plain widget's first cel; null for none.
-Image* OwnImage(const Widget* widget, Rect* cel) {
-    Image* image = nullptr;
-    int frame = 0;
-    if (const auto* button = dynamic_cast<const ButtonWidget*>(widget)) {
-        for (Image* state :
-             {button->mUpImage, button->mOverImage, button->mDownImage, button->mDisabledImage})
-            if (!image) image = state;
-    } else if (const auto* dynamic = dynamic_cast<const DynamicWidget*>(widget)) {
-        image = dynamic->mImage;
-        frame = dynamic->mImageStrip.frame;
-    } else if (const auto* passive = dynamic_cast<const PassiveWidget*>(widget)) {
-        image = passive->mImage;
-    }
-    if (!image || image->mWidth <= 0 || image->mHeight <= 0) return nullptr;
-    const Rect rect =
-        image->mRows > 0 && image->mColumns > 0 && frame >= 0 && frame < image->mRows * image->mColumns
-            ? image->GetCelRect(frame)
-            : Rect{0, 0, image->mWidth, image->mHeight};
-    *cel = Rect{0, 0, rect.width, rect.height};
-    return image;
 }
 
 FRect AbsoluteBox(Widget* widget, const Rect& rect) {
@@ -166,7 +141,10 @@ void DrawnTexts::TextDrawn(const Line& line) {
     bool image = false;
     for (; holder; holder = dynamic_cast<Widget*>(holder->mParent)) {
         rect = Rect{0, 0, holder->mWidth, holder->mHeight};
-        image = OwnImage(holder, &rect) != nullptr;
+        Rect cel;
+        image = WidgetPicture(holder, &cel) != nullptr;
+        // The picture lies at the widget's origin.
+        if (image) rect = Rect{0, 0, cel.width, cel.height};
         if (image || (rect.width > 0 && rect.height > 0)) break;
     }
     if (!holder) return;

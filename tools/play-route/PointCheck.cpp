@@ -2,13 +2,10 @@
 
 #include "base/Utilities.h"
 #include "engine/Animator.h"
-#include "engine/Assets.h"
-#include "engine/Constants.h"
 #include "engine/DynamicWidget.h"
 #include "engine/GameApp.h"
 #include "engine/OverlayAnimation.h"
 #include "engine/PassiveWidget.h"
-#include "framework/ButtonWidget.h"
 #include "framework/Widget.h"
 #include "framework/WidgetManager.h"
 #include "game/minigames/Rune.h"
@@ -27,11 +24,10 @@
 #include "game/scenes/MinigameScreen.h"
 #include "game/scenes/Scene.h"
 #include "game/scenes/Screen.h"
-#include "graphics/Image.h"
 #include "tools/play-route/ScreenKinds.h"
 #include "tools/play-route/TargetKinds.h"
+#include "tools/play-route/WidgetPictures.h"
 
-#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -76,44 +72,6 @@ public:
 private:
     std::vector<std::pair<Widget*, bool>> mHidden;
 };
-
-// The picture a widget draws as itself and the cel of it, or null: a button's, an animated
-// widget's cel, a plain widget's first cel; the HUD's panel shows the find list's picture
-// while a hidden-object screen has the panel, and nothing of its own over the bar.
-Image* PictureOf(const Widget* widget, int* cel) {
-    *cel = 0;
-    if (const auto* panel = dynamic_cast<const HudPanel*>(widget)) {
-        Widget* top = panel->GetTopContent();
-        return top && top != Inventory::GetCurrent() ? GetImageByName("UI_hudpanel_hog") : nullptr;
-    }
-    if (const auto* button = dynamic_cast<const ButtonWidget*>(widget)) return button->mUpImage;
-    if (const auto* dynamic = dynamic_cast<const DynamicWidget*>(widget)) {
-        *cel = dynamic->mImageStrip.frame;
-        return dynamic->mImage;
-    }
-    if (const auto* passive = dynamic_cast<const PassiveWidget*>(widget)) return passive->mImage;
-    return nullptr;
-}
-
-// Whether the widget's picture is opaque at its local point, as a player sees it.
-bool OpaqueAt(const Widget* widget, float x, float y) {
-    int cel = 0;
-    Image* image = PictureOf(widget, &cel);
-    if (!image || x < 0 || y < 0 || image->mWidth <= 0 || image->mHeight <= 0) return false;
-    const Rect rect = cel >= 0 && cel < image->mRows * image->mColumns
-                          ? image->GetCelRect(cel)
-                          : Rect{0, 0, image->mWidth, image->mHeight};
-    const int px = rect.x + static_cast<int>(x);
-    const int py = rect.y + static_cast<int>(y);
-    if (px >= rect.x + rect.width || py >= rect.y + rect.height || px >= image->mWidth ||
-        py >= image->mHeight)
-        return false;
-    const std::uint32_t* bits = image->GetBits();
-    if (!bits) return true;
-    const int alpha = static_cast<int>(
-        bits[static_cast<size_t>(py) * static_cast<size_t>(image->mWidth) + static_cast<size_t>(px)] >> 24);
-    return alpha > GetConstantInt("opacity_threshold");
-}
 
 bool Transparent(const Widget* widget) {
     for (const WidgetContainer* at = widget; at; at = at->mParent)
@@ -167,7 +125,7 @@ std::string Classify(const Widget* met, const Widget* shown, const std::string& 
     const Widget* box = nullptr; // a text's box met on the way up
     const auto part = [&](const Widget* panel, const char* name) -> std::string {
         if (box) return TextsBox(met, box);
-        if (!picture && met == panel && !OpaqueAt(panel, localX, localY)) return "";
+        if (!picture && met == panel && !WidgetPictureOpaqueAt(panel, localX, localY)) return "";
         return std::string(name) + " (" + (picture ? "its picture: " : "") + Met(met, panel) + ")";
     };
     for (const WidgetContainer* at = met; at; at = at->mParent) {
@@ -212,7 +170,7 @@ const Widget* SeenAbove(const Widget* shown, float x, float y) {
         const auto consider = [&](Widget* widget) {
             if (Transparent(widget)) return;
             const WidgetPoint local = widget->AbsoluteToLocal(x, y);
-            if (OpaqueAt(widget, local.x, local.y)) seen = widget;
+            if (WidgetPictureOpaqueAt(widget, local.x, local.y)) seen = widget;
         };
         consider(layer);
         VisitShown(layer, consider);
