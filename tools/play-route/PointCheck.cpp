@@ -154,24 +154,21 @@ std::string Classify(const Widget* met, const Widget* shown, const std::string& 
     return box ? TextsBox(met, box) : "";
 }
 
-// The topmost widget drawn above the screen shown whose picture is opaque at the point: what
+// The topmost widget drawn from the screen shown up whose picture is opaque at the point: what
 // the player sees there, whether or not it takes the mouse.
-const Widget* SeenAbove(const Widget* shown, float x, float y) {
+const Widget* SeenFrom(const Widget* shown, float x, float y) {
     const WidgetContainer* host = shown->mParent;
     if (!host) return nullptr;
     const Widget* seen = nullptr;
-    bool above = false;
+    bool reached = false;
+    const auto consider = [&](Widget* widget) {
+        if (Transparent(widget)) return;
+        const WidgetPoint local = widget->AbsoluteToLocal(x, y);
+        if (WidgetPictureOpaqueAt(widget, local.x, local.y)) seen = widget;
+    };
     for (Widget* layer : host->mChildren) {
-        if (layer == shown) {
-            above = true;
-            continue;
-        }
-        if (!above || !layer->mVisible) continue;
-        const auto consider = [&](Widget* widget) {
-            if (Transparent(widget)) return;
-            const WidgetPoint local = widget->AbsoluteToLocal(x, y);
-            if (WidgetPictureOpaqueAt(widget, local.x, local.y)) seen = widget;
-        };
+        reached = reached || layer == shown;
+        if (!reached || !layer->mVisible) continue;
         consider(layer);
         VisitShown(layer, consider);
     }
@@ -206,7 +203,7 @@ std::string PointCheck::Lands(GameApp* app, float x, float y, Widget* carried) {
         if (dynamic_cast<const OverlayAnimation*>(at)) return "";
     // What the player sees at the point first, whether or not it takes the hand: a bar's
     // picture over a panel hidden behind it is the bar.
-    if (const Widget* seen = SeenAbove(shown, x, y)) {
+    if (const Widget* seen = SeenFrom(shown, x, y)) {
         const std::string lands = Classify(seen, shown, kind, true, 0, 0);
         if (!lands.empty()) return lands;
     }

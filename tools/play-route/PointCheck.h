@@ -3,12 +3,13 @@
 // What --check-layout's rule "points" looks at: a point a route clicks or drags by its
 // coordinates while play shows a scene or a minigame (a scene, a popup or a hidden-object
 // screen, not a menu or a text screen such as a hint), which is meant for what that screen
-// owns. The widget manager's hit test at the point, past what the player holds and past what a
-// drag carries, is found to land elsewhere when it reaches the HUD (its panels where their
-// pictures are opaque, its buttons), the inventory bar, the build panel, a text's box (a
-// script's box with a text that is no part of a scene or a minigame: a minigame's intro, a
-// tooltip, a dialog from the top), or another screen than the one shown. An overlay over the
-// whole screen takes every press: a point on it (a dialog clicked away) is for it. Main thread.
+// owns. What the player sees at the point (the topmost opaque picture from that screen up) and
+// what the widget manager's hit test resolves it to, both past what the player holds and past
+// what a drag carries, land elsewhere when they are the HUD (its panels where their pictures are
+// opaque, its buttons), the inventory bar, the build panel, a text's box (a script's box with a
+// text that is no part of a scene or a minigame: a minigame's intro, a tooltip, a remark), or,
+// for the hit test, another screen than the one shown. An overlay over the whole screen that
+// takes every press is what a point on it is for (a dialog clicked away). Main thread.
 
 #include <string>
 

@@ -682,36 +682,42 @@ TEST(PlayRouteTool, TheLayoutCheckNamesTextsTheCodeDrawsOutOfTheirWidgetsOrTheSc
 }
 
 // The harbour as a new player first meets it, clicked and dragged by coordinates: a point on
-// the inventory bar's empty slot, and a drag on the tide dial that ends on the bar, are named
-// with their steps and what they land on; a point on the sky, a dialog clicked away, a drag
-// from one window of the dial to the next (the window it takes out of the way) and a click
-// beside the popup are not. Left out, the rule finds nothing.
-TEST(PlayRouteTool, TheLayoutCheckNamesPointsThatLandOnTheBarInsteadOfTheScene) {
+// the inventory bar's empty slot, one on the tide dial's intro and a drag on the dial that ends
+// on the bar are named with their steps and what they land on; a point on the sky, a dialog clicked away, a
+// drag from one window of the dial to the next (the window it takes out of the way) and a click beside the
+// popup are not. Left out, the rule finds nothing.
+TEST(PlayRouteTool, TheLayoutCheckNamesPointsThatLandOnTheBarOrATextsBoxInsteadOfThePlay) {
     if (kSanitized) GTEST_SKIP() << "played by the normal build";
-    const std::string route =
-        RouteFile("points", std::string("chapter start-up\n") + kToTheMainMenu +
-                                "click button play\nwait screen chooser\nclick button ok\n"
-                                "wait scene harbour\nwait screen scene\nwait updates 60\nclick at 640 360\n"
-                                "wait updates 60\n"
-                                "chapter points harbour\nclick at 680 675\nclick at 640 200\n"
-                                "click entity tide_post\nwait screen popup\nwait updates 60\n"
-                                "drag at 660 255 onto at 760 255\ndrag at 520 255 onto at 1000 700\n"
-                                "click at 20 300\nwait screen scene\n");
+    const std::string route = RouteFile(
+        "points", std::string("chapter start-up\n") + kToTheMainMenu +
+                      "click button play\nwait screen chooser\nclick button ok\n"
+                      "wait scene harbour\nwait screen scene\nwait updates 60\nclick at 640 360\n"
+                      "wait updates 60\n"
+                      "chapter points harbour\nclick at 680 675\nclick at 640 200\n"
+                      "click entity tide_post\nwait screen popup\nwait updates 60\nclick at 640 130\n"
+                      "drag at 660 255 onto at 760 255\ndrag at 520 255 onto at 1000 700\n"
+                      "click at 20 300\nwait screen scene\n");
     const std::vector<std::string> checked = {"--check-layout", "--skip-layout-rule", "drawn-texts"};
     const RunResult run = Play(route, checked);
     EXPECT_EQ(run.status, 1) << run.out << run.err;
     const std::vector<std::string> points = Findings(run.out, "the point ");
-    ASSERT_EQ(points.size(), 2u) << run.out;
+    ASSERT_EQ(points.size(), 3u) << run.out;
     EXPECT_TRUE(std::regex_search(points[0],
                                   std::regex("^LAYOUT at line 22 \\(chapter points, update \\d+\\): click at "
                                              "680 675\n  the point 680, 675 of the click lands on the "
                                              "inventory bar \\(its picture: PassiveWidget in Inventory\\)$")))
         << points[0];
+    EXPECT_TRUE(
+        std::regex_search(points[1], std::regex("^LAYOUT at line 27 \\(chapter points, update \\d+\\): click "
+                                                "at 640 130\n  the point 640, 130 of the click lands on a "
+                                                "text's box \\(DynamicWidget in AnimationWidget 'dialog', "
+                                                "\"The tide post has stopped")))
+        << points[1];
     EXPECT_TRUE(std::regex_search(
-        points[1], std::regex("^LAYOUT at line 28 \\(chapter points, update \\d+\\): drag at 520 "
+        points[2], std::regex("^LAYOUT at line 29 \\(chapter points, update \\d+\\): drag at 520 "
                               "255 onto at 1000 700\n  the point 1000, 700 where the drag "
                               "ends lands on the inventory bar")))
-        << points[1];
+        << points[2];
 
     std::vector<std::string> skipped = checked;
     skipped.insert(skipped.end(), {"--skip-layout-rule", "points"});
