@@ -135,8 +135,8 @@ void DrawnTexts::TextDrawn(const Line& line) {
         const std::string sides = Leaves(extent, screen, 0);
         if (!sides.empty()) found("the screen", screen, sides);
     }
-    // A container of no size and no picture of its own (the bar's tab row) stands on its own
-    // holder in turn.
+    // A container of no size and no picture of its own (the inventory, which holds the bar's
+    // parts) stands on its own holder in turn.
     Rect rect;
     bool image = false;
     for (; holder; holder = dynamic_cast<Widget*>(holder->mParent)) {
