@@ -1,6 +1,7 @@
 #include "framework/WidgetContainer.h"
 
 #include "framework/Widget.h"
+#include "framework/WidgetDrawWatch.h"
 #include "framework/WidgetManager.h"
 #include "graphics/Graphics.h"
 
@@ -241,6 +242,7 @@ void WidgetContainer::RunUpdateWalk(WidgetFlagsState* state, Walk walk, float st
 }
 
 void WidgetContainer::DrawAll(WidgetFlagsState* state, Graphics* g) {
+    const WidgetDrawWatch drawing(WidgetDrawWatch::Span::kWidget, this);
     WidgetManager* manager = mManager;
     if (manager != nullptr && mPriority > manager->mLowestOverlayPriority)
         manager->FlushDeferredOverlays(mPriority);

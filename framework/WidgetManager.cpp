@@ -3,6 +3,7 @@
 #include "framework/ClickListener.h"
 #include "framework/KivoAppBase.h"
 #include "framework/Widget.h"
+#include "framework/WidgetDrawWatch.h"
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
 
@@ -63,6 +64,7 @@ bool WidgetManager::DrawScreen() {
     mDeferredOverlays.clear();
 
     mScreenImage->Clear();
+    const WidgetDrawWatch screen(WidgetDrawWatch::Span::kScreen, this);
     Graphics g(mScreenImage);
     mCurrentGraphics = &g;
     Graphics shifted(g);
@@ -88,6 +90,7 @@ void WidgetManager::DrawWidgetsTo(Graphics* g) {
     // outer draw's context comes back afterwards.
     Graphics* outer = mCurrentGraphics;
     mCurrentGraphics = g;
+    const WidgetDrawWatch elsewhere(WidgetDrawWatch::Span::kElsewhere, nullptr);
     WidgetFlagsState state;
     InitWalkFlags(&state);
     const std::vector<Widget*> children(mChildren.begin(), mChildren.end());
@@ -114,6 +117,7 @@ void WidgetManager::DrawWidgetToImage(Image* image, Widget* widget) {
     Graphics g(image);
     Graphics* outer = mCurrentGraphics;
     mCurrentGraphics = &g;
+    const WidgetDrawWatch elsewhere(WidgetDrawWatch::Span::kElsewhere, nullptr);
     WidgetFlagsState state;
     InitWalkFlags(&state);
     widget->DrawAll(&state, &g);
@@ -140,6 +144,7 @@ void WidgetManager::FlushDeferredOverlays(int limit) {
                 g.Translate(static_cast<float>(-mMouseGameRect.x), static_cast<float>(-mMouseGameRect.y));
                 const WidgetPoint p = entry.widget->GetAbsolutePosition();
                 g.Translate(p.x, p.y);
+                const WidgetDrawWatch drawing(WidgetDrawWatch::Span::kWidget, entry.widget);
                 entry.widget->DrawOverlayAt(&g, entry.priority);
             } else if (entry.priority < next) {
                 next = entry.priority;

@@ -15,3 +15,7 @@ int Font::CharWidthKern(char c, char) {
 int Font::DrawString(Graphics*, int, int, const std::string&, const Color&, const FRect&) {
     return 0;
 }
+
+bool Font::InkBounds(const std::string&, int, int, Rect*) {
+    return false;
+}

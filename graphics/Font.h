@@ -35,6 +35,9 @@ public:
     // g's coordinates, g's translation not yet applied). The base draws nothing.
     virtual int DrawString(Graphics* g, int x, int y, const std::string& text, const Color& color,
                            const FRect& clip);
+    // The box the text's own glyphs cover when drawn with its baseline at y from x, in the same
+    // coordinates; false when the font cannot tell (the base), and a caller goes by the metrics.
+    virtual bool InkBounds(const std::string& text, int x, int y, Rect* bounds);
     // A new font of the same class and settings, owned by the caller.
     virtual Font* Duplicate() = 0;
 

@@ -7,8 +7,10 @@
 #include "graphics/Font.h"
 #include "graphics/Image.h"
 #include "graphics/ScratchPool.h"
+#include "graphics/TextListener.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 
@@ -19,6 +21,8 @@ ImageInterface& NullImage() {
     static ImageInterface image;
     return image;
 }
+
+std::atomic<TextListener*> gTextListener{nullptr};
 
 // Word wrap stops after this many lines, whatever the text.
 constexpr int kMaxWrappedLines = 100000;
@@ -513,9 +517,41 @@ void Graphics::DrawImageShaderModeTransformed(Image* image, Transform2D& transfo
 
 // Text -----------------------------------------------------------------------------------
 
+void Graphics::SetTextListener(TextListener* listener) {
+    gTextListener.store(listener, std::memory_order_release);
+}
+
 int Graphics::DrawString(const std::string& text, int x, int y) {
     if (mFont == nullptr) return 0;
-    return mFont->DrawString(this, x, y, text, mColor, mClipRect);
+    const int width = mFont->DrawString(this, x, y, text, mColor, mClipRect);
+    TextListener* listener = gTextListener.load(std::memory_order_acquire);
+    // A measure draws into the do-nothing image: nothing a listener would see.
+    if (listener == nullptr || mDestination == &NullImage()) return width;
+    Rect ink(x, y - mFont->GetAscent(), width, mFont->GetHeight());
+    mFont->InkBounds(text, x, y, &ink);
+    const float left = static_cast<float>(ink.x) + mTransX;
+    const float right = left + static_cast<float>(ink.width);
+    const float top = static_cast<float>(ink.y) + mTransY;
+    const float bottom = top + static_cast<float>(ink.height);
+    FRect extent(left, top, right - left, bottom - top);
+    if (mDrawState.mHasTransform) {
+        float minX = 0, minY = 0, maxX = 0, maxY = 0;
+        bool first = true;
+        for (const Vector3& corner : {Vector3{left, top, 0}, Vector3{right, top, 0}, Vector3{left, bottom, 0},
+                                      Vector3{right, bottom, 0}}) {
+            const Vector3 p = mDrawState.mTransform.TransformPoint(corner);
+            minX = first ? p.x : std::min(minX, p.x);
+            minY = first ? p.y : std::min(minY, p.y);
+            maxX = first ? p.x : std::max(maxX, p.x);
+            maxY = first ? p.y : std::max(maxY, p.y);
+            first = false;
+        }
+        extent = FRect(minX, minY, maxX - minX, maxY - minY);
+    }
+    const ImageInterface* destination =
+        mOffscreen && mSavedDestination != nullptr ? mSavedDestination : mDestination;
+    listener->TextDrawn(TextListener::Line{text, mFont, extent, mClipRect, mColor, destination});
+    return width;
 }
 
 int Graphics::WriteString(const std::string& text, int x, int y, int width, int justification, bool draw,

@@ -20,6 +20,7 @@
 class Image;
 class Matrix4;
 class ShaderProgram;
+class TextListener;
 class Transform2D;
 
 // Justification of the text operations: 0 centred, 1 right, any other value left.
@@ -128,6 +129,10 @@ public:
     // The height WriteWordWrapped would give in a rectangle of that width, drawing nothing.
     int GetWordWrappedHeight(int width, const std::string& text, int lineSpacing = -1,
                              int* maxWidth = nullptr);
+
+    // The one listener to the lines of text drawn into a destination (none: null), installed
+    // before the threads that draw start and taken out after they end.
+    static void SetTextListener(TextListener* listener);
 
     // The application's programs of the shader draw modes, by draw mode; set by the
     // application when it loads them, null until then. Main thread.

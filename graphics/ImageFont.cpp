@@ -330,26 +330,9 @@ int ImageFont::DrawString(Graphics* g, int x, int y, const std::string& text, co
     return width;
 }
 
-void ImageFont::DrawStringEx(Graphics* g, int x, int y, const std::string& text, const Color& color,
-                             const FRect&, std::vector<Rect>* rects, int* width) {
-    // The device lock before the font lock, the order of a present that draws a cursor
-    // widget's text: the other order would let such a present and text drawn on another
-    // thread each wait for the lock the other holds.
-    D3DInterface* renderer = gGraphicsHost ? gGraphicsHost->GetRenderer() : nullptr;
-    ScopedLock deviceLock(renderer ? &renderer->mDeviceLock : nullptr);
-    ScopedLock lock(FontLock());
-    GlyphPool& pool = Pool();
-    std::fill_n(pool.mHead, kBucketCount, nullptr);
-    std::fill_n(pool.mTail, kBucketCount, nullptr);
-    if (rects) rects->clear();
-    if (width) *width = 0;
-    if (!mFontData->mInitialized) return;
-    Prepare();
-
-    const Color base = Color::Multiply(color, mColor);
-    int used = 0;
-    bool full = false;
+template <class Place> int ImageFont::PlaceGlyphs(int x, int y, const std::string& text, Place&& place) {
     int pen = x;
+    bool full = false;
     for (std::size_t i = 0; i < text.size() && !full; ++i) {
         const char16_t key = MapKey(text[i]);
         const char16_t next = i + 1 < text.size() ? MapKey(text[i + 1]) : 0;
@@ -373,10 +356,64 @@ void ImageFont::DrawStringEx(Graphics* g, int x, int y, const std::string& text,
                 advance = Scaled(glyph->mWidth, factor);
                 gap = next != 0 ? Scaled(layer.mSpacing + kerning, factor) : 0;
             }
-            if (used == kMaxGlyphRecords) {
+            if (!place(active, *glyph, key, gx, gy)) {
                 full = true;
                 break;
             }
+            nextPen = std::max(nextPen, pen + advance + gap);
+            placed = true;
+        }
+        if (placed) pen = nextPen;
+    }
+    return pen - x;
+}
+
+bool ImageFont::InkBounds(const std::string& text, int x, int y, Rect* bounds) {
+    Prepare();
+    // The text's own glyphs are its layers at full strength; a fainter one (a shadow) only
+    // when there are no others.
+    bool strong = false;
+    for (const ActiveFontLayer& active : mActiveLayerList)
+        strong = strong || active.mBaseFontLayer->mColorMult.a >= 255;
+    int left = INT_MAX, top = INT_MAX, right = INT_MIN, bottom = INT_MIN;
+    PlaceGlyphs(x, y, text,
+                [&](const ActiveFontLayer& active, const CharData&, char16_t key, int gx, int gy) {
+                    const Rect* source = active.GetRect(key);
+                    if ((strong && active.mBaseFontLayer->mColorMult.a < 255) || !source ||
+                        source->width <= 0 || source->height <= 0)
+                        return true;
+                    left = std::min(left, gx);
+                    top = std::min(top, gy);
+                    right = std::max(right, gx + source->width);
+                    bottom = std::max(bottom, gy + source->height);
+                    return true;
+                });
+    *bounds = left <= right ? Rect(left, top, right - left, bottom - top) : Rect(x, y, 0, 0);
+    return true;
+}
+
+void ImageFont::DrawStringEx(Graphics* g, int x, int y, const std::string& text, const Color& color,
+                             const FRect&, std::vector<Rect>* rects, int* width) {
+    // The device lock before the font lock, the order of a present that draws a cursor
+    // widget's text: the other order would let such a present and text drawn on another
+    // thread each wait for the lock the other holds.
+    D3DInterface* renderer = gGraphicsHost ? gGraphicsHost->GetRenderer() : nullptr;
+    ScopedLock deviceLock(renderer ? &renderer->mDeviceLock : nullptr);
+    ScopedLock lock(FontLock());
+    GlyphPool& pool = Pool();
+    std::fill_n(pool.mHead, kBucketCount, nullptr);
+    std::fill_n(pool.mTail, kBucketCount, nullptr);
+    if (rects) rects->clear();
+    if (width) *width = 0;
+    if (!mFontData->mInitialized) return;
+    Prepare();
+
+    const Color base = Color::Multiply(color, mColor);
+    int used = 0;
+    const int advance = PlaceGlyphs(
+        x, y, text, [&](const ActiveFontLayer& active, const CharData& glyph, char16_t key, int gx, int gy) {
+            const FontLayer& layer = *active.mBaseFontLayer;
+            if (used == kMaxGlyphRecords) return false;
             GlyphRecord& record = pool.mRecords[used++];
             const Rect* source = active.GetRect(key);
             record.mImage = active.mImage;
@@ -386,19 +423,16 @@ void ImageFont::DrawStringEx(Graphics* g, int x, int y, const std::string& text,
             record.mDrawMode = layer.mDrawMode;
             record.mColor = GlyphColor(base, layer);
             record.mNext = nullptr;
-            const int bucket = std::clamp(glyph->mOrder + layer.mBaseOrder + 2, 0, kBucketCount - 1);
+            const int bucket = std::clamp(glyph.mOrder + layer.mBaseOrder + 2, 0, kBucketCount - 1);
             if (pool.mTail[bucket])
                 pool.mTail[bucket]->mNext = &record;
             else
                 pool.mHead[bucket] = &record;
             pool.mTail[bucket] = &record;
             if (rects) rects->push_back(Rect(gx, gy, record.mSource.width, record.mSource.height));
-            nextPen = std::max(nextPen, pen + advance + gap);
-            placed = true;
-        }
-        if (placed) pen = nextPen;
-    }
-    if (width) *width = pen - x;
+            return true;
+        });
+    if (width) *width = advance;
 
     const GraphicsState saved = *g;
     const int contextMode = g->GetDrawMode();

@@ -36,6 +36,8 @@ public:
     int DrawString(Graphics* g, int x, int y, const std::string& text, const Color& color,
                    const FRect& clip) override;
     Font* Duplicate() override;
+    // The glyphs of the layers at full strength (a shadow left out while there are others).
+    bool InkBounds(const std::string& text, int x, int y, Rect* bounds) override;
 
     virtual void GenerateActiveFontLayers();
     // rects (when given) receives the placed glyphs' rectangles in placing order, width (when
@@ -65,6 +67,9 @@ public:
     double mScale = 1.0;
 
 private:
+    // Places each glyph of each layer as drawing does, calling place(active layer, glyph, key,
+    // x, y) until it answers false; returns the advance of what was placed.
+    template <class Place> int PlaceGlyphs(int x, int y, const std::string& text, Place&& place);
     // Point size and scale relative to the layer's own point size.
     double LayerFactor(const FontLayer& layer) const;
     bool LayerTakesPart(const FontLayer& layer) const;

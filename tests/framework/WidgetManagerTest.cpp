@@ -1,4 +1,5 @@
 #include "framework/ClickListener.h"
+#include "framework/WidgetDrawWatch.h"
 #include "graphics/D3DInterface.h"
 #include "tests/framework/ScreenTestSupport.h"
 #include "tests/framework/WidgetTestSupport.h"
@@ -453,6 +454,43 @@ TEST_F(WidgetManagerTest, DrawScreenOnlyWhenDirty) {
     a->MarkDirty();
     EXPECT_TRUE(mManager->UpdateFrame());
     EXPECT_TRUE(mManager->DrawScreen());
+    mManager->mScreenImage = nullptr;
+}
+
+// While watched, the screen's draw names the widget drawing, its overlays included, and the
+// manager between widgets; a draw into an image, or one unwatched, names none.
+TEST_F(WidgetManagerTest, TheDrawWatchNamesTheWidgetThatDrawsTheScreen) {
+    Image screen;
+    screen.Create(800, 600);
+    mManager->mScreenImage = &screen;
+    RecWidget* a = Add(mManager.get(), "A", 10, 10, 20, 20);
+    RecWidget* s = Add(a, "S", 1, 1, 5, 5);
+    std::vector<std::string> seen;
+    const auto name = [&](const char* who) {
+        WidgetContainer* drawing = WidgetDrawWatch::Current();
+        seen.push_back(std::string(who) + ":" +
+                       (drawing == nullptr          ? "none"
+                        : drawing == mManager.get() ? "manager"
+                                                    : static_cast<RecWidget*>(drawing)->Name()));
+    };
+    a->onDraw = [&](Graphics*) {
+        name("a");
+        a->RequestOverlay(3);
+    };
+    s->onDraw = [&](Graphics*) { name("s"); };
+    a->onOverlay = [&](Graphics*, int) { name("overlay"); };
+    WidgetDrawWatch::SetOn(true);
+    ASSERT_TRUE(mManager->DrawScreen());
+    name("after");
+    EXPECT_EQ(seen, (std::vector<std::string>{"a:A", "s:S", "overlay:A", "after:none"}));
+    seen.clear();
+    delete mManager->RenderToImage(a);
+    EXPECT_EQ(seen, (std::vector<std::string>{"a:none", "s:none"}));
+    WidgetDrawWatch::SetOn(false);
+    seen.clear();
+    a->MarkDirty();
+    ASSERT_TRUE(mManager->DrawScreen());
+    EXPECT_EQ(seen, (std::vector<std::string>{"a:none", "s:none", "overlay:none"}));
     mManager->mScreenImage = nullptr;
 }
 

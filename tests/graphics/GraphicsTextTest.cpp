@@ -1,6 +1,11 @@
+#include "base/Matrix4.h"
+#include "graphics/TextListener.h"
 #include "tests/graphics/GraphicsTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <sstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -179,6 +184,50 @@ TEST_F(GraphicsTextTest, DrawStringHandsTheFontTheColourClipAndBaseline) {
     EXPECT_EQ(calls[0].rect, Rect(4, 6, 10, 14));
     EXPECT_EQ(calls[1].rect, Rect(14, 6, 10, 14));
     EXPECT_EQ(calls[0].color, Color(10, 20, 30));
+}
+
+// Writes down every line it hears: the text, its extent and its clip.
+class LineLog : public TextListener {
+public:
+    LineLog() { Graphics::SetTextListener(this); }
+    ~LineLog() override { Graphics::SetTextListener(nullptr); }
+    void TextDrawn(const Line& line) override {
+        std::ostringstream out;
+        out << line.mText << " " << line.mExtent.x << "," << line.mExtent.y << " " << line.mExtent.width
+            << "x" << line.mExtent.height << " clip " << line.mClip.width << "x" << line.mClip.height;
+        mLines.push_back(out.str());
+    }
+    std::vector<std::string> mLines;
+};
+
+// Each line drawn reaches the listener where it lands on the destination, the translation
+// and the transform applied (a font that cannot tell its glyphs' box gives its advance by its
+// ascent and descent); a measure draws nothing it would hear, and without a listener none.
+TEST_F(GraphicsTextTest, AListenerHearsEachLineWhereItLandsAndNoMeasure) {
+    {
+        LineLog log;
+        mGraphics.Translate(5, 7);
+        mGraphics.ClipRect(0, 0, 100, 50);
+        mGraphics.WriteWordWrapped(nullptr, Rect(0, 0, 50, 0), "abc def");
+        EXPECT_EQ(log.mLines,
+                  (std::vector<std::string>{"abc 5,5 30x14 clip 100x50", "def 5,21 30x14 clip 100x50"}));
+        log.mLines.clear();
+        EXPECT_EQ(mGraphics.GetWordWrappedHeight(50, "abc def"), 28);
+        EXPECT_TRUE(log.mLines.empty());
+
+        Graphics turned(&mDest);
+        turned.SetFont(&mFont);
+        Matrix4 doubled;
+        doubled.m[0] = 2.0f;
+        doubled.m[5] = 2.0f;
+        turned.SetTransform(doubled);
+        turned.Translate(1, 2);
+        turned.DrawString("ab", 0, 10);
+        EXPECT_EQ(log.mLines, (std::vector<std::string>{"ab 2,4 40x28 clip 400x300"}));
+    }
+    mDest.TakeCalls();
+    EXPECT_EQ(mGraphics.DrawString("ab", 0, 10), 20);
+    EXPECT_EQ(mDest.TakeCalls().size(), 2u);
 }
 
 } // namespace

@@ -280,6 +280,30 @@ TEST_F(ImageFontTest, OrdersDecideWhichLayerLiesOnTop) {
     }
 }
 
+// The ink of a text is the box of its glyphs where drawing places them; a fainter layer (a
+// shadow) is left out while a layer at full strength draws too.
+TEST_F(ImageFontTest, InkBoundsAreTheGlyphsOfTheLayersAtFullStrength) {
+    AddTwoGlyphImage();
+    AddImage("shadow.png", 4, 2, std::vector<std::uint32_t>(8, kBlue));
+    const std::string shadow = "CreateLayerFrom Shadow Main;\n"
+                               "LayerSetImage Shadow 'shadow.png';\n"
+                               "LayerSetOffset Shadow (3 3);\n";
+    ImageFont* font = Load(std::string(kTwoGlyphs) + shadow + "LayerSetColorMult Shadow (0 0 0 0.5);\n");
+    Rect ink;
+    ASSERT_TRUE(font->InkBounds("AB", 1, 5, &ink));
+    EXPECT_EQ(ink, Rect(1, 3, 5, 2));
+    // Only faint layers: theirs is the ink.
+    ImageFont* faint = Load(std::string(kTwoGlyphs) + "LayerSetColorMult Main (1 1 1 0.5);\n");
+    ASSERT_TRUE(faint->InkBounds("A", 1, 5, &ink));
+    EXPECT_EQ(ink, Rect(1, 3, 2, 2));
+    // Equal strength: every layer's glyphs.
+    ImageFont* both = Load(std::string(kTwoGlyphs) + shadow);
+    ASSERT_TRUE(both->InkBounds("A", 1, 5, &ink));
+    EXPECT_EQ(ink, Rect(1, 3, 5, 5));
+    ASSERT_TRUE(font->InkBounds("", 1, 5, &ink));
+    EXPECT_EQ(ink.width, 0);
+}
+
 TEST_F(ImageFontTest, DrawingKeepsToTheContextsClipAndTranslation) {
     AddTwoGlyphImage();
     ImageFont* font = Load(kTwoGlyphs);

@@ -666,7 +666,10 @@ std::string OverClicks(GameApp* app, const ShownText& shown, const Rect& words, 
 } // namespace
 
 const std::vector<std::string>& LayoutCheck::RuleNames() {
-    static const std::vector<std::string> sNames = {kOpaqueCovers, kTextBoxes, kPassingTexts};
+    // drawn-texts: the texts the game's code draws (DrawnTexts); points: the points a route
+    // clicks and drags by their coordinates (PointCheck).
+    static const std::vector<std::string> sNames = {kOpaqueCovers, kTextBoxes, kPassingTexts, "drawn-texts",
+                                                    "points"};
     return sNames;
 }
 

@@ -42,6 +42,10 @@ std::string Rules() {
 
 } // namespace
 
+bool RouteOptions::ChecksLayout(const std::string& rule) const {
+    return mCheckLayout && !mSkippedLayoutRules.count(rule);
+}
+
 std::string RouteUsage() {
     return "usage: play-route ROUTE [options] [game switches]\n"
            "  --game DIR          the game folder (default: the build's game folder)\n"

@@ -28,6 +28,9 @@ struct RouteOptions {
     // The layout check's rules left out (LayoutCheck::RuleNames).
     std::set<std::string> mSkippedLayoutRules;
     std::vector<std::string> mGameSwitches;
+
+    // With --check-layout, unless that rule is left out.
+    bool ChecksLayout(const std::string& rule) const;
 };
 
 // False with a message for the user (the usage when asked for, or what was wrong).

@@ -16,8 +16,10 @@
 #include "platform/win32/SyntheticInput.h"
 #include "platform/win32/WinUser.h"
 #include "tools/play-route/ChapterLog.h"
+#include "tools/play-route/DrawnTexts.h"
 #include "tools/play-route/LayoutCheck.h"
 #include "tools/play-route/PieceTurns.h"
+#include "tools/play-route/PointCheck.h"
 #include "tools/play-route/Route.h"
 #include "tools/play-route/RouteConditions.h"
 #include "tools/play-route/ScreenKinds.h"
@@ -122,6 +124,7 @@ void RoutePlayer::BeforeInit(GameApp* app) {
     mAudio.resize(
         static_cast<size_t>(AudioOutput::kRate * app->mUpdatePeriod / 1000 * AudioOutput::kChannels));
     mFrameStart = Clock::now();
+    if (mOptions.ChecksLayout("drawn-texts")) mDrawn = std::make_unique<DrawnTexts>(app);
     Begin();
 }
 
@@ -173,6 +176,9 @@ void RoutePlayer::AfterUpdate(GameApp* app) {
 void RoutePlayer::AfterFrame(GameApp* app) {
     const Clock::time_point from = Clock::now();
     if (mShotWanted) TakeShot();
+    if (mDrawn)
+        for (const std::string& finding : mDrawn->TakeFindings())
+            if (!mEnded && mPosition < mPlan.mSteps.size()) LayoutFinding(Current(), finding);
     const Clock::time_point now = Clock::now();
     mOwnTime += now - from;
     const double ms = Ms(now - mFrameStart - mOwnTime - mClock->TakeHeldTime());
@@ -187,6 +193,7 @@ void RoutePlayer::AfterFrame(GameApp* app) {
 }
 
 void RoutePlayer::AfterRun(GameApp*) {
+    if (mDrawn) mDrawn->Stop();
     if (!mEnded && mPosition < mPlan.mSteps.size()) {
         const RouteStep& step = Current();
         const bool closing =
@@ -400,6 +407,17 @@ void RoutePlayer::CheckTexts(const RouteStep& step) {
         LayoutFinding(step, finding);
 }
 
+void RoutePlayer::CheckPoint(const RouteStep& step, const char* what, float x, float y, bool dragged) {
+    if (!mOptions.ChecksLayout("points") ||
+        !mTargetsChecked.insert(FormatString("%s %g %g", what, x, y)).second)
+        return;
+    // What the press took goes with the hand: where it lands is what lies under it there.
+    Widget* carried = dragged ? PointCheck::TakenAt(mApp, mFromX, mFromY) : nullptr;
+    const std::string lands = PointCheck::Lands(mApp, x, y, carried);
+    if (!lands.empty())
+        LayoutFinding(step, FormatString("the point %.0f, %.0f %s lands on %s", x, y, what, lands.c_str()));
+}
+
 void RoutePlayer::LayoutFinding(const RouteStep& step, const std::string& finding) {
     if (!Reporting()) return;
     std::printf("LAYOUT at line %d (chapter %s, update %d): %s\n  %s\n", step.mLine,
@@ -425,6 +443,9 @@ RoutePlayer::Poll RoutePlayer::Click(const RouteStep& step) {
         }
         const Poll aimed = Aim(step, step.mTarget, &mWindowX, &mWindowY);
         if (aimed != Poll::kDone) return aimed;
+        if (step.mTarget.IsPoint())
+            CheckPoint(step, "of the click", static_cast<float>(step.mTarget.mX),
+                       static_cast<float>(step.mTarget.mY));
         SyntheticMouseMove(mApp->mMainWindow, mWindowX, mWindowY);
         break;
     }
@@ -453,6 +474,9 @@ RoutePlayer::Poll RoutePlayer::Drag(const RouteStep& step) {
         // comes with its centre onto where it goes.
         mGrabX = grabbed.mFromCentreX;
         mGrabY = grabbed.mFromCentreY;
+        mFromX = step.mTarget.IsPoint() ? static_cast<float>(step.mTarget.mX) : grabbed.mX;
+        mFromY = step.mTarget.IsPoint() ? static_cast<float>(step.mTarget.mY) : grabbed.mY;
+        if (step.mTarget.IsPoint()) CheckPoint(step, "where the drag starts", mFromX, mFromY);
         SyntheticMouseMove(mApp->mMainWindow, mWindowX, mWindowY);
     } else if (mPhase == 1) {
         SyntheticMouseButton(mApp->mMainWindow, mWindowX, mWindowY, true);
@@ -460,6 +484,9 @@ RoutePlayer::Poll RoutePlayer::Drag(const RouteStep& step) {
         // Held: what it goes onto may show only now.
         const Poll aimed = Aim(step, step.mOnto, &mToX, &mToY, mGrabX, mGrabY);
         if (aimed != Poll::kDone) return aimed;
+        if (step.mOnto.IsPoint())
+            CheckPoint(step, "where the drag ends", static_cast<float>(step.mOnto.mX) + mGrabX,
+                       static_cast<float>(step.mOnto.mY) + mGrabY, true);
     } else if (mPhase < 3 + kDragMoves) {
         const int move = mPhase - 2;
         SyntheticMouseMove(mApp->mMainWindow, mWindowX + (mToX - mWindowX) * move / kDragMoves,

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+class DrawnTexts;
 class LayoutCheck;
 class Route;
 struct RouteStep;
@@ -77,6 +78,9 @@ private:
     // With --check-layout: the target found (once a step), and the texts on the screen.
     void CheckTarget(const RouteStep& step, const RouteTarget& target, const TargetSpot& spot);
     void CheckTexts(const RouteStep& step);
+    // A point clicked or dragged by its coordinates (once a step); where a drag ends, past what
+    // it carries from where it started.
+    void CheckPoint(const RouteStep& step, const char* what, float x, float y, bool dragged = false);
     void LayoutFinding(const RouteStep& step, const std::string& finding);
     bool OverLimits(const RouteStep& step) const;
     // All of the step's input has gone to the game.
@@ -104,6 +108,7 @@ private:
     std::string mResultsFile;
     std::unique_ptr<VirtualClock> mClock;
     std::unique_ptr<LayoutCheck> mLayout;  // with --check-layout
+    std::unique_ptr<DrawnTexts> mDrawn;    // with its rule
     std::set<std::string> mTargetsChecked; // of the step, by kind and name
     GameApp* mApp = nullptr;               // not owned
     size_t mPosition;                      // in the plan
@@ -117,6 +122,7 @@ private:
     int mWindowX = 0, mWindowY = 0; // where the hand is
     int mToX = 0, mToY = 0;         // where a drag goes
     float mGrabX = 0, mGrabY = 0;   // where a drag took its target, from the target's centre
+    float mFromX = 0, mFromY = 0;   // where a drag took its target, in game coordinates
     size_t mTyped = 0;
     size_t mTurning = 0; // turn: the piece of the step's list being turned
     bool mShotWanted = false;

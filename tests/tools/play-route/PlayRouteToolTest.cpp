@@ -29,7 +29,8 @@ namespace {
 // for every route of the game played here.
 constexpr bool kCheckLayout = true;
 // The layout check's rules that the game's routes leave out until the content is mended.
-const std::vector<std::string> kSkippedLayoutRules = {"opaque-covers", "text-boxes", "passing-texts"};
+const std::vector<std::string> kSkippedLayoutRules = {"opaque-covers", "text-boxes", "passing-texts",
+                                                      "drawn-texts", "points"};
 
 #ifdef BW_ROUTE_SANITIZED
 const std::vector<std::string> kSampleRange = {"--to", "start-up"};
@@ -890,4 +891,157 @@ TEST(PlayRouteTool, TheTextBoxesRuleFindsAGrownIntroOverThePiecesAndUnderSkip) {
     const RunResult clean = Play(route, {"--check-layout"});
     EXPECT_EQ(clean.status, 0) << clean.out << clean.err;
     EXPECT_EQ(clean.out.find("LAYOUT"), std::string::npos) << clean.out;
+}
+
+namespace {
+
+// The steps from the start-up road to the main menu of a new player, Pat.
+const char* const kRoadToTheMainMenu =
+    "wait screen logo\nclick at 640 360\nwait screen splash\nclick at 640 360\n"
+    "wait screen splash2\nclick at 640 360\nwait screen title\ntype Pat\n"
+    "key Return\nwait screen main-menu\nwait updates 60\n";
+
+// The lines of the report that follow a layout finding and hold the text.
+std::vector<std::string> Findings(const std::string& out, const std::string& holding) {
+    std::vector<std::string> found;
+    std::istringstream lines(out);
+    std::string line, previous;
+    while (std::getline(lines, line)) {
+        if (previous.rfind("LAYOUT at line ", 0) == 0 && line.find(holding) != std::string::npos)
+            found.push_back(previous + "\n" + line);
+        previous = line;
+    }
+    return found;
+}
+
+} // namespace
+
+// The sample game with a main menu that shows, besides its own, a button whose label is far
+// wider than its picture and one standing half off the screen's right edge, and the options
+// with a slider's label longer than the dialog has room for on its left. The texts the code
+// draws are named with their steps and widgets; the menu's and the options' own labels, which
+// fit, are not. Left out, the rule finds nothing; an unknown rule is refused.
+TEST(PlayRouteTool, TheLayoutCheckNamesTextsTheCodeDrawsOutOfTheirWidgetsOrTheScreen) {
+    if (kSanitized) GTEST_SKIP() << "played by the normal build";
+    namespace fs = std::filesystem;
+    const fs::path folder = MakeTestFolder("route-drawn-texts-game");
+    std::error_code error;
+    fs::copy(fs::path(BW_SOURCE_DIR) / "content" / "data", folder / "data", fs::copy_options::recursive,
+             error);
+    ASSERT_FALSE(error) << error.message();
+    const auto edit = [&](const char* file, const std::string& from, const std::string& to) {
+        const fs::path path = folder / "data" / "properties" / file;
+        std::string text = ReadTestFile(path.string());
+        const size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+        ASSERT_TRUE(WriteTestFile(path.string(), text));
+    };
+    edit("localization.xml", "<id tag=\"mouse_speed\" value=\"Mouse speed\"/>",
+         "<id tag=\"mouse_speed\" value=\"The speed of the mouse pointer\"/>\n"
+         "<id tag=\"fixture_long\" value=\"A label far too long for its button\"/>\n"
+         "<id tag=\"fixture_edge\" value=\"Edge\"/>");
+    edit("animations-menus.xml", "<add button=\"play\" ",
+         "<add button=\"fixture_long\" type=\"menu\" text=\"fixture_long\" x=\"300\" y=\"200\" "
+         "align=\"center\" valign=\"center\"/>\n"
+         "<add button=\"fixture_edge\" type=\"menu\" text=\"fixture_edge\" x=\"1270\" y=\"200\" "
+         "align=\"center\" valign=\"center\"/>\n"
+         "<add button=\"play\" ");
+    fs::create_directories(folder / "game");
+    fs::copy_file(fs::path(BW_GAME_DIR) / "bass.dll", folder / "game" / "bass.dll", error);
+    ASSERT_FALSE(error) << error.message();
+    const RunResult pak =
+        RunTool(std::string(BW_TOOLS_DIR) + "/pak",
+                {"create", (folder / "game" / "main.pak").string(), (folder / "data").string()});
+    ASSERT_EQ(pak.status, 0) << pak.out << pak.err;
+
+    const std::string route = RouteFile("drawn-texts", std::string("chapter menu\n") + kRoadToTheMainMenu +
+                                                           "chapter options\nclick button options\n"
+                                                           "wait screen options\nwait updates 40\n");
+    const std::vector<std::string> game = {"--game", (folder / "game").string(), "--wait-updates", "600"};
+    std::vector<std::string> checked = game;
+    checked.insert(checked.end(), {"--check-layout", "--skip-layout-rule", "points"});
+    const RunResult run = Play(route, checked);
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    const std::vector<std::string> drawn = Findings(run.out, " drawn by ");
+    const std::vector<std::string> expected = {
+        "\\(chapter menu, update \\d+\\): .*\n  the text \"A label far too long for its button\" drawn by "
+        "ButtonWidget "
+        "button 'fixture_long' of the script 'main_menu' \\(\\d+ x \\d+ px at \\d+, \\d+\\) leaves the "
+        "picture of "
+        "its widget \\(\\d+ x \\d+ px at \\d+, \\d+\\): \\d+ px to the left, \\d+ px to the right",
+        "\\(chapter menu, update \\d+\\): .*\n  the text \"Edge\" drawn by ButtonWidget button "
+        "'fixture_edge' "
+        "of the "
+        "script 'main_menu' .* leaves the screen: \\d+ px to the right",
+        "\\(chapter options, update \\d+\\): .*\n  the text \"The speed of the mouse pointer\" drawn by "
+        "OptionsMenu "
+        ".* leaves the picture of its widget .*: \\d+ px to the left",
+    };
+    ASSERT_EQ(drawn.size(), expected.size()) << run.out;
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_TRUE(std::regex_search(drawn[i], std::regex(expected[i]))) << drawn[i];
+    for (const char* clean : {"\"Play\"", "\"Music\"", "\"Sounds\""})
+        EXPECT_EQ(run.out.find(std::string("the text ") + clean), std::string::npos) << clean << "\n"
+                                                                                     << run.out;
+
+    std::vector<std::string> skipped = checked;
+    skipped.insert(skipped.end(), {"--skip-layout-rule", "drawn-texts"});
+    const RunResult without = Play(route, skipped);
+    EXPECT_EQ(without.status, 0) << without.out << without.err;
+    EXPECT_EQ(without.out.find("LAYOUT"), std::string::npos) << without.out;
+
+    const RunResult unknown = Play(route, {"--check-layout", "--skip-layout-rule", "colours"});
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_NE(
+        unknown.err.find("--skip-layout-rule takes a rule of the layout check (drawn-texts, points), not "
+                         "'colours'"),
+        std::string::npos)
+        << unknown.err;
+    EXPECT_EQ(unknown.out, "");
+}
+
+// The harbour as a new player first meets it, clicked and dragged by coordinates: a point on
+// the inventory bar's empty slot, one on the tide dial's intro and a drag on the dial that ends
+// on the bar are named with their steps and what they land on; a point on the sky, a dialog clicked away, a
+// drag from one window of the dial to the next (the window it takes out of the way) and a click beside the
+// popup are not. Left out, the rule finds nothing.
+TEST(PlayRouteTool, TheLayoutCheckNamesPointsThatLandOnTheBarOrATextsBoxInsteadOfThePlay) {
+    if (kSanitized) GTEST_SKIP() << "played by the normal build";
+    const std::string route = RouteFile(
+        "points", std::string("chapter start-up\n") + kRoadToTheMainMenu +
+                      "click button play\nwait screen chooser\nclick button ok\n"
+                      "wait scene harbour\nwait screen scene\nwait updates 60\nclick at 640 360\n"
+                      "wait updates 60\n"
+                      "chapter points harbour\nclick at 680 675\nclick at 640 200\n"
+                      "click entity tide_post\nwait screen popup\nwait updates 60\nclick at 640 130\n"
+                      "drag at 660 255 onto at 760 255\ndrag at 520 255 onto at 1000 700\n"
+                      "click at 20 300\nwait screen scene\n");
+    const std::vector<std::string> checked = {"--check-layout", "--skip-layout-rule", "drawn-texts"};
+    const RunResult run = Play(route, checked);
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    const std::vector<std::string> points = Findings(run.out, "the point ");
+    ASSERT_EQ(points.size(), 3u) << run.out;
+    EXPECT_TRUE(std::regex_search(points[0],
+                                  std::regex("^LAYOUT at line 22 \\(chapter points, update \\d+\\): click at "
+                                             "680 675\n  the point 680, 675 of the click lands on the "
+                                             "inventory bar \\(its picture: PassiveWidget in Inventory\\)$")))
+        << points[0];
+    EXPECT_TRUE(
+        std::regex_search(points[1], std::regex("^LAYOUT at line 27 \\(chapter points, update \\d+\\): click "
+                                                "at 640 130\n  the point 640, 130 of the click lands on a "
+                                                "text's box \\(DynamicWidget in AnimationWidget 'dialog', "
+                                                "\"The tide post has stopped")))
+        << points[1];
+    EXPECT_TRUE(std::regex_search(
+        points[2], std::regex("^LAYOUT at line 29 \\(chapter points, update \\d+\\): drag at 520 "
+                              "255 onto at 1000 700\n  the point 1000, 700 where the drag "
+                              "ends lands on the inventory bar")))
+        << points[2];
+
+    std::vector<std::string> skipped = checked;
+    skipped.insert(skipped.end(), {"--skip-layout-rule", "points"});
+    const RunResult without = Play(route, skipped);
+    EXPECT_NE(without.out.find("route played to its end"), std::string::npos) << without.out;
+    EXPECT_TRUE(Findings(without.out, "the point ").empty()) << without.out;
 }
