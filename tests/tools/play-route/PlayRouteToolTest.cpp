@@ -844,7 +844,7 @@ TEST(PlayRouteTool, TheLayoutCheckSeesCoversThatTakeNoClicksTextBoxesOverControl
     EXPECT_EQ(unknown.status, 2);
     EXPECT_NE(
         unknown.err.find("--skip-layout-rule takes a rule of the layout check (opaque-covers, text-boxes, "
-                         "passing-texts), not 'covers'"),
+                         "passing-texts, drawn-texts, points), not 'covers'"),
         std::string::npos)
         << unknown.err;
     EXPECT_EQ(unknown.out, "");
@@ -994,8 +994,8 @@ TEST(PlayRouteTool, TheLayoutCheckNamesTextsTheCodeDrawsOutOfTheirWidgetsOrTheSc
     const RunResult unknown = Play(route, {"--check-layout", "--skip-layout-rule", "colours"});
     EXPECT_EQ(unknown.status, 2);
     EXPECT_NE(
-        unknown.err.find("--skip-layout-rule takes a rule of the layout check (drawn-texts, points), not "
-                         "'colours'"),
+        unknown.err.find("--skip-layout-rule takes a rule of the layout check (opaque-covers, text-boxes, "
+                         "passing-texts, drawn-texts, points), not 'colours'"),
         std::string::npos)
         << unknown.err;
     EXPECT_EQ(unknown.out, "");
