@@ -25,12 +25,8 @@ namespace {
 
 // The sanitizers' build plays the sample route's first chapter once, and no other route of
 // the game, to keep within its time: the whole route, and the rest, are the normal build's.
-// The layout check (targets under other widgets, texts out of their boxes or off the screen)
-// for every route of the game played here.
+// The layout check, with every rule it has, for every route of the game played here.
 constexpr bool kCheckLayout = true;
-// The layout check's rules that the game's routes leave out until the content is mended.
-const std::vector<std::string> kSkippedLayoutRules = {"opaque-covers", "text-boxes", "passing-texts",
-                                                      "drawn-texts", "points"};
 
 #ifdef BW_ROUTE_SANITIZED
 const std::vector<std::string> kSampleRange = {"--to", "start-up"};
@@ -44,8 +40,6 @@ constexpr bool kSanitized = false;
 void AddLayoutCheck(std::vector<std::string>* args) {
     if (!kCheckLayout) return;
     args->push_back("--check-layout");
-    for (const std::string& rule : kSkippedLayoutRules)
-        args->insert(args->end(), {"--skip-layout-rule", rule});
 }
 
 RunResult Play(const std::string& route, std::vector<std::string> args) {
