@@ -75,7 +75,8 @@ bool ProfileHost::IsScreenSaver() {
 }
 
 void ProfileHost::WriteSettings() {
-    if (gKivoApp) gKivoApp->WriteToRegistry();
+    // With the key held, the settings file is written once, not once a value.
+    if (gKivoApp) gKivoApp->FlushSettings();
 }
 
 void ProfileHost::SetPlayerName(const std::string& name) {
