@@ -8,6 +8,7 @@
 #include "graphics/SysFont.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 namespace {
@@ -253,6 +254,23 @@ bool ButtonWidget::IsPointVisible(float x, float y) {
 
 void ButtonWidget::DrawCrossFade(Graphics* g, int overX, int overY) {
     const GraphicsState saved = *g;
+    if (!g->mDrawState.mHasTransform) {
+        // The scratch image comes back only where the clip lets draws go: the two pictures'
+        // pixels, with one to spare round them, in place of the whole screen.
+        int left = overX, top = overY;
+        int right = overX + mOverImage->GetWidth(), bottom = overY + mOverImage->GetHeight();
+        if (mUpImage != nullptr) {
+            left = std::min(left, 0);
+            top = std::min(top, 0);
+            right = std::max(right, mUpImage->GetWidth());
+            bottom = std::max(bottom, mUpImage->GetHeight());
+        }
+        const float x = std::floor(g->mTransX + static_cast<float>(left)) - 1.0f - g->mTransX;
+        const float y = std::floor(g->mTransY + static_cast<float>(top)) - 1.0f - g->mTransY;
+        const float x1 = std::ceil(g->mTransX + static_cast<float>(right)) + 1.0f - g->mTransX;
+        const float y1 = std::ceil(g->mTransY + static_cast<float>(bottom)) + 1.0f - g->mTransY;
+        g->ClipRect(x, y, x1 - x, y1 - y);
+    }
     g->SetColorizeImages(true);
     g->SetOffscreen(true);
     if (mUpImage != nullptr) {

@@ -64,6 +64,9 @@ Graphics::Graphics(ImageInterface* destination)
 Graphics::Graphics(const Graphics& other)
     : mDestination(other.mDestination), mSavedDestination(other.mSavedDestination) {
     CopyFrom(other);
+    // A copy may set a clip of its own and draw into the scratch image outside the clips
+    // the original drew under: the original then draws all of it back.
+    if (other.mOffscreen) other.mOffscreenArea = other.DestinationBounds();
 }
 
 Graphics::~Graphics() {
@@ -96,6 +99,22 @@ void Graphics::CopyState(const GraphicsState& saved) {
     if (mBatching && (!saved.mBatching || DrawStateDiffers(saved.mDrawState))) FlushBatch();
     if (saved.mOffscreen != mOffscreen) SetOffscreen(saved.mOffscreen);
     CopyFrom(saved);
+    if (mOffscreen) WidenOffscreenArea();
+}
+
+void Graphics::WidenOffscreenArea() {
+    const FRect& clip = mClipRect;
+    if (clip.width <= 0.0f || clip.height <= 0.0f) return;
+    FRect& area = mOffscreenArea;
+    if (area.width <= 0.0f || area.height <= 0.0f) {
+        area = clip;
+        return;
+    }
+    const float left = std::min(area.x, clip.x);
+    const float top = std::min(area.y, clip.y);
+    const float right = std::max(area.x + area.width, clip.x + clip.width);
+    const float bottom = std::max(area.y + area.height, clip.y + clip.height);
+    area = FRect(left, top, right - left, bottom - top);
 }
 
 void Graphics::Translate(float dx, float dy) {
@@ -105,6 +124,7 @@ void Graphics::Translate(float dx, float dy) {
 
 void Graphics::SetClipRect(float x, float y, float width, float height) {
     mClipRect = FRect(x + mTransX, y + mTransY, width, height).Intersection(DestinationBounds());
+    if (mOffscreen) WidenOffscreenArea();
 }
 
 void Graphics::SetClipRect(const Rect& rect) {
@@ -163,6 +183,8 @@ void Graphics::SetOffscreen(bool on) {
         mDrawState.mDrawMode = kDrawModeAdditive;
         mDestination = GetPooledImage(mSavedDestination->GetWidth(), mSavedDestination->GetHeight());
         mOwnsRedirect = true;
+        mOffscreenArea = FRect();
+        WidenOffscreenArea();
         return;
     }
     ImageInterface* scratch = mDestination;
@@ -171,11 +193,23 @@ void Graphics::SetOffscreen(bool on) {
     if (mOwnsRedirect) {
         mOwnsRedirect = false;
         DrawState plain;
-        const FRect whole(0.0f, 0.0f, static_cast<float>(mDestination->GetWidth()),
-                          static_cast<float>(mDestination->GetHeight()));
+        // The whole pixels the clips touched; the rest of the scratch is transparent, and
+        // drawing it would leave the destination as it is.
+        const FRect& area = mOffscreenArea;
+        const int left = std::max(0, static_cast<int>(std::floor(area.x)));
+        const int top = std::max(0, static_cast<int>(std::floor(area.y)));
+        const int right =
+            std::min(mDestination->GetWidth(), static_cast<int>(std::ceil(area.x + area.width)));
+        const int bottom =
+            std::min(mDestination->GetHeight(), static_cast<int>(std::ceil(area.y + area.height)));
         Image* image = static_cast<Image*>(scratch);
-        mDestination->Blt(image, 0.0f, 0.0f, whole, Color::White, &plain);
+        if (area.width > 0.0f && area.height > 0.0f && right > left && bottom > top) {
+            const FRect part(static_cast<float>(left), static_cast<float>(top),
+                             static_cast<float>(right - left), static_cast<float>(bottom - top));
+            mDestination->Blt(image, part.x, part.y, part, Color::White, &plain);
+        }
         ReturnPooledImage(image);
+        mOffscreenArea = FRect();
     }
     mDrawState.mDrawMode = kDrawModeNormal;
 }

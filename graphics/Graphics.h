@@ -68,6 +68,10 @@ public:
     void SetTransform(const Matrix4& matrix);
     // Switching batching off flushes the batch; the depth moves by depthDelta either way.
     void SetBatching(bool on, int depthDelta = 0);
+    // On: drawing goes additively into a transparent scratch image of the destination's size;
+    // off: the scratch reaches the destination as one image. Every draw keeps to the clip, so
+    // only the part of the scratch that the clips while offscreen covered is drawn back: a
+    // caller that narrows the clip to what it draws saves the rest of the screen.
     void SetOffscreen(bool on);
     // Draws the queued quads: depths ascending, modes ascending, images by address.
     void FlushBatch();
@@ -142,8 +146,13 @@ public:
     GraphicsBatch mBatch;                        // queued image draws, owned
     ImageInterface* mSavedDestination = nullptr; // the real destination while offscreen; not owned
     bool mOwnsRedirect = false;                  // this context took the scratch image
+    // While offscreen: the union of the clips drawn under, in destination pixels (the whole
+    // destination once a copy was made).
+    mutable FRect mOffscreenArea;
 
 private:
+    // Takes the clip into the offscreen area.
+    void WidenOffscreenArea();
     const Color& ImageColor() const { return mColorizeImages ? mColor : Color::White; }
     // The real destination's area: (0, 0, width, height).
     FRect DestinationBounds() const;

@@ -7,10 +7,15 @@
 // widgets500: the whole frame. widgets500_walk: the same frame drawn into a context that
 // draws nothing, which leaves the widgets' own share: the walks, the motions and effects, the
 // transforms and the drawing-context calls, without the device's pixel work.
+//
+// button_fades: the draw and present of a frame in which six buttons of 64 x 64 (a HUD's row)
+// are half-way through the fade between their up and over pictures, over a full-screen picture.
+// Each fade goes through a scratch image that comes back to the screen as one picture.
 
 #include "base/MTRand.h"
 #include "bench/support/BenchWindow.h"
 #include "engine/DynamicWidget.h"
+#include "framework/ButtonWidget.h"
 #include "framework/KivoAppBase.h"
 #include "framework/WidgetManager.h"
 #include "graphics/D3DInterface.h"
@@ -146,6 +151,45 @@ void Widgets(benchmark::State& state, bool pixels) {
     state.counters["draw_ms"] = scene.mDrawSeconds * 1000.0 / frames;
 }
 
+void ButtonFades(benchmark::State& state) {
+    Scene scene(0);
+    if (!scene.mOk) {
+        state.SkipWithError("the renderer did not start");
+        return;
+    }
+    std::vector<std::uint32_t> backdrop(static_cast<size_t>(kScreenWidth) * kScreenHeight);
+    for (size_t i = 0; i < backdrop.size(); ++i)
+        backdrop[i] = 0xFF000000u | static_cast<std::uint32_t>(i * 2654435761u >> 8);
+    Image background;
+    background.SetBits(kScreenHeight, kScreenWidth, backdrop.data(), true);
+    scene.mManager->AddWidget(new DynamicWidget(0, 0, &background, 1.0f));
+    Image over;
+    over.SetBits(kSprite, kSprite, DiscPixels().data(), true);
+    std::vector<ButtonWidget*> buttons;
+    for (int i = 0; i < 6; ++i) {
+        ButtonWidget* button =
+            ButtonWidget::ButtonWidgetWithImages("", 20 + 82 * i, 14, scene.mSprite, nullptr, &over, nullptr);
+        scene.mManager->AddWidget(button);
+        buttons.push_back(button);
+    }
+    auto frame = [&] {
+        for (ButtonWidget* button : buttons) {
+            button->mIsOver = true;
+            button->mFade = 0.5;
+        }
+        scene.mManager->MarkDirty();
+        scene.mManager->DrawScreen();
+        scene.mRenderer->Present();
+    };
+    for (int i = 0; i < 10; ++i)
+        frame();
+    for (auto _ : state)
+        frame();
+    scene.mManager->RemoveAllWidgets(true, false);
+    scene.mApp.FlushDeferredDeletes();
+}
+
+BENCHMARK(ButtonFades)->Name("button_fades")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Widgets, pixels, true)->Name("widgets500")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Widgets, walk, false)->Name("widgets500_walk")->Unit(benchmark::kMillisecond);
 

@@ -18,6 +18,8 @@
 // profile_save_disk, profile_save_tmpfs: the synced save of a filled profile table that every
 // scene construction makes (ProfileManager::Save: temporary file, fsync, rename, fsync of the
 // folder), with the save folder on the disk (/var/tmp) or on /dev/shm.
+// profile_save_settings_disk: the same save on the disk with the application's settings written
+// first, as the game's own save does (the settings as they were: the game changes them seldom).
 
 #include "engine/ScriptRunner.h"
 #include "framework/KivoAppBase.h"
@@ -286,6 +288,49 @@ void ProfileSave(benchmark::State& state, const std::string& base) {
     std::filesystem::remove_all(folder, error);
 }
 
+// The game's host as far as a save asks it: the save folder, and the application's settings.
+class SettingsSaveHost : public ProfileHost {
+public:
+    explicit SettingsSaveHost(std::filesystem::path folder) : mFolder(std::move(folder)) {}
+    std::filesystem::path GetSaveFolder() override { return mFolder; }
+    std::filesystem::path mFolder;
+};
+
+void ProfileSaveWithSettings(benchmark::State& state) {
+    const std::filesystem::path folder = "/var/tmp/brindlewick-bench-settings-" + std::to_string(getpid());
+    std::filesystem::create_directories(folder / "config");
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    const std::string savedConfig = config ? config : "";
+    setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
+    {
+        KivoAppBase app;
+        app.mRegistryKey = "BenchCo\\Save";
+        app.ReadFromRegistry();
+        SettingsSaveHost host(folder);
+        ProfileManager::SetHost(&host);
+        FillProfiles();
+        for (auto _ : state) {
+            if (!ProfileManager::Save()) {
+                state.SkipWithError("the profiles could not be saved");
+                break;
+            }
+        }
+        ProfileManager::ClearProfiles();
+        gProfileTable = ProfileTable();
+        ProfileManager::SetHost(nullptr);
+    }
+    if (config)
+        setenv("XDG_CONFIG_HOME", savedConfig.c_str(), 1);
+    else
+        unsetenv("XDG_CONFIG_HOME");
+    std::error_code error;
+    std::filesystem::remove_all(folder, error);
+}
+
+BENCHMARK(ProfileSaveWithSettings)
+    ->Name("profile_save_settings_disk")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(50);
 BENCHMARK_CAPTURE(ProfileSave, disk, std::string("/var/tmp"))
     ->Name("profile_save_disk")
     ->Unit(benchmark::kMillisecond)

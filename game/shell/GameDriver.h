@@ -11,6 +11,8 @@ public:
     virtual ~GameDriver() = default;
     // The application is made but not yet initialised: no window, no device, no data.
     virtual void BeforeInit(GameApp* app) { (void)app; }
+    // Initialised: the main loop starts next.
+    virtual void BeforeRun(GameApp* app) { (void)app; }
     // After every update step of the main loop.
     virtual void AfterUpdate(GameApp* app) { (void)app; }
     // After every frame the loop drew and presented.

@@ -35,6 +35,7 @@ int RunGameProgram(int argc, char** argv, GameDriver* driver) {
     auto* app = new MyGameApp(driver);
     if (driver) driver->BeforeInit(app);
     app->Init();
+    if (driver) driver->BeforeRun(app);
     app->Start();
     if (driver) driver->AfterRun(app);
     delete app;

@@ -4,6 +4,7 @@
 #include "engine/DebugLog.h"
 #include "framework/KivoAppBase.h"
 #include "game/shell/ProfileXmlWriter.h"
+#include "platform/DiskSync.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -74,7 +75,8 @@ bool ProfileHost::IsScreenSaver() {
 }
 
 void ProfileHost::WriteSettings() {
-    if (gKivoApp) gKivoApp->WriteToRegistry();
+    // With the key held, the settings file is written once, not once a value.
+    if (gKivoApp) gKivoApp->FlushSettings();
 }
 
 void ProfileHost::SetPlayerName(const std::string& name) {
@@ -340,7 +342,7 @@ bool ProfileManager::WriteProfilesFile(const std::filesystem::path& path, const 
         ReportSaveFailure(temp.string() + ": " + std::strerror(errno));
         return false;
     }
-    bool ok = WriteAll(fd, text) && fsync(fd) == 0;
+    bool ok = WriteAll(fd, text) && DiskSync::File(fd);
     int failure = errno;
     if (close(fd) != 0 && ok) {
         ok = false;
@@ -361,7 +363,7 @@ bool ProfileManager::WriteProfilesFile(const std::filesystem::path& path, const 
     const int folder = open(path.parent_path().empty() ? "." : path.parent_path().c_str(),
                             O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {
-        fsync(folder);
+        DiskSync::File(folder);
         close(folder);
     }
     return true;

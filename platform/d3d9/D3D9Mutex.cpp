@@ -1,5 +1,8 @@
 #include "platform/d3d9/D3D9Mutex.h"
 
+#include <mutex>
+#include <thread>
+
 #if defined(__linux__)
 #include <linux/membarrier.h>
 #include <sys/syscall.h>
@@ -8,14 +11,31 @@
 
 namespace {
 
-// Registers for the process-wide barrier once; false without it.
-bool BarrierWorks() {
+// The process's registration for the barrier: unknown yet, done, or not to be had.
+enum Registration { kAsked, kWorks, kFails };
+std::atomic<int> gRegistration{kAsked};
+
+// Registering waits for every processor to pass a quiet point, tens of milliseconds on a busy
+// machine: made in a frame, the first lock that came to be biased had cost that frame as
+// much. So the first lock asks for it on a thread of its own, and no lock is biased before
+// it is done.
+void RegisterBarrier() {
 #if defined(__linux__) && defined(SYS_membarrier)
-    static const bool works = syscall(SYS_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;
-    return works;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        std::thread([] {
+            const bool works = syscall(SYS_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;
+            gRegistration.store(works ? kWorks : kFails, std::memory_order_release);
+        }).detach();
+    });
 #else
-    return false;
+    gRegistration.store(kFails, std::memory_order_relaxed);
 #endif
+}
+
+// False while the registration is under way or without it.
+bool BarrierWorks() {
+    return gRegistration.load(std::memory_order_acquire) == kWorks;
 }
 
 // Every running thread of the process orders its memory accesses once before this returns.
@@ -28,6 +48,10 @@ void Barrier() {
 }
 
 } // namespace
+
+D3D9Mutex::D3D9Mutex() {
+    RegisterBarrier();
+}
 
 std::uint64_t D3D9Mutex::NewMark() {
     static std::atomic<std::uint64_t> next{1};

@@ -25,7 +25,7 @@
 
 class D3D9Mutex {
 public:
-    D3D9Mutex() = default;
+    D3D9Mutex();
     D3D9Mutex(const D3D9Mutex&) = delete;
     D3D9Mutex& operator=(const D3D9Mutex&) = delete;
 

@@ -220,43 +220,6 @@ bool PrepareColumns(std::int64_t s, std::int64_t ds, int n, LinearColumns& c) {
     return true;
 }
 
-void BlendRows(const D3D9TextureView& tex, bool wrapU, bool wrapV, std::int64_t t, const LinearColumns& c,
-               std::uint16_t* row) {
-    std::int64_t j;
-    std::uint32_t fy;
-    Split(t, j, fy);
-    const std::uint32_t* top = tex.bits + static_cast<std::size_t>(Address(j, tex.height, wrapV)) * tex.pitch;
-    const std::uint32_t* bottom =
-        tex.bits + static_cast<std::size_t>(Address(j + 1, tex.height, wrapV)) * tex.pitch;
-    auto one = [&](int k) {
-        const std::size_t i = static_cast<std::size_t>(Address(c.first + k, tex.width, wrapU));
-        const std::uint32_t p = top[i], q = bottom[i];
-        for (int lane = 0; lane < 4; ++lane) {
-            const std::uint32_t a = (p >> (8 * lane)) & 0xFF, b = (q >> (8 * lane)) & 0xFF;
-            row[4 * k + lane] = static_cast<std::uint16_t>((a * (256 - fy) + b * fy + 128) >> 8);
-        }
-    };
-    // Columns inside the texture take the vector loop; those outside are addressed one by one.
-    const int inFrom = static_cast<int>(std::clamp<std::int64_t>(-c.first, 0, c.count));
-    const int inTo = static_cast<int>(std::clamp<std::int64_t>(tex.width - c.first, inFrom, c.count));
-    int k = 0;
-    for (; k < inFrom; ++k)
-        one(k);
-#if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i f = _mm_set1_epi16(static_cast<short>(fy));
-    for (; k + 2 <= inTo; k += 2) {
-        const std::size_t i = static_cast<std::size_t>(c.first + k);
-        const __m128i p = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(top + i)), zero);
-        const __m128i q =
-            _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bottom + i)), zero);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 4 * k), Lerp16(p, q, f));
-    }
-#endif
-    for (; k < c.count; ++k)
-        one(k);
-}
-
 namespace {
 
 #if defined(__SSE2__)
@@ -412,9 +375,63 @@ BW_AVX2 int LinearRowWide(std::uint32_t* dst, const std::uint16_t* row, const Li
     }
     return k;
 }
+
+// Columns from .. to of a blended row, four at a time, from the texel rows top and bottom
+// (see BlendRows); returns the first column it did not do.
+BW_AVX2 int BlendColumnsWide(const std::uint32_t* top, const std::uint32_t* bottom, std::int64_t first,
+                             int from, int to, std::uint32_t fy, std::uint16_t* row) {
+    const __m256i f = _mm256_set1_epi16(static_cast<short>(fy));
+    int k = from;
+    for (; k + 4 <= to; k += 4) {
+        const std::size_t i = static_cast<std::size_t>(first + k);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + 4 * k),
+                            Lerp16x16(Widen(top + i), Widen(bottom + i), f));
+    }
+    return k;
+}
 #endif
 
 } // namespace
+
+void BlendRows(const D3D9TextureView& tex, bool wrapU, bool wrapV, std::int64_t t, const LinearColumns& c,
+               std::uint16_t* row) {
+    std::int64_t j;
+    std::uint32_t fy;
+    Split(t, j, fy);
+    const std::uint32_t* top = tex.bits + static_cast<std::size_t>(Address(j, tex.height, wrapV)) * tex.pitch;
+    const std::uint32_t* bottom =
+        tex.bits + static_cast<std::size_t>(Address(j + 1, tex.height, wrapV)) * tex.pitch;
+    auto one = [&](int k) {
+        const std::size_t i = static_cast<std::size_t>(Address(c.first + k, tex.width, wrapU));
+        const std::uint32_t p = top[i], q = bottom[i];
+        for (int lane = 0; lane < 4; ++lane) {
+            const std::uint32_t a = (p >> (8 * lane)) & 0xFF, b = (q >> (8 * lane)) & 0xFF;
+            row[4 * k + lane] = static_cast<std::uint16_t>((a * (256 - fy) + b * fy + 128) >> 8);
+        }
+    };
+    // Columns inside the texture take the vector loop; those outside are addressed one by one.
+    const int inFrom = static_cast<int>(std::clamp<std::int64_t>(-c.first, 0, c.count));
+    const int inTo = static_cast<int>(std::clamp<std::int64_t>(tex.width - c.first, inFrom, c.count));
+    int k = 0;
+    for (; k < inFrom; ++k)
+        one(k);
+#if defined(BW_AVX2_LOOPS)
+    if (HasAvx2()) k = BlendColumnsWide(top, bottom, c.first, k, inTo, fy, row);
+#endif
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i f = _mm_set1_epi16(static_cast<short>(fy));
+    for (; k + 2 <= inTo; k += 2) {
+        const std::size_t i = static_cast<std::size_t>(c.first + k);
+        const __m128i p = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(top + i)), zero);
+        const __m128i q =
+            _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bottom + i)), zero);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 4 * k), Lerp16(p, q, f));
+    }
+#endif
+    for (; k < c.count; ++k)
+        one(k);
+}
 
 void LinearRow(std::uint32_t* dst, const std::uint16_t* row, const LinearColumns& c, int n,
                std::uint32_t color, RowBlend blend) {

@@ -1,5 +1,7 @@
 #include "platform/win32/RegistryStore.h"
 
+#include "platform/DiskSync.h"
+
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -284,7 +286,7 @@ bool RegistryStore::Save(const std::string& path, const std::vector<Value>& valu
         ReportSaveFailure(folder, errno);
         return false;
     }
-    bool ok = WriteAll(fd, Format(values)) && fsync(fd) == 0;
+    bool ok = WriteAll(fd, Format(values)) && DiskSync::File(fd);
     int error = errno;
     if (close(fd) != 0 && ok) {
         ok = false;

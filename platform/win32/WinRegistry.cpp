@@ -193,10 +193,16 @@ LONG RegSetValueExA(HKEY key, LPCSTR valueName, DWORD, DWORD type, const BYTE* d
     if (size) value.mData.assign(data, data + size);
     std::lock_guard<std::mutex> lock(gMutex);
     OpenFile& open = Opened(object);
-    if (RegistryStore::Value* existing = RegistryStore::Find(open.mValues, value.mName))
+    if (RegistryStore::Value* existing = RegistryStore::Find(open.mValues, value.mName)) {
+        // The settings are written whole at every save, mostly as they were: a value as it
+        // is leaves the file alone, and its flush to the disk unmade.
+        if (existing->mName == value.mName && existing->mType == value.mType &&
+            existing->mData == value.mData)
+            return ERROR_SUCCESS;
         *existing = value;
-    else
+    } else {
         open.mValues.push_back(value);
+    }
     open.mDirty = true;
     return ERROR_SUCCESS;
 }

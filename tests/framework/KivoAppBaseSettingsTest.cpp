@@ -159,12 +159,16 @@ TEST(Settings, AFlushWritesTheSettingsFileOnce) {
     app.mMusicVolume = 0.25;
     app.FlushSettings();
     EXPECT_EQ(replacements(), 1);
-    app.WriteToRegistry(); // without the held key: one write per value
-    EXPECT_EQ(replacements(), 12);
+    app.mMusicVolume = 0.5;
+    app.mSfxVolume = 0.5;
+    app.WriteToRegistry(); // without the held key: one write per value changed
+    EXPECT_EQ(replacements(), 2);
+    app.FlushSettings(); // nothing changed, nothing written
+    EXPECT_EQ(replacements(), 0);
     close(watch);
     SettingsApp again("TestCo\\Flush");
     again.ReadFromRegistry();
-    EXPECT_DOUBLE_EQ(again.mMusicVolume, 0.25);
+    EXPECT_DOUBLE_EQ(again.mMusicVolume, 0.5);
     EXPECT_TRUE(again.mLastRunEndedCleanly);
 }
 

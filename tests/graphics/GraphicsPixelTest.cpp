@@ -147,6 +147,50 @@ TEST_F(GraphicsPixelTest, AdditiveOffscreenGroupIsCompositedOnce) {
     EXPECT_EQ(PooledImageCount(), 1);
 }
 
+// An offscreen group comes back only where its clips let it draw: under a clip narrowed to its
+// pictures (and widened again while offscreen), the screen ends as under the whole screen's,
+// to the last bit, over any background and at a translation between pixels.
+TEST_F(GraphicsPixelTest, AnOffscreenGroupUnderANarrowClipEndsAsUnderTheWholeScreen) {
+    std::vector<std::uint32_t> noise(static_cast<size_t>(kWidth * kHeight));
+    std::uint32_t seed = 7;
+    for (std::uint32_t& p : noise) {
+        seed = seed * 1664525u + 1013904223u;
+        p = seed | 0xFF000000u;
+    }
+    Image* background = MakeImage(kWidth, kHeight, noise, false);
+    std::vector<std::uint32_t> soft(24u * 20u);
+    for (size_t i = 0; i < soft.size(); ++i)
+        soft[i] = static_cast<std::uint32_t>((i * 37) % 256) << 24 | 0x00C08040u;
+    Image* first = MakeImage(24, 20, soft);
+    Image* second = MakeImage(24, 20, 0xA0306090u);
+    auto group = [&](bool narrow) {
+        Graphics g(mScreen);
+        g.SetDrawMode(kDrawModeCopy);
+        g.DrawImage(background, 0, 0);
+        g.SetDrawMode(kDrawModeNormal);
+        g.Translate(10.25f, 6.5f);
+        if (narrow) g.ClipRect(-2.0f, -2.0f, 40.0f, 30.0f);
+        g.SetColorizeImages(true);
+        g.SetOffscreen(true);
+        g.SetColor(Color(255, 255, 255, 150));
+        g.DrawImage(first, 0, 0);
+        if (narrow) g.SetClipRect(-2.0f, -2.0f, 44.0f, 34.0f);
+        g.SetColor(Color(255, 255, 255, 90));
+        g.DrawImage(second, 12, 6);
+        g.SetOffscreen(false);
+        return ScreenPixels();
+    };
+    const std::vector<std::uint32_t> whole = group(false);
+    const std::vector<std::uint32_t> narrowed = group(true);
+    ASSERT_EQ(whole.size(), narrowed.size());
+    int drawn = 0;
+    for (size_t i = 0; i < whole.size(); ++i) {
+        ASSERT_EQ(narrowed[i], whole[i]) << i % kWidth << "," << i / kWidth;
+        drawn += whole[i] != noise[i];
+    }
+    EXPECT_GT(drawn, 24 * 20);
+}
+
 // A scratch image comes back from the pool transparent, grown or reused as it is, so a group
 // never composites what an earlier group left in it.
 TEST_F(GraphicsPixelTest, PooledImagesComeBackTransparent) {

@@ -11,6 +11,7 @@
 #include "graphics/Image.h"
 #include "graphics/ImageData.h"
 #include "graphics/ImageFiles.h"
+#include "platform/DiskSync.h"
 #include "platform/audio/AudioOutput.h"
 #include "platform/d3d9/D3D9Control.h"
 #include "platform/win32/SyntheticInput.h"
@@ -123,9 +124,17 @@ void RoutePlayer::BeforeInit(GameApp* app) {
     D3D9SetRenderThreads(mOptions.mRenderThreads);
     mAudio.resize(
         static_cast<size_t>(AudioOutput::kRate * app->mUpdatePeriod / 1000 * AudioOutput::kChannels));
-    mFrameStart = Clock::now();
     if (mOptions.ChecksLayout("drawn-texts")) mDrawn = std::make_unique<DrawnTexts>(app);
     Begin();
+}
+
+void RoutePlayer::BeforeRun(GameApp*) {
+    // The first frame starts with the loop: the program's start before it is no frame.
+    mFrameStart = Clock::now();
+    mOwnTime = {};
+    mClock->TakeHeldTime();
+    DiskSync::TakeMs();
+    if (mPosition < mPlan.mSteps.size()) mFrameLine = Current().mLine;
 }
 
 const RouteStep& RoutePlayer::Current() const {
@@ -184,8 +193,11 @@ void RoutePlayer::AfterFrame(GameApp* app) {
     const double ms = Ms(now - mFrameStart - mOwnTime - mClock->TakeHeldTime());
     const void* screen = CurrentScreen(app);
     const bool load = mLoadedDuringFrame || LoaderWorks() || BuildPending() || screen != mLastScreen;
-    if (Reporting() && !mEnded) mFrames.emplace_back(load ? FrameTimes::kLoads : CurrentScreenKind(app), ms);
+    const double syncMs = DiskSync::TakeMs();
+    if (Reporting() && !mEnded)
+        mFrames.push_back({load ? FrameTimes::kLoads : CurrentScreenKind(app), ms, mFrameLine, syncMs});
     mLastScreen = screen;
+    if (mPosition < mPlan.mSteps.size()) mFrameLine = Current().mLine;
     // The next frame's update may build what was loaded.
     mLoadedDuringFrame = BuildPending();
     mOwnTime = {};
@@ -227,8 +239,9 @@ void RoutePlayer::AfterRun(GameApp*) {
     for (const Tour::Shot& shot : mShots)
         out << "shot\t" << shot.mFile << '\t' << shot.mName << '\t' << shot.mLine << '\t' << shot.mChapter
             << '\n';
-    for (const auto& [kind, ms] : mFrames)
-        out << "frame\t" << kind << '\t' << FormatString("%.4f", ms) << '\n';
+    for (const Frame& frame : mFrames)
+        out << "frame\t" << frame.mKind << '\t' << FormatString("%.4f", frame.mMs) << '\t' << frame.mLine
+            << '\t' << FormatString("%.4f", frame.mSyncMs) << '\n';
     mRunEnded = true;
     mApp = nullptr; // deleted next
 }
@@ -245,8 +258,9 @@ void RoutePlayer::ReadResults(const std::string& file, Tour* tour, FrameTimes* t
         if (fields.size() >= 4 && fields[0] == "shot") {
             tour->Add(
                 {fields[1], fields[2], fields.size() > 4 ? fields[4] : "", std::atoi(fields[3].c_str())});
-        } else if (fields.size() == 3 && fields[0] == "frame") {
-            times->Add(fields[1], std::atof(fields[2].c_str()));
+        } else if (fields.size() == 5 && fields[0] == "frame") {
+            times->Add(fields[1], std::atof(fields[2].c_str()), std::atoi(fields[3].c_str()),
+                       std::atof(fields[4].c_str()));
         }
     }
 }

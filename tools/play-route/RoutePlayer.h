@@ -41,6 +41,7 @@ public:
     ~RoutePlayer() override;
 
     void BeforeInit(GameApp* app) override;
+    void BeforeRun(GameApp* app) override;
     void AfterUpdate(GameApp* app) override;
     void AfterFrame(GameApp* app) override;
     void AfterRun(GameApp* app) override;
@@ -133,7 +134,14 @@ private:
     Clock::duration mOwnTime{};
     const void* mLastScreen = nullptr; // compared only
     bool mLoadedDuringFrame = false;
-    std::vector<std::pair<std::string, double>> mFrames;
+    int mFrameLine = 0; // the step's line as the frame began
+    struct Frame {
+        std::string mKind;
+        double mMs;
+        int mLine;
+        double mSyncMs; // of the frame's time, in disk syncs
+    };
+    std::vector<Frame> mFrames;
     std::vector<Tour::Shot> mShots;
     std::vector<int16_t> mAudio;
 

@@ -9,6 +9,7 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -212,6 +213,20 @@ TEST(Registry, ChangesAreWrittenOnceWhenTheLastHandleCloses) {
     EXPECT_EQ(ReadDword(key, "V1"), 5u);
     RegCloseKey(key);
     EXPECT_EQ(ReadTestFile(file), "BWREG 1\ndword V1 5\n"); // nothing changed, nothing written
+
+    // A value set to what it holds changes nothing either: the file is not replaced.
+    struct stat before {};
+    ASSERT_EQ(stat(file.c_str(), &before), 0);
+    key = CreateKey("SOFTWARE\\TestCo\\Batch");
+    SetDword(key, "V1", 5);
+    RegCloseKey(key);
+    struct stat after {};
+    ASSERT_EQ(stat(file.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    key = CreateKey("SOFTWARE\\TestCo\\Batch");
+    SetDword(key, "V1", 6);
+    RegCloseKey(key);
+    EXPECT_EQ(ReadTestFile(file), "BWREG 1\ndword V1 6\n");
 }
 
 // Temporary files of a process killed while saving go at the next start; those of a process

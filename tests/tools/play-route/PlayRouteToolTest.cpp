@@ -5,6 +5,7 @@
 #include "tests/support/RunTool.h"
 #include "tests/support/TestEnv.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
@@ -130,8 +131,17 @@ TEST(PlayRouteTool, TheSampleRoutePlaysToItsEndAndTwoRunsOfOneSeedTakeTheSameUpd
     }
     EXPECT_NE(page.find("<h2>start-up</h2>"), std::string::npos) << page;
     const std::string times = ReadTestFile(folder + "/times.tsv");
-    EXPECT_EQ(times.rfind("screen\tframes\tmedian_ms\tworst_ms\n", 0), 0u) << times;
+    EXPECT_EQ(times.rfind("screen\tframes\tmedian_ms\tworst_ms\tworst_line\n", 0), 0u) << times;
     EXPECT_NE(times.find("\nlogo\t"), std::string::npos) << times;
+    // Each kind's worst frame fell at a line of the route; the scene builds' saves synced.
+    std::vector<std::string> kinds = {"logo"};
+    if (kSampleRange.empty()) kinds.insert(kinds.end(), {"scene", "loads", "loads+syncs", "disk-syncs"});
+    for (const std::string& kind : kinds) {
+        const size_t row = times.find("\n" + kind + "\t");
+        ASSERT_NE(row, std::string::npos) << kind << "\n" << times;
+        const std::string line = times.substr(row + 1, times.find('\n', row + 1) - row - 1);
+        EXPECT_GT(std::atoi(line.substr(line.rfind('\t') + 1).c_str()), 0) << line;
+    }
 
     if (kSanitized) return;
     const RunResult second = Play(route, kSampleRange);
