@@ -24,9 +24,12 @@ Rgba Grey(const Rgba& c) {
 }
 
 // The bar: a rounded board with a place for the silhouette at the left and four slots.
-// The build bar, with a tab on its top left for its label, as the inventory bar has.
+// The build bar, with a tab on its top left for its label, as the inventory bar has. Its
+// slots stand high on the board, clear of the inventory bar's tab, which lies over the
+// board's foot.
 Canvas BuildBarPicture() {
     constexpr double kTab = 30;
+    constexpr double kSlotMiddle = 82;
     Canvas c(520, 142);
     const auto board = [=](double x, double y) {
         return std::fmin(SdRoundBox(x, y, 260, 60 + kTab, 256, 56, 16), SdRoundBox(x, y, 60, 26, 54, 22, 10));
@@ -34,11 +37,11 @@ Canvas BuildBarPicture() {
     c.Shadow(board, 0, 2, 4, Hex(0x000000, 0.5));
     c.FillShape(board, Vertical(Hex(0x3A4E78, 0.97), Hex(0x18223C, 0.98), 0, 142));
     c.FillShape([=](double x, double y) { return std::fabs(board(x, y)) - 1.5; }, Solid(kBrass));
-    c.FillShape([=](double x, double y) { return SdRoundBox(x, y, 60, 66 + kTab, 42, 40, 10); },
+    c.FillShape([=](double x, double y) { return SdRoundBox(x, y, 60, kSlotMiddle + 1, 42, 39, 10); },
                 Solid(Hex(0x0C1326, 0.55)));
     for (int k = 0; k < 4; ++k) {
         const double cx = 120 + 96 * k + 48;
-        c.FillShape([=](double x, double y) { return SdRoundBox(x, y, cx, 65 + kTab, 42, 38, 10); },
+        c.FillShape([=](double x, double y) { return SdRoundBox(x, y, cx, kSlotMiddle, 42, 37, 10); },
                     Solid(Hex(0x0C1326, 0.45)));
     }
     return c;

@@ -2,6 +2,8 @@
 // done) and the close-up of its puzzle: the table with the chart's outline where the pieces
 // belong, the brass frame drawn over them, and the four torn pieces of the chart (the harbour,
 // the lighthouse's rock, the reef and the compass rose), the third of which the attic gives.
+// The table fills the screen, since the pieces start anywhere between the HUD's buttons and
+// the bar.
 #include "tools/imagegen/ImageSets.h"
 
 #include <cmath>
@@ -9,9 +11,12 @@
 
 namespace {
 
-constexpr int kTableWidth = 900, kTableHeight = 540;
-// The chart's place on the table, and the size of each of its four pieces.
-constexpr int kChartX = 210, kChartY = 110, kPieceWidth = 240, kPieceHeight = 160;
+constexpr int kTableWidth = 1280, kTableHeight = 720;
+// The chart's place on the table (below the intro's box, above the bar and the build panel), and
+// the size of each of its four pieces.
+constexpr int kChartX = 400, kChartY = 160, kPieceWidth = 240, kPieceHeight = 160;
+// The brass frame's picture reaches this far beyond the chart on every side.
+constexpr int kFrameMargin = 30;
 
 const Rgba kPaper = Hex(0xEEDDB4), kInk = Hex(0x5A4630), kSea = Hex(0x9EC2CC), kLand = Hex(0xD4C08A);
 const Rgba kWood = Hex(0x7A5434), kWoodDark = Hex(0x4A3020), kBrass = Hex(0xC9A04E);
@@ -82,14 +87,15 @@ Canvas Table() {
     return c;
 }
 
+// The frame, in a picture of its own that stands kFrameMargin above and left of the chart.
 Canvas Frame() {
-    Canvas c(kTableWidth, kTableHeight);
-    const double cx = kChartX + kPieceWidth, cy = kChartY + kPieceHeight;
+    Canvas c(2 * (kPieceWidth + kFrameMargin), 2 * (kPieceHeight + kFrameMargin));
+    const double cx = kFrameMargin + kPieceWidth, cy = kFrameMargin + kPieceHeight;
     c.FillShape(
         [=](double x, double y) {
             return std::fabs(SdRoundBox(x, y, cx, cy, kPieceWidth + 12, kPieceHeight + 12, 6)) - 5;
         },
-        [](double, double y) { return Mix(kBrass, Hex(0x7E5E24), Clamp01(y / kTableHeight)); });
+        [=](double, double y) { return Mix(kBrass, Hex(0x7E5E24), 0.15 + 0.7 * Clamp01(y / (2 * cy))); });
     for (double px : {cx - kPieceWidth - 12, cx + kPieceWidth + 12})
         for (double py : {cy - kPieceHeight - 12, cy + kPieceHeight + 12})
             c.FillShape([=](double x, double y) { return SdCircle(x, y, px, py, 9); }, Solid(kBrass));

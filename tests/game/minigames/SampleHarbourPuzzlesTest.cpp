@@ -145,7 +145,7 @@ TEST_F(SampleHarbourPuzzles, TheSeaChartIsWholeOnceItsPiecesAreHomeAndTheAtticsP
     Update(20);
     Picture("sea_chart");
     const WidgetPoint origin = chart->GetAbsolutePosition();
-    const std::pair<int, int> homes[4] = {{210, 110}, {450, 110}, {210, 270}, {450, 270}};
+    const std::pair<int, int> homes[4] = {{400, 160}, {640, 160}, {400, 320}, {640, 320}};
     for (int piece : {0, 1, 3}) {
         SCOPED_TRACE(piece);
         DraggableWidget* widget = chart->GetPiece(piece);
@@ -179,7 +179,7 @@ TEST_F(SampleHarbourPuzzles, TheSeaChartIsWholeOnceItsPiecesAreHomeAndTheAtticsP
     // Only the attic's piece is missing: the gap tells of it.
     EXPECT_TRUE(chart->GetTrigger()->mVisible);
     Picture("sea_chart_gap");
-    EXPECT_TRUE(chart->UseItem("chart_piece", 330, 350));
+    EXPECT_TRUE(chart->UseItem("chart_piece", 520, 400));
     EXPECT_TRUE(chart->IsPlaced(2));
     ASSERT_NE(chart->GetSolvedAnimation(), nullptr);
     Update(40);

@@ -26,12 +26,8 @@ namespace {
 
 // The sanitizers' build plays the sample route's first chapter once, and no other route of
 // the game, to keep within its time: the whole route, and the rest, are the normal build's.
-// The layout check (targets under other widgets, texts out of their boxes or off the screen)
-// for every route of the game played here.
+// The layout check, with every rule it has, for every route of the game played here.
 constexpr bool kCheckLayout = true;
-// The layout check's rules that the game's routes leave out until the content is mended.
-const std::vector<std::string> kSkippedLayoutRules = {"opaque-covers", "text-boxes", "passing-texts",
-                                                      "drawn-texts", "points"};
 
 #ifdef BW_ROUTE_SANITIZED
 const std::vector<std::string> kSampleRange = {"--to", "start-up"};
@@ -45,8 +41,6 @@ constexpr bool kSanitized = false;
 void AddLayoutCheck(std::vector<std::string>* args) {
     if (!kCheckLayout) return;
     args->push_back("--check-layout");
-    for (const std::string& rule : kSkippedLayoutRules)
-        args->insert(args->end(), {"--skip-layout-rule", rule});
 }
 
 RunResult Play(const std::string& route, std::vector<std::string> args) {
@@ -733,19 +727,23 @@ TEST(PlayRouteTool, ARouteExpectsThePlacesOfTheOpenMapClearedOrWithTheirBadges) 
     ExpectReports(cases, {"--wait-updates", "100"}, home);
 }
 
-// A copy of the sample game's data with one file edited, packed into a game folder of its own.
+// An edit of one file of the sample game's data: the file, under the data folder, and the edit.
+using FileEdit = std::pair<std::string, std::function<void(std::string*)>>;
+
+// A copy of the sample game's data with some files edited, packed into a game folder of its own.
 // Empty when it cannot be made (the test has failed then).
-std::string EditedGame(const std::string& name, const std::string& file,
-                       const std::function<void(std::string*)>& edit) {
+std::string EditedGame(const std::string& name, const std::vector<FileEdit>& edits) {
     namespace fs = std::filesystem;
     const fs::path folder = MakeTestFolder(name);
     std::error_code error;
     fs::copy(fs::path(BW_SOURCE_DIR) / "content" / "data", folder / "data", fs::copy_options::recursive,
              error);
     EXPECT_FALSE(error) << error.message();
-    std::string text = ReadTestFile((folder / "data" / file).string());
-    edit(&text);
-    EXPECT_TRUE(WriteTestFile((folder / "data" / file).string(), text));
+    for (const FileEdit& edit : edits) {
+        std::string text = ReadTestFile((folder / "data" / edit.first).string());
+        edit.second(&text);
+        EXPECT_TRUE(WriteTestFile((folder / "data" / edit.first).string(), text));
+    }
     fs::create_directories(folder / "game");
     fs::copy_file(fs::path(BW_GAME_DIR) / "bass.dll", folder / "game" / "bass.dll", error);
     EXPECT_FALSE(error) << error.message();
@@ -754,6 +752,12 @@ std::string EditedGame(const std::string& name, const std::string& file,
                 {"create", (folder / "game" / "main.pak").string(), (folder / "data").string()});
     EXPECT_EQ(pak.status, 0) << pak.out << pak.err;
     return error || pak.status != 0 ? std::string() : (folder / "game").string();
+}
+
+// The sample game with one file edited.
+std::string EditedGame(const std::string& name, const std::string& file,
+                       const std::function<void(std::string*)>& edit) {
+    return EditedGame(name, {{file, edit}});
 }
 
 // The sample game with a main menu that adds: a button under a picture that takes no clicks
@@ -860,21 +864,31 @@ TEST(PlayRouteTool, TheLayoutCheckSeesCoversThatTakeNoClicksTextBoxesOverControl
     EXPECT_EQ(unknown.out, "");
 }
 
-// The knots' word on what to do three times as long: its box, which grows with it, lies over
-// the top rows of the pieces it speaks of and runs under Skip. The game's own word stands clear.
+// The knots' word on what to do three times as long, and its box set above the board rather
+// than beside it: the box, which grows with the word, lies over the top rows of the pieces it
+// speaks of and runs under Skip. The game's own word, in its own place, stands clear.
 TEST(PlayRouteTool, TheTextBoxesRuleFindsAGrownIntroOverThePiecesAndUnderSkip) {
     if (kSanitized) GTEST_SKIP() << "played by the normal build";
     const std::string once =
         "Someone tied the mooring knot all wrong. Click the pieces to turn them until the "
         "knot is whole.";
+    const auto setValue = [](std::string* text, const std::string& tag, const std::string& value) {
+        const std::string key = "tag=\"" + tag + "\" value=\"";
+        const size_t at = text->find(key);
+        ASSERT_NE(at, std::string::npos) << tag;
+        const size_t end = text->find('"', at + key.size());
+        text->replace(at + key.size(), end - at - key.size(), value);
+    };
+    const auto tripled = [&](std::string* texts) {
+        setValue(texts, "harbour_knots_intro", once + " " + once + " " + once);
+    };
+    const auto aboveTheBoard = [&](std::string* constants) {
+        setValue(constants, "harbour_knots_intro-x", "380");
+        setValue(constants, "harbour_knots_intro-y", "12");
+    };
     const std::string longer =
-        EditedGame("route-layout-knots-game", "properties/localization.xml", [&](std::string* texts) {
-            const std::string intro = "<id tag=\"harbour_knots_intro\" value=\"";
-            const size_t at = texts->find(intro);
-            ASSERT_NE(at, std::string::npos);
-            const size_t end = texts->find('"', at + intro.size());
-            texts->replace(at + intro.size(), end - at - intro.size(), once + " " + once + " " + once);
-        });
+        EditedGame("route-layout-knots-game",
+                   {{"properties/localization.xml", tripled}, {"properties/constants.xml", aboveTheBoard}});
     ASSERT_FALSE(longer.empty());
     const std::string route = RouteFile(
         "layout-knots", "chapter knots\nwait screen logo\nclick at 640 360\nwait screen splash\n"
