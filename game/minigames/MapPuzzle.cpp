@@ -80,8 +80,9 @@ void MapPuzzle::Setup() {
     // Buttons along the foot of the screen: the pieces keep above them, dragged and scattered.
     const bool buttonsBelow = hudButtonY >= screenHeight / 2;
     // Buttons at the top (or a constant that is missing) leave nothing above them: the pieces
-    // are dragged over the whole screen, and scatter between the buttons and the bar, where
-    // the HUD covers none of them.
+    // keep to the rows the HUD leaves free, between the buttons and the bar with the party's
+    // portraits, dragged and scattered, so that none is ever left under the HUD; without a
+    // HUD to say, the whole screen.
     int freeTop = 0;
     int freeBottom = screenHeight;
     if (!buttonsBelow && GetGameHud()->GetFreeRows(&freeTop, &freeBottom)) {
@@ -102,15 +103,15 @@ void MapPuzzle::Setup() {
         widget->mDraggable = true;
         widget->mPerPixelHitTest = true;
         widget->mZOrder = 1;
+        // It starts anywhere in the drag's range. A piece taller than the free rows keeps to
+        // their top.
         widget->mClampLeft = left;
-        widget->mClampTop = top;
+        widget->mClampTop = buttonsBelow ? top : top + freeTop;
         widget->mClampWidth = std::max(screenWidth - widget->mWidth, 0);
-        widget->mClampHeight = std::max((buttonsBelow ? hudButtonY : screenHeight) - widget->mHeight, 0);
-        // Where it may start: the drag's range, or the rows the HUD leaves free. A piece taller
-        // than those rows starts at their top.
-        const int scatterTop = buttonsBelow ? top : top + freeTop;
-        const int scatterHeight =
-            buttonsBelow ? widget->mClampHeight : std::max(freeBottom - freeTop - widget->mHeight, 0);
+        widget->mClampHeight =
+            std::max((buttonsBelow ? hudButtonY : freeBottom - freeTop) - widget->mHeight, 0);
+        const int scatterTop = widget->mClampTop;
+        const int scatterHeight = widget->mClampHeight;
         piece.mWidget = widget;
         piece.mTargetX = SceneItem::TruncateToInt(picture->mX);
         piece.mTargetY = SceneItem::TruncateToInt(picture->mY);

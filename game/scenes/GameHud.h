@@ -45,7 +45,8 @@ public:
 
     // The rows of the screen that the HUD leaves free, in screen coordinates: from the foot of
     // the hint button's picture down to the top of the bar, or of the build bar while a
-    // construction shows it. False (nothing written) where no HUD says.
+    // construction shows it, or of the party's portraits where they stand higher. False
+    // (nothing written) where no HUD says.
     virtual bool GetFreeRows(int* top, int* bottom);
 
     // The HUD's widgets; null for none. Looked up at every use: they may go at any time.

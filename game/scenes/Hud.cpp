@@ -180,6 +180,12 @@ bool Hud::GetFreeRows(int* top, int* bottom) {
             freeBottom = std::min(freeBottom, SceneItem::TruncateToInt(inventory->GetAbsolutePosition().y) +
                                                   build->GetShownY());
     }
+    // The party's portraits stand higher than the bar at its right end, while the panel shows.
+    if (mParty != nullptr && mParty->mVisible && mParty->mFlagsRemoveMask == 0)
+        for (const auto& [name, portrait] : mParty->GetPortraits())
+            if (portrait->mVisible)
+                freeBottom =
+                    std::min(freeBottom, SceneItem::TruncateToInt(portrait->GetAbsolutePosition().y));
     if (top != nullptr) *top = SceneItem::TruncateToInt(mHint->GetAbsolutePosition().y) + hint->mHeight;
     if (bottom != nullptr) *bottom = freeBottom;
     return true;

@@ -424,9 +424,18 @@ Canvas RunePiece(int kind) {
     return c;
 }
 
-// The close-up of the valves: 900 x 600, a gauge at (450, 170) whose straight-up mark is the
-// pressure the boiler wants; four valves at (150 + 180 k, 392), each with its plate at its right,
-// all above the bar and the construction panel.
+// The gauge's scale: the needle turns 1.8 degrees a unit of pressure (the needle's script), 0
+// pointing down to the left and 75, the pressure the boiler wants, straight up; clockwise from
+// the top is positive, as the ticks are laid out.
+constexpr double kGaugeX = 450, kGaugeY = 200, kGaugeFace = 100;
+double GaugeAngle(int pressure) {
+    return (pressure - 75) * 1.8 * kPi / 180;
+}
+
+// The close-up of the valves: 900 x 600, a gauge at (450, 200) numbered as the valves' plates
+// are, whose straight-up mark is the pressure the boiler wants, low enough to be clear of the
+// words at the top; four valves at (150 + 180 k, 392), each with its plate at its right, all
+// above the bar and the construction panel.
 Canvas PressureBoard(const TextFace& face) {
     Canvas c(900, 600);
     c.Fill(Vertical(Hex(0x5A4A2E), Hex(0x2E2418), 0, 600));
@@ -441,34 +450,41 @@ Canvas PressureBoard(const TextFace& face) {
     c.FillShape([](double x, double y) { return SdRoundBox(x, y, 420, 290, 282, 12, 6); },
                 Vertical(kCopper, Hex(0x5A3020), 278, 302));
     c.FillShape([](double x, double y) { return SdRoundBox(x, y, 450, 250, 14, 50, 4); }, Solid(kCopper));
-    // The gauge: a brass rim, a cream face with ticks and the green mark straight up.
-    c.Shadow([](double x, double y) { return SdCircle(x, y, 450, 170, 140); }, 4, 6, 10, Hex(0x000000, 0.5));
-    c.FillShape([](double x, double y) { return SdCircle(x, y, 450, 170, 140); },
-                Radial(kBrass, kBrassDark, 420, 140, 180));
-    c.FillShape([](double x, double y) { return SdCircle(x, y, 450, 170, 124); }, Solid(Hex(0xF0E8D2)));
-    for (int tick = -6; tick <= 6; ++tick) {
-        const double a = tick * 15 * kPi / 180;
-        const double len = tick % 2 == 0 ? 22 : 12;
+    // The gauge: a brass rim, a cream face with the green mark straight up at 75 and the red
+    // beyond it, a tick every 15 from -15 to 150, numbered from 0 as the valves' plates add up.
+    c.Shadow([](double x, double y) { return SdCircle(x, y, kGaugeX, kGaugeY, kGaugeFace + 14); }, 4, 6, 10,
+             Hex(0x000000, 0.5));
+    c.FillShape([](double x, double y) { return SdCircle(x, y, kGaugeX, kGaugeY, kGaugeFace + 14); },
+                Radial(kBrass, kBrassDark, kGaugeX - 30, kGaugeY - 30, 140));
+    c.FillShape([](double x, double y) { return SdCircle(x, y, kGaugeX, kGaugeY, kGaugeFace); },
+                Solid(Hex(0xF0E8D2)));
+    const auto band = [](double x, double y, double from, double to) {
+        const double a = std::atan2(x - kGaugeX, kGaugeY - y);
+        // The angles' distances in pixels along the band, so that its ends are sharp.
+        return std::fmax(std::fabs(std::hypot(x - kGaugeX, y - kGaugeY) - 90) - 5,
+                         90 * std::fmax(from - a, a - to));
+    };
+    c.FillShape([=](double x, double y) { return band(x, y, -0.13, 0.13); }, Solid(Hex(0x2A9A3A)));
+    c.FillShape([=](double x, double y) { return band(x, y, 0.15, GaugeAngle(150)); },
+                Solid(Hex(0xB03020, 0.6)));
+    for (int pressure = -15; pressure <= 150; pressure += 15) {
+        const double a = GaugeAngle(pressure);
+        const double len = pressure == 75 ? 16 : 11;
         c.FillShape(
             [=](double x, double y) {
-                return SdCapsule(x, y, 450 + 118 * std::sin(a), 170 - 118 * std::cos(a),
-                                 450 + (118 - len) * std::sin(a), 170 - (118 - len) * std::cos(a), 2);
+                return SdCapsule(x, y, kGaugeX + 96 * std::sin(a), kGaugeY - 96 * std::cos(a),
+                                 kGaugeX + (96 - len) * std::sin(a), kGaugeY - (96 - len) * std::cos(a), 1.6);
             },
-            Solid(tick == 0 ? Hex(0x2A8A3A) : Hex(0x302820)));
+            Solid(pressure == 75 ? Hex(0x1E6A2A) : Hex(0x302820)));
+        if (pressure < 0) continue;
+        const TextMask t = face.Render(std::to_string(pressure), 16, 0);
+        const int tx = static_cast<int>(std::lround(kGaugeX + 68 * std::sin(a))) - t.mask.width / 2;
+        const int ty = static_cast<int>(std::lround(kGaugeY - 68 * std::cos(a))) - t.mask.height / 2;
+        c.FillMask(t.mask, tx, ty,
+                   Solid(pressure == 75  ? Hex(0x1E6A2A)
+                         : pressure > 75 ? Hex(0x902818)
+                                         : Hex(0x2A1C0C)));
     }
-    c.FillShape(
-        [](double x, double y) {
-            const double a = std::atan2(x - 450, 170 - y);
-            return std::fmax(std::fabs(std::hypot(x - 450, y - 170) - 108) - 6, std::fabs(a) - 0.09);
-        },
-        Solid(Hex(0x2A8A3A, 0.8)));
-    c.FillShape(
-        [](double x, double y) {
-            const double a = std::atan2(x - 450, 170 - y);
-            return std::fmax(std::fmax(std::fabs(std::hypot(x - 450, y - 170) - 108) - 6, 0.12 - a),
-                             a - kPi / 2);
-        },
-        Solid(Hex(0xB03020, 0.6)));
     // The red and green lamps' sockets beside the gauge.
     for (double lamp : {250.0, 650.0})
         c.FillShape([=](double x, double y) { return SdCircle(x, y, lamp, 90, 26); }, Solid(kIron));
@@ -548,12 +564,12 @@ Canvas LeverCover() {
     return c;
 }
 
-// The needle points up from its pivot at (8, 130).
+// The needle points up from its pivot at (8, 90), reaching the ticks.
 Canvas Needle() {
-    Canvas c(16, 140);
+    Canvas c(16, 100);
     c.FillShape(
         [](double x, double y) {
-            return SdPolygon(x, y, {8, 4, 12, 128, 8, 138, 4, 128});
+            return SdPolygon(x, y, {8, 6, 11, 88, 8, 98, 5, 88});
         },
         Solid(Hex(0x1A1410)));
     return c;

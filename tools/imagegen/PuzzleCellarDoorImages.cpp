@@ -1,7 +1,9 @@
 // The cellar door's close-up: the oak door under the cottage with its iron lock plate, the
 // keyhole (bare, and with the keeper's key turned in it), the two iron covers that slide apart
-// over it, the latch bar across them and the rails the covers run in, drawn above them. The door
-// leaves the covers' and the keyhole's places for their own pictures.
+// over its upper part, the latch bar in a track of its own below them, across the keyhole's
+// foot, and the rails the covers and the latch run in, drawn above them. The latch never lies
+// over a cover, so it is not taken for what holds them. The door leaves the covers' and the
+// keyhole's places for their own pictures.
 #include "graphics/ImageFiles.h"
 #include "tools/imagegen/ImageSets.h"
 
@@ -71,22 +73,22 @@ Canvas Keyhole(bool turned) {
 
 // A sliding cover: an iron plate with a handle on the side it is pulled from.
 Canvas Cover(bool left) {
-    Canvas c(120, 200);
-    const auto plate = [](double x, double y) { return SdRoundBox(x, y, 60, 100, 58, 98, 4); };
+    Canvas c(120, 106);
+    const auto plate = [](double x, double y) { return SdRoundBox(x, y, 60, 53, 58, 51, 4); };
     c.FillShape(plate, [](double x, double y) {
-        return Mix(Hex(0x5C6068), Hex(0x34363C), 0.4 * y / 200 + 0.05 * std::sin(x / 3.0));
+        return Mix(Hex(0x5C6068), Hex(0x34363C), 0.4 * y / 106 + 0.05 * std::sin(x / 3.0));
     });
     c.FillShape([=](double x, double y) { return std::fabs(plate(x, y) + 4) - 1.5; }, Solid(kIronDark));
     const double grip = left ? 22 : 98;
-    c.FillShape([=](double x, double y) { return SdRoundBox(x, y, grip, 100, 7, 34, 4); },
-                Vertical(kIronLight, kIronDark, 66, 134));
-    for (double row : {20.0, 180.0})
+    c.FillShape([=](double x, double y) { return SdRoundBox(x, y, grip, 53, 7, 26, 4); },
+                Vertical(kIronLight, kIronDark, 27, 79));
+    for (double row : {14.0, 92.0})
         c.FillShape([=](double x, double y) { return SdCircle(x, y, left ? 100 : 20, row, 5); },
                     Solid(kIronLight));
     return c;
 }
 
-// The latch bar laid across both covers, with its knob.
+// The latch bar in its track below the covers, with its knob.
 Canvas Latch() {
     Canvas c(260, 36);
     c.FillShape([](double x, double y) { return SdRoundBox(x, y, 130, 18, 128, 14, 6); },
@@ -96,15 +98,20 @@ Canvas Latch() {
     return c;
 }
 
-// The rails above and below the covers, and the latch's staples, over the whole close-up.
+// The rails over the whole close-up: above the covers, between the covers and the latch's track
+// (beside the keyhole), and below it; and the latch's staples at both ends of its track.
 Canvas Rails() {
     Canvas c(kWidth, kHeight);
-    for (double rail : {192.0, 408.0})
+    for (double rail : {192.0, 352.0})
         c.FillShape([=](double x, double y) { return SdRoundBox(x, y, 450, rail, 270, 7, 3); },
                     Vertical(kIronLight, kIronDark, rail - 7, rail + 7));
+    // The middle rail stops short of the keyhole on both sides.
+    for (double half : {295.0, 605.0})
+        c.FillShape([=](double x, double y) { return SdRoundBox(x, y, half, 307, 115, 3, 1.5); },
+                    Vertical(kIronLight, kIronDark, 304, 310));
     for (double staple : {312.0, 792.0})
-        c.FillShape([=](double x, double y) { return SdRoundBox(x, y, staple, 300, 5, 22, 2); },
-                    Vertical(kIronLight, kIronDark, 278, 322));
+        c.FillShape([=](double x, double y) { return SdRoundBox(x, y, staple, 326, 5, 22, 2); },
+                    Vertical(kIronLight, kIronDark, 304, 348));
     return c;
 }
 

@@ -61,8 +61,6 @@ Canvas Wall() {
                 x, y, {428, kCentreY - kOuter - 26, 452, kCentreY - kOuter - 26, 440, kCentreY - kOuter - 9});
         },
         Solid(kBronze));
-    // The eye's socket below the rings.
-    c.FillShape([](double x, double y) { return SdEllipse(x, y, 440, 470, 66, 30); }, Solid(Hex(0x3E3A36)));
     return c;
 }
 
@@ -157,17 +155,46 @@ Canvas Glow(const Rgba& color) {
     return c;
 }
 
-// The eye below the rings: the lids shut, or the lids apart over a bronze iris.
+// An almond of the given half width and half height about (cx, cy): where two circles meet.
+double SdAlmond(double x, double y, double cx, double cy, double halfWidth, double halfHeight) {
+    const double r = (halfWidth * halfWidth + halfHeight * halfHeight) / (2 * halfHeight);
+    return std::fmax(SdCircle(x, y, cx, cy + r - halfHeight, r), SdCircle(x, y, cx, cy - r + halfHeight, r));
+}
+
+// The eye below the rings, carved in the stone as an eye is, brow, lids and lashes, so that it
+// is not taken for a slot: the lids shut over it, or apart over a bronze iris.
 Canvas Eye(bool open) {
     Canvas c(120, 48);
-    const auto socket = [](double x, double y) { return SdEllipse(x, y, 60, 24, 57, 21); };
-    c.FillShape(socket, Solid(kStoneDark));
+    // The brow, an arc above the eye.
+    c.FillShape(
+        [](double x, double y) { return std::fmax(std::fabs(SdCircle(x, y, 60, 68, 66)) - 2.2, y - 14); },
+        Solid(kBronzeDark));
+    const auto lids = [](double x, double y) { return SdAlmond(x, y, 60, 30, 52, 15); };
+    c.FillShape(lids, Solid(kBronzeDark));
     if (open) {
-        c.FillShape([](double x, double y) { return SdEllipse(x, y, 60, 24, 48, 15); }, Solid(Hex(0xE8DCC0)));
-        c.FillShape([](double x, double y) { return SdCircle(x, y, 60, 24, 13); }, Solid(kBronze));
-        c.FillShape([](double x, double y) { return SdCircle(x, y, 60, 24, 5); }, Solid(Hex(0x100C08)));
+        const auto white = [](double x, double y) { return SdAlmond(x, y, 60, 30, 46, 11); };
+        c.FillShape(white, Solid(Hex(0xE8DCC0)));
+        c.FillShape([=](double x, double y) { return std::fmax(SdCircle(x, y, 60, 30, 11), white(x, y)); },
+                    Solid(kBronze));
+        c.FillShape([](double x, double y) { return SdCircle(x, y, 60, 30, 4.5); }, Solid(Hex(0x100C08)));
     } else {
-        c.FillShape([](double x, double y) { return SdCapsule(x, y, 14, 24, 106, 24, 4); },
+        // The shut lid, and its line where it meets the lower one, curving down.
+        c.FillShape([](double x, double y) { return SdAlmond(x, y, 60, 30, 47, 11); }, Solid(kBronze));
+        c.FillShape(
+            [](double x, double y) {
+                return std::fmax(std::fabs(SdCircle(x, y, 60, -66, 100)) - 1.6, std::fabs(x - 60) - 44);
+            },
+            Solid(kBronzeDark));
+    }
+    // Lashes: short strokes up from the open upper lid, or down from the shut lid's line.
+    const double r = (52.0 * 52.0 + 15.0 * 15.0) / 30.0;
+    for (int lash = -4; lash <= 4; ++lash) {
+        const double a = lash * 0.085;
+        const double bx = 60 + r * std::sin(a);
+        const double from =
+            open ? 30 + r - 15 - r * std::cos(a) : -66 + std::sqrt(10000 - (bx - 60) * (bx - 60));
+        const double ox = std::sin(a) * 4, oy = open ? -4 : 6;
+        c.FillShape([=](double x, double y) { return SdCapsule(x, y, bx, from, bx + ox, from + oy, 1.3); },
                     Solid(kBronzeDark));
     }
     return c;

@@ -104,7 +104,7 @@ TEST_F(MapPuzzleTest, APieceLetGoWithinTheThresholdSnapsAndStaysAndOneFartherSta
     }
 }
 
-TEST_F(MapPuzzleTest, WithTheButtonsAtTheTopPiecesScatterBetweenThemAndTheBarAndDragAnywhere) {
+TEST_F(MapPuzzleTest, WithTheButtonsAtTheTopPiecesScatterAndAreDraggedOnlyBetweenThemAndTheBar) {
     MapPuzzle* map = Open("template='p%d' pieces='3'");
     ASSERT_NE(map, nullptr);
     Leave();
@@ -123,14 +123,17 @@ TEST_F(MapPuzzleTest, WithTheButtonsAtTheTopPiecesScatterBetweenThemAndTheBarAnd
             EXPECT_LT(x, 1280 - 40 - kPopupX);
             EXPECT_GE(y, 100 - kPopupY);
             EXPECT_LT(y, 500 - 30 - kPopupY);
-            EXPECT_EQ(map->GetPiece(i)->mClampTop, -kPopupY);
-            EXPECT_EQ(map->GetPiece(i)->mClampHeight, 720 - 30);
+            EXPECT_EQ(map->GetPiece(i)->mClampTop, 100 - kPopupY);
+            EXPECT_EQ(map->GetPiece(i)->mClampHeight, 500 - 100 - 30);
         }
         if (entry + 1 < 20) Leave();
     }
-    // The drag still reaches the rows the bar covers.
-    Drag(map, 0, 600 - kPopupX, 650 - kPopupY);
-    EXPECT_EQ(At(map, 0), std::make_pair(600 - kPopupX, 650 - kPopupY));
+    // Dragged toward the foot of the screen or its top, a piece stops short of the bar and the
+    // buttons: none is left under the HUD.
+    Drag(map, 0, 0, 700 - kPopupY);
+    EXPECT_EQ(At(map, 0).second, 500 - 30 - kPopupY - 1);
+    Drag(map, 1, 0, -kPopupY);
+    EXPECT_EQ(At(map, 1).second, 100 - kPopupY);
 }
 
 TEST_F(MapPuzzleTest, ATemplateThatIsNoPatternOfOneNumberMakesNoPieces) {

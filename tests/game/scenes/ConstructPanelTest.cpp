@@ -400,7 +400,7 @@ TEST_F(PartyFixture, AGameSavedDuringAConstructionShowsThePanelUpAtOnce) {
     ASSERT_NE(Panel()->GetIcon(), nullptr);
 }
 
-TEST_F(PartyFixture, TheHudLeavesFreeTheRowsFromTheHintButtonToTheBarOrToTheBuildBarWhileItIsUp) {
+TEST_F(PartyFixture, TheHudLeavesFreeTheRowsFromTheHintButtonToTheBarTheBuildBarOrThePortraitsAboveIt) {
     StartParty();
     Hud* hud = TheHud();
     // The hint's picture is 60 high at "hud-button-y" 20; the bar is 100 high at the foot.
@@ -413,6 +413,14 @@ TEST_F(PartyFixture, TheHudLeavesFreeTheRowsFromTheHintButtonToTheBarOrToTheBuil
     EXPECT_EQ(std::make_pair(top, bottom), std::make_pair(80, 530));
     Panel()->HidePanel();
     Update(10);
+    ASSERT_TRUE(hud->GetFreeRows(&top, &bottom));
+    EXPECT_EQ(std::make_pair(top, bottom), std::make_pair(80, 620));
+    // A member's portrait stands above the bar: the free rows end at its top, while the party's
+    // panel shows.
+    Party()->AddPartyMember("thistle");
+    ASSERT_TRUE(hud->GetFreeRows(&top, &bottom));
+    EXPECT_EQ(std::make_pair(top, bottom), std::make_pair(80, 400));
+    Party()->SetPanelVisible(false);
     ASSERT_TRUE(hud->GetFreeRows(&top, &bottom));
     EXPECT_EQ(std::make_pair(top, bottom), std::make_pair(80, 620));
 }

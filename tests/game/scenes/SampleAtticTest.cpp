@@ -264,13 +264,14 @@ TEST_F(SampleAttic, BothSearchesPlayOnTheRealLibrary) {
     const std::vector<std::string>& listed = mUniverse.HogProgress("attic_countdown").mListed;
     EXPECT_EQ(std::set<std::string>(listed.begin(), listed.end()), expected);
     EXPECT_GT(expected.size(), 2u);
-    EXPECT_EQ(countdown->GetShownText(),
-              FormatChecked("Things left to find: %d", {static_cast<int>(listed.size())}));
+    // The countdown's words, as the content gives them, with what is left.
+    const std::string findText = GetLocalizedString("attic_find_text");
+    EXPECT_EQ(countdown->GetShownText(), FormatChecked(findText, {static_cast<int>(listed.size())}));
     sRunner->Update(20);
     Picture("attic_countdown");
     mPicture = second;
     FindAll();
-    EXPECT_EQ(countdown->GetShownText(), "Things left to find: 0");
+    EXPECT_EQ(countdown->GetShownText(), FormatChecked(findText, {0}));
     EXPECT_EQ(mScreen.mCalls.back(), "complete");
 }
 
