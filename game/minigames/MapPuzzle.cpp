@@ -110,8 +110,17 @@ void MapPuzzle::Setup() {
         widget->mClampWidth = std::max(screenWidth - widget->mWidth, 0);
         widget->mClampHeight =
             std::max((buttonsBelow ? hudButtonY : freeBottom - freeTop) - widget->mHeight, 0);
-        const int scatterTop = widget->mClampTop;
-        const int scatterHeight = widget->mClampHeight;
+        // The opening words stand at the top of the free rows while the pieces are dealt: the
+        // pieces start below the rows the content keeps for them ("map-pieces-top", on the
+        // screen), and may be dragged up there once the words are gone.
+        int scatterTop = widget->mClampTop;
+        int scatterHeight = widget->mClampHeight;
+        const int wordsBottom = top + GetConstantInt("map-pieces-top");
+        if (!buttonsBelow && wordsBottom > scatterTop) {
+            const int bottom = scatterTop + scatterHeight;
+            scatterTop = std::min(wordsBottom, bottom);
+            scatterHeight = bottom - scatterTop;
+        }
         piece.mWidget = widget;
         piece.mTargetX = SceneItem::TruncateToInt(picture->mX);
         piece.mTargetY = SceneItem::TruncateToInt(picture->mY);

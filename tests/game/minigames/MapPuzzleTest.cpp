@@ -134,6 +134,25 @@ TEST_F(MapPuzzleTest, WithTheButtonsAtTheTopPiecesScatterAndAreDraggedOnlyBetwee
     EXPECT_EQ(At(map, 0).second, 500 - 30 - kPopupY - 1);
     Drag(map, 1, 0, -kPopupY);
     EXPECT_EQ(At(map, 1).second, 100 - kPopupY);
+
+    // Rows kept for the opening words at the top of the free rows: the pieces are dealt below
+    // them, and may still be dragged up into them.
+    gIntConstants["map-pieces-top"] = 180;
+    for (int entry = 0; entry < 20; ++entry) {
+        SCOPED_TRACE(entry);
+        Leave();
+        World().mMinigames.clear();
+        map = Reopen();
+        ASSERT_NE(map, nullptr);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_GE(At(map, i).second, 180 - kPopupY);
+            EXPECT_LT(At(map, i).second, 500 - 30 - kPopupY);
+            EXPECT_EQ(map->GetPiece(i)->mClampTop, 100 - kPopupY);
+        }
+    }
+    Drag(map, 2, 0, -kPopupY);
+    EXPECT_EQ(At(map, 2).second, 100 - kPopupY);
+    gIntConstants.erase("map-pieces-top");
 }
 
 TEST_F(MapPuzzleTest, ATemplateThatIsNoPatternOfOneNumberMakesNoPieces) {
