@@ -14,10 +14,12 @@
 namespace {
 
 // Small plates, so that the whole board, its lamps below it too, stays clear of the bar and the
-// build panel; kScale is their size against the 80 pixels the shapes are measured in.
+// build panel; kScale is their size against the 80 pixels the shapes are measured in. The panel
+// reaches well beyond the lamps to the right and below, so that a click meant for the board that
+// falls just beside it lands on the panel and does not leave the puzzle.
 constexpr int kTile = 60, kGlow = 15, kLamp = 42;
 constexpr double kScale = kTile / 80.0;
-constexpr int kPanelWidth = 610, kPanelHeight = 520, kWellX = 150, kWellY = 104;
+constexpr int kPanelWidth = 650, kPanelHeight = 590, kWellX = 150, kWellY = 104;
 
 const Rgba kColours[3] = {Hex(0xD8483A), Hex(0x42B05A), Hex(0x4A7CE0)};
 const char kLetters[3] = {'r', 'g', 'b'};

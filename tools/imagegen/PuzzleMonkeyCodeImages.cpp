@@ -40,10 +40,26 @@ double Anchor(double x, double y) {
 double Fish(double x, double y) {
     return std::fmin(SdEllipse(x, y, 54, 60, 26, 15), SdPolygon(x, y, {76, 60, 96, 44, 96, 76}));
 }
+// A scallop: a fan of ribs from its hinge, its rim waved by the ribs, and the two ears at the
+// hinge, so that it reads as a shell and not as a cap on a stem.
 double Shell(double x, double y) {
-    double d = std::fmax(SdCircle(x, y, 60, 78, 34), y - 78);
-    d = std::fmin(d, SdRoundBox(x, y, 60, 84, 12, 6, 2));
-    return d;
+    constexpr double hingeX = 60, hingeY = 88, reach = 46, spread = 56 * kPi / 180;
+    constexpr int ribs = 7;
+    const double r = std::hypot(x - hingeX, y - hingeY);
+    // The angle from straight up, negative to the left; t runs across the fan from 0 to 1.
+    const double a = std::atan2(x - hingeX, hingeY - y);
+    const double t = (a + spread) / (2 * spread);
+    // A bump of the rim on each rib, a dip at each groove and at the fan's sides.
+    const double rim = reach + 2.5 * std::cos((t * ribs - 0.5) * 2 * kPi);
+    double d = std::fmax(r - rim, (std::fabs(a) - spread) * std::fmax(r, 8.0));
+    // The grooves between the ribs, from near the hinge to near the rim.
+    for (int k = 1; k < ribs; ++k) {
+        const double groove = -spread + 2 * spread * k / ribs;
+        const double apart = r * std::fabs(std::sin(a - groove));
+        if (r > 8 && r < rim - 6) d = std::fmax(d, 1.4 - apart);
+    }
+    // The two small ears either side of the hinge.
+    return std::fmin(d, SdPolygon(x, y, {47, 84, 73, 84, 66, 94, 54, 94}));
 }
 double Star(double x, double y) {
     std::vector<double> points;

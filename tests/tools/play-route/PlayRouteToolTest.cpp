@@ -895,12 +895,13 @@ TEST(PlayRouteTool, TheTextBoxesRuleFindsAGrownIntroOverThePiecesAndUnderSkip) {
                         "click at 640 360\nwait screen splash2\nclick at 640 360\nwait screen title\n"
                         "type Pat\nkey Return\nwait screen main-menu\nclick button play\n"
                         "wait screen chooser\nclick button ok\nwait scene harbour\nwait screen scene\n"
+                        "click at 640 360\nwait entity knot_board\n"
                         "click entity knot_board\nwait screen popup\nwait updates 60\n");
     const RunResult run = Play(route, {"--game", longer, "--check-layout"});
     EXPECT_EQ(run.status, 1) << run.out << run.err;
     size_t at = 0;
     for (const std::string& line :
-         {std::string("LAYOUT at line 18 (chapter knots, update "),
+         {std::string("LAYOUT at line 20 (chapter knots, update "),
           "): wait screen popup\n  the box of the text \"" + once + " " + once,
           std::string("(DynamicWidget 'line' of the script 'dialog', "),
           std::string("lies over what takes clicks: "),
