@@ -79,6 +79,8 @@ private:
     void CheckTexts(const RouteStep& step);
     void LayoutFinding(const RouteStep& step, const std::string& finding);
     bool OverLimits(const RouteStep& step) const;
+    // The step has lasted longer than --wait-seconds (never when that is 0).
+    bool OverRealSeconds() const;
     // All of the step's input has gone to the game.
     bool Delivered(const RouteStep& step) const;
     int StepUpdates() const;
