@@ -6,6 +6,7 @@
 #include "tests/support/TestEnv.h"
 
 #include <filesystem>
+#include <future>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <memory>
@@ -36,8 +37,9 @@ const std::vector<std::string> kSampleRange = {};
 constexpr bool kSanitized = false;
 #endif
 
+// Waits are bounded by their updates, not by real seconds, which a busy machine stretches.
 RunResult Play(const std::string& route, std::vector<std::string> args) {
-    args.insert(args.begin(), route);
+    args.insert(args.begin(), {route, "--wait-seconds", "0"});
     return RunTool(std::string(BW_TOOLS_DIR) + "/play-route", args);
 }
 
@@ -99,6 +101,9 @@ TEST(PlayRouteTool, TheSampleRoutePlaysToItsEndAndTwoRunsOfOneSeedTakeTheSameUpd
     std::vector<std::string> args = kSampleRange;
     args.insert(args.end(), {"--tour", folder + "/tour", "--times", folder + "/times.tsv"});
     if (kCheckLayout) args.push_back("--check-layout");
+    // The second run of the seed beside the first.
+    std::future<RunResult> again;
+    if (!kSanitized) again = std::async(std::launch::async, Play, route, kSampleRange);
     const RunResult first = Play(route, args);
     ASSERT_EQ(first.status, 0) << first.out << first.err;
     EXPECT_NE(first.out.find("route played to its end: "), std::string::npos) << first.out;
@@ -128,7 +133,7 @@ TEST(PlayRouteTool, TheSampleRoutePlaysToItsEndAndTwoRunsOfOneSeedTakeTheSameUpd
     EXPECT_NE(times.find("\nlogo\t"), std::string::npos) << times;
 
     if (kSanitized) return;
-    const RunResult second = Play(route, kSampleRange);
+    const RunResult second = again.get();
     ASSERT_EQ(second.status, 0) << second.out << second.err;
     EXPECT_EQ(StepUpdates(second.out), steps) << first.out << second.out;
 }
