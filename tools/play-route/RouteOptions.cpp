@@ -58,7 +58,7 @@ std::string RouteUsage() {
            "  --log FILE          each chapter's start as the saved profile holds it\n"
            "  --resume LOG        go on from the --home's save at the chapter LOG logged with it\n"
            "  --wait-updates N    the updates a wait may last (default 6000)\n"
-           "  --wait-seconds N    the real seconds a wait may last (default 60)\n"
+           "  --wait-seconds N    the real seconds a wait may last, 0 for no limit (default 60)\n"
            "  --render-threads N  threads the device draws with, 0 for the game's own choice (default 1)\n"
            "  --check-layout      report targets lying under other widgets and texts leaving the screen or\n"
            "                      their boxes; any such finding fails the run at its end\n"
@@ -125,8 +125,8 @@ bool ReadRouteOptions(int argc, char** argv, RouteOptions* options, std::string*
             }
             options->mWaitUpdates = static_cast<int>(number);
         } else if (argument == "--wait-seconds") {
-            if (!ReadCount(value, 1, 86400, &number)) {
-                *message = "--wait-seconds takes a number of seconds from 1 to 86400\n";
+            if (!ReadCount(value, 0, 86400, &number)) {
+                *message = "--wait-seconds takes a number of seconds from 0 (no limit) to 86400\n";
                 return false;
             }
             options->mWaitSeconds = static_cast<int>(number);

@@ -20,6 +20,7 @@ struct RouteOptions {
     std::string mResume; // such a file: the run goes on from the home's save
     std::string mFailed; // the picture of a failed step: in the tour's folder, else the current one
     int mWaitUpdates = 6000;
+    // 0: a wait is bounded by its updates alone, however slowly a busy machine plays them.
     int mWaitSeconds = 60;
     // The device's render threads: the frame times are measured on one unless asked otherwise.
     int mRenderThreads = 1;

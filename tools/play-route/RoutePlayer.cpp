@@ -280,8 +280,13 @@ int RoutePlayer::StepUpdates() const {
     return mApp->mUpdateCount - mStartUpdate;
 }
 
+bool RoutePlayer::OverRealSeconds() const {
+    return mOptions.mWaitSeconds > 0 &&
+           Clock::now() - mStartReal > std::chrono::seconds(mOptions.mWaitSeconds);
+}
+
 bool RoutePlayer::OverLimits(const RouteStep& step) const {
-    if (Clock::now() - mStartReal > std::chrono::seconds(mOptions.mWaitSeconds)) return true;
+    if (OverRealSeconds()) return true;
     if (step.mWord == RouteStep::Word::kWait) {
         const RouteCondition* condition = FindRouteCondition(step.mCondition);
         if (condition && condition->mOwnLength) return false;
@@ -681,8 +686,7 @@ void RoutePlayer::Report(const RouteStep& step) {
 }
 
 std::string RoutePlayer::Waited() const {
-    if (Clock::now() - mStartReal > std::chrono::seconds(mOptions.mWaitSeconds))
-        return "after " + std::to_string(mOptions.mWaitSeconds) + " s";
+    if (OverRealSeconds()) return "after " + std::to_string(mOptions.mWaitSeconds) + " s";
     return "after " + std::to_string(StepUpdates()) + " updates";
 }
 

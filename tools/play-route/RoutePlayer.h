@@ -84,6 +84,8 @@ private:
     void CheckPoint(const RouteStep& step, const char* what, float x, float y, bool dragged = false);
     void LayoutFinding(const RouteStep& step, const std::string& finding);
     bool OverLimits(const RouteStep& step) const;
+    // The step has lasted longer than --wait-seconds (never when that is 0).
+    bool OverRealSeconds() const;
     // All of the step's input has gone to the game.
     bool Delivered(const RouteStep& step) const;
     int StepUpdates() const;

@@ -25,8 +25,10 @@
 
 namespace {
 
-// A session that shows no sign of life this much longer than a wait may last is stopped; once
-// it has reported a failure, after this many seconds.
+// A session that shows no sign of life this much longer than a wait may last (a default wait,
+// when waits have no limit in real time) is stopped; once it has reported a failure, after this
+// many seconds. A game shows life at every update and while its loaders work, so only a hung
+// one comes near these, however busy the machine.
 constexpr int kSilenceBeyondWaits = 30;
 constexpr int kSilenceAfterFailure = 10;
 
@@ -273,8 +275,8 @@ int RouteSupervisor::Run() {
         ++sessions;
         int status = 0;
         bool stopped = false;
-        const long long silence =
-            (static_cast<long long>(mOptions.mWaitSeconds) + kSilenceBeyondWaits) * 1000;
+        const int wait = mOptions.mWaitSeconds > 0 ? mOptions.mWaitSeconds : RouteOptions().mWaitSeconds;
+        const long long silence = (static_cast<long long>(wait) + kSilenceBeyondWaits) * 1000;
         while (waitpid(child, &status, WNOHANG) == 0) {
             const long long limit =
                 state->mOutcome == SessionState::kFailed ? kSilenceAfterFailure * 1000LL : silence;

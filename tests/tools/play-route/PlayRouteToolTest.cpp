@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <memory>
@@ -43,8 +44,9 @@ void AddLayoutCheck(std::vector<std::string>* args) {
     args->push_back("--check-layout");
 }
 
+// Waits are bounded by their updates, not by real seconds, which a busy machine stretches.
 RunResult Play(const std::string& route, std::vector<std::string> args) {
-    args.insert(args.begin(), route);
+    args.insert(args.begin(), {route, "--wait-seconds", "0"});
     return RunTool(std::string(BW_TOOLS_DIR) + "/play-route", args);
 }
 
@@ -106,6 +108,9 @@ TEST(PlayRouteTool, TheSampleRoutePlaysToItsEndAndTwoRunsOfOneSeedTakeTheSameUpd
     std::vector<std::string> args = kSampleRange;
     args.insert(args.end(), {"--tour", folder + "/tour", "--times", folder + "/times.tsv"});
     AddLayoutCheck(&args);
+    // The second run of the seed beside the first.
+    std::future<RunResult> again;
+    if (!kSanitized) again = std::async(std::launch::async, Play, route, kSampleRange);
     const RunResult first = Play(route, args);
     ASSERT_EQ(first.status, 0) << first.out << first.err;
     EXPECT_NE(first.out.find("route played to its end: "), std::string::npos) << first.out;
@@ -144,7 +149,7 @@ TEST(PlayRouteTool, TheSampleRoutePlaysToItsEndAndTwoRunsOfOneSeedTakeTheSameUpd
     }
 
     if (kSanitized) return;
-    const RunResult second = Play(route, kSampleRange);
+    const RunResult second = again.get();
     ASSERT_EQ(second.status, 0) << second.out << second.err;
     EXPECT_EQ(StepUpdates(second.out), steps) << first.out << second.out;
 }
