@@ -24,6 +24,7 @@ public:
     void AddedToManager(WidgetManager* manager) override;
     void RemovedFromManager(WidgetManager* manager) override;
     void FinishMinigame() override;
+    bool LeavesForScene() const override { return true; }
     // The script itself decides when it is done.
     void Setup() override {}
     bool IsSkippable() override;

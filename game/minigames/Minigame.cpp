@@ -194,7 +194,12 @@ void Minigame::FinishMinigame() {
     Widget* screen = screens->GetOpenScreen();
     const bool inScreen = screen != nullptr && IsWithin(this, screen);
     const bool handOver = inScreen && GetCurrentMinigame() == this && mNextMinigame.empty();
-    if (handOver) {
+    if (handOver && LeavesForScene()) {
+        // The load it leaves for reads the universe and saves it at once, before the screen's
+        // close would apply them: a kill then would lose them from the save.
+        if (Universe* universe = GetUniverse()) universe->ApplyEffects(mDefinition->mEffects, true);
+        screens->CloseTo(nullptr);
+    } else if (handOver) {
         screens->CloseTo(&mDefinition->mEffects);
     } else if (Universe* universe = GetUniverse()) {
         // The refresh may take an embedded minigame out of its scene; it stays alive until

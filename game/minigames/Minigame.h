@@ -112,6 +112,8 @@ public:
     virtual void SaveProgress();
     // While playing, by default.
     virtual bool IsSkippable();
+    // Leaves for another scene (or the credits) once complete: false by default.
+    virtual bool LeavesForScene() const { return false; }
 
     // Playing: Setup builds the puzzle (once a start).
     void Start();

@@ -16,6 +16,7 @@ public:
     // Solved at once; reads where it leads.
     void Setup() override;
     void FinishMinigame() override;
+    bool LeavesForScene() const override { return true; }
 
     const std::string& GetNextScene() const { return mNextScene; }
     const std::string& GetTransition() const { return mTransition; }

@@ -44,6 +44,7 @@ public:
     void SaveProgress() override;
     // The base's, then it leaves and the next scene loads.
     void FinishMinigame() override;
+    bool LeavesForScene() const override { return true; }
     // The HUD's usual layout comes back.
     void RemovedFromManager(WidgetManager* manager) override;
     void OnAnimationDone(int id) override;

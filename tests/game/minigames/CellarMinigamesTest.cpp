@@ -135,8 +135,7 @@ TEST_F(CellarMinigames, TheLighthouseLitWaitsForTwoClicksThenTurnsTheCellarLitAn
         Click(kLeft + 450, kTop + 300);
     }
     EXPECT_GT(UpdatesUntilComplete(ending), 0);
-    EXPECT_EQ(World().mInventory.count("lens"), 1u);
-    mScreens.EndClose();
+    // Its effects are in the universe as it ends, before the credits' save.
     EXPECT_EQ(Entry("cellar").mState, "lit");
     EXPECT_EQ(World().mInventory.count("lens"), 0u);
     EXPECT_TRUE(World().mBeat);

@@ -57,12 +57,14 @@ TEST_F(MinigameFixture, AScenePortalLeavesForItsSceneOnceCompleteAndShowsNoNextM
     EXPECT_TRUE(mHost.mCalls.empty());
     const WeakWidget<Minigame> alive = Watch(portal);
     EXPECT_EQ(UpdatesUntilComplete(portal), 2);
-    // Gone from its screen, whose close applies the effects; the host loads the scene.
+    // Gone from its screen; the host loads the scene, whose load saves the universe at once:
+    // the effects are in it already, not left to the screen's close.
     EXPECT_EQ(alive.Get(), nullptr);
     EXPECT_EQ(mHost.mCalls, std::vector<std::string>{"load attic climb"});
     EXPECT_EQ(GetCurrentMinigame(), nullptr);
     ASSERT_EQ(mScreens.mCloses.size(), 1u);
-    EXPECT_EQ(Entry("hatch").mState, "-");
+    EXPECT_EQ(mScreens.mCloses[0], nullptr);
+    EXPECT_EQ(Entry("hatch").mState, "down");
     mScreens.EndClose();
     EXPECT_EQ(Entry("hatch").mState, "down");
     EXPECT_EQ(Entry("chest").mState, "-");
@@ -101,11 +103,10 @@ TEST_F(MinigameFixture, AnInterpreterRunsItsScriptAndOnceStartedItsEndLeadsToThe
     EXPECT_EQ(UpdatesUntilComplete(cut), 3);
     EXPECT_EQ(alive.Get(), nullptr);
     EXPECT_EQ(mHost.mCalls.back(), "load harbour fade");
+    EXPECT_EQ(Entry("seen").mState, "yes");
     EXPECT_TRUE(mHud.mVisible);
     for (Widget* child : mScreens.Container()->mChildren)
         EXPECT_NE(child->mZOrder, OverlayAnimation::kOnTop);
-    mScreens.EndClose();
-    EXPECT_EQ(Entry("seen").mState, "yes");
 }
 
 TEST_F(MinigameFixture, AnInterpreterWhoseScriptEndsBeforeItStartsIsNeverCounted) {

@@ -283,14 +283,14 @@ TEST_F(TornadoTest, AWaveWithNothingToCatchEndsAtOnceAndAfterTheThirdTheHouseFal
     EXPECT_EQ(tornado->GetWave(), 4);
     EXPECT_EQ(ScriptOf(tornado->GetHouse()), "mg_tornado_house_fall");
     EXPECT_TRUE(mHost.mCalls.empty());
-    // The house has fallen: the screen closes on the record's effects, the minigame leaves and
-    // the harbour loads.
+    // The house has fallen: the record's effects are in the universe before the harbour's load
+    // reads and saves it, the screen closes, the minigame leaves and the harbour loads.
     Update(4);
     EXPECT_EQ(watched.Get() == nullptr || watched.Get()->mParent == nullptr, true);
     EXPECT_EQ(mHost.mCalls, (std::vector<std::string>{"load harbour "}));
+    EXPECT_EQ(Entry("gulls").mState, "calm");
     ASSERT_EQ(mScreens.mCloses.size(), 1u);
-    ASSERT_NE(mScreens.mCloses[0], nullptr);
-    EXPECT_EQ(mScreens.mCloses[0]->front().mName, "gulls");
+    EXPECT_EQ(mScreens.mCloses[0], nullptr);
     EXPECT_EQ(mHud.mPanel.back(), "remove 1");
     mScreens.EndClose();
     Update();
