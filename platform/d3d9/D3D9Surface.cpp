@@ -20,8 +20,13 @@ D3D9Surface* D3D9Surface::Create(std::shared_ptr<D3D9Core> core, UINT width, UIN
         return nullptr;
     }
     const std::uint32_t fill = format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u;
-    for (std::size_t i = 0; i < count; ++i)
-        bits[i] = fill;
+    // The spans' fill stores many pixels at a time: the compiler's loop stored one, a few
+    // milliseconds for a screen-sized target made within a frame.
+    for (std::size_t done = 0; done < count;) {
+        const int n = static_cast<int>(std::min<std::size_t>(count - done, 1u << 30));
+        D3D9Spans::FillSpan(bits.get() + done, fill, n);
+        done += static_cast<std::size_t>(n);
+    }
     surface->mCore = std::move(core);
     surface->mContainer = container;
     surface->mBits = std::move(bits);
