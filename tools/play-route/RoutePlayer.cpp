@@ -303,6 +303,7 @@ void RoutePlayer::Play() {
         const RouteStep& step = Current();
         const Poll result = PollStep(step);
         if (result != Poll::kDone) return;
+        CheckInputAfterSave(step);
         CheckTexts(step);
         Report(step);
         ++mPosition;
@@ -642,6 +643,7 @@ void RoutePlayer::WatchSaves() {
         mSaveSeen = seen;
         if (mPosition > 0 && !seen.empty() && mPosition < mPlan.mSteps.size()) {
             mUnloggedLine = Current().mLine;
+            mUnloggedPosition = mPosition;
             mUnloggedChapter = Current().mChapter;
         }
         return;
@@ -651,6 +653,7 @@ void RoutePlayer::WatchSaves() {
     if (mUnloggedLine >= 0) Unlogged("the next save");
     if (mPosition < mPlan.mSteps.size()) {
         mUnloggedLine = Current().mLine;
+        mUnloggedPosition = mPosition;
         mUnloggedChapter = Current().mChapter;
     }
 }
@@ -662,6 +665,22 @@ void RoutePlayer::Unlogged(const char* next) {
     std::fflush(stdout);
     mState->mUnloggedSaves++;
     mUnloggedLine = -1;
+}
+
+void RoutePlayer::CheckInputAfterSave(const RouteStep& step) {
+    using Word = RouteStep::Word;
+    const bool input = step.mWord == Word::kClick || step.mWord == Word::kDrag || step.mWord == Word::kTurn ||
+                       step.mWord == Word::kType || step.mWord == Word::kKey;
+    // The step that brought the save about is before it.
+    if (mOptions.mLog.empty() || mUnloggedLine < 0 || mPosition <= mUnloggedPosition || !input ||
+        CurrentSceneName(mApp).empty())
+        return;
+    std::printf("INPUT AFTER A SAVE at line %d (chapter %s): the save at line %d is resumed at the next "
+                "chapter, which would skip this step; a chapter in the scene belongs right after the "
+                "scene's construction\n",
+                step.mLine, step.mChapter.empty() ? "-" : step.mChapter.c_str(), mUnloggedLine);
+    std::fflush(stdout);
+    mState->mUnloggedSaves++;
 }
 
 void RoutePlayer::LogChapter(const RouteStep& step) {

@@ -71,6 +71,9 @@ private:
     // session's end) is one a resume could not find; it is reported, with the step it came at.
     void WatchSaves();
     void Unlogged(const char* next);
+    // Input to a scene of play after a save that no chapter's start has logged yet: a resume
+    // from that save goes on at the next chapter, and would skip it.
+    void CheckInputAfterSave(const RouteStep& step);
     // Finds a target; kPending while it is not there or cannot be clicked yet, kFailed once
     // the wait is over.
     // The point goes shiftX, shiftY game pixels further; the spot found lands in spot.
@@ -152,5 +155,6 @@ private:
     std::string mSaveSeen;
     bool mSaveWatched = false;
     int mUnloggedLine = -1;
+    size_t mUnloggedPosition = 0; // the step it came at
     std::string mUnloggedChapter;
 };
