@@ -26,16 +26,6 @@
 
 namespace {
 
-// Every visible widget of the tree, the topmost first (a widget's children lie on it).
-void VisitFromTheTop(WidgetContainer* container, const std::function<void(Widget*)>& visit) {
-    for (auto it = container->mChildren.rbegin(); it != container->mChildren.rend(); ++it) {
-        Widget* widget = *it;
-        if (!widget->mVisible) continue;
-        VisitFromTheTop(widget, visit);
-        visit(widget);
-    }
-}
-
 // Not faded out, nor inside something faded out.
 bool IsOpaque(const Widget* widget) {
     for (const WidgetContainer* at = widget; at; at = at->mParent)

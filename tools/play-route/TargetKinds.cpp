@@ -45,10 +45,6 @@ Map* OpenMap() {
     return map && map->mManager && map->mVisible && !map->IsClosing() && !map->IsClosed() ? map : nullptr;
 }
 
-namespace {
-
-// Calls visit for every visible widget of the tree, the topmost first: the last child before
-// the one below it, a widget's children before the widget itself (they lie on it).
 void VisitFromTheTop(WidgetContainer* container, const std::function<void(Widget*)>& visit) {
     for (auto it = container->mChildren.rbegin(); it != container->mChildren.rend(); ++it) {
         Widget* widget = *it;
@@ -57,6 +53,8 @@ void VisitFromTheTop(WidgetContainer* container, const std::function<void(Widget
         visit(widget);
     }
 }
+
+namespace {
 
 bool IsWithin(const Widget* widget, const WidgetContainer* ancestor) {
     for (const WidgetContainer* at = widget; at; at = at->mParent)

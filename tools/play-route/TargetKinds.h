@@ -14,6 +14,7 @@
 class GameApp;
 class Map;
 class Widget;
+class WidgetContainer;
 
 // What of a target the layout check samples: the points of its box that its own hit test
 // counts as its own, and whether what the widget manager's hit test finds at such a point is
@@ -57,3 +58,6 @@ std::string TargetKindNames();
 std::string ClassName(const Widget* widget);
 // The map while it is up and not closing; null for none.
 Map* OpenMap();
+// Calls visit for every visible widget of the tree, the topmost first: the last child before
+// the one below it, a widget's children before the widget itself (they lie on it).
+void VisitFromTheTop(WidgetContainer* container, const std::function<void(Widget*)>& visit);
