@@ -488,8 +488,8 @@ TEST(PlayRouteTool, ALoggedRunFailsOnASaveNoChapterStartFollows) {
         {"unlogged", "wait updates 10\n", 1,
          "UNLOGGED SAVE at line 15 (chapter a): no chapter started before the session's end"},
         // A resume from the harbour's save would start at b, and never give that click.
-        {"input-after-the-save", "wait screen scene\nclick at 640 360\nchapter b harbour\nwait updates 10\n", 1,
-         "INPUT AFTER A SAVE at line 18 (chapter a): the save at line 15 is resumed at the next chapter"},
+        {"input-after-the-save", "wait screen scene\nclick at 640 360\nchapter b harbour\nwait updates 10\n",
+         1, "INPUT AFTER A SAVE at line 18 (chapter a): the save at line 15 is resumed at the next chapter"},
     };
     for (const Case& c : cases) {
         const std::string folder = MakeTestFolder(std::string("route-log-") + c.name);
